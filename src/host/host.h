@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/desktop.h"
 #include "json.h"
 #include "result.h"
 
@@ -294,6 +295,8 @@ class App {
   virtual void exit(int code) = 0;
   // The worker pool for long-running commands.
   virtual Runtime& runtime() = 0;
+  // Dialogs, notifications and hand-over to the system.
+  virtual Desktop& desktop() = 0;
   // The application data folder ($XDG_DATA_HOME/<identifier>).
   virtual std::string app_data_dir() const = 0;
   // Runs the event loop until the process ends; the fake backend returns.

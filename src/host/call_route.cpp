@@ -1,0 +1,36 @@
+#include "host/call_route.h"
+
+namespace host {
+
+std::string command_not_found(const std::string& command) { return "Command " + command + " not found"; }
+std::string command_not_allowed(const std::string& command) { return "Command " + command + " not allowed by ACL"; }
+
+void route_call(App& app, const std::vector<Plugin>& plugins, const InvokeHandler& handler, Invocation& inv) {
+  const std::string& command = inv.command;
+  if (command.rfind("plugin:", 0) == 0) {
+    auto bar = command.find('|');
+    if (bar == std::string::npos) {
+      inv.responder->reject(command_not_found(command));
+      return;
+    }
+    std::string plugin = command.substr(7, bar - 7);
+    std::string name = command.substr(bar + 1);
+    const auto& perms = app.context().permissions;
+    if (!perms || !perms->allowed(inv.window_label, inv.origin, plugin, name)) {
+      inv.responder->reject(command_not_allowed(command));
+      return;
+    }
+    for (const auto& p : plugins) {
+      if (p.name == plugin && p.command && p.command(app, name, inv)) return;
+    }
+    inv.responder->reject(command_not_found(command));
+    return;
+  }
+  // Pages of any other origin (a navigated-away page, the PDF paper window)
+  // never reach the program's commands.
+  if (inv.origin != kOwnOrigin || !handler || !handler(app, inv)) {
+    inv.responder->reject(command_not_found(command));
+  }
+}
+
+}  // namespace host

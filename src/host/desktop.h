@@ -1,0 +1,57 @@
+#pragma once
+// Desktop services behind the built-in plugins: native dialogs, system
+// notifications and handing addresses to the system. Answers of dialogs come
+// back through callbacks on the main thread.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace host {
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without dots
+};
+
+struct FileDialogOptions {
+  std::string title;
+  std::optional<std::string> default_path;
+  std::vector<FileFilter> filters;
+  bool directory = false;
+  bool multiple = false;
+  std::string parent_label;  // window the dialog belongs to
+};
+
+enum class MessageKind { Info, Warning, Error };
+enum class MessageButtons { Ok, OkCancel, YesNo };
+
+struct MessageDialogOptions {
+  std::string title;
+  std::string message;
+  MessageKind kind = MessageKind::Info;
+  MessageButtons buttons = MessageButtons::Ok;
+  std::optional<std::string> ok_label, cancel_label;
+  std::string parent_label;
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Shows an open dialog; the callback gets the chosen paths (empty when cancelled).
+  virtual void open_dialog(const FileDialogOptions& options, std::function<void(std::vector<std::string>)> done) = 0;
+  // Shows a save dialog; the callback gets the chosen path, none when cancelled.
+  virtual void save_dialog(const FileDialogOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
+  // Shows a message dialog; the callback gets true for OK/Yes.
+  virtual void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) = 0;
+  // Shows a system notification.
+  virtual Status<> notify(const std::string& title, const std::string& body) = 0;
+  // Hands an address (http, https, mailto, tel) to the system's handler.
+  virtual Status<> open_url(const std::string& url) = 0;
+  // Starts a program with an argument vector, never through a shell.
+  virtual Status<> spawn(const std::vector<std::string>& argv) = 0;
+};
+
+}  // namespace host

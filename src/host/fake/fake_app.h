@@ -1,0 +1,162 @@
+#pragma once
+// In-memory backend for native tests: windows are records, events sent to
+// pages are captured, and main-thread work runs when the test pumps it.
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "host/host.h"
+#include "host/runtime.h"
+
+namespace host::fake {
+
+struct EmittedEvent {
+  std::string label;
+  std::string event;
+  Json payload;
+};
+
+class FakeWindow : public Window {
+ public:
+  FakeWindow(class FakeApp& app, WindowOptions options);
+  const std::string& label() const override { return options_.label; }
+  Status<> show() override;
+  Status<> hide() override;
+  Status<> unminimize() override;
+  Status<> set_focus() override;
+  Result<Position> outer_position() const override { return position; }
+  Result<double> scale_factor() const override { return scale; }
+  Status<> set_title(const std::string& title) override;
+  std::string title() const override { return title_; }
+  Status<> set_theme(std::optional<Theme> theme) override;
+  std::optional<Theme> theme() const override { return theme_; }
+  Status<> set_fullscreen(bool on) override;
+  bool is_fullscreen() const override { return fullscreen_; }
+  bool is_visible() const override { return visible_; }
+  bool is_minimized() const override { return minimized_; }
+  bool is_focused() const override { return focused_; }
+  Status<> set_background_color(std::optional<Rgba> color) override;
+  Status<> destroy() override;
+  Status<> close() override;
+  void emit(const std::string& event, const Json& payload) override;
+
+  const WindowOptions& options() const { return options_; }
+  std::optional<Rgba> background() const { return background_; }
+  // Test controls: what the user or the system does to the window.
+  void minimize() { minimized_ = true; }
+  Position position{0, 0};
+  double scale = 1.0;
+  // Makes the next operation of this name fail (e.g. "show").
+  std::optional<std::string> fail_next;
+
+ private:
+  friend class FakeApp;
+  Status<> maybe_fail(const char* op);
+  FakeApp& app_;
+  WindowOptions options_;
+  std::string title_;
+  std::optional<Theme> theme_;
+  std::optional<Rgba> background_;
+  bool visible_ = true, minimized_ = false, focused_ = false, fullscreen_ = false;
+};
+
+// The answer a fake command call received.
+struct CallAnswer {
+  bool ok = false;
+  Json value;                   // result or error value
+  std::vector<uint8_t> bytes;   // raw-bytes answers
+  bool is_bytes = false;
+};
+
+// Dialogs answer from a script; notifications and hand-overs are recorded.
+class FakeDesktop : public Desktop {
+ public:
+  void open_dialog(const FileDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
+  void save_dialog(const FileDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
+  void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;
+  Status<> notify(const std::string& title, const std::string& body) override;
+  Status<> open_url(const std::string& url) override;
+  Status<> spawn(const std::vector<std::string>& argv) override;
+
+  // Script: answers the next dialogs take, in order (none = cancelled).
+  std::deque<std::vector<std::string>> open_answers;
+  std::deque<std::optional<std::string>> save_answers;
+  std::deque<bool> message_answers;
+  // Record.
+  std::vector<FileDialogOptions> open_requests, save_requests;
+  std::vector<MessageDialogOptions> message_requests;
+  std::vector<std::pair<std::string, std::string>> notifications;
+  std::vector<std::string> opened_urls;
+  std::vector<std::vector<std::string>> spawned;
+  bool fail_spawn = false;
+};
+
+class FakeApp : public App {
+ public:
+  explicit FakeApp(Builder builder, Context context = {});
+  ~FakeApp() override;
+
+  // App
+  const Context& context() const override { return context_; }
+  Window* window(const std::string& label) override;
+  std::vector<std::string> window_labels() const override;
+  Result<Window*> build_window(const WindowOptions& options) override;
+  void emit_all(const std::string& event, const Json& payload) override;
+  bool emit_to(const std::string& label, const std::string& event, const Json& payload) override;
+  void run_on_main(std::function<void()> fn) override;
+  void exit(int code) override;
+  Runtime& runtime() override { return runtime_; }
+  Desktop& desktop() override { return desktop_; }
+  FakeDesktop& fake_desktop() { return desktop_; }
+  std::string app_data_dir() const override { return app_data_dir_; }
+  int run(RunCallback callback) override;
+
+  // Starts the plugins and runs the set-up step, as building the real
+  // application does; creates the windows of the context first.
+  Status<> start();
+
+  // Calls a command as the page of `label` would and pumps the main queue
+  // until it is answered (or the timeout passes).
+  std::optional<CallAnswer> call(const std::string& label, const std::string& command, Json payload = Json::object(),
+                                 std::string origin = "ravlomd://localhost",
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Sends a window event to the hook as the real backend would.
+  void fire(const std::string& label, WindowEvent event);
+  // Runs queued main-thread work; returns how many items ran.
+  size_t pump();
+  // Pumps until pred() holds or the timeout passes.
+  bool pump_until(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+  FakeWindow* fake_window(const std::string& label);
+  // Every event sent to a page, in order.
+  std::vector<EmittedEvent> emitted() const;
+  void clear_emitted();
+  std::optional<int> exit_code() const;
+  void set_app_data_dir(std::string dir) { app_data_dir_ = std::move(dir); }
+
+  // Used by FakeWindow.
+  void record_emit(const std::string& label, const std::string& event, const Json& payload);
+  void remove_window(const std::string& label);
+  void focus_window(const std::string& label);
+
+ protected:
+  const StateRegistry& state_registry() const override { return builder_.state; }
+
+ private:
+  Builder builder_;
+  Context context_;
+  Runtime runtime_;
+  FakeDesktop desktop_;
+  std::string app_data_dir_;
+  std::vector<std::unique_ptr<FakeWindow>> windows_;
+  std::vector<std::unique_ptr<FakeWindow>> destroyed_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> main_queue_;
+  std::vector<EmittedEvent> emitted_;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace host::fake
