@@ -1,1 +1,616 @@
-// GTK backend (in progress)
+#include "host/gtk/gtk_app.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "host/asset_protocol.h"
+#include "host/call_route.h"
+#include "host/gtk/bridge_script.h"
+#include "host/gtk/gtk_desktop.h"
+#include "host/runtime.h"
+
+namespace host::gtk {
+
+namespace {
+
+constexpr const char* kAppScheme = "ravlomd";
+constexpr const char* kMessageHandler = "ravloHost";
+
+std::string data_home() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/share";
+}
+
+std::string cache_home() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.cache";
+}
+
+// "ravlomd://localhost/x" -> "ravlomd://localhost"; "" when there is no URI.
+std::string origin_of(const char* uri) {
+  if (!uri) return {};
+  std::string u = uri;
+  auto scheme_end = u.find("://");
+  if (scheme_end == std::string::npos) return {};
+  auto path = u.find('/', scheme_end + 3);
+  return path == std::string::npos ? u : u.substr(0, path);
+}
+
+class GtkAppImpl;
+
+class GtkWindowImpl : public Window {
+ public:
+  GtkWindowImpl(GtkAppImpl& app, WindowOptions options) : app_(app), options_(std::move(options)) {}
+  ~GtkWindowImpl() override = default;
+
+  const std::string& label() const override { return options_.label; }
+  Status<> show() override {
+    gtk_widget_show(GTK_WIDGET(window_));
+    return ok();
+  }
+  Status<> hide() override {
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return ok();
+  }
+  Status<> unminimize() override {
+    gtk_window_deiconify(window_);
+    return ok();
+  }
+  Status<> set_focus() override {
+    gtk_window_present(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return ok();
+  }
+  Result<Position> outer_position() const override {
+    int x = 0, y = 0;
+    gtk_window_get_position(window_, &x, &y);
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    return Position{x * scale, y * scale};
+  }
+  Result<double> scale_factor() const override { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+  Status<> set_title(const std::string& title) override {
+    gtk_window_set_title(window_, title.c_str());
+    return ok();
+  }
+  std::string title() const override {
+    const char* t = gtk_window_get_title(window_);
+    return t ? t : "";
+  }
+  Status<> set_theme(std::optional<Theme> theme) override {
+    theme_ = theme;
+    // GTK keeps the dark preference per process; the page's colour scheme
+    // follows it.
+    gboolean dark = theme ? *theme == Theme::Dark : system_prefers_dark();
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+    return ok();
+  }
+  std::optional<Theme> theme() const override {
+    if (theme_) return theme_;
+    return system_prefers_dark() ? Theme::Dark : Theme::Light;
+  }
+  Status<> set_fullscreen(bool on) override {
+    if (on)
+      gtk_window_fullscreen(window_);
+    else
+      gtk_window_unfullscreen(window_);
+    fullscreen_ = on;
+    return ok();
+  }
+  bool is_fullscreen() const override { return fullscreen_; }
+  bool is_visible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  bool is_minimized() const override { return minimized_; }
+  bool is_focused() const override { return gtk_window_is_active(window_); }
+  Status<> set_background_color(std::optional<Rgba> color) override {
+    GdkRGBA c{1, 1, 1, 1};
+    if (color) c = GdkRGBA{color->r / 255.0, color->g / 255.0, color->b / 255.0, color->a / 255.0};
+    webkit_web_view_set_background_color(view_, &c);
+    return ok();
+  }
+  Status<> destroy() override {
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    return ok();
+  }
+  Status<> close() override {
+    gtk_window_close(window_);
+    return ok();
+  }
+  void emit(const std::string& event, const Json& payload) override {
+    if (!options_.bridge) return;
+    std::string script = "window.__ravloHostDeliver && window.__ravloHostDeliver(" + Json(event).dump() + "," +
+                         payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+
+  static bool system_prefers_dark() {
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &name, nullptr);
+    bool dark = name && g_str_has_suffix(name, "-dark");
+    g_free(name);
+    return dark;
+  }
+
+  GtkAppImpl& app_;
+  WindowOptions options_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::optional<Theme> theme_;
+  bool fullscreen_ = false;
+  bool minimized_ = false;
+  bool closing_ok_ = false;
+};
+
+// Answers one call from a page through WebKit's message reply. The answer
+// may come from any thread; the reply itself is sent on the main thread.
+class GtkResponder : public Responder {
+ public:
+  GtkResponder(App& app, WebKitScriptMessageReply* reply, JSCContext* context)
+      : app_(app), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~GtkResponder() override {
+    // Dropped without an answer: the page must not wait for ever.
+    answer(Json{{"ok", false}, {"error", "command dropped without an answer"}});
+  }
+  void resolve(Json value) override { answer(Json{{"ok", true}, {"value", std::move(value)}}); }
+  void resolve_bytes(std::vector<uint8_t> bytes) override {
+    gchar* b64 = g_base64_encode(bytes.data(), bytes.size());
+    Json envelope{{"ok", true}, {"bytes", std::string(b64)}};
+    g_free(b64);
+    answer(std::move(envelope));
+  }
+  void reject(Json error) override { answer(Json{{"ok", false}, {"error", std::move(error)}}); }
+
+ private:
+  void answer(const Json& envelope) {
+    if (answered_.exchange(true)) return;
+    std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    app_.run_on_main([reply, context, text] {
+      JSCValue* v = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  App& app_;
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> answered_{false};
+};
+
+class GtkAppImpl : public App {
+ public:
+  GtkAppImpl(Builder builder, Context context, Options options)
+      : builder_(std::move(builder)), context_(std::move(context)), options_(options) {}
+
+  Status<> init() {
+    if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
+    app_data_dir_ = data_home() + "/" + context_.identifier;
+    std::string data_dir = app_data_dir_ + "/webview";
+    std::string cache_dir = cache_home() + "/" + context_.identifier + "/webview";
+    g_mkdir_with_parents(data_dir.c_str(), 0700);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+    webkit_web_context_register_uri_scheme(web_context_, kAppScheme, &GtkAppImpl::on_app_scheme, this, nullptr);
+    for (auto& [scheme, handler] : builder_.schemes) {
+      webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+      auto* entry = new SchemeEntry{this, handler};
+      scheme_entries_.emplace_back(entry);
+      webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &GtkAppImpl::on_custom_scheme, entry, nullptr);
+    }
+
+    if (options_.automation) {
+      webkit_web_context_set_automation_allowed(web_context_, TRUE);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkAppImpl::on_automation_started), this);
+    }
+
+    desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
+    for (auto& plugin : builder_.plugins) {
+      page_scripts_ += plugin.page_script;
+      page_scripts_ += "\n";
+    }
+    for (auto& plugin : builder_.plugins) {
+      if (!plugin.setup) continue;
+      if (auto r = plugin.setup(*this); !r) return err("plugin " + plugin.name + ": " + r.error());
+    }
+    return ok();
+  }
+
+  const Context& context() const override { return context_; }
+
+  Window* window(const std::string& label) override {
+    for (auto& w : windows_)
+      if (w->label() == label) return w.get();
+    return nullptr;
+  }
+
+  std::vector<std::string> window_labels() const override {
+    std::vector<std::string> out;
+    for (const auto& w : windows_) out.push_back(w->label());
+    return out;
+  }
+
+  Result<Window*> build_window(const WindowOptions& options) override {
+    if (window(options.label)) return err("a window with label `" + options.label + "` already exists");
+    auto win = std::make_unique<GtkWindowImpl>(*this, options);
+    GtkWindowImpl* w = win.get();
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (options.bridge) {
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+      g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
+                       G_CALLBACK(&GtkAppImpl::on_script_message), w);
+      std::string source = bridge_script(options.label) + page_scripts_;
+      const char* allow[] = {"ravlomd://localhost/*", nullptr};
+      WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
+    w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                            content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                            nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, std::getenv("RAVLO_DEVTOOLS") != nullptr);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    g_signal_connect(w->view_, "decide-policy", G_CALLBACK(&GtkAppImpl::on_decide_policy), w);
+    g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_load_changed), w);
+    g_signal_connect(w->view_, "web-process-terminated", G_CALLBACK(&GtkAppImpl::on_web_process_terminated), w);
+    if (!options.zoom_hotkeys_enabled) webkit_web_view_set_zoom_level(w->view_, 1.0);
+
+    w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(w->window_, options.title.c_str());
+    gtk_window_set_default_size(w->window_, static_cast<int>(options.width), static_cast<int>(options.height));
+    if (options.min_width || options.min_height) {
+      GdkGeometry geometry{};
+      geometry.min_width = static_cast<int>(options.min_width.value_or(0));
+      geometry.min_height = static_cast<int>(options.min_height.value_or(0));
+      gtk_window_set_geometry_hints(w->window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(w->window_, options.resizable);
+    gtk_window_set_decorated(w->window_, options.decorations);
+    gtk_window_set_skip_taskbar_hint(w->window_, options.skip_taskbar);
+    gtk_window_set_keep_above(w->window_, options.always_on_top);
+    if (options.x && options.y) gtk_window_move(w->window_, static_cast<int>(*options.x), static_cast<int>(*options.y));
+    if (options.center) gtk_window_set_position(w->window_, GTK_WIN_POS_CENTER);
+    if (context_.default_window_icon) set_icon(w->window_, *context_.default_window_icon);
+    gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
+    g_signal_connect(w->window_, "delete-event", G_CALLBACK(&GtkAppImpl::on_delete), w);
+    g_signal_connect(w->window_, "destroy", G_CALLBACK(&GtkAppImpl::on_destroy), w);
+    g_signal_connect(w->window_, "focus-in-event", G_CALLBACK(&GtkAppImpl::on_focus_in), w);
+    g_signal_connect(w->window_, "focus-out-event", G_CALLBACK(&GtkAppImpl::on_focus_out), w);
+    g_signal_connect(w->window_, "window-state-event", G_CALLBACK(&GtkAppImpl::on_window_state), w);
+    if (options.theme) (void)w->set_theme(options.theme);
+    if (options.background_color) (void)w->set_background_color(options.background_color);
+
+    windows_.push_back(std::move(win));
+    for (auto& plugin : builder_.plugins)
+      if (plugin.on_webview_created) plugin.on_webview_created(*this, *w);
+
+    std::string url = options.url;
+    if (url.find("://") == std::string::npos) url = std::string(kAppScheme) + "://localhost/" + url;
+    webkit_web_view_load_uri(w->view_, url.c_str());
+    if (options.fullscreen) (void)w->set_fullscreen(true);
+    if (options.maximized) gtk_window_maximize(w->window_);
+    gtk_widget_show_all(GTK_WIDGET(w->window_));
+    if (!options.visible) gtk_widget_hide(GTK_WIDGET(w->window_));
+    return static_cast<Window*>(w);
+  }
+
+  void emit_all(const std::string& event, const Json& payload) override {
+    for (auto& w : windows_) w->emit(event, payload);
+  }
+
+  bool emit_to(const std::string& label, const std::string& event, const Json& payload) override {
+    Window* w = window(label);
+    if (!w) return false;
+    w->emit(event, payload);
+    return true;
+  }
+
+  void run_on_main(std::function<void()> fn) override {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void exit(int code) override {
+    int expected = -1;
+    exit_code_.compare_exchange_strong(expected, code);
+    run_on_main([] { gtk_main_quit(); });
+  }
+
+  Runtime& runtime() override { return runtime_; }
+  Desktop& desktop() override { return *desktop_; }
+  std::string app_data_dir() const override { return app_data_dir_; }
+
+  int run(RunCallback callback) override {
+    callback_ = std::move(callback);
+    run_on_main([this] { on_ready(); });
+    gtk_main();
+    if (callback_) callback_(*this, RunEvent::Exit);
+    int code = exit_code_.load();
+    exiting_ = true;
+    // Let the web views go so their storage is written out, then end the
+    // process without running static destructors of threads still alive.
+    for (auto& w : windows_) {
+      if (w->window_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+    }
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code < 0 ? 0 : code);
+  }
+
+ protected:
+  const StateRegistry& state_registry() const override { return builder_.state; }
+
+ private:
+  struct SchemeEntry {
+    GtkAppImpl* app;
+    SchemeHandler handler;
+  };
+
+  void on_ready() {
+    if (callback_) callback_(*this, RunEvent::Ready);
+    for (const auto& options : context_.windows) {
+      if (auto r = build_window(options); !r) {
+        std::fprintf(stderr, "[host] 创建窗口 %s 失败：%s\n", options.label.c_str(), r.error().c_str());
+        exit(1);
+        return;
+      }
+    }
+    if (builder_.setup_step) {
+      if (auto r = builder_.setup_step(*this); !r) {
+        std::fprintf(stderr, "[host] 启动设置失败：%s\n", r.error().c_str());
+        exit(1);
+      }
+    }
+  }
+
+  void fire(GtkWindowImpl* w, WindowEvent event) {
+    // Windows torn down while the process ends are no program business.
+    if (exiting_) return;
+    if (builder_.window_event_hook) builder_.window_event_hook(*this, *w, event);
+  }
+
+  static void set_icon(GtkWindow* window, const Icon& icon) {
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+  }
+
+  static void finish_scheme(WebKitURISchemeRequest* request, const std::string& mime, int status,
+                            std::vector<uint8_t> body) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+
+  static void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (origin_of(uri) != kOwnOrigin || !self->context_.assets) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto answer = serve_asset(*self->context_.assets, path ? path : "");
+    if (!answer) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, answer.error().c_str());
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    finish_scheme(request, answer->mime, 200, std::move(answer->body));
+  }
+
+  static void on_custom_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* entry = static_cast<SchemeEntry*>(data);
+    SchemeRequest req;
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    req.uri = uri ? uri : "";
+    req.path = path ? path : "";
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    for (auto& w : entry->app->windows_)
+      if (w->view_ == view) req.window_label = w->label();
+    SchemeResponse res = entry->handler(*entry->app, req);
+    finish_scheme(request, res.mime, res.status, std::move(res.body));
+  }
+
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    GtkAppImpl& self = w->app_;
+    auto responder = std::make_shared<GtkResponder>(self, reply, jsc_value_get_context(message));
+    Invocation inv;
+    inv.window_label = w->label();
+    inv.origin = origin_of(webkit_web_view_get_uri(w->view_));
+    inv.responder = responder;
+    if (!jsc_value_is_string(message)) {
+      responder->reject("invalid call");
+      return TRUE;
+    }
+    gchar* text = jsc_value_to_string(message);
+    Json call = Json::parse(text, nullptr, false);
+    g_free(text);
+    if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+      responder->reject("invalid call");
+      return TRUE;
+    }
+    inv.command = call["cmd"].get<std::string>();
+    inv.payload = call.contains("args") ? call["args"] : Json::object();
+    route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
+    return TRUE;
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // New windows are the program's to open; links to the outside are
+      // handed to the system by the shell plugin's page script.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+      std::string origin = origin_of(webkit_uri_request_get_uri(request));
+      if (webkit_navigation_action_is_redirect(action) || origin.rfind("about:", 0) == 0) return FALSE;
+      // Top-level navigation stays within the program's own pages; the
+      // paper windows load their own scheme.
+      if (origin != kOwnOrigin && origin.rfind("ravlomd-paper://", 0) != 0) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+    }
+    return FALSE;
+  }
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_STARTED)
+      w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr});
+    else if (event == WEBKIT_LOAD_FINISHED)
+      w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr});
+  }
+
+  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    std::fprintf(stderr, "[host] 窗口 %s 的页面进程已终止，重新加载\n", w->label().c_str());
+    // The reload reports a new page load, which clears the window's ready mark.
+    webkit_web_view_reload(view);
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    auto prevent = std::make_shared<bool>(false);
+    w->app_.fire(w, WindowEvent{WindowEvent::Kind::CloseRequested, {}, prevent});
+    return *prevent ? TRUE : FALSE;
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    GtkAppImpl& self = w->app_;
+    auto it = std::find_if(self.windows_.begin(), self.windows_.end(), [&](const auto& p) { return p.get() == w; });
+    if (it == self.windows_.end()) return;
+    std::unique_ptr<GtkWindowImpl> owned = std::move(*it);
+    self.windows_.erase(it);
+    self.fire(w, WindowEvent{WindowEvent::Kind::Destroyed, {}, nullptr});
+    owned->window_ = nullptr;
+    // The last window closing ends the process; hidden windows still count.
+    if (self.windows_.empty() && self.exit_code_.load() < 0) self.exit(0);
+  }
+
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    w->app_.fire(w, WindowEvent{WindowEvent::Kind::Focused, {}, nullptr});
+    return FALSE;
+  }
+
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    w->app_.fire(w, WindowEvent{WindowEvent::Kind::Unfocused, {}, nullptr});
+    return FALSE;
+  }
+
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+  }
+
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    // The session's first browsing context is the main window; WebDriver
+    // sees the program's other windows as further handles.
+    if (self->automation_claimed_main_) return nullptr;
+    for (auto& w : self->windows_) {
+      if (w->label() == "main") {
+        self->automation_claimed_main_ = true;
+        return w->view_;
+      }
+    }
+    return nullptr;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->context_.product_name.c_str());
+    const auto& v = self->context_.package.version;
+    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+                                        static_cast<guint64>(v.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkAppImpl::on_create_web_view), self);
+  }
+
+  Builder builder_;
+  Context context_;
+  Options options_;
+  Runtime runtime_;
+  std::unique_ptr<GtkDesktop> desktop_;
+  std::string app_data_dir_;
+  std::string page_scripts_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
+  std::vector<std::unique_ptr<SchemeEntry>> scheme_entries_;
+  std::atomic<int> exit_code_{-1};
+  RunCallback callback_;
+  bool automation_claimed_main_ = false;
+  bool exiting_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<App>> build_app(Builder builder, Context context, Options options) {
+  auto app = std::make_unique<GtkAppImpl>(std::move(builder), std::move(context), options);
+  if (auto r = app->init(); !r) return err(r.error());
+  return std::unique_ptr<App>(std::move(app));
+}
+
+}  // namespace host::gtk

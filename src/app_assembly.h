@@ -1,0 +1,17 @@
+#pragma once
+// Everything the program registers with the framework before the
+// application is built, in its fixed order: plugins, managed state, the
+// window-event hook, the paper scheme, the command dispatcher and set-up.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+struct AssemblyInputs {
+  std::chrono::steady_clock::time_point boot_instant;
+  bool diag = false;
+  std::vector<std::string> args;  // the process's argument list
+};
+
+host::Builder assemble_app(const AssemblyInputs& inputs);

@@ -1,0 +1,198 @@
+#include "host/gtk/gtk_desktop.h"
+
+#include <gtk/gtk.h>
+#include <libnotify/notify.h>
+
+namespace host::gtk {
+
+namespace {
+
+GtkWindow* parent_of(const std::string&) {
+  // Dialogs are modal to the active window when there is one.
+  GList* list = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* l = list; l; l = l->next) {
+    if (gtk_window_is_active(GTK_WINDOW(l->data))) found = GTK_WINDOW(l->data);
+  }
+  g_list_free(list);
+  return found;
+}
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+  for (const auto& f : filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) {
+      if (ext == "*") {
+        gtk_file_filter_add_pattern(filter, "*");
+        continue;
+      }
+      // Case-insensitive glob: "md" -> "*.[mM][dD]".
+      std::string pattern = "*.";
+      for (char c : ext) {
+        if (g_ascii_isalpha(c)) {
+          pattern += '[';
+          pattern += g_ascii_tolower(c);
+          pattern += g_ascii_toupper(c);
+          pattern += ']';
+        } else if (c == '[' || c == ']' || c == '*' || c == '?') {
+          pattern += '[';
+          pattern += c;
+          pattern += ']';
+        } else {
+          pattern += c;
+        }
+      }
+      gtk_file_filter_add_pattern(filter, pattern.c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+}
+
+}  // namespace
+
+GtkDesktop::GtkDesktop(App& app, std::string app_name) : app_(app), app_name_(std::move(app_name)) {}
+
+void GtkDesktop::open_dialog(const FileDialogOptions& options, std::function<void(std::vector<std::string>)> done) {
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
+      options.title.empty() ? nullptr : options.title.c_str(), parent_of(options.parent_label),
+      options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_file_chooser_set_select_multiple(chooser, options.multiple);
+  if (options.default_path) {
+    if (g_file_test(options.default_path->c_str(), G_FILE_TEST_IS_DIR))
+      gtk_file_chooser_set_current_folder(chooser, options.default_path->c_str());
+    else
+      gtk_file_chooser_set_filename(chooser, options.default_path->c_str());
+  }
+  add_filters(chooser, options.filters);
+  auto* cb = new std::function<void(std::vector<std::string>)>(std::move(done));
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     auto* done = static_cast<std::function<void(std::vector<std::string>)>*>(data);
+                     std::vector<std::string> paths;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+                       for (GSList* l = files; l; l = l->next) {
+                         paths.emplace_back(static_cast<char*>(l->data));
+                         g_free(l->data);
+                       }
+                       g_slist_free(files);
+                     }
+                     (*done)(std::move(paths));
+                     delete done;
+                     g_object_unref(dialog);
+                   }),
+                   cb);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void GtkDesktop::save_dialog(const FileDialogOptions& options, std::function<void(std::optional<std::string>)> done) {
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(options.title.empty() ? nullptr : options.title.c_str(),
+                                  parent_of(options.parent_label), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (options.default_path) {
+    gchar* dir = g_path_get_dirname(options.default_path->c_str());
+    gchar* base = g_path_get_basename(options.default_path->c_str());
+    if (g_path_is_absolute(options.default_path->c_str())) gtk_file_chooser_set_current_folder(chooser, dir);
+    gtk_file_chooser_set_current_name(chooser, base);
+    g_free(dir);
+    g_free(base);
+  }
+  add_filters(chooser, options.filters);
+  auto* cb = new std::function<void(std::optional<std::string>)>(std::move(done));
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+                     auto* done = static_cast<std::function<void(std::optional<std::string>)>*>(data);
+                     std::optional<std::string> path;
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                       if (name) path = name;
+                       g_free(name);
+                     }
+                     (*done)(path);
+                     delete done;
+                     g_object_unref(dialog);
+                   }),
+                   cb);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
+void GtkDesktop::message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) {
+  GtkMessageType type = options.kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
+                        : options.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
+                                                               : GTK_MESSAGE_INFO;
+  GtkWidget* dialog = gtk_message_dialog_new(parent_of(options.parent_label), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
+                                             "%s", options.message.c_str());
+  if (!options.title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), options.title.c_str());
+  auto label = [](const std::optional<std::string>& custom, const char* fallback) {
+    return custom ? custom->c_str() : fallback;
+  };
+  switch (options.buttons) {
+    case MessageButtons::Ok:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.ok_label, "确定"), GTK_RESPONSE_OK);
+      break;
+    case MessageButtons::OkCancel:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.cancel_label, "取消"), GTK_RESPONSE_CANCEL);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.ok_label, "确定"), GTK_RESPONSE_OK);
+      break;
+    case MessageButtons::YesNo:
+      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.cancel_label, "否"), GTK_RESPONSE_NO);
+      gtk_dialog_add_button(GTK_DIALOG(dialog), label(options.ok_label, "是"), GTK_RESPONSE_YES);
+      break;
+  }
+  auto* cb = new std::function<void(bool)>(std::move(done));
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
+                     auto* done = static_cast<std::function<void(bool)>*>(data);
+                     (*done)(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES);
+                     delete done;
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   cb);
+  gtk_widget_show_all(dialog);
+}
+
+Status<> GtkDesktop::notify(const std::string& title, const std::string& body) {
+  if (!notify_ready_) notify_ready_ = notify_init(app_name_.c_str());
+  if (!notify_ready_) return err("通知服务不可用");
+  NotifyNotification* n = notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(), nullptr);
+  GError* error = nullptr;
+  bool shown = notify_notification_show(n, &error);
+  g_object_unref(n);
+  if (!shown) {
+    std::string message = error ? error->message : "通知发送失败";
+    if (error) g_error_free(error);
+    return err(message);
+  }
+  return ok();
+}
+
+Status<> GtkDesktop::open_url(const std::string& url) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    std::string message = error ? error->message : "无法打开地址";
+    if (error) g_error_free(error);
+    return err(message);
+  }
+  return ok();
+}
+
+Status<> GtkDesktop::spawn(const std::vector<std::string>& argv) {
+  if (argv.empty()) return err("empty command");
+  std::vector<gchar*> args;
+  for (const auto& a : argv) args.push_back(const_cast<gchar*>(a.c_str()));
+  args.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, args.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
+                     nullptr, &error)) {
+    std::string message = error ? error->message : "无法启动程序";
+    if (error) g_error_free(error);
+    return err(message);
+  }
+  return ok();
+}
+
+}  // namespace host::gtk

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "app_config.h"
+#include "startup_context.h"
+#include "window_icon.h"
+
+namespace {
+
+TEST(Startup, DiagnosticSwitchIsOnOnlyForExactlyOne) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {{"1", true}, {"1 ", false}, {"01", false}, {"true", false},
+                        {"TRUE", false}, {"", false}, {nullptr, false}, {" 1", false}};
+  for (const auto& c : cases) EXPECT_EQ(diag_flag_from_env(c.value), c.on) << (c.value ? c.value : "(unset)");
+}
+
+TEST(Startup, ContextIsBuiltOnItsOwnThread) {
+  auto built = build_context_on_thread(embedded_assets());
+  ASSERT_TRUE(built.ok());
+  ASSERT_TRUE(built.value().ok());
+  const host::Context& ctx = built.value().value();
+  EXPECT_EQ(ctx.product_name, "ravloMD");
+  EXPECT_EQ(ctx.identifier, "com.ravlo.md");
+  ASSERT_EQ(ctx.windows.size(), 1u);
+  const auto& w = ctx.windows[0];
+  EXPECT_EQ(w.label, "main");
+  EXPECT_EQ(w.url, "index.html");
+  EXPECT_EQ(w.title, "ravloMD");
+  EXPECT_EQ(w.width, 1200);
+  EXPECT_EQ(w.height, 800);
+  EXPECT_EQ(w.min_width, 800);
+  EXPECT_EQ(w.min_height, 600);
+  EXPECT_FALSE(w.drag_drop_enabled);
+  EXPECT_EQ(ctx.package.version.text(), "1.0.5");
+  EXPECT_EQ(ctx.package.name, "ravloMD");
+  EXPECT_EQ(ctx.package.description.size(), 47u);
+  const Json& updater = ctx.plugin_config.at("updater");
+  EXPECT_EQ(updater.at("endpoints").size(), 1u);
+  EXPECT_NE(updater["endpoints"][0].get<std::string>().find("/updates/ravlo-md/{{target}}-{{arch}}/latest.json"),
+            std::string::npos);
+  EXPECT_EQ(updater["endpoints"][0].get<std::string>().rfind("https://", 0), 0u);
+  EXPECT_EQ(updater.at("pubkey").get<std::string>().size(), 152u);
+  EXPECT_EQ(updater.at("windows").at("installMode"), "passive");
+  ASSERT_TRUE(ctx.default_window_icon);
+  EXPECT_EQ(ctx.default_window_icon->width, 32u);
+  EXPECT_EQ(ctx.default_window_icon->rgba.size(), 4096u);
+}
+
+TEST(WindowIcon, PixelsBecomeRgbaAndKeepTheirAlpha) {
+  // Two pixels, blue-green-red-alpha; one carries alpha, so no mask is read.
+  std::vector<uint8_t> px = {1, 2, 3, 0, 10, 20, 30, 128};
+  std::vector<uint8_t> mask = {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0};
+  icon_pixels_to_rgba(px, mask);
+  EXPECT_EQ(px, (std::vector<uint8_t>{3, 2, 1, 0, 30, 20, 10, 128}));
+}
+
+TEST(WindowIcon, AllZeroAlphaTakesTransparencyFromTheMask) {
+  std::vector<uint8_t> px = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0};
+  // Mask shorter than the image: only as many pixels as both hold change.
+  std::vector<uint8_t> mask = {0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+  icon_pixels_to_rgba(px, mask);
+  EXPECT_EQ(px, (std::vector<uint8_t>{3, 2, 1, 255, 6, 5, 4, 0, 9, 8, 7, 0}));
+}
+
+TEST(WindowIcon, SystemIconSizeBelowOneCountsAs32) {
+  EXPECT_EQ(system_icon_size(0), 32u);
+  EXPECT_EQ(system_icon_size(-3), 32u);
+  EXPECT_EQ(system_icon_size(48), 48u);
+}
+
+TEST(WindowIcon, BestImageOfTheGroupIsChosenAndScaled) {
+  auto exact = load_default_window_icon();
+  ASSERT_TRUE(exact);
+  // The tile is opaque in the middle and transparent in the corner.
+  EXPECT_EQ(exact->rgba[(16 * 32 + 16) * 4 + 3], 255);
+  EXPECT_EQ(exact->rgba[3], 0);
+  std::vector<uint8_t> garbage = {0, 0, 1, 0, 1, 0};
+  EXPECT_FALSE(decode_ico(garbage, 32));
+}
+
+}  // namespace
