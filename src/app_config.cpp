@@ -1,6 +1,7 @@
 #include "app_config.h"
 
 #include "embedded_assets.h"
+#include "permissions.h"
 #include "window_icon.h"
 
 namespace {
@@ -69,5 +70,6 @@ Result<host::Context> build_generated_context(EmbeddedAssets assets) {
   ctx.assets = std::make_shared<EmbeddedAssetSource>(assets);
   ctx.default_window_icon = load_default_window_icon();
   ctx.package = package_info();
+  ctx.permissions = permissions::make_permission_check();
   return ctx;
 }

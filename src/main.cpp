@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app_assembly.h"
+#include "boot_timing.h"
 #include "host/gtk/gtk_app.h"
 #include "startup_context.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 [[noreturn]] void run_app(int argc, char** argv) {
   const auto boot_instant = std::chrono::steady_clock::now();
-  const bool diag = diag_flag_from_env(std::getenv("RAVLO_DEV_PERF"));
+  const bool diag = DiagMode::parse(std::getenv("RAVLO_DEV_PERF"));
 
   host::gtk::Options options;
   std::vector<std::string> args;

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string_view>
 
-bool diag_flag_from_env(const char* value) { return value != nullptr && std::string_view(value) == "1"; }
-
 namespace {
 
 struct ThreadArgs {

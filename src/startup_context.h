@@ -3,9 +3,6 @@
 // as start-up requires, and waits for it.
 #include "app_config.h"
 
-// The diagnostic switch: on only when RAVLO_DEV_PERF is exactly "1".
-bool diag_flag_from_env(const char* value);
-
 // Runs build_generated_context on a dedicated thread; a thread that cannot
 // be started answers "unable to create thread with 8MiB stack: <reason>".
 Result<Result<host::Context>> build_context_on_thread(EmbeddedAssets assets);

@@ -20,6 +20,8 @@ namespace host {
 class App;
 class Window;
 class Runtime;
+class Tray;
+class GlobalShortcuts;
 
 // The theme a window follows; none means the system's.
 enum class Theme { Light, Dark };
@@ -297,6 +299,12 @@ class App {
   virtual Runtime& runtime() = 0;
   // Dialogs, notifications and hand-over to the system.
   virtual Desktop& desktop() = 0;
+  // The tray icon with its menu (host/tray.h).
+  virtual Tray& tray() = 0;
+  // System-wide shortcuts (host/tray.h).
+  virtual GlobalShortcuts& shortcuts() = 0;
+  // The default window icon of the context, if any.
+  const std::optional<Icon>& default_window_icon() const { return context().default_window_icon; }
   // The application data folder ($XDG_DATA_HOME/<identifier>).
   virtual std::string app_data_dir() const = 0;
   // Runs the event loop until the process ends; the fake backend returns.

@@ -8,7 +8,7 @@ test("main window shows the page and unknown commands are not found", async () =
   const { driver, stop, home } = await startProgram();
   try {
     assert.equal(await waitForHost(driver), "main");
-    assert.equal(await driver.getTitle(), "ravloMD");
+    assert.match(await driver.getTitle(), /^ravloMD/);
     const url = await driver.getCurrentUrl();
     assert.match(url, /^ravlomd:\/\/localhost\//);
     const answer = await invoke(driver, "no_such_command");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_config.h"
+#include "boot_timing.h"
 #include "startup_context.h"
 #include "window_icon.h"
 
@@ -13,7 +14,7 @@ TEST(Startup, DiagnosticSwitchIsOnOnlyForExactlyOne) {
   };
   const Case cases[] = {{"1", true}, {"1 ", false}, {"01", false}, {"true", false},
                         {"TRUE", false}, {"", false}, {nullptr, false}, {" 1", false}};
-  for (const auto& c : cases) EXPECT_EQ(diag_flag_from_env(c.value), c.on) << (c.value ? c.value : "(unset)");
+  for (const auto& c : cases) EXPECT_EQ(DiagMode::parse(c.value), c.on) << (c.value ? c.value : "(unset)");
 }
 
 TEST(Startup, ContextIsBuiltOnItsOwnThread) {

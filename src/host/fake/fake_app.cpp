@@ -132,6 +132,7 @@ void FakeWindow::emit(const std::string& event, const Json& payload) { app_.reco
 FakeApp::FakeApp(Builder builder, Context context)
     : builder_(std::move(builder)), context_(std::move(context)), runtime_(4) {}
 
+
 FakeApp::~FakeApp() = default;
 
 Status<> FakeApp::start() {
@@ -182,10 +183,8 @@ bool FakeApp::emit_to(const std::string& label, const std::string& event, const 
 }
 
 void FakeApp::run_on_main(std::function<void()> fn) {
-  {
-    std::lock_guard lock(mu_);
-    main_queue_.push_back(std::move(fn));
-  }
+  std::lock_guard lock(mu_);
+  main_queue_.push_back(std::move(fn));
   cv_.notify_all();
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "host/fake/fake_tray.h"
 #include "host/host.h"
 #include "host/runtime.h"
 
@@ -110,6 +111,10 @@ class FakeApp : public App {
   Runtime& runtime() override { return runtime_; }
   Desktop& desktop() override { return desktop_; }
   FakeDesktop& fake_desktop() { return desktop_; }
+  Tray& tray() override { return tray_; }
+  GlobalShortcuts& shortcuts() override { return shortcuts_; }
+  FakeTray& fake_tray() { return tray_; }
+  FakeShortcuts& fake_shortcuts() { return shortcuts_; }
   std::string app_data_dir() const override { return app_data_dir_; }
   int run(RunCallback callback) override;
 
@@ -147,8 +152,9 @@ class FakeApp : public App {
  private:
   Builder builder_;
   Context context_;
-  Runtime runtime_;
   FakeDesktop desktop_;
+  FakeTray tray_;
+  FakeShortcuts shortcuts_;
   std::string app_data_dir_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::vector<std::unique_ptr<FakeWindow>> destroyed_;
@@ -157,6 +163,8 @@ class FakeApp : public App {
   std::deque<std::function<void()>> main_queue_;
   std::vector<EmittedEvent> emitted_;
   std::optional<int> exit_code_;
+  // Last, so its workers are joined before anything they may post to goes.
+  Runtime runtime_;
 };
 
 }  // namespace host::fake

@@ -13,6 +13,7 @@
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
 #include "host/gtk/gtk_desktop.h"
+#include "host/gtk/gtk_tray.h"
 #include "host/runtime.h"
 
 namespace host::gtk {
@@ -223,6 +224,8 @@ class GtkAppImpl : public App {
     }
 
     desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
+    tray_ = make_tray();
+    shortcuts_ = make_shortcuts();
     for (auto& plugin : builder_.plugins) {
       page_scripts_ += plugin.page_script;
       page_scripts_ += "\n";
@@ -350,6 +353,8 @@ class GtkAppImpl : public App {
 
   Runtime& runtime() override { return runtime_; }
   Desktop& desktop() override { return *desktop_; }
+  Tray& tray() override { return *tray_; }
+  GlobalShortcuts& shortcuts() override { return *shortcuts_; }
   std::string app_data_dir() const override { return app_data_dir_; }
 
   int run(RunCallback callback) override {
@@ -594,6 +599,8 @@ class GtkAppImpl : public App {
   Options options_;
   Runtime runtime_;
   std::unique_ptr<GtkDesktop> desktop_;
+  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
   std::string app_data_dir_;
   std::string page_scripts_;
   WebKitWebContext* web_context_ = nullptr;

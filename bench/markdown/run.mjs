@@ -1,0 +1,118 @@
+// Markdown engine benchmark: parse into the editor document and write back,
+// each beside plain remark-parse / remark-stringify on the same input, for a
+// generated 1 MB document and the CommonMark specification text. Also reports
+// the longest single main-thread slice of a worker-backed parse's conversion.
+//
+// Run: npm --prefix web ci && node bench/markdown/run.mjs [runs]
+
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+import path from "node:path";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const webRoot = path.resolve(here, "../../web");
+const require = createRequire(path.join(webRoot, "package.json"));
+const runs = Number(process.argv[2] ?? 7);
+
+const { createServer } = await import(require.resolve("vite"));
+const server = await createServer({ root: webRoot, configFile: false, logLevel: "silent", server: { middlewareMode: true }, appType: "custom", optimizeDeps: { noDiscovery: true } });
+const md = await server.ssrLoadModule("/src/markdown/index.ts");
+const { unified } = await import(require.resolve("unified"));
+const remarkParse = (await import(require.resolve("remark-parse"))).default;
+const remarkStringify = (await import(require.resolve("remark-stringify"))).default;
+const remarkGfm = (await import(require.resolve("remark-gfm"))).default;
+const remarkMath = (await import(require.resolve("remark-math"))).default;
+const spec = require("commonmark-spec");
+
+for (const k of ["info", "warn", "debug"]) console[k] = () => {};
+
+function generated(targetBytes) {
+  const blocks = [
+    "# Heading {n}\n",
+    "Some paragraph text with **bold**, *emphasis*, `code`, a [link](https://example.com/{n}) and 中文**「重点」**中文.\nA second line of the same paragraph.\n",
+    "* item one\n* item two\n  * nested {n}\n* [ ] task\n",
+    "1. first\n2. second\n",
+    "```js\nconst value = {n};\nconsole.log(value);\n```\n",
+    "> [!NOTE]\n> An alert with a footnote[^n{n}].\n",
+    "| a | b |\n| - | -: |\n| {n} | x |\n",
+    "$$\nx^{n} + y\n$$\n",
+    "[^n{n}]: The note {n}.\n",
+  ];
+  let out = "---\ntitle: generated\n---\n\n";
+  for (let n = 0; out.length < targetBytes; n++) out += blocks[n % blocks.length].replaceAll("{n}", String(n)) + "\n";
+  return out;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+function time(f) {
+  const samples = [];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    f();
+    samples.push(performance.now() - t);
+  }
+  return median(samples);
+}
+
+const plain = unified().use(remarkParse).use(remarkGfm).use(remarkMath).use(remarkStringify).freeze();
+const context = md.defaultMarkdownContext();
+
+async function maxSlice(text) {
+  // A worker stand-in that answers with the tree built in this process, so
+  // only the page's own share of a worker-backed parse is measured.
+  const { buildTree } = await server.ssrLoadModule("/src/markdown/tree.ts");
+  const { standardSyntaxPlugins } = await server.ssrLoadModule("/src/markdown/syntax.ts");
+  md.configureParserWorker(() => {
+    const w = {
+      onmessage: null,
+      onerror: null,
+      terminate() {},
+      postMessage(m) {
+        if (m.type !== "PARSE") return;
+        const tree = structuredClone(buildTree(m.payload.markdown, m.payload.joiner ?? null, standardSyntaxPlugins));
+        setTimeout(() => w.onmessage?.({ data: { type: "PARSE_RESULT", id: m.id, payload: tree } }), 0);
+      },
+    };
+    return w;
+  });
+  let longest = 0;
+  let last = performance.now();
+  let running = true;
+  const probe = () => {
+    const now = performance.now();
+    longest = Math.max(longest, now - last);
+    last = now;
+    if (running) setImmediate(probe);
+  };
+  setImmediate(probe);
+  await md.parseMarkdownToDoc(text, { context });
+  running = false;
+  md.configureParserWorker(null);
+  return longest;
+}
+
+const inputs = [
+  ["generated 1 MB", generated(1024 * 1024)],
+  ["CommonMark spec", spec.text],
+];
+
+console.log(`runs per figure: ${runs} (median)`);
+for (const [name, text] of inputs) {
+  const tree = plain.parse(text);
+  const plainParse = time(() => plain.runSync(plain.parse(text)));
+  const plainWrite = time(() => plain.stringify(tree));
+  const parsed = md.parseMarkdownSync(text, { context });
+  const ourParse = time(() => md.parseMarkdownSync(text, { context }));
+  const snapshot = parsed.getFidelity();
+  const ourWriteNormalised = time(() => md.writeNormalised(parsed.doc, {}, context));
+  const ourWriteUnedited = time(() => md.serializeDocumentResult(parsed.doc, {}, undefined, context, snapshot));
+  const identical = md.serializeDocumentResult(parsed.doc, {}, undefined, context, snapshot).markdown === text;
+  const slice = await maxSlice(text);
+  const f = (x) => x.toFixed(1).padStart(8) + " ms";
+  console.log(`\n${name} (${(text.length / 1024).toFixed(0)} KiB)`);
+  console.log(`  parse  remark ${f(plainParse)} | editor document ${f(ourParse)} | ratio ${(ourParse / plainParse).toFixed(2)}x`);
+  console.log(`  write  remark ${f(plainWrite)} | normalised      ${f(ourWriteNormalised)} | ratio ${(ourWriteNormalised / plainWrite).toFixed(2)}x`);
+  console.log(`  write  unedited with fidelity ${f(ourWriteUnedited)} (byte-identical: ${identical})`);
+  console.log(`  longest main-thread slice of a worker-backed parse ${f(slice)}`);
+}
+await server.close();

@@ -1,0 +1,75 @@
+#pragma once
+// The program's single handler of its own commands. It matches the command
+// name byte for byte against the catalogue and runs the command in one of
+// three ways: inline (the body returns its answer and the dispatcher answers
+// it), through a handler (the handler answers through the responder itself)
+// or as a task (the call moves to a worker thread of the runtime and the
+// handler answers when it finishes). Every handled call is answered exactly
+// once; an unknown name is left to the framework ("Command <name> not found").
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host.h"
+#include "json.h"
+#include "result.h"
+
+namespace bridge {
+
+enum class RunMode { Inline, Handler, Task };
+
+// A command's answer: its JSON result, or its error value (a plain message
+// string, a workspace error text, or an error object).
+using Answer = Result<Json, Json>;
+
+// Runs one call and answers it through `call.responder`.
+using CommandFn = std::function<void(host::App&, host::Invocation&)>;
+// The body of an inline command: decodes its arguments and returns the answer.
+using InlineFn = std::function<Answer(host::App&, const host::Invocation&)>;
+
+// One row of the command catalogue.
+struct CommandSpec {
+  std::string name;
+  RunMode mode = RunMode::Handler;
+  CommandFn fn;
+};
+
+// Catalogue rows for the three ways of running.
+CommandSpec inline_command(std::string name, InlineFn body);
+CommandSpec handler_command(std::string name, CommandFn handler);
+// `body` runs on a worker thread with its own copy of the call.
+CommandSpec task_command(std::string name, CommandFn body);
+
+// Answers a call with a result or an error value.
+void respond(host::Invocation& call, Answer answer);
+
+// Runs the commands of one table; also used by the built-in plugins.
+class Dispatcher {
+ public:
+  // Two rows with the same name are a programming error (std::logic_error).
+  explicit Dispatcher(std::vector<CommandSpec> commands);
+
+  // Handles the call when the name is known and answers it exactly once;
+  // false (nothing answered) for an unknown name.
+  bool dispatch(host::App& app, host::Invocation& call) const;
+  // Same, matching `name` instead of the call's command name (a plugin
+  // command's name without its "plugin:<plugin>|" prefix).
+  bool dispatch_as(host::App& app, std::string_view name, host::Invocation& call) const;
+
+  bool knows(std::string_view name) const;
+  const CommandSpec* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::vector<CommandSpec> commands_;
+  std::unordered_map<std::string, size_t> index_;
+};
+
+// The dispatcher over the whole command catalogue (src/bridge/catalogue.cpp),
+// installed as the application's command handler.
+bool invoke_dispatcher(host::App& app, host::Invocation& call);
+
+}  // namespace bridge

@@ -1,0 +1,3 @@
+#include "quit_flow.h"
+
+void QuitRounds::window_gone(const std::string& /*label*/) {}

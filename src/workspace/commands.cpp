@@ -1,0 +1,295 @@
+#include "workspace/commands.h"
+
+#include "bridge/decode.h"
+#include "bridge/events.h"
+#include "bridge/records.h"
+#include "host/runtime.h"
+#include "state_broadcast.h"
+#include "workspace/description.h"
+#include "workspace/lifecycle.h"
+#include "workspace/open_search.h"
+#include "workspace/reader.h"
+#include "workspace/scan.h"
+#include "workspace/search.h"
+#include "workspace/workspace.h"
+
+namespace workspace {
+
+namespace {
+
+// Answers a plain failure (argument errors, extension-list messages).
+void reject_plain(host::Invocation& inv, const std::string& message) { inv.responder->reject(Json(message)); }
+
+void reject_ws(host::Invocation& inv, const WorkspaceError& e) { inv.responder->reject(Json(e.text())); }
+
+Workspace* workspace_of(host::App& app, host::Invocation& inv) {
+  Workspace* ws = app.state<Workspace>();
+  if (!ws) reject_ws(inv, WorkspaceError{"operationFailed", "工作区状态未注册"});
+  return ws;
+}
+
+// Decodes one argument; on failure answers the call and gives none.
+template <class T>
+std::optional<T> take(host::Invocation& inv, Result<T> r) {
+  if (!r) {
+    reject_plain(inv, r.error());
+    return std::nullopt;
+  }
+  return std::move(r.value());
+}
+
+template <class T>
+Result<T> arg_with(const host::Invocation& inv, std::string_view key, Result<T> (*reader)(const Json&)) {
+  return bridge::arg<T>(inv, key, bridge::Reader<T>(reader));
+}
+
+// Sends watcher events on the main thread, and only while the watcher that
+// produced them is still the running one.
+WatchEmitter main_thread_emitter(host::App& app) {
+  return [&app](const std::string& event, const Json& payload, const std::function<bool()>& still_current) {
+    app.run_on_main([&app, event, payload, still_current] {
+      if (!still_current()) return;
+      if (event == bridge::events::kWorkspaceChanged) {
+        bridge::events::emit_workspace_changed(app, payload["workspaceId"].get<std::string>(),
+                                               payload["gen"].get<uint64_t>(),
+                                               payload["roots"].get<std::vector<std::string>>());
+      } else {
+        bridge::events::emit_workspace_watch_error(app, payload["workspaceId"].get<std::string>(),
+                                                   payload["gen"].get<uint64_t>(),
+                                                   payload["message"].get<std::string>());
+      }
+    });
+  };
+}
+
+template <class T>
+void answer(host::Invocation& inv, const WsResult<T>& r) {
+  if (!r) return reject_ws(inv, r.error());
+  inv.responder->resolve(to_json(r.value()));
+}
+
+// Answers a lifecycle change and tells every window, in that order of
+// effect: the change is made, the lock released, the windows told.
+template <class T>
+void answer_and_announce(host::App& app, host::Invocation& inv, const WsResult<T>& r) {
+  if (!r) return reject_ws(inv, r.error());
+  announce_workspace_config_changed(app);
+  inv.responder->resolve(to_json(r.value()));
+}
+
+}  // namespace
+
+Result<WorkspaceLease> read_workspace_lease(const Json& v) {
+  auto fields = record_fields(v, "WorkspaceLease", {{"configId", true}, {"generation", true}});
+  if (!fields) return err(fields.error());
+  auto id = read_string(*fields.value()[0]);
+  if (!id) return err(id.error());
+  auto generation = read_unsigned(*fields.value()[1]);
+  if (!generation) return err(generation.error());
+  return WorkspaceLease{std::move(id.value()), generation.value()};
+}
+
+void cmd_workspace_open_folder(host::App& app, host::Invocation& inv) {
+  auto folder = take(inv, bridge::text_arg(inv, "folder"));
+  if (!folder) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  answer(inv, open_folder(*ws, *folder));
+}
+
+void cmd_workspace_open_config(host::App&, host::Invocation& inv) {
+  auto path = take(inv, bridge::text_arg(inv, "path"));
+  if (!path) return;
+  answer(inv, open_config(*path));
+}
+
+void cmd_workspace_activate_config(host::App& app, host::Invocation& inv) {
+  auto path = take(inv, bridge::text_arg(inv, "path"));
+  if (!path) return;
+  auto expected = take(inv, bridge::u64_arg(inv, "expectedGeneration"));
+  if (!expected) return;
+  auto prepared = take(inv, arg_with<ResolvedWorkspaceConfig>(inv, "preparedConfig", read_resolved_config));
+  if (!prepared) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  answer_and_announce(app, inv, activate_config(*ws, *path, *expected, *prepared));
+}
+
+void cmd_workspace_add_folder(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  auto folder = take(inv, bridge::text_arg(inv, "folder"));
+  if (!folder) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  answer_and_announce(app, inv, add_folder(*ws, *lease, *folder));
+}
+
+void cmd_workspace_remove_folder(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  auto path = take(inv, bridge::text_arg(inv, "path"));
+  if (!path) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  answer_and_announce(app, inv, remove_folder(*ws, *lease, *path));
+}
+
+void cmd_workspace_save_as(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  auto path = take(inv, bridge::text_arg(inv, "path"));
+  if (!path) return;
+  auto overwrite = take(inv, bridge::bool_arg(inv, "overwrite"));
+  if (!overwrite) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  answer_and_announce(app, inv, save_as(*ws, *lease, *path, *overwrite));
+}
+
+void cmd_workspace_close(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  auto closed = close_workspace(*ws, *lease);
+  if (!closed) return reject_ws(inv, closed.error());
+  announce_workspace_config_changed(app);
+  inv.responder->resolve(Json(nullptr));
+}
+
+void cmd_workspace_current(host::App& app, host::Invocation& inv) {
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  auto current = current_workspace(*ws);
+  if (!current) return reject_ws(inv, current.error());
+  inv.responder->resolve(current->has_value() ? to_json(**current) : Json(nullptr));
+}
+
+void cmd_workspace_scan(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  auto root = take(inv, bridge::text_arg(inv, "root"));
+  if (!root) return;
+  auto sort = take(inv, arg_with<SortKey>(inv, "sort", bridge::read_sort_key));
+  if (!sort) return;
+  auto extensions = take(inv, bridge::text_list_arg(inv, "supportedExtensions"));
+  if (!extensions) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  auto snapshot = ws->model.check_lease(*lease);
+  if (!snapshot) return reject_ws(inv, snapshot.error());
+  auto set = parse_supported_extensions(*extensions);
+  if (!set) return reject_plain(inv, set.error());
+  auto guarded = normalize_path(*root);
+  if (!guarded) return reject_ws(inv, guarded.error());
+  answer(inv, scan_workspace_root(*snapshot, *root, *sort, *set));
+}
+
+void cmd_workspace_watch_start(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  auto lifecycle = ws->model.lock_workspace_lifecycle();
+  if (!lifecycle) return reject_ws(inv, lifecycle.error());
+  auto snapshot = ws->model.check_lease(*lease);
+  if (!snapshot) return reject_ws(inv, snapshot.error());
+  answer(inv, ws->watcher.start(*snapshot, main_thread_emitter(app)));
+}
+
+void cmd_workspace_watch_stop(host::App& app, host::Invocation& inv) {
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  auto lifecycle = ws->model.lock_workspace_lifecycle();
+  if (!lifecycle) return reject_ws(inv, lifecycle.error());
+  ws->watcher.stop();
+  inv.responder->resolve(Json(nullptr));
+}
+
+void cmd_workspace_search(host::App& app, host::Invocation& inv) {
+  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
+  if (!lease) return;
+  auto query = take(inv, bridge::text_arg(inv, "query"));
+  if (!query) return;
+  auto roots = take(inv, bridge::text_list_arg(inv, "roots"));
+  if (!roots) return;
+  auto sort = take(inv, arg_with<SortKey>(inv, "sort", bridge::read_sort_key));
+  if (!sort) return;
+  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
+  if (!opts) return;
+  Workspace* ws = workspace_of(app, inv);
+  if (!ws) return;
+  auto snapshot = ws->model.check_lease(*lease);
+  if (!snapshot) return reject_ws(inv, snapshot.error());
+  const uint64_t my_epoch = ws->search_epoch.fetch_add(1) + 1;
+  // The walk runs on a worker so the event loop stays free and a newer
+  // search, which advances the epoch, can stop this one.
+  auto responder = inv.responder;
+  app.runtime().spawn([ws, responder, my_epoch, snapshot = std::move(snapshot.value()), query = std::move(*query),
+                       roots = std::move(*roots), sort = *sort, opts = *opts] {
+    auto result = search_workspace(snapshot, query, roots, sort, opts, ws->search_epoch, my_epoch);
+    if (!result) {
+      responder->reject(Json(result.error().text()));
+    } else {
+      responder->resolve(to_json(result.value()));
+    }
+  });
+}
+
+void cmd_workspace_search_open_files(host::App&, host::Invocation& inv) {
+  auto query = take(inv, bridge::text_arg(inv, "query"));
+  if (!query) return;
+  auto files = take(inv, bridge::arg<std::vector<TextFileInput>>(inv, "files", [](const Json& v) {
+                      return bridge::read_list<TextFileInput>(v, bridge::Reader<TextFileInput>(read_text_file_input));
+                    }));
+  if (!files) return;
+  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
+  if (!opts) return;
+  answer(inv, search_open_files(*query, *files, *opts));
+}
+
+void cmd_workspace_replace_text_batch(host::App&, host::Invocation& inv) {
+  auto query = take(inv, bridge::text_arg(inv, "query"));
+  if (!query) return;
+  auto replacement = take(inv, bridge::text_arg(inv, "replacement"));
+  if (!replacement) return;
+  auto items = take(inv, bridge::arg<std::vector<ReplaceTextInput>>(inv, "items", [](const Json& v) {
+                      return bridge::read_list<ReplaceTextInput>(v,
+                                                                 bridge::Reader<ReplaceTextInput>(read_replace_text_input));
+                    }));
+  if (!items) return;
+  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
+  if (!opts) return;
+  auto preserve = take(inv, bridge::bool_arg(inv, "preserveCase"));
+  if (!preserve) return;
+  auto outcomes = replace_text_batch(*query, *replacement, *items, *opts, *preserve);
+  if (!outcomes) return reject_ws(inv, outcomes.error());
+  Json list = Json::array();
+  for (const auto& o : outcomes.value()) list.push_back(to_json(o));
+  inv.responder->resolve(std::move(list));
+}
+
+std::vector<bridge::CommandSpec> workspace_commands() {
+  using bridge::RunMode;
+  return {
+      {"workspace_open_folder", RunMode::Inline, cmd_workspace_open_folder},
+      {"workspace_open_config", RunMode::Handler, cmd_workspace_open_config},
+      {"workspace_activate_config", RunMode::Inline, cmd_workspace_activate_config},
+      {"workspace_add_folder", RunMode::Handler, cmd_workspace_add_folder},
+      {"workspace_remove_folder", RunMode::Inline, cmd_workspace_remove_folder},
+      {"workspace_save_as", RunMode::Handler, cmd_workspace_save_as},
+      {"workspace_close", RunMode::Handler, cmd_workspace_close},
+      {"workspace_current", RunMode::Handler, cmd_workspace_current},
+      {"workspace_scan", RunMode::Handler, cmd_workspace_scan},
+      {"workspace_watch_start", RunMode::Handler, cmd_workspace_watch_start},
+      {"workspace_watch_stop", RunMode::Handler, cmd_workspace_watch_stop},
+      // Listed inline like the catalogue has it; its body hands the walk to
+      // a worker and answers from there.
+      {"workspace_search", RunMode::Inline, cmd_workspace_search},
+      {"workspace_search_open_files", RunMode::Inline, cmd_workspace_search_open_files},
+      {"workspace_replace_text_batch", RunMode::Inline, cmd_workspace_replace_text_batch},
+  };
+}
+
+}  // namespace workspace

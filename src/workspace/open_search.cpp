@@ -1,0 +1,174 @@
+#include "workspace/open_search.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "workspace/names.h"
+#include "workspace/reader.h"
+
+namespace workspace {
+
+namespace {
+
+bool is_upper_letter(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  return c >= 0xC0 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool is_lower_letter(char32_t c) {
+  if (c >= 'a' && c <= 'z') return true;
+  return c >= 0x80 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+icu::UnicodeString to_unicode(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string to_utf8(const icu::UnicodeString& u) {
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+Result<TextFileInput> read_text_file_input(const Json& v) {
+  auto fields = record_fields(v, "TextFileInput", {{"path", true}, {"name", true}, {"content", true}});
+  if (!fields) return err(fields.error());
+  TextFileInput in;
+  std::string* targets[] = {&in.path, &in.name, &in.content};
+  for (size_t i = 0; i < 3; ++i) {
+    auto s = read_string(*fields.value()[i]);
+    if (!s) return err(s.error());
+    *targets[i] = std::move(s.value());
+  }
+  return in;
+}
+
+Result<ReplaceTextInput> read_replace_text_input(const Json& v) {
+  auto fields = record_fields(v, "ReplaceTextInput", {{"path", true}, {"text", true}});
+  if (!fields) return err(fields.error());
+  ReplaceTextInput in;
+  auto path = read_string(*fields.value()[0]);
+  if (!path) return err(path.error());
+  auto text = read_string(*fields.value()[1]);
+  if (!text) return err(text.error());
+  in.path = std::move(path.value());
+  in.text = std::move(text.value());
+  return in;
+}
+
+Json to_json(const ReplaceOutcome& outcome) {
+  Json j = Json::object();
+  j["path"] = outcome.path;
+  j["text"] = outcome.text;
+  j["count"] = outcome.count;
+  return j;
+}
+
+std::string case_preserved(std::string_view matched, std::string_view replacement) {
+  bool upper = false, lower = false, upper_after_first = false;
+  bool first = true;
+  for (size_t i = 0; i < matched.size();) {
+    char32_t c = next_code_point(matched, i);
+    if (is_upper_letter(c)) {
+      upper = true;
+      if (!first) upper_after_first = true;
+    }
+    if (is_lower_letter(c)) lower = true;
+    first = false;
+  }
+  if (!upper && !lower) return std::string(replacement);
+  if (lower && !upper) return to_utf8(to_unicode(replacement).toLower(icu::Locale::getRoot()));
+  if (upper && !lower) return to_utf8(to_unicode(replacement).toUpper(icu::Locale::getRoot()));
+  if (upper_after_first || replacement.empty()) return std::string(replacement);
+  size_t i = 0;
+  next_code_point(replacement, i);
+  std::string out = to_utf8(to_unicode(replacement.substr(0, i)).toUpper(icu::Locale::getRoot()));
+  while (i < replacement.size()) {
+    size_t start = i;
+    next_code_point(replacement, i);
+    out += fold_case(replacement.substr(start, i - start));
+  }
+  return out;
+}
+
+WsResult<SearchResult> search_open_files(std::string_view query, const std::vector<TextFileInput>& files,
+                                         const SearchOpts& opts) {
+  SearchResult result;
+  std::string_view q = trim_unicode_space(query);
+  if (q.empty()) return result;
+  auto matcher = SearchMatcher::build(q, opts);
+  if (!matcher) return err(matcher.error());
+  SearchMatcher::Scratch scratch(matcher.value());
+  for (const auto& file : files) {
+    size_t file_hits = 0;
+    bool stop_all = false;
+    for_each_line(file.content, [&](uint64_t number, std::string_view line) {
+      auto hit = matcher->find_line_match(line, opts.wholeWord, scratch, nullptr);
+      if (!hit) return true;
+      if (result.hits.size() >= kSearchHitLimit) {
+        result.truncated = true;
+        stop_all = true;
+        return false;
+      }
+      Snippet s = build_snippet(line, hit->first, hit->second);
+      result.hits.push_back(SearchHit{file.path, "", file.name, number, std::move(s.text), s.matchStart, s.matchLen});
+      return ++file_hits < kSearchHitsPerFile;
+    });
+    if (stop_all) break;
+  }
+  return result;
+}
+
+WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query, std::string_view replacement,
+                                                         const std::vector<ReplaceTextInput>& items,
+                                                         const SearchOpts& opts, bool preserve_case) {
+  std::vector<ReplaceOutcome> out;
+  std::string_view q = trim_unicode_space(query);
+  if (q.empty()) {
+    for (const auto& item : items) out.push_back(ReplaceOutcome{item.path, item.text, 0});
+    return out;
+  }
+  auto matcher = SearchMatcher::build(q, opts);
+  if (!matcher) return err(matcher.error());
+  SearchMatcher::Scratch scratch(matcher.value());
+  for (const auto& item : items) {
+    std::string_view text = item.text;
+    ReplaceOutcome outcome{item.path, {}, 0};
+    std::string& result = outcome.text;
+    result.reserve(text.size());
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t nl = text.find('\n', start);
+      size_t end = nl == std::string_view::npos ? text.size() : nl;
+      size_t content_end = end;
+      // "\r" before "\n" is line ending; so is a lone "\r" ending the text.
+      if (content_end > start && text[content_end - 1] == '\r') --content_end;
+      std::string_view line = text.substr(start, content_end - start);
+      size_t copied = 0;
+      matcher->for_each_match(line, opts.wholeWord, scratch, [&](size_t s, size_t e) {
+        result.append(line.substr(copied, s - copied));
+        std::string_view matched = line.substr(s, e - s);
+        if (preserve_case) {
+          result += case_preserved(matched, replacement);
+        } else {
+          result.append(replacement);
+        }
+        copied = e;
+        ++outcome.count;
+        return true;
+      });
+      result.append(line.substr(copied));
+      result.append(text.substr(content_end, end - content_end));
+      if (nl == std::string_view::npos) break;
+      result += '\n';
+      start = nl + 1;
+    }
+    out.push_back(std::move(outcome));
+  }
+  return out;
+}
+
+}  // namespace workspace

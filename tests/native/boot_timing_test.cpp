@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "boot_timing.h"
+#include "host/fake/fake_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using host::fake::FakeApp;
+
+TEST(BootTiming, DiagnosticSwitchIsExactlyOne) {
+  EXPECT_TRUE(DiagMode::parse("1"));
+  for (const char* off : {"1 ", "01", "true", "TRUE", "", " 1", "2"}) EXPECT_FALSE(DiagMode::parse(off)) << off;
+  EXPECT_FALSE(DiagMode::parse(nullptr));
+}
+
+TEST(BootTiming, ElapsedTimesInWholeMilliseconds) {
+  auto start = std::chrono::steady_clock::time_point(10s);
+  BootClock clock(start);
+  EXPECT_EQ(boot_timing_json(clock, start + 1999us), (Json{{"processElapsedMs", 1}, {"setupElapsedMs", nullptr}}));
+  EXPECT_TRUE(clock.mark_setup(start + 250ms));
+  EXPECT_FALSE(clock.mark_setup(start + 900ms));
+  EXPECT_EQ(boot_timing_json(clock, start + 3s), (Json{{"processElapsedMs", 3000}, {"setupElapsedMs", 250}}));
+  // A span that would be negative counts as 0.
+  EXPECT_EQ(whole_millis(start, start - 5ms), 0u);
+  // Keys in this order.
+  EXPECT_EQ(boot_timing_json(clock, start).dump(), R"({"processElapsedMs":0,"setupElapsedMs":250})");
+}
+
+bool dispatch(host::App& app, host::Invocation& inv) {
+  if (inv.command == "get_boot_timing") return cmd_get_boot_timing(app, inv);
+  if (inv.command == "is_perf_diagnostic_enabled") return cmd_is_perf_diagnostic_enabled(app, inv);
+  if (inv.command == "write_perf_report") return cmd_write_perf_report(app, inv);
+  return false;
+}
+
+struct PerfReports : ::testing::Test {
+  std::unique_ptr<FakeApp> make(bool diag) {
+    host::Builder b;
+    (void)b.manage(std::make_shared<BootClock>(std::chrono::steady_clock::now()));
+    (void)b.manage(std::make_shared<DiagMode>(DiagMode{diag}));
+    b.invoke_handler(dispatch);
+    auto app = std::make_unique<FakeApp>(std::move(b));
+    app->set_app_data_dir((root / "com.ravlo.md").string());
+    return app;
+  }
+  PerfReports() {
+    char tmpl[] = "/tmp/ravlo-perf-XXXXXX";
+    root = mkdtemp(tmpl);
+  }
+  ~PerfReports() override { fs::remove_all(root); }
+  fs::path root;
+};
+
+TEST_F(PerfReports, OffWritesNothing) {
+  auto app = make(false);
+  EXPECT_EQ(app->call("main", "is_perf_diagnostic_enabled")->value, false);
+  auto r = app->call("main", "write_perf_report", Json{{"contents", "x"}});
+  ASSERT_TRUE(r && !r->ok);
+  EXPECT_EQ(r->value, "诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）");
+  EXPECT_FALSE(fs::exists(root / "com.ravlo.md"));
+  // The argument is decoded first.
+  auto missing = app->call("main", "write_perf_report");
+  EXPECT_EQ(missing->value,
+            "invalid args `contents` for command `write_perf_report`: command write_perf_report missing required key "
+            "contents");
+}
+
+TEST_F(PerfReports, WritesIntoTheLogsFolder) {
+  auto app = make(true);
+  EXPECT_EQ(app->call("main", "is_perf_diagnostic_enabled")->value, true);
+  auto timing = app->call("main", "get_boot_timing");
+  ASSERT_TRUE(timing && timing->ok);
+  EXPECT_EQ(timing->value["setupElapsedMs"], nullptr);
+
+  auto r = app->call("main", "write_perf_report", Json{{"contents", "boot.ready 12ms\n"}});
+  ASSERT_TRUE(r && r->ok) << r->value;
+  fs::path written = r->value.get<std::string>();
+  EXPECT_EQ(written.parent_path(), root / "com.ravlo.md" / "logs");
+  std::string name = written.filename().string();
+  EXPECT_EQ(name.rfind("perf-", 0), 0u);
+  EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+  std::ifstream in(written);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "boot.ready 12ms\n");
+  // Only the report is left in the folder: no temporary file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(written.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PerfReports, AnUncreatableFolderIsReported) {
+  auto app = make(true);
+  std::ofstream(root / "com.ravlo.md") << "a file";
+  auto r = app->call("main", "write_perf_report", Json{{"contents", "x"}});
+  ASSERT_TRUE(r && !r->ok);
+  EXPECT_EQ(r->value.get<std::string>().rfind("无法创建日志目录 " + (root / "com.ravlo.md" / "logs").string() + "：", 0),
+            0u)
+      << r->value;
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "bridge/dispatcher.h"
+#include "fs_scope.h"
+#include "host/fake/fake_app.h"
+#include "plugins/dialog_plugin.h"
+#include "plugins/fs_plugin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using host::fake::FakeApp;
+
+// The grant table is tested with the permissions; here every plugin command
+// is admitted so the plugin's own scope is what decides.
+class AdmitAll : public host::PermissionCheck {
+ public:
+  bool allowed(const std::string&, const std::string&, const std::string&, const std::string&) const override {
+    return true;
+  }
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class FsPluginTest : public ::testing::Test {
+ protected:
+  FsPluginTest() {
+    char tmpl[] = "/tmp/ravlo-fs-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    // Canonical from the start, so the expected texts need no resolving.
+    root_ = fs::canonical(root_);
+    host::Builder b;
+    EXPECT_TRUE(b.manage(std::make_shared<FsScope>()).ok());
+    b.plugin(plugins::make_fs_plugin());
+    b.plugin(plugins::make_dialog_plugin());
+    b.invoke_handler(bridge::invoke_dispatcher);
+    host::Context ctx;
+    ctx.permissions = std::make_shared<AdmitAll>();
+    ctx.windows.push_back(host::WindowOptions{});
+    app_ = std::make_unique<FakeApp>(std::move(b), std::move(ctx));
+    EXPECT_TRUE(app_->start().ok());
+  }
+  ~FsPluginTest() override { fs::remove_all(root_); }
+
+  host::fake::CallAnswer call(const std::string& command, Json payload) {
+    auto a = app_->call("main", command, std::move(payload));
+    EXPECT_TRUE(a.has_value()) << command;
+    return a.value_or(host::fake::CallAnswer{});
+  }
+  host::fake::CallAnswer fs(const std::string& command, Json payload) { return call("plugin:fs|" + command, std::move(payload)); }
+  void grant_dir(const fs::path& p, bool recursive) {
+    auto a = call("add_fs_dir_scope", {{"path", p.string()}, {"recursive", recursive}});
+    ASSERT_TRUE(a.ok) << a.value.dump();
+  }
+  std::string p(const std::string& rel) const { return (root_ / rel).string(); }
+
+  fs::path root_;
+  std::unique_ptr<FakeApp> app_;
+};
+
+TEST_F(FsPluginTest, FileGrantAdmitsTheFileAndItsSiblingsButNothingBelow) {
+  put(p("docs/a.md"), "alpha");
+  put(p("docs/b.md"), "beta");
+  put(p("docs/sub/c.md"), "gamma");
+
+  auto before = fs("read_text_file", {{"path", p("docs/a.md")}});
+  EXPECT_FALSE(before.ok);
+  EXPECT_EQ(before.value, "forbidden path: " + p("docs/a.md"));
+
+  ASSERT_TRUE(call("add_fs_file_scope", {{"path", p("docs/a.md")}}).ok);
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {p("docs/a.md"), true, "alpha"},
+      {p("docs/b.md"), true, "beta"},
+      {p("docs/sub/c.md"), false, "forbidden path: " + p("docs/sub/c.md")},
+      // Whole components: "docs" never admits "docs2".
+      {p("docs2/x.md"), false, "forbidden path: " + p("docs2/x.md")},
+      // Judged by what it names, not how it is spelled.
+      {p("docs/sub/../a.md"), true, "alpha"},
+      {p("docs/../secret.md"), false, "forbidden path: " + p("docs/../secret.md")},
+      {"docs/a.md", false, "forbidden path: docs/a.md"},
+      {p("docs/a.md") + std::string(1, '\0') + "x", false, "forbidden path: " + p("docs/a.md") + std::string(1, '\0') + "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto a = fs("read_text_file", {{"path", c.path}});
+    EXPECT_EQ(a.ok, c.ok);
+    EXPECT_EQ(a.value, c.answer);
+  }
+}
+
+TEST_F(FsPluginTest, SymbolicLinksLeadingOutOfTheScopeLeadNowhere) {
+  put(p("outside/secret.txt"), "secret");
+  put(p("inside/own.txt"), "own");
+  fs::create_symlink(p("outside/secret.txt"), p("inside/link.txt"));
+  fs::create_directory_symlink(p("outside"), p("inside/linkdir"));
+  fs::create_symlink(p("outside/new.txt"), p("inside/dangling.txt"));
+  fs::create_symlink(p("inside/own.txt"), p("inside/own-link.txt"));
+  grant_dir(p("inside"), true);
+
+  const std::vector<std::string> escapes = {p("inside/link.txt"), p("inside/linkdir/secret.txt"), p("inside/dangling.txt")};
+  for (const auto& path : escapes) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(fs("read_text_file", {{"path", path}}).value, "forbidden path: " + path);
+    EXPECT_EQ(fs("write_text_file", {{"path", path}, {"data", "pwned"}}).value, "forbidden path: " + path);
+  }
+  EXPECT_EQ(slurp(p("outside/secret.txt")), "secret");
+  EXPECT_FALSE(fs::exists(p("outside/new.txt")));
+
+  // A link that stays inside works, and a write through it keeps the link.
+  auto a = fs("write_text_file", {{"path", p("inside/own-link.txt")}, {"data", "updated"}});
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  EXPECT_TRUE(fs::is_symlink(p("inside/own-link.txt")));
+  EXPECT_EQ(slurp(p("inside/own.txt")), "updated");
+}
+
+TEST_F(FsPluginTest, WritesReplaceTheFileThroughATemporaryFile) {
+  put(p("w/doc.md"), "old text");
+  ::chmod(p("w/doc.md").c_str(), 0640);
+  grant_dir(p("w"), false);
+
+  // A reader that opened the old file keeps reading the old text: the new
+  // text arrives as a new file renamed over the name, not by rewriting.
+  std::ifstream old_reader(p("w/doc.md"));
+  ASSERT_TRUE(fs("write_text_file", {{"path", p("w/doc.md")}, {"data", "new text"}}).ok);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old_reader), {}), "old text");
+  EXPECT_EQ(slurp(p("w/doc.md")), "new text");
+  EXPECT_EQ(fs::status(p("w/doc.md")).permissions() & fs::perms::mask, fs::perms(0640));
+  // Nothing is left beside it.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(p("w"))) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"doc.md"});
+
+  struct Case {
+    std::string name;
+    Json payload;
+    bool ok;
+    std::string content;  // of w/doc.md afterwards
+  };
+  const std::vector<Case> cases = {
+      {"append", {{"path", p("w/doc.md")}, {"data", "+more"}, {"options", {{"append", true}}}}, true, "new text+more"},
+      {"createNew refuses an existing file",
+       {{"path", p("w/doc.md")}, {"data", "lost"}, {"options", {{"createNew", true}}}}, false, "new text+more"},
+      {"bad option type", {{"path", p("w/doc.md")}, {"data", "x"}, {"options", {{"append", "yes"}}}}, false,
+       "new text+more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = fs("write_text_file", c.payload);
+    EXPECT_EQ(a.ok, c.ok) << a.value.dump();
+    EXPECT_EQ(slurp(p("w/doc.md")), c.content);
+  }
+  auto created = fs("write_text_file", {{"path", p("w/fresh.md")}, {"data", "x"}, {"options", {{"create", false}}}});
+  EXPECT_FALSE(created.ok);
+  EXPECT_FALSE(fs::exists(p("w/fresh.md")));
+  EXPECT_TRUE(fs("write_text_file", {{"path", p("w/fresh.md")}, {"data", "x"}, {"options", {{"createNew", true}}}}).ok);
+  EXPECT_EQ(slurp(p("w/fresh.md")), "x");
+}
+
+TEST_F(FsPluginTest, BytesTravelAsBytesAndTextMustBeUtf8) {
+  grant_dir(p("b"), true);
+  fs::create_directories(p("b"));
+  ASSERT_TRUE(fs("write_file", {{"path", p("b/img.bin")}, {"data", {0, 255, 0xC3}}}).ok);
+  auto bytes = fs("read_file", {{"path", p("b/img.bin")}});
+  ASSERT_TRUE(bytes.ok);
+  EXPECT_TRUE(bytes.is_bytes);
+  EXPECT_EQ(bytes.bytes, (std::vector<uint8_t>{0, 255, 0xC3}));
+  EXPECT_EQ(fs("read_text_file", {{"path", p("b/img.bin")}}).value, "file is not valid UTF-8: " + p("b/img.bin"));
+  EXPECT_EQ(fs("write_file", {{"path", p("b/img.bin")}, {"data", {1, 256}}}).value,
+            "invalid args `data` for command `plugin:fs|write_file`: invalid value: integer `256`, expected u8");
+  EXPECT_EQ(fs("read_file", {{"path", p("b")}}).ok, false);
+}
+
+TEST_F(FsPluginTest, FolderCommandsStayWithinTheScope) {
+  put(p("t/a.md"), "a");
+  put(p("t/sub/deep.md"), "d");
+  grant_dir(p("t"), false);
+
+  auto listing = fs("read_dir", {{"path", p("t")}});
+  ASSERT_TRUE(listing.ok) << listing.value.dump();
+  std::map<std::string, Json> entries;
+  for (const auto& e : listing.value) entries[e["name"].get<std::string>()] = e;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries["a.md"].dump(), R"({"name":"a.md","isDirectory":false,"isFile":true,"isSymlink":false})");
+  EXPECT_EQ(entries["sub"]["isDirectory"], true);
+
+  auto st = fs("stat", {{"path", p("t/a.md")}});
+  ASSERT_TRUE(st.ok);
+  EXPECT_EQ(st.value["isFile"], true);
+  EXPECT_EQ(st.value["size"], 1);
+  EXPECT_TRUE(st.value["mtime"].is_number());
+
+  EXPECT_EQ(fs("exists", {{"path", p("t/missing.md")}}).value, false);
+  EXPECT_EQ(fs("exists", {{"path", p("t/a.md")}}).value, true);
+  EXPECT_EQ(fs("exists", {{"path", p("elsewhere")}}).value, "forbidden path: " + p("elsewhere"));
+
+  ASSERT_TRUE(fs("copy_file", {{"fromPath", p("t/a.md")}, {"toPath", p("t/b.md")}}).ok);
+  EXPECT_EQ(slurp(p("t/b.md")), "a");
+  ASSERT_TRUE(fs("rename", {{"oldPath", p("t/b.md")}, {"newPath", p("t/c.md")}}).ok);
+  EXPECT_TRUE(fs::exists(p("t/c.md")));
+  EXPECT_EQ(fs("rename", {{"oldPath", p("t/c.md")}, {"newPath", p("t/sub/c.md")}}).value,
+            "forbidden path: " + p("t/sub/c.md"));
+  ASSERT_TRUE(fs("mkdir", {{"path", p("t/made")}}).ok);
+  EXPECT_TRUE(fs::is_directory(p("t/made")));
+
+  // "sub" is admitted as a direct entry, its contents are not: removing it
+  // with everything below would reach past the grant.
+  EXPECT_EQ(fs("remove", {{"path", p("t/sub")}, {"options", {{"recursive", true}}}}).value,
+            "forbidden path: " + p("t/sub"));
+  EXPECT_TRUE(fs::exists(p("t/sub/deep.md")));
+  grant_dir(p("t"), true);
+  ASSERT_TRUE(fs("remove", {{"path", p("t/sub")}, {"options", {{"recursive", true}}}}).ok);
+  EXPECT_FALSE(fs::exists(p("t/sub")));
+  ASSERT_TRUE(fs("remove", {{"path", p("t/c.md")}}).ok);
+  EXPECT_FALSE(fs::exists(p("t/c.md")));
+}
+
+TEST_F(FsPluginTest, DialogPicksWidenTheScope) {
+  put(p("picked/a.md"), "picked");
+  put(p("picked/other.md"), "other");
+  put(p("folder/x/y.md"), "deep");
+  auto& desktop = app_->fake_desktop();
+
+  desktop.open_answers.push_back({p("picked/a.md")});
+  auto open = call("plugin:dialog|open", {{"options", {{"title", "Open"}, {"filters", {{{"name", "Markdown"}, {"extensions", {"md"}}}}}}}});
+  ASSERT_TRUE(open.ok) << open.value.dump();
+  EXPECT_EQ(open.value, p("picked/a.md"));
+  ASSERT_EQ(desktop.open_requests.size(), 1u);
+  EXPECT_EQ(desktop.open_requests[0].parent_label, "main");
+  ASSERT_EQ(desktop.open_requests[0].filters.size(), 1u);
+  EXPECT_EQ(desktop.open_requests[0].filters[0].extensions, std::vector<std::string>{"md"});
+  EXPECT_EQ(fs("read_text_file", {{"path", p("picked/a.md")}}).value, "picked");
+  // The pick is the file alone.
+  EXPECT_FALSE(fs("read_text_file", {{"path", p("picked/other.md")}}).ok);
+
+  desktop.open_answers.push_back({p("folder")});
+  auto folder = call("plugin:dialog|open", {{"options", {{"directory", true}, {"recursive", true}, {"multiple", true}}}});
+  ASSERT_TRUE(folder.ok);
+  EXPECT_EQ(folder.value, Json::array({p("folder")}));
+  EXPECT_EQ(fs("read_text_file", {{"path", p("folder/x/y.md")}}).value, "deep");
+
+  desktop.save_answers.push_back(p("saved/new.md"));
+  fs::create_directories(p("saved"));
+  auto save = call("plugin:dialog|save", Json::object());
+  ASSERT_TRUE(save.ok);
+  EXPECT_TRUE(fs("write_text_file", {{"path", p("saved/new.md")}, {"data", "s"}}).ok);
+
+  // Cancelled dialogs answer null and widen nothing.
+  EXPECT_EQ(call("plugin:dialog|open", Json::object()).value, nullptr);
+  EXPECT_EQ(call("plugin:dialog|save", Json::object()).value, nullptr);
+}
+
+}  // namespace
