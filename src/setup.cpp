@@ -23,6 +23,10 @@ Status<> setup_app(host::App& app, host::Tray& tray, host::GlobalShortcuts& shor
   {
     AssocStore store(env.assoc);
     repair_open_command(store);
+    // Without an installer the program registers its own desktop entry on
+    // first start, so the desktop can offer it for Markdown files. The
+    // user's choice of handler is left alone.
+    if (!store.read_open_command() && env.assoc.exe) (void)store.install_desktop_entry(*env.assoc.exe);
   }
 
   const auto& icon = app.context().default_window_icon;

@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 
 // The page is embedded into the native program from ../dist-desktop; the
 // development server (port 1421) is only for working on the page in a browser.

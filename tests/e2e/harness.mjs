@@ -52,6 +52,7 @@ export function userEnv(home) {
     XDG_CONFIG_HOME: join(home, ".config"),
     XDG_CACHE_HOME: join(home, ".cache"),
     XDG_RUNTIME_DIR: join(home, "run"),
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
 }
 
@@ -112,5 +113,5 @@ export async function invoke(driver, cmd, args) {
 }
 
 export function cleanup(home) {
-  rmSync(home, { recursive: true, force: true });
+  rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }

@@ -293,4 +293,13 @@ TEST_F(SetUp, RepairsTheAssociationsOpenCommand) {
   EXPECT_EQ(AssocStore(env.assoc).read_open_command(), "\"/usr/bin/ravlomd\" %F");
 }
 
+TEST_F(SetUp, RegistersTheDesktopEntryWhenThereIsNone) {
+  auto app = make_app({"main"}, ctx);
+  ASSERT_TRUE(run(*app).ok());
+  AssocStore store(env.assoc);
+  EXPECT_TRUE(store.read_open_command().has_value());
+  // Registering is not taking over: the state asks the user to choose.
+  EXPECT_EQ(query_default_handler_state(store).kind, DefaultHandlerState::Kind::NotDefault);
+}
+
 }  // namespace
