@@ -1,17 +1,21 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+// The page's entry script. The style sheets load in this order: the action
+// runner's, the shared components', the editor library's, then the main sheet.
+import "./shell/actions/actions.css";
+import "./shell/chrome/sider.css";
+import "prosemirror-view/style/prosemirror.css";
+import "./assets/iconfont/iconfont.css";
+import "./styles/shell.css";
+import "./shell/dialogs/builtins";
+import { editorPort } from "./ports/editor";
+import { diagnosticsPort } from "./ports/diagnostics";
+import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
+import { markMilestone } from "./shell/boot/milestones";
+import { runBoot } from "./shell/boot/boot";
 
-function removeSplash(): void {
-  // Two frames after the first render, so the splash never uncovers an empty page.
-  requestAnimationFrame(() => requestAnimationFrame(() => document.getElementById("boot-splash")?.remove()));
-}
-
-const root = document.getElementById("root");
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <main data-testid="app-root">ravloMD</main>
-    </StrictMode>,
-  );
-  removeSplash();
-}
+editorPort().configureParserWorker(
+  () => new Worker(new URL("./markdown/parse.worker.ts", import.meta.url), { type: "module" }),
+);
+installGlobalErrorHandlers();
+void diagnosticsPort().setupPerfDiagnostics();
+markMilestone("boot.entryLoad");
+void runBoot();

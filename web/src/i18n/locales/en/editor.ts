@@ -1,0 +1,5 @@
+import type { EditorMessages } from "../zh-CN/editor";
+
+const messages: EditorMessages = {};
+
+export default messages;

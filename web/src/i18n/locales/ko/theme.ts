@@ -1,0 +1,5 @@
+import type { ThemeMessages } from "../zh-CN/theme";
+
+const messages: ThemeMessages = {};
+
+export default messages;

@@ -1,0 +1,6 @@
+// Texts of the "documents" namespace in simplified Chinese, the reference language:
+// every other language holds exactly these keys. Filled by the features that use it.
+const messages = {};
+
+export type DocumentsMessages = typeof messages;
+export default messages;

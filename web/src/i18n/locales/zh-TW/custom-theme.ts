@@ -1,0 +1,5 @@
+import type { CustomThemeMessages } from "../zh-CN/custom-theme";
+
+const messages: CustomThemeMessages = {};
+
+export default messages;

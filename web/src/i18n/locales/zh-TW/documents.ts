@@ -1,0 +1,5 @@
+import type { DocumentsMessages } from "../zh-CN/documents";
+
+const messages: DocumentsMessages = {};
+
+export default messages;

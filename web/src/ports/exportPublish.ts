@@ -1,0 +1,31 @@
+// What the shell uses of export and publishing.
+import type { ComponentType } from "react";
+import { createPort, notInstalled } from "./port";
+
+export interface ExportPublishPort {
+  usePublishDialogState(): { open: boolean };
+  useDraftBoxOpen(): boolean;
+  useMaterialsOpen(): boolean;
+  openDraftBox(): void;
+  openMaterials(): void;
+  copyInlineHtml(): Promise<boolean>;
+  copyWechatHtml(): Promise<boolean>;
+  publishToWechatDraft(doc: { title: string; id: string }): Promise<boolean>;
+  loadPublishWechatDialog(): Promise<{ PublishWechatDialog: ComponentType }>;
+  loadWechatDraftBoxDialog(): Promise<{ WechatDraftBoxDialog: ComponentType<{ docId: string }> }>;
+  loadWechatMaterialsDialog(): Promise<{ WechatMaterialsView: ComponentType }>;
+}
+
+export const exportPublishPort = createPort<ExportPublishPort>("export", {
+  usePublishDialogState: () => ({ open: false }),
+  useDraftBoxOpen: () => false,
+  useMaterialsOpen: () => false,
+  openDraftBox: () => undefined,
+  openMaterials: () => undefined,
+  copyInlineHtml: async () => false,
+  copyWechatHtml: async () => false,
+  publishToWechatDraft: async () => false,
+  loadPublishWechatDialog: () => Promise.reject(notInstalled("export", "PublishWechatDialog")),
+  loadWechatDraftBoxDialog: () => Promise.reject(notInstalled("export", "WechatDraftBoxDialog")),
+  loadWechatMaterialsDialog: () => Promise.reject(notInstalled("export", "WechatMaterialsDialog")),
+});

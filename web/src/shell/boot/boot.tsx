@@ -1,0 +1,104 @@
+// The page's start-up: prepares language, storage, window slot, state signal
+// and the files queued for this window, then preferences and the desktop
+// platform services, then renders the frame inside the page-wide providers.
+import { App as AntdApp, ConfigProvider } from "antd";
+import { StrictMode, useEffect, useSyncExternalStore } from "react";
+import { createRoot } from "react-dom/client";
+import { MemoryRouter } from "react-router";
+import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i18n";
+import { preferencesPort } from "../../ports/preferences";
+import { initWindowSlot } from "../../ports/documents";
+import { updatesPort } from "../../ports/updates";
+import { MessageBinder, NotificationBinder } from "../platform/pageMessage";
+import { ActionRunnerHost } from "../actions/ActionRunnerHost";
+import { AppRoutes } from "../AppRoutes";
+import { markMilestone, recordNativeBootMilestones } from "./milestones";
+import { removeBootSplash } from "./splash";
+import { createShellStart } from "./shellStart";
+import type { BootPreparation } from "./prepare";
+
+const startShell = createShellStart(
+  () => preferencesPort().listFeatures(),
+  (id) => preferencesPort().extensionApi(id),
+);
+
+function nextFrame(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
+
+function SplashRemover(): null {
+  useEffect(() => {
+    let cancelled = false;
+    void (async () => {
+      await nextFrame();
+      await nextFrame();
+      if (cancelled) return;
+      removeBootSplash();
+      markMilestone("boot.firstPaint");
+      await startShell();
+      markMilestone("boot.shell");
+    })();
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+  return null;
+}
+
+function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
+  useSyncExternalStore(subscribeLanguage, getLanguage, getLanguage);
+  const { themeConfig } = preferencesPort().useUiTheme();
+  const { ThemeTokenBridge } = preferencesPort();
+  return (
+    <ConfigProvider locale={getAntdLocale()} theme={themeConfig}>
+      <SplashRemover />
+      <ThemeTokenBridge />
+      <AntdApp>
+        <MessageBinder />
+        <NotificationBinder />
+        <ActionRunnerHost />
+        <MemoryRouter>
+          <AppRoutes bootOpenPaths={bootOpenPaths} />
+        </MemoryRouter>
+      </AntdApp>
+    </ConfigProvider>
+  );
+}
+
+function PageRoot({ bootOpenPaths }: { bootOpenPaths: string[] }) {
+  const { UiThemeProvider } = preferencesPort();
+  return (
+    <StrictMode>
+      <UiThemeProvider>
+        <LocalisedProviders bootOpenPaths={bootOpenPaths} />
+      </UiThemeProvider>
+    </StrictMode>
+  );
+}
+
+export async function runBoot(rootElement: HTMLElement | null = document.getElementById("root")): Promise<void> {
+  const preparation: Promise<BootPreparation | null> = import("./prepare")
+    .then((m) => m.prepareDesktopBoot())
+    .catch((e) => {
+      console.warn("[Boot] 桌面端启动准备失败（双击打开可能失效）:", e);
+      return null;
+    });
+
+  const prefs = preferencesPort();
+  const [, , , , prepared] = await Promise.all([initI18n(), prefs.pageStorageReady(), initWindowSlot(), prefs.startStateSync(), preparation]);
+  markMilestone("boot.ready");
+  recordNativeBootMilestones(prepared?.timing ?? null);
+  const bootOpenPaths = prepared?.openPaths ?? [];
+
+  await prefs.loadPreferences();
+  markMilestone("boot.preferences");
+
+  const { bootstrapDesktopPlatform } = await import("../../bridge/desktopPlatform");
+  bootstrapDesktopPlatform();
+  updatesPort().startUpdateRuntime();
+  markMilestone("boot.platform");
+
+  if (!rootElement) throw new Error("[Boot] 找不到挂载点 #root");
+  createRoot(rootElement).render(<PageRoot bootOpenPaths={bootOpenPaths} />);
+  markMilestone("boot.render");
+}

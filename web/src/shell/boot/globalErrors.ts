@@ -1,0 +1,15 @@
+// Page-wide error handlers, installed before the boot run. They log and
+// remove the splash, so a failed start never leaves the user on it, and they
+// do not suppress the browser's own reporting.
+import { removeBootSplash } from "./splash";
+
+export function installGlobalErrorHandlers(target: Window = window): void {
+  target.addEventListener("unhandledrejection", (event) => {
+    console.error("[Global] Unhandled Promise rejection:", event.reason);
+    removeBootSplash();
+  });
+  target.addEventListener("error", (event) => {
+    console.error("[Global] Uncaught error:", event.error ?? event.message);
+    removeBootSplash();
+  });
+}

@@ -1,0 +1,27 @@
+// Boot milestones on the page clock (zero = start of navigation); the first
+// record of a name wins.
+
+const milestones = new Map<string, number>();
+
+export function markMilestone(name: string, time: number = performance.now()): void {
+  if (!Number.isFinite(time) || milestones.has(name)) return;
+  milestones.set(name, time);
+}
+
+export function getMilestones(): ReadonlyMap<string, number> {
+  return milestones;
+}
+
+export interface NativeBootTiming {
+  processElapsedMs: number;
+  setupElapsedMs: number | null;
+  invokeMidpointMs: number;
+}
+
+/** Places the native process start and set-up end on the page clock. */
+export function recordNativeBootMilestones(timing: NativeBootTiming | null, mark = markMilestone): void {
+  if (!timing) return;
+  if (timing.setupElapsedMs !== null)
+    mark("boot.rustSetup", timing.setupElapsedMs - timing.processElapsedMs + timing.invokeMidpointMs);
+  mark("boot.processStart", timing.invokeMidpointMs - timing.processElapsedMs);
+}

@@ -1,0 +1,3 @@
+export function removeBootSplash(): void {
+  document.getElementById("boot-splash")?.remove();
+}

@@ -1,0 +1,54 @@
+import { useCallback, useRef, useSyncExternalStore } from "react";
+import { preferencesPort, WRITING_AID_DEFAULTS, type WritingAidRecord } from "../../ports/preferences";
+
+export const WRITING_AID_TOGGLES = [
+  { key: "typewriterFollow", labelKey: "layout:menu.writingAidTypewriter", menuKey: "writing-aid-typewriterFollow" },
+  { key: "focusMode", labelKey: "layout:menu.writingAidFocus", menuKey: "writing-aid-focusMode" },
+] as const;
+
+export const WRITING_AID_MENU_KEY = "writing-aid";
+
+const GROUPS = {
+  focus: ["dimStrength", "focusStrength", "focusColor", "featherPx"],
+  typewriter: ["typewriterAnchor"],
+} as const;
+
+type Group = keyof typeof GROUPS;
+
+const readAid = (): WritingAidRecord => preferencesPort().getPreference("writingAid") ?? { ...WRITING_AID_DEFAULTS };
+const subscribeAid = (listener: () => void) => preferencesPort().subscribeAllPreferenceChanges(() => listener());
+
+export function valuesAtDefault(aid: WritingAidRecord): Record<Group, boolean> {
+  const at = (group: Group) => GROUPS[group].every((k) => aid[k] === WRITING_AID_DEFAULTS[k]);
+  return { focus: at("focus"), typewriter: at("typewriter") };
+}
+
+export function useWritingAidSettings() {
+  const aid = useSyncExternalStore(subscribeAid, readAid, readAid);
+  const write = (next: WritingAidRecord) => preferencesPort().setPreference("writingAid", next);
+  return {
+    aid,
+    valuesAtDefault: valuesAtDefault(aid),
+    toggle: (key: "typewriterFollow" | "focusMode") => write({ ...readAid(), [key]: !readAid()[key] }),
+    reset: (group: Group) => {
+      const next = { ...readAid() };
+      for (const k of GROUPS[group]) (next as Record<string, unknown>)[k] = WRITING_AID_DEFAULTS[k];
+      write(next);
+    },
+    setNumber: (key: string, value: number) => preferencesPort().setPreferenceDeferred({ writingAid: { ...readAid(), [key]: value } }),
+    setFocusColor: (colour: string) => preferencesPort().setPreferenceDeferred({ writingAid: { ...readAid(), focusColor: colour } }),
+  };
+}
+
+/** The writing-aid record; re-renders only when one of its two toggles changes. */
+export function useWritingAid(): WritingAidRecord {
+  const last = useRef<WritingAidRecord | null>(null);
+  const read = useCallback(() => {
+    const aid = readAid();
+    const prev = last.current;
+    if (prev && prev.typewriterFollow === aid.typewriterFollow && prev.focusMode === aid.focusMode) return prev;
+    last.current = aid;
+    return aid;
+  }, []);
+  return useSyncExternalStore(subscribeAid, read, read);
+}
