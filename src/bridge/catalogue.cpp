@@ -6,6 +6,7 @@
 #include "draft_mirror.h"
 #include "fs_scope.h"
 #include "lease.h"
+#include "state_broadcast.h"
 #include "window_router.h"
 #include "workspace/commands.h"
 
@@ -56,6 +57,8 @@ std::vector<CommandSpec> command_catalogue() {
        [](host::App& app, host::Invocation& call) { run_handler(call, add_file_scope(app, call)); }},
       {"add_fs_dir_scope", RunMode::Handler,
        [](host::App& app, host::Invocation& call) { run_handler(call, add_dir_scope(app, call)); }},
+      // Preferences and themes: tell every window a shared state changed.
+      {"notify_state_changed", RunMode::Inline, run<cmd_notify_state_changed>},
       // Application shell.
       {"take_pending_open_files", RunMode::Handler, run<cmd_take_pending_open_files>},
       {"new_window", RunMode::Handler, run<cmd_new_window>},

@@ -40,3 +40,20 @@ test("a file grant admits the file and its siblings only", async () => {
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test("plugin page scripts replace alert, confirm and the notification object", async () => {
+  const { driver, stop, home } = await startProgram();
+  try {
+    await waitForHost(driver);
+    const native = await driver.executeScript(`
+      return ["alert", "confirm"].map((n) => String(window[n]).includes("[native code]"));
+    `);
+    assert.deepEqual(native, [false, false]);
+    // A pending confirm answers through a promise instead of blocking the page.
+    const kind = await driver.executeScript("const r = window.confirm('e2e'); return typeof (r && r.then);");
+    assert.equal(kind, "function");
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});

@@ -7,7 +7,7 @@ namespace {
 
 // An application with two editor windows and a hidden paper window, whose
 // only command is the broadcast.
-struct BroadcastFixture : ::testing::Test {
+struct StateBroadcast : ::testing::Test {
   void SetUp() override {
     host::Builder b;
     b.invoke_handler([](host::App& app, host::Invocation& inv) {
@@ -37,7 +37,7 @@ struct BroadcastFixture : ::testing::Test {
   std::unique_ptr<host::fake::FakeApp> app;
 };
 
-TEST_F(BroadcastFixture, PageKindsReachEveryWindowTheCallerIncluded) {
+TEST_F(StateBroadcast, PageKindsReachEveryWindowTheCallerIncluded) {
   for (const char* kind : {"preferences", "theme", "custom-theme", "update"}) {
     auto answer = app->call("w-1", "notify_state_changed", Json{{"kind", kind}});
     ASSERT_TRUE(answer && answer->ok) << kind;
@@ -48,7 +48,7 @@ TEST_F(BroadcastFixture, PageKindsReachEveryWindowTheCallerIncluded) {
   EXPECT_EQ(app->emitted().size(), 12u);
 }
 
-TEST_F(BroadcastFixture, KindsThePageMayNotAnnounceAreRefusedAndSendNothing) {
+TEST_F(StateBroadcast, KindsThePageMayNotAnnounceAreRefusedAndSendNothing) {
   for (const char* kind : {"Theme", "theme ", "", "workspace-config", "preferences\n"}) {
     auto answer = app->call("main", "notify_state_changed", Json{{"kind", kind}});
     ASSERT_TRUE(answer && !answer->ok) << kind;
@@ -57,7 +57,7 @@ TEST_F(BroadcastFixture, KindsThePageMayNotAnnounceAreRefusedAndSendNothing) {
   EXPECT_TRUE(app->emitted().empty());
 }
 
-TEST_F(BroadcastFixture, AMissingOrIllTypedKindIsAnArgumentError) {
+TEST_F(StateBroadcast, AMissingOrIllTypedKindIsAnArgumentError) {
   auto missing = app->call("main", "notify_state_changed", Json::object());
   ASSERT_TRUE(missing && !missing->ok);
   EXPECT_EQ(missing->value, "invalid args `kind` for command `notify_state_changed`: command notify_state_changed missing required key kind");
@@ -68,13 +68,13 @@ TEST_F(BroadcastFixture, AMissingOrIllTypedKindIsAnArgumentError) {
   EXPECT_TRUE(app->emitted().empty());
 }
 
-TEST_F(BroadcastFixture, TheWorkspaceKindStillReachesEveryWindowFromTheNativeSide) {
+TEST_F(StateBroadcast, TheWorkspaceKindStillReachesEveryWindowFromTheNativeSide) {
   announce_workspace_config_changed(*app);
   std::vector<std::string> want = {"main", "w-1", "pdf-export-1"};
   EXPECT_EQ(receivers("workspace-config"), want);
 }
 
-TEST(StateKinds, OnlyTheFourPageKindsMatchExactly) {
+TEST(StateBroadcastKinds, OnlyTheFourPageKindsMatchExactly) {
   struct Case {
     const char* kind;
     bool accepted;

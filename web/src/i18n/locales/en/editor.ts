@@ -1,5 +1,10 @@
 import type { EditorMessages } from "../zh-CN/editor";
 
-const messages: EditorMessages = {};
+const messages: EditorMessages = {
+  "core": {
+    "perfReportSaved": "Performance report written to: {{path}}",
+    "perfReportFailed": "Failed to write the performance report; see the console"
+  }
+};
 
 export default messages;

@@ -1,5 +1,10 @@
 import type { EditorMessages } from "../zh-CN/editor";
 
-const messages: EditorMessages = {};
+const messages: EditorMessages = {
+  "core": {
+    "perfReportSaved": "パフォーマンスレポートを書き出しました：{{path}}",
+    "perfReportFailed": "パフォーマンスレポートの書き出しに失敗しました。コンソールをご確認ください"
+  }
+};
 
 export default messages;

@@ -1,5 +1,10 @@
 import type { EditorMessages } from "../zh-CN/editor";
 
-const messages: EditorMessages = {};
+const messages: EditorMessages = {
+  "core": {
+    "perfReportSaved": "성능 보고서를 저장했습니다: {{path}}",
+    "perfReportFailed": "성능 보고서 저장에 실패했습니다. 콘솔을 확인하세요"
+  }
+};
 
 export default messages;

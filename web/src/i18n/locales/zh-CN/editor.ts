@@ -1,6 +1,11 @@
 // Texts of the "editor" namespace in simplified Chinese, the reference language:
 // every other language holds exactly these keys. Filled by the features that use it.
-const messages = {};
+const messages = {
+  "core": {
+    "perfReportSaved": "性能报告已写入：{{path}}",
+    "perfReportFailed": "性能报告写入失败，详见控制台"
+  }
+};
 
 export type EditorMessages = typeof messages;
 export default messages;

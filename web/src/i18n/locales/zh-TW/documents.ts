@@ -1,5 +1,21 @@
 import type { DocumentsMessages } from "../zh-CN/documents";
 
-const messages: DocumentsMessages = {};
+const messages: DocumentsMessages = {
+  "untitled": "未命名文件",
+  "recovered": "復原的文件",
+  "externalChanged": "文件已在外部被修改",
+  "externalChangedDesc": "檔案在外部被修改。重新載入會捨棄目前的變更；保留我的版本將忽略外部變更；另存新檔可儲存到新檔案。",
+  "keepMine": "保留我的版本",
+  "saveAsNew": "另存新檔",
+  "reloadExternal": "重新載入",
+  "diskUnreachable": "這個檔案讀不到了",
+  "diskUnreachableDesc": "{{path}} 無法讀取（可能被改名、移動或刪除），你的變更仍在編輯器中。可另存到其他位置，或在此位置新建文件（原檔案不會找回）。",
+  "createHere": "在此新建",
+  "exportingMarkdown": "正在匯出 Markdown…",
+  "draftMirrorFailedTitle": "草稿未能安全保存",
+  "draftMirrorFailedDesc": "無法寫入本機復原檔案，已取消結束或重新整理。請檢查本機資料目錄的寫入權限後重試。",
+  "draftMirrorRetry": "重試復原",
+  "draftMirrorRecovered": "草稿鏡像已復原，可以重新結束",
+};
 
 export default messages;

@@ -1,0 +1,364 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { MemoryStorage } from "../preferences/memoryStorage";
+import { createPageStorage } from "../preferences/pageStorage";
+import { DiskBaselines } from "./diskState";
+import { createDocumentIndex, INDEX_KEY, type IndexLocks } from "./documentIndex";
+import { createDocumentStore, type RewriteOutcome } from "./documentStore";
+import { createFileRepository } from "./fileRepository";
+import { fnv1aHex } from "./hash";
+import { MemoryFiles } from "./memoryFiles";
+
+// A stand-in of the browser's named exclusive locks, shared by every page
+// instance made with it: requests for one name run one at a time, in order.
+function sharedLocks(): IndexLocks {
+  const tails = new Map<string, Promise<unknown>>();
+  return {
+    request(name, fn) {
+      const run = (tails.get(name) ?? Promise.resolve()).then(fn);
+      tails.set(
+        name,
+        run.catch(() => undefined),
+      );
+      return run;
+    },
+  };
+}
+
+interface World {
+  backing: MemoryStorage;
+  files: MemoryFiles;
+  locks: IndexLocks | null;
+  clock: { t: number };
+}
+
+function world(): World {
+  return { backing: new MemoryStorage(), files: new MemoryFiles(), locks: sharedLocks(), clock: { t: 1000 } };
+}
+
+// One page's library over the shared storage and files.
+function page(w: World) {
+  let n = 0;
+  const baselines = new DiskBaselines();
+  const dropped: string[] = [];
+  const events: Array<[string, unknown]> = [];
+  const index = createDocumentIndex({
+    storage: createPageStorage(() => w.backing),
+    locks: w.locks,
+    now: () => w.clock.t,
+  });
+  const repository = createFileRepository({ files: w.files, baselines, keepBackups: () => true });
+  const prefix = Math.random().toString(36).slice(2, 6);
+  const store = createDocumentStore({
+    index,
+    repository,
+    baselines,
+    dropDraft: (id) => dropped.push(id),
+    newId: () => `${prefix}-${++n}`,
+    now: () => w.clock.t,
+    emit: (name, detail) => events.push([name, detail]),
+    untitledName: () => "未命名文档",
+  });
+  return { store, baselines, dropped, events, repository };
+}
+
+const storedIndex = (w: World) => JSON.parse(w.backing.getItem(INDEX_KEY) ?? "null");
+
+afterEach(() => vi.restoreAllMocks());
+
+describe("index storage", () => {
+  it("keeps a damaged index as a copy, shows an empty library, and keeps only the three newest copies", async () => {
+    const w = world();
+    for (const [i, text] of ["not json", '{"documents":5}', "[]", '{"other":1}'].entries()) {
+      w.clock.t = 1000 + i;
+      w.backing.setItem(INDEX_KEY, text);
+      const { store } = page(w);
+      expect(await store.listDocuments()).toEqual([]);
+      expect(store.indexWasRebuilt()).toBe(true);
+    }
+    const copies = Object.fromEntries(
+      [...Array(w.backing.length).keys()]
+        .map((i) => w.backing.key(i) as string)
+        .filter((k) => k.includes("-corrupt-"))
+        .map((k) => [k, w.backing.getItem(k)]),
+    );
+    expect(copies).toEqual({
+      "rvmd-doc-index-corrupt-1001": '{"documents":5}',
+      "rvmd-doc-index-corrupt-1002": "[]",
+      "rvmd-doc-index-corrupt-1003": '{"other":1}',
+    });
+  });
+
+  it("copies the same damaged text once however often it is read", async () => {
+    const w = world();
+    w.backing.setItem(INDEX_KEY, "garbage");
+    for (let i = 0; i < 3; i++) {
+      w.clock.t++;
+      await page(w).store.listDocuments();
+    }
+    expect(w.backing.length).toBe(2);
+  });
+
+  it("stops writes when storage cannot be read, and when there is no lock facility", async () => {
+    const w = world();
+    const { store } = page(w);
+    w.backing.failWith = new Error("denied");
+    await expect(store.listDocuments()).rejects.toThrow("文档索引读取失败，已停止写入");
+    w.backing.failWith = null;
+    const unlocked = page({ ...w, locks: null }).store;
+    await expect(unlocked.createDocument("x")).rejects.toThrow("当前环境不支持跨标签页索引锁，已停止文档写入");
+    // The failed call leaves the chain usable.
+    await expect(unlocked.listDocuments()).resolves.toEqual([]);
+  });
+
+  it("two page instances racing on the index lose no change", async () => {
+    const w = world();
+    const a = page(w).store;
+    const b = page(w).store;
+    const created = await Promise.all(
+      Array.from({ length: 10 }, (_, i) => (i % 2 ? a : b).createDocument(`doc ${i}`)),
+    );
+    await Promise.all(created.map((id, i) => (i % 2 ? b : a).setTentativeName(id, `renamed ${i}`)));
+    const names = (await a.listDocuments()).map((d) => d.tentativeName).sort();
+    expect(names).toEqual(Array.from({ length: 10 }, (_, i) => `renamed ${i}`).sort());
+  });
+});
+
+describe("library entries", () => {
+  it("one file never gets two entries, whatever the letter case of a drive path", async () => {
+    const w = world();
+    const { store } = page(w);
+    const id = await store.createDocument(null, { filePath: "C:\\Notes\\A.md" });
+    await expect(store.createDocument(null, { filePath: "c:/notes/a.md" })).rejects.toThrow("不能重复收录");
+    expect(await store.findDocIdByPath("C:/NOTES/a.md")).toBe(id);
+    const untitled = await store.createDocument("草稿");
+    expect(await store.assignLocation(untitled, "C:/notes/A.MD")).toBe(false);
+    expect(await store.assignLocation(untitled, "C:/notes/B.md")).toBe(true);
+    expect(await store.getDocumentMeta(untitled)).toMatchObject({ filePath: "C:/notes/B.md", firstWritePending: true });
+    expect((await store.getDocumentMeta(untitled))?.tentativeName).toBeUndefined();
+  });
+
+  it("deleting the last opened document makes the first remaining one last opened and keeps the files", async () => {
+    const w = world();
+    const { store, dropped } = page(w);
+    w.files.put("/d/a.md", "a");
+    const a = await store.createDocument(null, { filePath: "/d/a.md" });
+    const b = await store.createDocument("b");
+    const c = await store.createDocument("c");
+    expect(await store.getLastOpenedId()).toBe(c);
+    expect(await store.deleteDocuments([c])).toEqual({ removed: [c], failed: [] });
+    expect(await store.getLastOpenedId()).toBe(b);
+    expect(await store.removeFromList([b, a])).toEqual({ removed: [b, a], failed: [] });
+    expect(await store.getLastOpenedId()).toBeNull();
+    expect(w.files.text("/d/a.md")).toBe("a");
+    expect(dropped).toEqual([c]);
+  });
+
+  it("names documents by file name, then tentative name, then untitled", () => {
+    const { store } = page(world());
+    expect(store.displayName({ filePath: "/d/My Notes.md", tentativeName: "x" })).toBe("My Notes");
+    expect(store.displayName({ tentativeName: "  草稿 " })).toBe("草稿");
+    expect(store.displayName({ tentativeName: "  " })).toBe("未命名文档");
+  });
+});
+
+describe("writing content", () => {
+  async function saved(text = "# old\n") {
+    const w = world();
+    const p = page(w);
+    w.files.put("/d/a.md", text);
+    w.clock.t = 5;
+    const id = await p.store.createDocument(null, { filePath: "/d/a.md" });
+    return { w, ...p, id };
+  }
+
+  it("text already on disk counts as saved, records the baseline and leaves the entry alone", async () => {
+    const { w, store, baselines, id } = await saved("same");
+    w.clock.t = 99;
+    expect(await store.setDocumentContent(id, "same")).toEqual({ id, updatedAt: 5 });
+    expect(baselines.getBaselineHash(id)).toBe(fnv1aHex("same"));
+    expect((await store.getDocumentMeta(id))?.rev).toBe(0);
+  });
+
+  it("a change of trailing blanks only is written but keeps updatedAt", async () => {
+    const { w, store, id } = await saved("text");
+    w.clock.t = 99;
+    expect(await store.setDocumentContent(id, "text\n\n")).toEqual({ id, updatedAt: 5 });
+    expect(w.files.text("/d/a.md")).toBe("text\n\n");
+    expect((await store.getDocumentMeta(id))?.rev).toBe(1);
+    expect(await store.setDocumentContent(id, "other")).toEqual({ id, updatedAt: 99 });
+  });
+
+  it("refuses documents that left the library or have no place", async () => {
+    const { store } = await saved();
+    await expect(store.setDocumentContent("nope", "x")).rejects.toThrow("文档已不在资料库，写入被拒绝: nope");
+    const untitled = await store.createDocument("u");
+    await expect(store.setDocumentContent(untitled, "x")).rejects.toThrow(`文档尚未指定存放位置，写入被拒绝: ${untitled}`);
+  });
+
+  it("restores the kept previous version as the current text", async () => {
+    const { w, store, id } = await saved("v0");
+    await store.setDocumentContent(id, "v1");
+    expect(await store.getPreviousContent(id)).toBe("v0");
+    expect(await store.restorePreviousContent(id)).toBe(true);
+    expect(w.files.text("/d/a.md")).toBe("v0");
+    expect(await store.getPreviousContent(id)).toBe("v1");
+  });
+
+  it("best-effort save never throws", async () => {
+    const { w, store, id } = await saved();
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    w.files.failOn("writeText", /\.tmp$/);
+    await expect(store.saveBestEffort(id, "x", null)).resolves.toBe(false);
+    await expect(store.saveBestEffort(id, "x", null)).resolves.toBe(true);
+    expect(w.files.text("/d/a.md")).toBe("x");
+  });
+});
+
+describe("compare-and-write", () => {
+  const PATH = "/ws/a.md";
+  type Setup = (w: World, ids: { id: string }) => void;
+  const cases: Array<[string, "managed" | "unmanaged", Setup, RewriteOutcome, string | undefined]> = [
+    ["writes when the file holds the expected text", "managed", () => undefined, { kind: "changed", applied: true, indexed: true }, "new"],
+    ["an unmanaged file", "unmanaged", () => undefined, { kind: "changed", applied: true, indexed: null }, "new"],
+    ["an edit made outside", "managed", (w) => w.files.put(PATH, "edited"), { kind: "conflict", reason: "external-modified", applied: false }, "edited"],
+    ["a vanished file", "managed", (w) => w.files.files.delete(PATH), { kind: "unchanged", reason: "missing" }, undefined],
+    ["an unreadable file", "managed", (w) => w.files.failOn("readText", PATH, new Error("EACCES"), 1), { kind: "failed", reason: "io" }, "old"],
+    ["a failed write that left the old text", "managed", (w) => w.files.failOn("writeText", /\.tmp$/), { kind: "failed", reason: "io" }, "old"],
+    ["a failed second read", "managed", (w) => w.files.failOn("readText", PATH, new Error("EIO"), 2), { kind: "failed", reason: "io" }, "old"],
+    [
+      "a write that reported failure but landed",
+      "managed",
+      (w) => {
+        const rename = w.files.rename.bind(w.files);
+        w.files.rename = async (from, to) => {
+          await rename(from, to);
+          throw new Error("reply lost");
+        };
+      },
+      { kind: "changed", applied: true, indexed: false },
+      "new",
+    ],
+    [
+      "someone writing right after us",
+      "managed",
+      (w) => {
+        const rename = w.files.rename.bind(w.files);
+        w.files.rename = async (from, to) => {
+          await rename(from, to);
+          if (to === PATH) w.files.put(PATH, "theirs");
+        };
+      },
+      { kind: "conflict", reason: "post-write-diverged", applied: true },
+      "theirs",
+    ],
+    [
+      "a write whose outcome cannot be told",
+      "managed",
+      (w) => {
+        w.files.rename = async () => {
+          w.files.put(PATH, "half");
+          throw new Error("EIO");
+        };
+      },
+      { kind: "failed", reason: "outcome-unknown" },
+      "half",
+    ],
+  ];
+
+  it.each(cases)("%s (%s)", async (_name, kind, setup, want, onDisk) => {
+    const w = world();
+    const { store, baselines } = page(w);
+    w.files.put(PATH, "old");
+    let id = "";
+    if (kind === "managed") id = await store.createDocument(null, { filePath: PATH });
+    setup(w, { id });
+    const outcome =
+      kind === "managed"
+        ? await store.rewriteManagedDocumentIfCurrent(id, PATH, "old", "new")
+        : await store.rewriteUnmanagedWorkspaceFileIfCurrent(PATH, "old", "new");
+    expect(outcome).toEqual(want);
+    expect(w.files.text(PATH)).toBe(onDisk);
+    if (kind === "managed" && outcome.kind === "changed") expect(baselines.getBaselineHash(id)).toBe(fnv1aHex("new"));
+  });
+
+  it("a managed document whose path moved, and an unmanaged file that joined the library", async () => {
+    const w = world();
+    const { store } = page(w);
+    w.files.put(PATH, "old");
+    const id = await store.createDocument(null, { filePath: "/ws/b.md" });
+    expect(await store.rewriteManagedDocumentIfCurrent(id, PATH, "old", "new")).toEqual({ kind: "unchanged", reason: "path-moved" });
+    await store.createDocument(null, { filePath: PATH });
+    expect(await store.rewriteUnmanagedWorkspaceFileIfCurrent(PATH, "old", "new")).toEqual({
+      kind: "skipped",
+      reason: "became-managed",
+    });
+    expect(w.files.text(PATH)).toBe("old");
+  });
+});
+
+describe("renames and folder moves", () => {
+  it("renames a document, refusing the same name in other letter case and an occupied name", async () => {
+    const w = world();
+    const { store, repository } = page(w);
+    w.files.put("C:/d/a.md", "a");
+    const id = await store.createDocument(null, { filePath: "C:/d/a.md" });
+    await store.createDocument(null, { filePath: "C:/d/taken.md" });
+    const move = repository.moveFileWithBackup;
+    expect(await store.renameLocation(id, "C:/D/A.md", move)).toEqual({ ok: false, reason: "same-name" });
+    expect(await store.renameLocation(id, "c:/d/TAKEN.md", move)).toEqual({ ok: false, reason: "occupied-in-list" });
+    expect(await store.renameLocation(id, "C:/d/b.md", move)).toEqual({ ok: true });
+    expect(await store.getDocPath(id)).toBe("C:/d/b.md");
+    expect(w.files.text("C:/d/b.md")).toBe("a");
+  });
+
+  it("moves the file back when the index cannot follow a rename", async () => {
+    const w = world();
+    const { store, repository } = page(w);
+    w.files.put("/d/a.md", "a");
+    const id = await store.createDocument(null, { filePath: "/d/a.md" });
+    const move = async (from: string, to: string) => {
+      const ok = await repository.moveFileWithBackup(from, to);
+      w.backing.failWritesWith = to === "/d/b.md" ? new Error("quota") : null;
+      return ok;
+    };
+    expect(await store.renameLocation(id, "/d/b.md", move)).toEqual({ ok: false, reason: "index-failed" });
+    expect(w.files.paths()).toEqual(["/d/a.md"]);
+    expect(await store.getDocPath(id)).toBe("/d/a.md");
+  });
+
+  it("a folder move that would put a document onto another entry's path moves nothing", async () => {
+    const w = world();
+    const { store } = page(w);
+    await store.createDocument(null, { filePath: "/ws/old/a.md" });
+    await store.createDocument(null, { filePath: "/ws/new/a.md" });
+    const move = vi.fn(async () => true);
+    expect(await store.relocateDiskPath("/ws/old", "/ws/new", move)).toEqual({
+      ok: false,
+      moved: [],
+      reason: "occupied-in-list",
+    });
+    expect(move).not.toHaveBeenCalled();
+  });
+
+  it("a folder move re-addresses the documents below it and announces the relocation", async () => {
+    const w = world();
+    const { store, events, baselines } = page(w);
+    const a = await store.createDocument(null, { filePath: "/ws/old/a.md" });
+    const b = await store.createDocument(null, { filePath: "/ws/old/sub/b.md" });
+    await store.createDocument(null, { filePath: "/ws/older/c.md" });
+    baselines.markUnreachable(a);
+    const result = await store.relocateDiskPath("/ws/old/", "/ws/new", async () => true);
+    expect(result).toEqual({
+      ok: true,
+      moved: [
+        { id: b, from: "/ws/old/sub/b.md", to: "/ws/new/sub/b.md" },
+        { id: a, from: "/ws/old/a.md", to: "/ws/new/a.md" },
+      ],
+    });
+    expect(await store.getDocPath("nope")).toBeNull();
+    expect(baselines.isUnreachable(a)).toBe(false);
+    expect(baselines.isMoving(a)).toBe(false);
+    expect(events).toEqual([["rvmd-doc-relocated", { count: 2 }]]);
+    expect(storedIndex(w).documents.map((d: { filePath: string }) => d.filePath)).toContain("/ws/older/c.md");
+  });
+});

@@ -1,0 +1,263 @@
+// Documents are ordinary Markdown files. The repository reads them and
+// replaces them so that a failed write never leaves the document's name
+// without a complete file: the new text goes to a temporary file beside the
+// document and is renamed over it, which replaces the file in one step. With
+// kept versions on, the old text is first copied aside and becomes the
+// "<file>.ravlobak" only after the replace succeeded.
+import type { DiskBaselines } from "./diskState";
+import type { DocumentFiles, FileMeta } from "./files";
+import { fnv1aHex } from "./hash";
+import { folderOf, joinPath } from "./paths";
+
+export interface RepositoryRecord {
+  content: string;
+  /** Files carry no revision. */
+  rev: 0;
+  /** The kept previous version, when keeping is on and it differs. */
+  prevContent?: string;
+}
+
+export interface PresenceCount {
+  present: number;
+  gone: number;
+  unknown: number;
+}
+
+export type DiskGate = "clean" | "diverged" | "unreachable";
+
+export const KEPT_VERSION_SUFFIX = ".ravlobak";
+
+export interface FileRepositoryDeps {
+  files: DocumentFiles;
+  baselines: DiskBaselines;
+  /** Whether previous versions are kept (only the preference value true). */
+  keepBackups(): boolean;
+  now?(): number;
+  random?(): number;
+}
+
+function makeStamp(now: number, random: () => number): string {
+  const alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+  let tail = "";
+  for (let i = 0; i < 6; i++) tail += alphabet[Math.floor(random() * alphabet.length) % alphabet.length];
+  return `${now}-${tail}`;
+}
+
+export function createFileRepository(deps: FileRepositoryDeps) {
+  const { files, baselines } = deps;
+  const now = deps.now ?? Date.now;
+  const random = deps.random ?? Math.random;
+  let presenceRunning = false;
+
+  // A refused grant is logged by the grant itself; the file operation that
+  // follows then fails on its own, or succeeds on a path allowed before.
+  const grant = async (path: string) => {
+    try {
+      await files.grant(path);
+    } catch {
+      // See above.
+    }
+  };
+
+  const ignore = async (op: () => Promise<unknown>) => {
+    try {
+      await op();
+    } catch {
+      // Best-effort clean-up.
+    }
+  };
+
+  /** Reads the file's text, or null when the file does not exist. */
+  async function readTextOrNull(path: string): Promise<string | null> {
+    await grant(path);
+    try {
+      return await files.readText(path);
+    } catch (error) {
+      let exists = true;
+      try {
+        exists = await files.exists(path);
+      } catch {
+        // An unanswerable existence test counts as "exists": the read error stands.
+      }
+      if (!exists) return null;
+      throw error;
+    }
+  }
+
+  async function atomicWrite(path: string, text: string): Promise<void> {
+    const stamp = makeStamp(now(), random);
+    const folder = folderOf(path);
+    const tmp = joinPath(folder, `.ravlo-md-write-${stamp}.tmp`);
+    await grant(tmp);
+    await files.writeText(tmp, text);
+
+    let existed = false;
+    try {
+      existed = await files.exists(path);
+    } catch {
+      existed = false;
+    }
+
+    let aside: string | null = null;
+    if (existed && deps.keepBackups()) {
+      const candidate = joinPath(folder, `.ravlo-md-backup-${stamp}.bak`);
+      try {
+        await grant(candidate);
+        await files.copy(path, candidate);
+        aside = candidate;
+      } catch (error) {
+        // Keeping the old version never fails the save.
+        console.warn("[fs-repository] 保留上一版备份失败（已回退为删除临时备份）:", path, error);
+        await ignore(() => files.remove(candidate));
+      }
+    }
+
+    try {
+      await files.rename(tmp, path);
+    } catch (error) {
+      if (aside) await ignore(() => files.remove(aside as string));
+      await ignore(() => files.remove(tmp));
+      throw error;
+    }
+
+    if (aside) {
+      const kept = path + KEPT_VERSION_SUFFIX;
+      try {
+        await grant(kept);
+        await files.rename(aside, kept);
+      } catch (error) {
+        console.warn("[fs-repository] 保留上一版备份失败（已回退为删除临时备份）:", path, error);
+        await ignore(() => files.remove(aside as string));
+      }
+    }
+  }
+
+  async function get(path: string): Promise<RepositoryRecord | null> {
+    const content = await readTextOrNull(path);
+    if (content === null) return null;
+    const record: RepositoryRecord = { content, rev: 0 };
+    if (deps.keepBackups()) {
+      try {
+        const kept = await readTextOrNull(path + KEPT_VERSION_SUFFIX);
+        if (kept !== null && kept !== content) record.prevContent = kept;
+      } catch {
+        // An unreadable kept version counts as none.
+      }
+    }
+    return record;
+  }
+
+  async function put(path: string, record: Pick<RepositoryRecord, "content">): Promise<boolean> {
+    await atomicWrite(path, record.content);
+    return true;
+  }
+
+  async function moveFileWithBackup(from: string, to: string): Promise<boolean> {
+    await grant(from);
+    await grant(to);
+    try {
+      // An unanswerable test counts as occupied: a rename would replace it.
+      if (await files.exists(to)) return false;
+    } catch {
+      return false;
+    }
+    try {
+      await files.rename(from, to);
+    } catch {
+      return false;
+    }
+    const keptFrom = from + KEPT_VERSION_SUFFIX;
+    const keptTo = to + KEPT_VERSION_SUFFIX;
+    try {
+      await grant(keptFrom);
+      await grant(keptTo);
+      if ((await files.exists(keptFrom)) && !(await files.exists(keptTo))) await files.rename(keptFrom, keptTo);
+    } catch {
+      // The kept version stays under the old name; the move itself succeeded.
+    }
+    return true;
+  }
+
+  async function readDiskSnapshot(path: string): Promise<{ hash: string }> {
+    await grant(path);
+    return { hash: fnv1aHex(await files.readText(path)) };
+  }
+
+  async function readDiskMeta(path: string): Promise<FileMeta> {
+    await grant(path);
+    return files.stat(path);
+  }
+
+  async function probeExists(path: string): Promise<boolean> {
+    await grant(path);
+    return files.exists(path);
+  }
+
+  async function checkPresence(entries: ReadonlyArray<{ id: string; filePath?: string }>): Promise<PresenceCount> {
+    const count: PresenceCount = { present: 0, gone: 0, unknown: 0 };
+    if (presenceRunning) return count;
+    presenceRunning = true;
+    try {
+      for (const entry of entries) {
+        if (!entry.filePath) continue;
+        try {
+          if (await probeExists(entry.filePath)) {
+            baselines.clearUnreachable(entry.id);
+            count.present++;
+          } else {
+            baselines.markUnreachable(entry.id);
+            count.gone++;
+          }
+        } catch {
+          count.unknown++;
+        }
+      }
+    } finally {
+      presenceRunning = false;
+    }
+    return count;
+  }
+
+  async function diskGate(id: string, path: string): Promise<DiskGate> {
+    let hash: string;
+    try {
+      hash = (await readDiskSnapshot(path)).hash;
+    } catch {
+      return baselines.takeMovingMark(id) ? "clean" : "unreachable";
+    }
+    const baseline = baselines.getBaselineHash(id);
+    if (baseline === null || baselines.isKnownDiskHash(id, hash)) return "clean";
+    return "diverged";
+  }
+
+  async function acceptDiskAsKnown(id: string, path: string): Promise<void> {
+    try {
+      baselines.recordBaselineHash(id, (await readDiskSnapshot(path)).hash);
+    } catch {
+      // Nothing known changes when the file cannot be read.
+    }
+  }
+
+  return {
+    get,
+    put,
+    compareAndPut: (path: string, _rev: number, record: Pick<RepositoryRecord, "content">) => put(path, record),
+    async remove(path: string): Promise<void> {
+      console.debug("[fs-repository] 已从索引移除文档，磁盘文件保留:", path);
+    },
+    keys: async (): Promise<string[]> => [],
+    exportAll: async (): Promise<unknown[]> => [],
+    clear: async (): Promise<void> => undefined,
+    moveFileWithBackup,
+    readTextOrNull,
+    atomicWrite,
+    readDiskSnapshot,
+    readDiskMeta,
+    probeExists,
+    checkPresence,
+    diskGate,
+    acceptDiskAsKnown,
+  };
+}
+
+export type FileRepository = ReturnType<typeof createFileRepository>;

@@ -1,0 +1,51 @@
+// The file operations the document repository needs, over the desktop file
+// port and the file-scope grants. The repository writes temporary, aside and
+// kept-version files beside a document, so every path is granted first.
+import { desktopFilePort } from "../bridge/filePort";
+import { fsGrant } from "../bridge/grantPort";
+import { invoke, pluginCommand } from "../bridge/host";
+
+export interface FileMeta {
+  mtimeMs: number;
+  size: number;
+}
+
+export interface DocumentFiles {
+  /** Asks the native side to allow the path; failures are the grant's to log. */
+  grant(path: string): Promise<void>;
+  readText(path: string): Promise<string>;
+  writeText(path: string, text: string): Promise<void>;
+  exists(path: string): Promise<boolean>;
+  /** Replaces `to` when it exists (an atomic replace on this platform). */
+  rename(from: string, to: string): Promise<void>;
+  remove(path: string): Promise<void>;
+  copy(from: string, to: string): Promise<void>;
+  stat(path: string): Promise<FileMeta>;
+}
+
+interface StatAnswer {
+  mtime?: unknown;
+  size?: unknown;
+}
+
+const numberOr0 = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
+
+/**
+ * Native file access. Sends "plugin:fs|read_text_file" {path},
+ * "write_text_file" {path, data}, "exists" {path}, "rename" {oldPath,
+ * newPath}, "remove" {path}, "copy_file" {fromPath, toPath} through the file
+ * port, and "stat" {path} directly (the port offers only the folder flag).
+ */
+export const nativeDocumentFiles: DocumentFiles = {
+  grant: (path) => fsGrant.grantFileScope(path),
+  readText: (path) => desktopFilePort().readText(path),
+  writeText: (path, text) => desktopFilePort().writeText(path, text),
+  exists: (path) => desktopFilePort().exists(path),
+  rename: (from, to) => desktopFilePort().rename(from, to),
+  remove: (path) => desktopFilePort().remove(path),
+  copy: (from, to) => desktopFilePort().copy(from, to),
+  async stat(path) {
+    const answer = (await invoke(pluginCommand("fs", "stat"), { path })) as StatAnswer | null;
+    return { mtimeMs: numberOr0(answer?.mtime), size: numberOr0(answer?.size) };
+  },
+};

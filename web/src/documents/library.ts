@@ -1,0 +1,94 @@
+// This window's document library, wired to the page's storage, the native
+// file access, the preference record and the draft mirror. The other
+// modules of the page reach documents through the values exported here.
+import { currentWindowLabel, invoke } from "../bridge/host";
+import { getPreference } from "../preferences/preferences";
+import { pageStorage } from "../preferences/pageStorage";
+import { DiskBaselines } from "./diskState";
+import { browserIndexLocks, createDocumentIndex } from "./documentIndex";
+import { createDocumentStore } from "./documentStore";
+import { draftMap } from "./draftMap";
+import { createDraftMirror, type MirrorEntry } from "./draftMirror";
+import { createFileRepository } from "./fileRepository";
+import { nativeDocumentFiles } from "./files";
+import { sessionRegistry } from "./sessionRegistry";
+import { documentText } from "./texts";
+
+export const diskBaselines = new DiskBaselines();
+
+export const fileRepository = createFileRepository({
+  files: nativeDocumentFiles,
+  baselines: diskBaselines,
+  keepBackups: () => getPreference("keepDesktopBackups") === true,
+});
+
+const documentIndex = createDocumentIndex({
+  storage: pageStorage,
+  locks: browserIndexLocks(),
+  now: Date.now,
+});
+
+export const documentStore = createDocumentStore({
+  index: documentIndex,
+  repository: fileRepository,
+  baselines: diskBaselines,
+  dropDraft: draftMap.dropDraft,
+  newId: () => crypto.randomUUID(),
+  now: Date.now,
+  emit: (name, detail) => {
+    if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent(name, { detail }));
+  },
+  untitledName: () => documentText("documents:untitled"),
+});
+
+/** The first heading of a Markdown text, if any. */
+export function titleOfMarkdown(text: string): string | null {
+  const m = /^#{1,6}[ \t]+(.+?)[ \t#]*$/m.exec(text);
+  return m?.[1]?.trim() || null;
+}
+
+// Drafts the library no longer lists after it lost its index come back as
+// unsaved documents under their old ids, named by their first heading.
+async function recoverOrphans(entries: MirrorEntry[]): Promise<string[]> {
+  const taken: string[] = [];
+  for (const entry of entries) {
+    try {
+      await documentStore.createDocument(titleOfMarkdown(entry.content) ?? documentText("documents:recovered"), {
+        id: entry.id,
+      });
+      taken.push(entry.id);
+    } catch (e) {
+      console.warn("[draftMirror] 恢复孤立草稿失败（保留在镜像中）:", entry.id, e);
+    }
+  }
+  return taken;
+}
+
+export const draftMirror = createDraftMirror({
+  drafts: draftMap,
+  baselines: diskBaselines,
+  invoke: (cmd, args) => invoke(cmd, args ?? {}),
+  windowLabel: currentWindowLabel,
+  indexWasRebuilt: () => documentStore.indexWasRebuilt(),
+  recoverOrphans,
+});
+
+export const startDraftMirror = draftMirror.startDraftMirror;
+export const flushMirror = draftMirror.flushMirror;
+export const flushDraftMirror = draftMirror.flushMirror;
+export const resetDraftMirrorAtStart = draftMirror.resetDraftMirrorAtStart;
+export const retryDraftMirror = draftMirror.retryDraftMirror;
+export const recoverDraftMirror = draftMirror.retryDraftMirror;
+export const restoreDraftFromMirror = draftMirror.restoreDraftFromMirror;
+export const handOffDraft = draftMirror.handOffDraft;
+export const adoptDrafts = draftMirror.adoptDrafts;
+export const readMirrorEntries = draftMirror.readMirrorEntries;
+export const readDraftMirror = draftMirror.readMirrorEntries;
+
+export const diskGate = fileRepository.diskGate;
+export const diskState = fileRepository.diskGate;
+export const acceptDiskAsKnown = fileRepository.acceptDiskAsKnown;
+export const checkPresence = fileRepository.checkPresence;
+
+export const suspendWrites = sessionRegistry.suspendPersistence;
+export const sealSession = sessionRegistry.sealDocument;
