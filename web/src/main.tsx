@@ -7,7 +7,7 @@ import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import "./shell/dialogs/builtins";
 import { editorPort } from "./ports/editor";
-import { diagnosticsPort } from "./ports/diagnostics";
+import { setupPerfDiagnostics } from "./diagnostics/perfDiagnostics";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
 import { markMilestone } from "./shell/boot/milestones";
 import { runBoot } from "./shell/boot/boot";
@@ -16,6 +16,6 @@ editorPort().configureParserWorker(
   () => new Worker(new URL("./markdown/parse.worker.ts", import.meta.url), { type: "module" }),
 );
 installGlobalErrorHandlers();
-void diagnosticsPort().setupPerfDiagnostics();
+void setupPerfDiagnostics();
 markMilestone("boot.entryLoad");
 void runBoot();
