@@ -183,9 +183,10 @@ describe("wrapper failure rules", () => {
     { name: "state broadcast", cmd: "notify_state_changed", run: (m: typeof import("./commands")) => m.notifyStateChanged("theme"), level: "error", prefix: "[stateSync] 状态变更广播失败:", answer: undefined },
     { name: "reveal", cmd: "reveal_in_folder", run: (m: typeof import("./commands")) => m.revealInFolder("/a"), level: "warn", prefix: "[shell] 在文件夹中显示失败:", answer: false },
     { name: "open with system", cmd: "open_local_path", run: (m: typeof import("./commands")) => m.openLocalPath("/a"), level: "warn", prefix: "[shell] 用系统程序打开失败:", answer: false },
-    { name: "lease release", cmd: "release_doc_lease", run: (m: typeof import("./commands")) => m.releaseDocLease("d1"), level: "warn", prefix: "[docLease] 释放租约失败（窗口销毁时会兜底释放）:", answer: undefined },
+    { name: "lease release", cmd: "release_doc_lease", run: (m: typeof import("./commands")) => m.releaseDocLease("d1"), level: "warn", prefix: "[docLease] 释放租约失败（窗口销毁时会兜底释放）:", answer: undefined, context: ["d1"] },
     { name: "boot timing", cmd: "get_boot_timing", run: (m: typeof import("./commands")) => m.fetchBootTiming(), level: "warn", prefix: "[boot-timing] 未取得进程启动时刻（启动里程碑将缺少导航之前的部分）:", answer: null },
-  ] as const)("$name: logs under its prefix and answers a neutral value", async ({ cmd, run, level, prefix, answer }) => {
+  ] as const)("$name: logs under its prefix and answers a neutral value", async (row) => {
+    const { cmd, run, level, prefix, answer } = row;
     installFakeHost({
       [cmd]: () => {
         throw "原生失败";
@@ -194,7 +195,7 @@ describe("wrapper failure rules", () => {
     const log = vi.spyOn(console, level).mockImplementation(() => undefined);
     const commands = await import("./commands");
     expect(await run(commands)).toBe(answer);
-    expect(log).toHaveBeenCalledWith(prefix, "原生失败");
+    expect(log).toHaveBeenCalledWith(prefix, ...(("context" in row && row.context) || []), "原生失败");
   });
 
   it("quit replies and the default-apps settings swallow failures silently", async () => {

@@ -82,7 +82,7 @@ export async function releaseDocLease(docId: string): Promise<void> {
   try {
     await invoke("release_doc_lease", { docId });
   } catch (e) {
-    console.warn(FAILURE_PREFIX.leaseRelease, e);
+    console.warn(FAILURE_PREFIX.leaseRelease, docId, e);
   }
 }
 
