@@ -3,7 +3,7 @@
 // generated 1 MB document and the CommonMark specification text. Also reports
 // the longest single main-thread slice of a worker-backed parse's conversion.
 //
-// Run: npm --prefix web ci && node bench/markdown/run.mjs [runs]
+// Run: npm --prefix web ci && node bench/markdown/run.mjs [runs] [generated KiB]
 
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
@@ -12,7 +12,8 @@ import path from "node:path";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webRoot = path.resolve(here, "../../web");
 const require = createRequire(path.join(webRoot, "package.json"));
-const runs = Number(process.argv[2] ?? 7);
+const runs = Number(process.argv[2] ?? 5);
+const generatedKiB = Number(process.argv[3] ?? 1024);
 
 const { createServer } = await import(require.resolve("vite"));
 const server = await createServer({ root: webRoot, configFile: false, logLevel: "silent", server: { middlewareMode: true }, appType: "custom", optimizeDeps: { noDiscovery: true } });
@@ -58,23 +59,29 @@ const plain = unified().use(remarkParse).use(remarkGfm).use(remarkMath).use(rema
 const context = md.defaultMarkdownContext();
 
 async function maxSlice(text) {
-  // A worker stand-in that answers with the tree built in this process, so
-  // only the page's own share of a worker-backed parse is measured.
+  // A worker stand-in: the trees are built beforehand, so only the page's own
+  // share of a worker-backed parse (preprocessing, receiving the tree,
+  // conversion) is measured. structuredClone stands in for the message copy.
   const { buildTree } = await server.ssrLoadModule("/src/markdown/tree.ts");
   const { standardSyntaxPlugins } = await server.ssrLoadModule("/src/markdown/syntax.ts");
-  md.configureParserWorker(() => {
+  const trees = new Map();
+  const fake = (build) => () => {
     const w = {
       onmessage: null,
       onerror: null,
       terminate() {},
       postMessage(m) {
         if (m.type !== "PARSE") return;
-        const tree = structuredClone(buildTree(m.payload.markdown, m.payload.joiner ?? null, standardSyntaxPlugins));
-        setTimeout(() => w.onmessage?.({ data: { type: "PARSE_RESULT", id: m.id, payload: tree } }), 0);
+        if (build) trees.set(m.id.split("_")[0] + m.payload.markdown, buildTree(m.payload.markdown, m.payload.joiner ?? null, standardSyntaxPlugins));
+        const tree = trees.get(m.id.split("_")[0] + m.payload.markdown);
+        setTimeout(() => w.onmessage?.({ data: { type: "PARSE_RESULT", id: m.id, payload: structuredClone(tree) } }), 0);
       },
     };
     return w;
-  });
+  };
+  md.configureParserWorker(fake(true));
+  await md.parseMarkdownToDoc(text, { context });
+  md.configureParserWorker(fake(false));
   let longest = 0;
   let last = performance.now();
   let running = true;
@@ -92,7 +99,7 @@ async function maxSlice(text) {
 }
 
 const inputs = [
-  ["generated 1 MB", generated(1024 * 1024)],
+  [`generated ${generatedKiB} KiB`, generated(generatedKiB * 1024)],
   ["CommonMark spec", spec.text],
 ];
 

@@ -1,9 +1,9 @@
 // The route table of an editor window. The application frame takes this
-// place when it lands; until then a minimal shell confirms the boot and lists
-// the files the window was handed.
+// place when it lands; until then a plain-text frame opens, edits and saves
+// the documents the window is handed.
 import { Route, Routes } from "react-router";
 import { ErrorBoundary } from "./chrome/ErrorBoundary";
-import { PlaceholderShell } from "./PlaceholderShell";
+import { ProvisionalShell } from "./provisional/ProvisionalShell";
 
 export function AppRoutes({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   return (
@@ -12,7 +12,7 @@ export function AppRoutes({ bootOpenPaths }: { bootOpenPaths: string[] }) {
         path="*"
         element={
           <ErrorBoundary>
-            <PlaceholderShell bootOpenPaths={bootOpenPaths} />
+            <ProvisionalShell bootOpenPaths={bootOpenPaths} />
           </ErrorBoundary>
         }
       />

@@ -16,6 +16,22 @@ const messages: DocumentsMessages = {
   "draftMirrorFailedDesc": "The local recovery file could not be written, so quitting or reloading was cancelled. Check that the local data folder is writable, then try again.",
   "draftMirrorRetry": "Retry recovery",
   "draftMirrorRecovered": "The draft mirror works again; you can quit now",
+  "openingFileByPath": "Opening file…",
+  "fileNotOpenable": "Cannot open the file (missing or no access permission)",
+  "imported": "Imported “{{title}}”",
+  "locationOccupied": "This file is already linked to another document. Choose another location and save again.",
+  "reloadFailedKeepContent": "Could not read the file on disk; your current text and draft are kept.",
+  "exported": "Exported “{{title}}”",
+  "exportFailed": "Export failed, please try again",
+  "emptyClosedTitle": "No open documents",
+  "loadingList": "Reading the document list…",
+  "tabUnsaved": "Unsaved",
+  "openDocuments": "Open documents",
+  "recoveredDrafts": {
+    "title": "Unsaved drafts from last time",
+    "desc": "These documents had unsaved changes when the program last stopped. Restore them to keep editing and save.",
+    "restore": "Restore",
+  },
 };
 
 export default messages;

@@ -16,6 +16,22 @@ const messages: DocumentsMessages = {
   "draftMirrorFailedDesc": "ローカルの復元ファイルに書き込めないため、終了または再読み込みを取り消しました。ローカルデータフォルダーの書き込み権限を確認してから再試行してください。",
   "draftMirrorRetry": "復元を再試行",
   "draftMirrorRecovered": "下書きミラーが復旧しました。もう一度終了できます",
+  "openingFileByPath": "ファイルを開いています…",
+  "fileNotOpenable": "ファイルを開けません（存在しないか、アクセス権がありません）",
+  "imported": "「{{title}}」をインポートしました",
+  "locationOccupied": "このファイルは別のドキュメントに関連付けられています。別の場所を選んで保存し直してください",
+  "reloadFailedKeepContent": "ディスク上の本文を読み取れませんでした。現在の内容と下書きはそのまま残しています。",
+  "exported": "「{{title}}」をエクスポートしました",
+  "exportFailed": "エクスポートに失敗しました。もう一度お試しください",
+  "emptyClosedTitle": "開いているドキュメントはありません",
+  "loadingList": "ドキュメント一覧を読み込んでいます…",
+  "tabUnsaved": "未保存",
+  "openDocuments": "開いているドキュメント",
+  "recoveredDrafts": {
+    "title": "前回保存されなかった下書き",
+    "desc": "これらのドキュメントには前回の終了時に保存されていない変更がありました。復元すると編集を続けて保存できます。",
+    "restore": "復元",
+  },
 };
 
 export default messages;

@@ -16,6 +16,22 @@ const messages: DocumentsMessages = {
   "draftMirrorFailedDesc": "로컬 복구 파일에 쓸 수 없어 종료 또는 새로 고침을 취소했습니다. 로컬 데이터 폴더의 쓰기 권한을 확인한 뒤 다시 시도하세요.",
   "draftMirrorRetry": "복구 다시 시도",
   "draftMirrorRecovered": "초안 미러가 복구되었습니다. 다시 종료할 수 있습니다",
+  "openingFileByPath": "파일을 여는 중…",
+  "fileNotOpenable": "파일을 열 수 없습니다(존재하지 않거나 접근 권한이 없음)",
+  "imported": "「{{title}}」을(를) 가져왔습니다",
+  "locationOccupied": "이 파일은 이미 다른 문서에 연결되어 있습니다. 다른 위치를 선택해 다시 저장하세요",
+  "reloadFailedKeepContent": "디스크의 본문을 읽을 수 없어 현재 내용과 초안을 그대로 유지했습니다.",
+  "exported": "「{{title}}」을(를) 내보냈습니다",
+  "exportFailed": "내보내기에 실패했습니다. 다시 시도하세요",
+  "emptyClosedTitle": "열린 문서가 없습니다",
+  "loadingList": "문서 목록을 읽는 중…",
+  "tabUnsaved": "저장 안 됨",
+  "openDocuments": "열린 문서",
+  "recoveredDrafts": {
+    "title": "지난번 저장되지 않은 초안",
+    "desc": "지난번 종료 시 이 문서들에 저장되지 않은 변경 사항이 있었습니다. 복원하면 계속 편집하고 저장할 수 있습니다.",
+    "restore": "복원",
+  },
 };
 
 export default messages;

@@ -3,7 +3,10 @@
 const messages = {
   "core": {
     "perfReportSaved": "性能报告已写入：{{path}}",
-    "perfReportFailed": "性能报告写入失败，详见控制台"
+    "perfReportFailed": "性能报告写入失败，详见控制台",
+    "saveFailedShort": "保存失败",
+    "ariaLabel": "Markdown 编辑器",
+    "placeholder": "开始输入你的 Markdown..."
   }
 };
 

@@ -16,6 +16,22 @@ const messages: DocumentsMessages = {
   "draftMirrorFailedDesc": "無法寫入本機復原檔案，已取消結束或重新整理。請檢查本機資料目錄的寫入權限後重試。",
   "draftMirrorRetry": "重試復原",
   "draftMirrorRecovered": "草稿鏡像已復原，可以重新結束",
+  "openingFileByPath": "正在開啟檔案…",
+  "fileNotOpenable": "無法開啟該檔案（不存在或無存取權限）",
+  "imported": "已匯入「{{title}}」",
+  "locationOccupied": "該檔案已關聯到另一篇文件，請改選其他位置後再儲存",
+  "reloadFailedKeepContent": "無法讀取磁碟上的內文，已保留目前內容與草稿。",
+  "exported": "已匯出「{{title}}」",
+  "exportFailed": "匯出失敗，請重試",
+  "emptyClosedTitle": "沒有開啟的文件",
+  "loadingList": "正在讀取文件列表…",
+  "tabUnsaved": "未儲存",
+  "openDocuments": "已開啟的文件",
+  "recoveredDrafts": {
+    "title": "上次未儲存的草稿",
+    "desc": "這些文件在上次結束前還有未儲存的變更。還原後可以繼續編輯並儲存。",
+    "restore": "還原",
+  },
 };
 
 export default messages;

@@ -1,0 +1,164 @@
+// Documents as plain text in the real program: typed text survives a crash
+// through the draft mirror and is offered back at the next start, a change
+// made outside while the file is open asks what to do, and Ctrl+S replaces
+// the file atomically with what was typed.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { basename, join, resolve } from "node:path";
+import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, Key, until } = require("selenium-webdriver");
+
+const TEXT_AREA = By.css('[data-testid="plain-text"]');
+
+// Every language's text of a documents message, read from the page's sources,
+// so the check holds whatever language the page picked.
+function documentsTexts(key) {
+  const dir = join(repoRoot, "web/src/i18n/locales");
+  return readdirSync(dir).map((lang) => {
+    const source = readFileSync(join(dir, lang, "documents.ts"), "utf8");
+    const m = new RegExp(`"${key}":\\s*"((?:[^"\\\\]|\\\\.)*)"`).exec(source);
+    assert.ok(m, `${lang} has documents:${key}`);
+    return JSON.parse(`"${m[1]}"`);
+  });
+}
+
+async function textAreaValue(driver) {
+  return driver.executeScript("return document.querySelector('[data-testid=\"plain-text\"]')?.value ?? null");
+}
+
+async function waitForText(driver, expected, timeout = 15000) {
+  await driver.wait(async () => (await textAreaValue(driver)) === expected, timeout);
+}
+
+async function startWithFile(home, file) {
+  const program = await startProgram({ home, args: [file] });
+  await waitForHost(program.driver);
+  await program.driver.wait(until.elementLocated(TEXT_AREA), 15000);
+  await waitForText(program.driver, readFileSync(file, "utf8"));
+  return program;
+}
+
+async function typeAtEnd(driver, keys) {
+  const area = await driver.findElement(TEXT_AREA);
+  await driver.executeScript("const a = arguments[0]; a.focus(); a.setSelectionRange(a.value.length, a.value.length);", area);
+  await area.sendKeys(keys);
+  return area;
+}
+
+async function mirrorEntries(driver) {
+  const answer = await invoke(driver, "read_draft_mirror");
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  return answer.value ?? [];
+}
+
+// The program's own process for this home (not the web processes it starts).
+function programPids(home) {
+  const pids = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const argv = readFileSync(`/proc/${name}/cmdline`, "utf8").split("\0");
+      if (basename(argv[0] ?? "") !== basename(programPath) || !argv.includes("--automation")) continue;
+      const env = readFileSync(`/proc/${name}/environ`, "utf8").split("\0");
+      if (env.includes(`HOME=${home}`)) pids.push(Number(name));
+    } catch {
+      /* gone meanwhile, or not ours to read */
+    }
+  }
+  return pids;
+}
+
+async function killHard(home) {
+  const pids = programPids(home);
+  assert.equal(pids.length, 1, `one program process for ${home}, found ${pids}`);
+  process.kill(pids[0], "SIGKILL");
+  for (let i = 0; i < 100 && programPids(home).length > 0; i++) await new Promise((r) => setTimeout(r, 100));
+  assert.deepEqual(programPids(home), []);
+}
+
+test("typed text survives a crash and is offered back at the next start", async () => {
+  const home = makeHome();
+  const file = join(home, "notes.md");
+  const saved = "# Notes\n\nsaved line\n";
+  writeFileSync(file, saved);
+  let first = await startWithFile(home, file);
+  let second = null;
+  try {
+    await typeAtEnd(first.driver, "typed before the crash, 中文 and ünï");
+    const typed = await textAreaValue(first.driver);
+    assert.ok(typed.startsWith(saved) && typed.length > saved.length, typed);
+    // The mirror gets the text within its schedule, without any save.
+    await first.driver.wait(async () => (await mirrorEntries(first.driver)).some((e) => e.content === typed), 10000);
+    await killHard(home);
+    await first.stop();
+    first = null;
+    assert.equal(readFileSync(file, "utf8"), saved);
+
+    second = await startProgram({ home });
+    const { driver } = second;
+    await waitForHost(driver);
+    const offered = await driver.wait(until.elementLocated(By.css('[data-testid="recovered-drafts"] li')), 15000);
+    assert.equal((await driver.findElements(By.css('[data-testid="recovered-drafts"] li'))).length, 1);
+    // The boot splash lies over the page until the frame has painted.
+    await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 10000);
+    await offered.findElement(By.css('[data-action="restore"]')).click();
+    await driver.wait(until.elementLocated(TEXT_AREA), 10000);
+    await waitForText(driver, typed);
+    assert.deepEqual(await driver.findElements(By.css('[data-testid="recovered-drafts"]')), []);
+    // Restoring brings the text back; only a save writes it.
+    assert.equal(readFileSync(file, "utf8"), saved);
+  } finally {
+    await first?.stop();
+    await second?.stop();
+    cleanup(home);
+  }
+});
+
+test("a change made outside while the file is open asks what to do", async () => {
+  const home = makeHome();
+  const file = join(home, "watched.md");
+  writeFileSync(file, "as opened\n");
+  const program = await startWithFile(home, file);
+  const { driver } = program;
+  try {
+    const outside = "changed by another program, and longer\n";
+    writeFileSync(file, outside);
+    const title = await driver.wait(until.elementLocated(By.css(".ant-modal .ant-modal-title")), 20000);
+    await driver.wait(until.elementIsVisible(title), 5000);
+    assert.ok(documentsTexts("externalChanged").includes(await title.getText()), await title.getText());
+    // The primary answer reloads the file's text.
+    await driver.findElement(By.css(".ant-modal .ant-modal-footer .ant-btn-primary")).click();
+    await waitForText(driver, outside);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("Ctrl+S replaces the file atomically with the typed text", async () => {
+  const home = makeHome();
+  const file = join(home, "saved.md");
+  writeFileSync(file, "first version\n");
+  const inodeBefore = statSync(file).ino;
+  const program = await startWithFile(home, file);
+  const { driver } = program;
+  try {
+    const area = await typeAtEnd(driver, "second line, typed\n");
+    const typed = await textAreaValue(driver);
+    await area.sendKeys(Key.chord(Key.CONTROL, "s"));
+    await driver.wait(async () => readFileSync(file, "utf8") === typed, 10000);
+    // Written beside and renamed over the old file, which leaves nothing behind.
+    assert.notEqual(statSync(file).ino, inodeBefore);
+    assert.deepEqual(readdirSync(home).filter((n) => n.startsWith(".ravlo-md-")), []);
+    // The saved text is no draft any more.
+    await driver.wait(async () => (await mirrorEntries(driver)).length === 0, 10000);
+    assert.equal(await driver.findElements(By.css(".plain-tabs__unsaved")).then((l) => l.length), 0);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});

@@ -1,0 +1,151 @@
+import { describe, expect, test } from "vitest";
+import { Fragment, type Node } from "prosemirror-model";
+import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
+import { serializeDocumentResult } from "./serialize";
+import { formatFidelitySummary, resetFidelityCounters } from "./fidelity";
+
+const context = defaultMarkdownContext();
+
+function open(raw: string) {
+  const parsed = parseMarkdownSync(raw, { context });
+  return { doc: parsed.doc, snapshot: parsed.getFidelity() };
+}
+
+function save(doc: Node, snapshot: ReturnType<typeof open>["snapshot"]): string {
+  return serializeDocumentResult(doc, {}, undefined, context, snapshot).markdown;
+}
+
+function replaceChild(doc: Node, index: number, node: Node | null): Node {
+  const kids: Node[] = [];
+  doc.forEach((n, _o, i) => {
+    if (i !== index) kids.push(n);
+    else if (node) kids.push(node);
+  });
+  return doc.copy(Fragment.from(kids));
+}
+
+function withText(block: Node, extra: string): Node {
+  const schema = block.type.schema;
+  return block.type.create(block.attrs, schema.text(block.textContent + extra));
+}
+
+const corpus: Record<string, string> = {
+  crlfWithBom:
+    "\uFEFF# Release notes\r\n\r\nThe first paragraph has  odd   spacing.\r\nIt wraps here.\r\n\r\n* one\r\n* two\r\n  * nested\r\n\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n\r\nLast line.\r\n",
+  frontmatterYaml:
+    "---\ntitle: Plan --> next\ntags: [a, b]\n---\n\n# Plan\n\nBody with a note[^1] and [a link][site].\n\n[site]: https://example.com \"Example\"\n\n[^1]: A note\n    that continues.\n",
+  frontmatterToml: '+++\ntitle = "x"\n+++\n\nText after TOML.\n',
+  trailingBlanks: "Para one.   \n\n\n\nPara two.\n\n\n",
+  commentsAndDirectives:
+    "<!-- a plain comment -->\n\n<!-- @node:codeBlock showLang=false -->\n```python\nprint('hi')\n```\n\n<!-- @node:math fontSize=1.5 caption=\"Energy\" -->\n$$\nE=mc^2\n$$\n\nInline $x^2$ math.\n",
+  alertsAndLists:
+    "> [!NOTE]\n> Remember this.\n\n1. first\n2. second\n   - [ ] task\n   - [x] done\n\n-tight item\n\n```js\nconst a = 1;\n```\n\nText with <sup>sup</sup>, <kbd>Ctrl</kbd> and ==mark==.\n",
+  cjk: "中文**「重点」**中文\n\n第二段，含有\u200C用户的零宽字符。\n",
+};
+
+describe("corpus", () => {
+  test.each(Object.entries(corpus))("%s comes back byte for byte unedited", (_name, raw) => {
+    const { doc, snapshot } = open(raw);
+    expect(snapshot?.wholeText).toBeFalsy();
+    expect(save(doc, snapshot)).toBe(raw);
+  });
+
+  test.each(Object.entries(corpus))("%s: editing one text block changes only that block", (_name, raw) => {
+    const { doc, snapshot } = open(raw);
+    const eol = raw.includes("\r\n") ? "\r\n" : "\n";
+    const rawLines = raw.split(eol);
+    doc.forEach((block, _offset, index) => {
+      if (block.type.name !== "paragraph" && block.type.name !== "heading") return;
+      if (block.content.size === 0 || block.childCount !== 1 || !block.firstChild!.isText || block.firstChild!.marks.length) return;
+      const out = save(replaceChild(doc, index, withText(block, " EDITED")), snapshot);
+      expect(out).not.toContain("\r\r\n");
+      if (eol === "\r\n") expect(out.replace(/\r\n/g, "")).not.toContain("\n");
+      const outLines = out.split(eol);
+      let head = 0;
+      while (head < rawLines.length && rawLines[head] === outLines[head]) head++;
+      let tail = 0;
+      while (tail < rawLines.length - head && rawLines[rawLines.length - 1 - tail] === outLines[outLines.length - 1 - tail]) tail++;
+      const changedRaw = rawLines.slice(head, rawLines.length - tail).join(eol);
+      const changedOut = outLines.slice(head, outLines.length - tail).join(eol);
+      expect(changedOut).toContain("EDITED");
+      // Only the block's own lines (and blank separators) differ.
+      const squeeze = (s: string) => s.replace(/\s+/g, "");
+      expect(squeeze(block.textContent)).toContain(squeeze(changedRaw).replace(/^#+/, ""));
+      expect(squeeze(changedOut)).toContain(squeeze(changedRaw));
+    });
+  });
+});
+
+describe("edits", () => {
+  const raw = "# Title\r\n\r\nFirst para.\r\n\r\nSecond para.\r\n\r\nThird para.\r\n";
+
+  test("an edited paragraph of a CRLF file is rewritten in CRLF with one blank line around it", () => {
+    const { doc, snapshot } = open(raw);
+    const out = save(replaceChild(doc, 2, withText(doc.child(2), " More")), snapshot);
+    expect(out).toBe("# Title\r\n\r\nFirst para.\r\n\r\nSecond para. More\r\n\r\nThird para.\r\n");
+  });
+
+  test("a deleted block leaves exactly one blank line between its neighbours", () => {
+    const { doc, snapshot } = open(raw);
+    expect(save(replaceChild(doc, 2, null), snapshot)).toBe("# Title\r\n\r\nFirst para.\r\n\r\nThird para.\r\n");
+  });
+
+  test("a paragraph added after the last block follows one blank line and the file ends with one line break", () => {
+    const { doc, snapshot } = open("A.\n\nB.\n\n\n");
+    const schema = doc.type.schema;
+    const added = doc.copy(doc.content.append(Fragment.from(schema.nodes.paragraph.create(null, schema.text("C.")))));
+    expect(save(added, snapshot)).toBe("A.\n\nB.\n\nC.\n");
+  });
+
+  test("the editor's trailing placeholder paragraph writes nothing", () => {
+    const { doc, snapshot } = open("```\ncode\n```\n");
+    const withPlaceholder = doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create())));
+    expect(save(withPlaceholder, snapshot)).toBe("```\ncode\n```\n");
+  });
+
+  test("a changed paragraph with a footnote rewrites its definition and removes the old lines", () => {
+    const source = "Intro[^a].\n\nOther[^b].\n\n[^a]: Old note\n    continued.\n\n[^b]: Kept note.\n";
+    const { doc, snapshot } = open(source);
+    const para = doc.child(0);
+    const edited = para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]);
+    const out = save(replaceChild(doc, 0, edited), snapshot);
+    expect(out).toBe("Changed[^a].\n\n[^a]: Old note\n    continued.\n\nOther[^b].\n\n[^b]: Kept note.\n");
+  });
+
+  test("footnote labels that are not numbers stay as written when another block changes", () => {
+    const source = "See[^note].\n\nOther.\n\n[^note]: Text.\n";
+    const { doc, snapshot } = open(source);
+    const out = save(replaceChild(doc, 1, withText(doc.child(1), "!")), snapshot);
+    expect(out).toBe("See[^note].\n\nOther.!\n\n[^note]: Text.\n");
+  });
+
+  test("reordered blocks and any change in a document with a TOC fall back to the normalised form", () => {
+    resetFidelityCounters();
+    const { doc, snapshot } = open("- a\n\nB.\n");
+    const swapped = doc.copy(Fragment.from([doc.child(1), doc.child(0)]));
+    expect(save(swapped, snapshot)).toBe("B.\n\n* a\n");
+    const toc = open("<!-- @node:toc -->\n* [A](#a)\n\n# A\n\nText.\n");
+    const out = save(replaceChild(toc.doc, 2, withText(toc.doc.child(2), "!")), toc.snapshot);
+    expect(out).toBe("<!-- @node:toc -->\n* [A](#a)\n\n# A\n\nText.!\n");
+    expect(formatFidelitySummary()).toContain("让位原因: reordered-blocks×1, hostile-node×1");
+  });
+
+  test("an unedited degraded or unmappable document is still written back unchanged", () => {
+    const odd = "x\n\n\n\n\n- y\n\n```\n\n```\n";
+    const { doc, snapshot } = open(odd);
+    expect(save(doc, snapshot)).toBe(odd);
+  });
+});
+
+describe("fidelity summary", () => {
+  test("counts and percentages", () => {
+    resetFidelityCounters();
+    expect(formatFidelitySummary()).toBe(
+      "── 保真（块级原文回填）──\n快照: n=0 建成=0（—%）  失败原因: （无）\n装配: n=0 成功=0（—%）  让位原因: （无）",
+    );
+    const { doc, snapshot } = open("a\n");
+    save(doc, snapshot);
+    expect(formatFidelitySummary()).toContain("快照: n=1 建成=1（100.0%）");
+    expect(formatFidelitySummary()).toContain("装配: n=1 成功=1（100.0%）");
+  });
+});

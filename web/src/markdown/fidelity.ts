@@ -1,0 +1,490 @@
+// Block fidelity: untouched top-level blocks are written back byte for byte
+// from the text that was loaded; only new or changed runs are written
+// normalised, in the file's line endings. Any doubt gives way to a
+// normalised write of the whole document.
+
+import type { Node } from "prosemirror-model";
+import type { EditorContext } from "./context";
+import type { PairingEntry } from "./convert";
+import { trimBlankEdges, writeNormalised, withoutTrailingPlaceholder, type WriteOptions } from "./write";
+
+export interface FidelitySegment {
+  kind: "block" | "anchor";
+  rawFrom: number;
+  rawTo: number;
+  astType: string;
+  nodes?: Node[];
+  identifier?: string;
+}
+
+export interface FidelitySnapshot {
+  raw: string;
+  segments: FidelitySegment[];
+  nodeToSegment: Map<Node, number>;
+  eol: "\r\n" | "\n";
+  /**
+   * True when the block map could not be built: the snapshot then only knows
+   * that the loaded document as a whole came from `raw`, so an unedited
+   * document is still written back unchanged.
+   */
+  wholeText?: boolean;
+  reason?: string;
+}
+
+export type PlanOp =
+  | { op: "seg"; segment: number }
+  | { op: "drop"; segment: number }
+  | { op: "chunk"; nodes: Node[]; consume: { from: number; to: number } | null };
+
+export interface FidelityPlan {
+  ops: PlanOp[];
+  allClean: boolean;
+  anyNonVerbatim: boolean;
+}
+
+type GiveWay = { ok: false; reason: string };
+
+// ---------------------------------------------------------------- counters
+
+const counters = {
+  snapshotsRequested: 0,
+  snapshotsBuilt: 0,
+  snapshotFailures: new Map<string, number>(),
+  assembliesAttempted: 0,
+  assembled: 0,
+  giveWays: new Map<string, number>(),
+};
+
+function count(map: Map<string, number>, reason: string, what: "快照" | "装配") {
+  if (!map.has(reason)) console.debug(`[fidelity] 首次让位（${what}）: ${reason}`);
+  map.set(reason, (map.get(reason) ?? 0) + 1);
+}
+
+export function resetFidelityCounters(): void {
+  counters.snapshotsRequested = counters.snapshotsBuilt = counters.assembliesAttempted = counters.assembled = 0;
+  counters.snapshotFailures.clear();
+  counters.giveWays.clear();
+}
+
+const percent = (part: number, whole: number) => (whole ? ((part / whole) * 100).toFixed(1) : "—");
+const reasons = (map: Map<string, number>) =>
+  map.size ? [...map].map(([reason, n]) => `${reason}×${n}`).join(", ") : "（无）";
+
+/** The fidelity section of the performance report. */
+export function formatFidelitySummary(): string {
+  const c = counters;
+  return [
+    "── 保真（块级原文回填）──",
+    `快照: n=${c.snapshotsRequested} 建成=${c.snapshotsBuilt}（${percent(c.snapshotsBuilt, c.snapshotsRequested)}%）  失败原因: ${reasons(c.snapshotFailures)}`,
+    `装配: n=${c.assembliesAttempted} 成功=${c.assembled}（${percent(c.assembled, c.assembliesAttempted)}%）  让位原因: ${reasons(c.giveWays)}`,
+  ].join("\n");
+}
+
+// ---------------------------------------------------------------- snapshot
+
+interface RawLine {
+  text: string;
+  start: number;
+  next: number;
+}
+
+function rawLines(raw: string): RawLine[] {
+  const lines: RawLine[] = [];
+  let start = raw.charCodeAt(0) === 0xfeff ? 1 : 0;
+  const re = /\r\n|\r|\n/g;
+  for (let m = re.exec(raw); ; m = re.exec(raw)) {
+    if (!m) {
+      lines.push({ text: raw.slice(start), start, next: raw.length });
+      break;
+    }
+    lines.push({ text: raw.slice(start, m.index), start, next: m.index + m[0].length });
+    start = m.index + m[0].length;
+  }
+  return lines;
+}
+
+const JOINERS = /[\u200C\uFDD0-\uFDEF]/g;
+const blank = (s: string) => s.trim() === "";
+const loose = (s: string) => s.replace(JOINERS, "").replace(/<\/?[a-zA-Z][^>]*>/g, "").replace(/[^\p{L}\p{N}]/gu, "");
+const squeeze = (s: string) => s.replace(JOINERS, "").replace(/[ \t\r]/g, "");
+const sideOk = (s: string) => s === "" || s.includes("<!--") || s.includes("-->") || /^[\p{P}\p{S}]+$/u.test(s);
+
+export function linesEquivalent(a: string | undefined, b: string | undefined): boolean {
+  if (a === undefined || b === undefined) return false;
+  if (a === b) return true;
+  const ab = blank(a);
+  const bb = blank(b);
+  if (ab && bb) return true;
+  if (ab || bb) return false;
+  if (loose(a) === loose(b)) return true;
+  const sa = squeeze(a);
+  const sb = squeeze(b);
+  const contains = (outer: string, inner: string) => {
+    if (!inner) return false;
+    const at = outer.indexOf(inner);
+    return at >= 0 && sideOk(outer.slice(0, at)) && sideOk(outer.slice(at + inner.length));
+  };
+  return contains(sa, sb) || contains(sb, sa);
+}
+
+const LOOKAHEAD = 400;
+const INSERTED = -1;
+
+/** Maps each preprocessed line to its raw line (or INSERTED); null when they cannot be aligned. */
+export function mapLines(raw: readonly string[], prep: readonly string[]): number[] | null {
+  if (raw.length === prep.length && raw.every((line, i) => line === prep[i])) return raw.map((_, i) => i);
+  const map: number[] = new Array(prep.length);
+  let a = 0;
+  let o = 0;
+  const find = (list: readonly string[], from: number, target: string, skipBlank: boolean) => {
+    for (let k = 1; k <= LOOKAHEAD && from + k < list.length; k++) {
+      const line = list[from + k];
+      if (skipBlank && blank(line)) continue;
+      if (linesEquivalent(line, target)) return k;
+    }
+    return -1;
+  };
+  while (o < prep.length) {
+    if (linesEquivalent(raw[a], prep[o])) {
+      map[o++] = a++;
+      continue;
+    }
+    if (blank(prep[o]) && a < raw.length && !blank(raw[a])) {
+      map[o++] = INSERTED;
+      continue;
+    }
+    if (a < raw.length && blank(raw[a])) {
+      a++;
+      continue;
+    }
+    if (a >= raw.length) return null;
+    let k = find(raw, a, prep[o], true);
+    if (k < 0) k = find(raw, a, prep[o], false);
+    if (k > 0) {
+      a += k;
+      continue;
+    }
+    k = find(prep, o, raw[a], true);
+    if (k < 0) k = find(prep, o, raw[a], false);
+    if (k > 0) {
+      for (let i = 0; i < k; i++) map[o++] = INSERTED;
+      continue;
+    }
+    return null;
+  }
+  return map;
+}
+
+function fail(reason: string): GiveWay {
+  return { ok: false, reason };
+}
+
+/** Builds the block map of a clean parse. */
+export function buildBlockSnapshot(
+  raw: string,
+  prep: string,
+  pairing: readonly PairingEntry[],
+): { ok: true; snapshot: FidelitySnapshot } | GiveWay {
+  const rlines = rawLines(raw);
+  const plines = prep.split("\n");
+  const map = mapLines(
+    rlines.map((l) => l.text),
+    plines,
+  );
+  if (!map) return fail("align-failed");
+  const segments: FidelitySegment[] = [];
+  const nodeToSegment = new Map<Node, number>();
+  let prevEnd = 0;
+  for (const entry of pairing) {
+    const pos = entry.treeNode.position;
+    if (!pos) return fail("position-missing");
+    const first = pos.start.line - 1;
+    let last = pos.end.line - 1;
+    if (pos.end.column === 1 && last > first) last--;
+    if (first < 0 || last >= map.length) return fail("position-missing");
+    const from = map[first];
+    const to = map[last];
+    if (from === INSERTED || to === INSERTED || from > to) return fail("range-unsound");
+    let prev = from;
+    for (let i = first + 1; i < last; i++) {
+      if (map[i] === INSERTED) continue;
+      if (map[i] < prev || map[i] > to) return fail("range-unsound");
+      prev = map[i];
+    }
+    const rawFrom = rlines[from].start;
+    const rawTo = rlines[to].next;
+    if (rawFrom < prevEnd || rawTo <= rawFrom) return fail("range-unsound");
+    prevEnd = rawTo;
+    const tree = entry.treeNode as { type: string; identifier?: string; label?: string };
+    const index = segments.length;
+    if (entry.anchor || entry.nodes.length === 0) {
+      segments.push({
+        kind: "anchor",
+        rawFrom,
+        rawTo,
+        astType: tree.type,
+        identifier: (tree.identifier ?? tree.label ?? "").toLowerCase(),
+      });
+      continue;
+    }
+    for (const node of entry.nodes) {
+      if (nodeToSegment.has(node)) return fail("duplicate-node-claim");
+      nodeToSegment.set(node, index);
+    }
+    segments.push({ kind: "block", rawFrom, rawTo, astType: tree.type, nodes: entry.nodes });
+  }
+  return { ok: true, snapshot: { raw, segments, nodeToSegment, eol: raw.includes("\r\n") ? "\r\n" : "\n" } };
+}
+
+/**
+ * The snapshot a parse offers: the block map when it can be built, else the
+ * whole-text form (unedited documents still come back unchanged).
+ */
+export function buildSnapshot(
+  raw: string,
+  prep: string,
+  pairing: readonly PairingEntry[],
+  doc: Node,
+  degraded: boolean,
+): FidelitySnapshot {
+  counters.snapshotsRequested++;
+  let reason = "degraded-parse";
+  if (!degraded) {
+    try {
+      const built = buildBlockSnapshot(raw, prep, pairing);
+      if (built.ok) {
+        counters.snapshotsBuilt++;
+        return built.snapshot;
+      }
+      reason = built.reason;
+    } catch (error) {
+      reason = "snapshot-threw";
+      console.debug("[fidelity] snapshot failed", error);
+    }
+  }
+  count(counters.snapshotFailures, reason, "快照");
+  const nodes: Node[] = [];
+  doc.forEach((n) => nodes.push(n));
+  const nodeToSegment = new Map(nodes.map((n) => [n, 0] as const));
+  return {
+    raw,
+    segments: [{ kind: "block", rawFrom: 0, rawTo: raw.length, astType: "root", nodes }],
+    nodeToSegment,
+    eol: raw.includes("\r\n") ? "\r\n" : "\n",
+    wholeText: true,
+    reason,
+  };
+}
+
+// ---------------------------------------------------------------- plan
+
+const hasToc = (nodes: readonly Node[] | undefined) => (nodes ?? []).some((n) => n.type.name === "toc");
+
+export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPlan | GiveWay {
+  const nodes = withoutTrailingPlaceholder(doc);
+  const segs = snapshot.segments;
+  // A segment counts as kept only when all its nodes are there, together and in order.
+  const segmentAt: number[] = nodes.map(() => -1);
+  const position = new Map(nodes.map((n, i) => [n, i] as const));
+  segs.forEach((seg, index) => {
+    if (seg.kind !== "block" || !seg.nodes?.length) return;
+    const start = position.get(seg.nodes[0]);
+    if (start === undefined) return;
+    const intact = seg.nodes.every((n, k) => nodes[start + k] === n);
+    if (intact) seg.nodes.forEach((_, k) => (segmentAt[start + k] = index));
+  });
+  if (snapshot.wholeText) {
+    const intact = segmentAt.length === segs[0].nodes!.length && segmentAt.every((s) => s === 0);
+    return intact ? { ops: [{ op: "seg", segment: 0 }], allClean: true, anyNonVerbatim: false } : fail("whole-text-only");
+  }
+  let last = -1;
+  for (let i = 0; i < nodes.length; i++) {
+    const s = segmentAt[i];
+    if (s < 0 || (i > 0 && segmentAt[i - 1] === s)) continue;
+    if (s <= last) return fail("reordered-blocks");
+    last = s;
+  }
+  const ops: PlanOp[] = [];
+  let s = 0;
+  const handleUpTo = (end: number): GiveWay | null => {
+    for (; s < end; s++) {
+      if (segs[s].kind === "anchor") ops.push({ op: "seg", segment: s });
+      else {
+        if (hasToc(segs[s].nodes)) return fail("hostile-node");
+        ops.push({ op: "drop", segment: s });
+      }
+    }
+    return null;
+  };
+  let i = 0;
+  while (i < nodes.length) {
+    const e = segmentAt[i];
+    if (e >= 0) {
+      const bad = handleUpTo(e);
+      if (bad) return bad;
+      ops.push({ op: "seg", segment: e });
+      s = e + 1;
+      while (i < nodes.length && segmentAt[i] === e) i++;
+      continue;
+    }
+    const run: Node[] = [];
+    while (i < nodes.length && segmentAt[i] < 0) run.push(nodes[i++]);
+    if (hasToc(run)) return fail("hostile-node");
+    const p = i < nodes.length ? segmentAt[i] : segs.length;
+    const blocks: number[] = [];
+    for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
+    if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
+    const held: number[] = [];
+    for (let k = s; k < p; k++) {
+      if (segs[k].kind !== "anchor") continue;
+      if (!blocks.length || k < blocks[0]) ops.push({ op: "seg", segment: k });
+      else held.push(k);
+    }
+    const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
+    ops.push({ op: "chunk", nodes: run, consume });
+    for (const k of held) {
+      if (consume && segs[k].rawFrom < consume.to) return fail("anchor-consumed");
+      ops.push({ op: "seg", segment: k });
+    }
+    s = p;
+  }
+  const bad = handleUpTo(segs.length);
+  if (bad) return bad;
+  const allClean = ops.every((op) => op.op === "seg");
+  if (!allClean) {
+    for (const op of ops) {
+      if (op.op === "seg" && segs[op.segment].kind === "block" && hasToc(segs[op.segment].nodes)) return fail("hostile-node");
+    }
+  }
+  return { ops, allClean, anyNonVerbatim: !allClean };
+}
+
+// ---------------------------------------------------------------- assemble
+
+const LEADING_BLANK_LINES = /^(?:[ \t]*(?:\r\n|\r|\n))+/;
+const trimEndBlank = (s: string) => s.replace(/[ \t\r\n]+$/, "");
+
+const CONTINUATION = /^(?: {2,}|\t)[ \t]*\S/;
+const BLANK_LINE = /^[ \t]*(?:\r\n|\r|\n)?$/;
+
+/** Removes footnote definitions that a chunk wrote again, with their continuation lines. */
+function withoutRegenerated(text: string, regenerated: ReadonlySet<string>): string {
+  if (!regenerated.size || !text.includes("[^")) return text;
+  const lines = text.split(/(?<=\n)/);
+  const out: string[] = [];
+  for (let i = 0; i < lines.length; i++) {
+    const m = /^ {0,3}\[\^([^\]^]+)\]:/.exec(lines[i]);
+    if (m && regenerated.has(m[1].toLowerCase())) {
+      while (i + 1 < lines.length && (CONTINUATION.test(lines[i + 1]) || BLANK_LINE.test(lines[i + 1]))) i++;
+      continue;
+    }
+    out.push(lines[i]);
+  }
+  return out.join("");
+}
+
+export function assembleFidelity(
+  plan: FidelityPlan,
+  snapshot: FidelitySnapshot,
+  context: EditorContext,
+  options: WriteOptions = {},
+): { ok: true; markdown: string } | GiveWay {
+  const { raw, eol, segments } = snapshot;
+  if (plan.allClean) return { ok: true, markdown: raw };
+  const schema = (plan.ops.find((op) => op.op === "chunk") as { nodes: Node[] } | undefined)?.nodes[0]?.type.schema;
+  const chunkText = new Map<PlanOp, string>();
+  const regenerated = new Set<string>();
+  for (const op of plan.ops) {
+    if (op.op !== "chunk") continue;
+    const doc = schema!.topNodeType.create(null, op.nodes);
+    const result = writeNormalised(doc, options, context);
+    if (result.issues.length) return fail("chunk-degraded");
+    result.definitions.forEach((d) => regenerated.add(d));
+    let text = trimBlankEdges(result.markdown);
+    if (eol === "\r\n") text = text.replace(/\r?\n/g, "\r\n");
+    chunkText.set(op, text);
+  }
+  let buffer = "";
+  let cursor = 0;
+  let separate = false;
+  const endsWithBreaks = () => {
+    buffer = trimEndBlank(buffer) + eol + eol;
+  };
+  const emit = (text: string) => {
+    if (separate) {
+      text = text.replace(LEADING_BLANK_LINES, "");
+      if (!text) return;
+      if (buffer) {
+        buffer = trimEndBlank(buffer);
+        buffer += eol + eol;
+      }
+      separate = false;
+    }
+    buffer += text;
+  };
+  const copyTo = (p: number) => {
+    if (p > cursor) emit(withoutRegenerated(raw.slice(cursor, p), regenerated));
+    cursor = Math.max(cursor, p);
+  };
+  for (const op of plan.ops) {
+    if (op.op === "drop") {
+      copyTo(segments[op.segment].rawFrom);
+      cursor = segments[op.segment].rawTo;
+      separate = true;
+    } else if (op.op === "chunk") {
+      const text = chunkText.get(op)!;
+      // An empty run in place of nothing (the empty document's paragraph) changes nothing.
+      if (!text && !op.consume) continue;
+      if (op.consume) {
+        copyTo(op.consume.from);
+        cursor = op.consume.to;
+      } else {
+        copyTo(cursor);
+        if (text && buffer && !separate) endsWithBreaks();
+      }
+      if (text) emit(text);
+      separate = true;
+    } else {
+      const seg = segments[op.segment];
+      if (seg.kind === "anchor" && seg.identifier && regenerated.has(seg.identifier)) {
+        copyTo(seg.rawFrom);
+        cursor = seg.rawTo;
+        separate = true;
+        continue;
+      }
+      copyTo(seg.rawFrom);
+      emit(raw.slice(seg.rawFrom, seg.rawTo));
+      cursor = seg.rawTo;
+    }
+  }
+  if (separate) {
+    const rest = withoutRegenerated(raw.slice(cursor), regenerated).replace(LEADING_BLANK_LINES, "");
+    buffer = trimEndBlank(buffer);
+    if (!rest) return { ok: true, markdown: buffer + eol };
+    if (!buffer) return { ok: true, markdown: rest };
+    return { ok: true, markdown: buffer + eol + eol + rest + (/[\r\n]$/.test(rest) ? "" : eol) };
+  }
+  copyTo(raw.length);
+  return { ok: true, markdown: buffer };
+}
+
+/** Plans and assembles; the reason when it gives way. */
+export function writeWithFidelity(
+  doc: Node,
+  snapshot: FidelitySnapshot,
+  context: EditorContext,
+  options: WriteOptions = {},
+): { ok: true; markdown: string } | GiveWay {
+  counters.assembliesAttempted++;
+  let result: { ok: true; markdown: string } | GiveWay;
+  try {
+    const plan = planFidelity(doc, snapshot);
+    result = "ops" in plan ? assembleFidelity(plan, snapshot, context, options) : plan;
+  } catch (error) {
+    console.warn("[fidelity] 保真装配异常，回退全量规范化序列化:", error);
+    result = fail("assembly-threw");
+  }
+  if (result.ok) counters.assembled++;
+  else count(counters.giveWays, result.reason, "装配");
+  return result;
+}

@@ -1,0 +1,104 @@
+/**
+ * Markdown engine of the editor: the document schema, Markdown to document
+ * (in a worker when configured) and document to Markdown with untouched
+ * blocks written back byte for byte.
+ *
+ * Public surface for the editor:
+ *
+ * - Schema and plugins
+ *   - `baseSchema`: base nodes and marks only, where no session exists.
+ *   - `createMarkdownContext(extraPlugins?)`: a session context (`EditorContext`) with the Markdown
+ *     parts of every editor plugin registered and its schema built (`schemaSlice`). Editor plugins
+ *     spread the matching `markdownPluginParts` entry (by manifest id) into their own records.
+ *   - `registerPlugin`, `installManifest`, `sortManifest`, `buildDynamicSchema`,
+ *     `extractSchemaFromPlugins`, and the slices `remarkPluginsSlice`, `markdownStyleSlice`,
+ *     `pluginRegistrySlice`, `schemaSlice`, `editorViewSlice`.
+ *
+ * - Reading
+ *   - `configureParserWorker(moduleWorkerFactory())` once at page start; `null` parses on the page.
+ *   - `parseMarkdownToDoc(markdown, {context, signal})` → `ParseResult` {doc, degraded, issues,
+ *     getFidelity}. Never throws for bad Markdown; an aborted signal rejects with
+ *     `ParseAbortError`. A superseded parse is cancelled by aborting its signal. The tree is
+ *     built in the worker and converted on the page in slices of at most ~8 ms.
+ *   - `parseMarkdownSync` does the same at once on this thread (tools, tests).
+ *
+ * - Writing
+ *   - `serializeDocumentResult(doc, options, fallbackText, context, snapshot)` → `WriteResult`
+ *     {markdown, degraded, issues}. Pass `parseResult.getFidelity()` as the snapshot: an unedited
+ *     document comes back byte for byte (BOM, CRLF, spacing, comments, front matter), an edited
+ *     one changes only the edited blocks, in the file's line endings. Treat `degraded` as not
+ *     safe to store. `serializeMarkdown` returns the text only.
+ *   - `writeNormalised(doc, options, context)`: the normalised form alone.
+ *
+ * - Fidelity and diagnostics
+ *   - `planFidelity`, `assembleFidelity`, `formatFidelitySummary`, `resetFidelityCounters`.
+ *   - `setParseStageRecorder(fn)` receives "parse.preprocess", "parse.ast.worker" /
+ *     "parse.ast.mainThread" and "parse.astToPm" times.
+ */
+
+export { EditorContext, createSlice, type ContextSlice } from "./context";
+export {
+  baseSchema,
+  baseNodes,
+  baseMarks,
+  buildDynamicSchema,
+  editorViewSlice,
+  extractSchemaFromPlugins,
+  forEachMark,
+  forEachNode,
+  installManifest,
+  markTypeFor,
+  markdownStyleSlice,
+  nodeTypeFor,
+  pluginRegistrySlice,
+  registerPlugin,
+  registeredPlugins,
+  remarkPluginsSlice,
+  safeUrl,
+  schemaSlice,
+  sortManifest,
+  type ManifestEntry,
+  type PluginRegistry,
+} from "./schema";
+export { markdownPluginParts, readImageUrl, writeImageUrl, readDiagramSettings, frontmatterVisible } from "./extensions";
+export {
+  configureParserWorker,
+  convertRulesFor,
+  createMarkdownContext,
+  defaultMarkdownContext,
+  moduleWorkerFactory,
+  parseMarkdownSync,
+  parseMarkdownToDoc,
+  setParseStageRecorder,
+  ParseAbortError,
+  type ParseOptions,
+  type ParseResult,
+} from "./parse";
+export { serializeDocumentResult, serializeMarkdown } from "./serialize";
+export { writeNormalised, slugify, type WriteOptions, type WriteResult } from "./write";
+export {
+  assembleFidelity,
+  formatFidelitySummary,
+  planFidelity,
+  resetFidelityCounters,
+  type FidelityPlan,
+  type FidelitySegment,
+  type FidelitySnapshot,
+} from "./fidelity";
+export { setKnownEmoji, standardSyntaxPlugins } from "./syntax";
+export {
+  formatDirective,
+  parseDirectiveAttrs,
+  readDirective,
+  type DirectiveAttrs,
+} from "./dialect/comments";
+export type {
+  EditorPlugin,
+  Issue,
+  MarkExtension,
+  MarkdownStyle,
+  NodeExtension,
+  ParserState,
+  SerializerState,
+  SyntaxPlugin,
+} from "./types";

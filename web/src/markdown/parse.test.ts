@@ -1,0 +1,278 @@
+import { afterEach, describe, expect, test, vi } from "vitest";
+import type { Root } from "mdast";
+import { configureParserWorker, parseMarkdownSync, parseMarkdownToDoc, ParseAbortError } from "./parse";
+import { buildTree } from "./tree";
+import { standardSyntaxPlugins } from "./syntax";
+import { preprocessMarkdown } from "./preprocess";
+import { createWorkerHandler, ParserWorker, type ParseRequestMessage, type WorkerAnswer, type WorkerLike } from "./worker-client";
+
+const docOf = (md: string) => parseMarkdownSync(md).doc;
+
+describe("reading", () => {
+  test.each([
+    ["中文**「重点」**中文", 'doc(paragraph("中文", strong("「重点」"), "中文"))'],
+    ["-item", 'doc(bullet_list(list_item(paragraph("item"))))'],
+    ["para\n2. next", 'doc(paragraph("para"), ordered_list(list_item(paragraph("next"))))'],
+    ["see https://example.com now", 'doc(paragraph("see https://example.com now"))'],
+    ["<https://example.com>", 'doc(paragraph(link("https://example.com")))'],
+    ["[text](https://example.com)", 'doc(paragraph(link("text")))'],
+    ["x<sup>2</sup> and <super>y</super>", 'doc(paragraph("x", sup("2"), " and <super>y</super>"))'],
+    ["<u>under</u> <ul>", 'doc(paragraph(underline("under"), " <ul>"))'],
+    ["**a<sup>2</sup>**", 'doc(paragraph(strong("a"), strong(sup("2"))))'],
+    ["==marked== and `==code==`", 'doc(paragraph(highlight("marked"), " and ", code("==code==")))'],
+    ["", "doc(paragraph)"],
+  ])("%j", (md, expected) => {
+    expect(docOf(md).toString()).toBe(expected);
+  });
+
+  test("the user's own U+200C is kept; the reader's joiner never reaches the document", () => {
+    const doc = docOf("a\u200Cb **「x」**中 `c\u200Cd`");
+    const text = doc.textContent;
+    expect(text).toContain("a\u200Cb");
+    expect(text).toContain("c\u200Cd");
+    expect(text).not.toMatch(/[\uFDD0-\uFDEF]/);
+    expect(docOf("&zwnj;x").textContent).toBe("\u200Cx");
+  });
+
+  test("a fenced block holding list-like lines and blank lines is kept byte for byte", () => {
+    const code = "-item\n2.x\n\n\n\n**「a」**";
+    expect(docOf("```\n" + code + "\n```").firstChild!.textContent).toBe(code);
+    expect(docOf("```\n-item").firstChild!.textContent).toBe("-item");
+  });
+
+  test("dialect comments: code label, math options, TOC, alert, footnote title, front matter", () => {
+    const md = [
+      "---",
+      "title: a --> b",
+      "_visible: false",
+      "---",
+      "",
+      "<!-- @node:codeBlock showLang=false -->",
+      "```js",
+      "x",
+      "```",
+      "",
+      '<!-- @node:math caption="a b" fontSize=1.5 -->',
+      "$$",
+      "e=mc^2",
+      "$$",
+      "",
+      "<!-- @node:toc export=0 -->",
+      "",
+      "> [!warning] careful",
+      "> <!-- @node:blockquote title=\"注意\" show=false -->",
+      "",
+      "<!-- @node:codeBlock showLang=false -->",
+      "paragraph, not code",
+      "",
+      "a[^n]",
+      "",
+      "<!-- @node:footnote title=\"Notes\" -->",
+      "",
+      "[^n]: the note",
+    ].join("\n");
+    const doc = docOf(md);
+    const nodes: Record<string, unknown>[] = [];
+    doc.forEach((n) => nodes.push({ type: n.type.name, ...n.attrs }));
+    expect(nodes).toEqual([
+      { type: "yaml_frontmatter", rawYaml: "title: a --> b\n_visible: false", visible: false, delimiter: "---" },
+      { type: "code_block", params: "js", showLang: false },
+      { type: "math", formula: "e=mc^2", fontSize: 1.5, caption: "a b", showCaption: true },
+      { type: "toc", exportEnabled: false },
+      { type: "blockquote", alertType: "warning", alertTitle: "注意", showTitle: false },
+      { type: "paragraph" },
+      { type: "paragraph" },
+      { type: "footnoteMeta", title: "Notes" },
+    ]);
+    expect(doc.child(4).textContent).toBe("careful");
+    expect(doc.child(6).child(1).attrs).toEqual({ id: "n", content: "the note" });
+  });
+
+  test("only a list of the generated shape after a TOC comment is consumed", () => {
+    const generated = docOf("<!-- @node:toc -->\n* [A](#a)\n  * [B](#b)\n\n# A\n\n## B");
+    expect(generated.childCount).toBe(3);
+    const own = docOf("<!-- @node:toc -->\n* my own item\n\n# A");
+    expect(own.child(1).type.name).toBe("bullet_list");
+    const offList = docOf("<!-- @node:toc export=false -->\n* [A](#a)");
+    expect(offList.child(1).type.name).toBe("bullet_list");
+  });
+
+  test("a block image and an image with display flags", () => {
+    const doc = docOf("![alt](a.png#w=50%25|keep|c=0)\n\ntext ![i](b.png) more");
+    expect(doc.child(0).type.name).toBe("blockImage");
+    expect(doc.child(0).attrs).toMatchObject({ src: "a.png", width: "50%", showAlt: false, rawHash: "#keep" });
+    expect(doc.child(1).child(1).type.name).toBe("image");
+  });
+});
+
+describe("parseMarkdownToDoc", () => {
+  afterEach(() => configureParserWorker(null));
+
+  test("an aborted signal rejects with ParseAbortError", async () => {
+    const controller = new AbortController();
+    controller.abort();
+    await expect(parseMarkdownToDoc("x", { signal: controller.signal })).rejects.toBeInstanceOf(ParseAbortError);
+  });
+
+  test("a failing worker falls back to the main thread", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    configureParserWorker(() => {
+      throw new Error("no workers here");
+    });
+    const result = await parseMarkdownToDoc("# Title");
+    expect(result.doc.toString()).toBe('doc(heading("Title"))');
+    expect(warn.mock.calls[0][0]).toContain("Worker 解析失败，已回退主线程");
+    vi.restoreAllMocks();
+  });
+
+  test("the worker's tree is used and converted on the page", async () => {
+    const worker = fakeWorker();
+    configureParserWorker(() => worker);
+    const pending = parseMarkdownToDoc("a **b**");
+    await Promise.resolve();
+    const sent = worker.sent[0];
+    worker.answer({ type: "PARSE_RESULT", id: sent.id, payload: buildTree(sent.payload.markdown, sent.payload.joiner ?? null, standardSyntaxPlugins) });
+    expect((await pending).doc.toString()).toBe('doc(paragraph("a ", strong("b")))');
+  });
+});
+
+// ---------------------------------------------------------------- worker protocol
+
+interface FakeWorker extends WorkerLike {
+  sent: ParseRequestMessage[];
+  terminated: boolean;
+  answer(message: WorkerAnswer): void;
+}
+
+function fakeWorker(): FakeWorker {
+  const w: FakeWorker = {
+    sent: [],
+    terminated: false,
+    onmessage: null,
+    onerror: null,
+    postMessage(message) {
+      w.sent.push(message);
+    },
+    terminate() {
+      w.terminated = true;
+    },
+    answer(message) {
+      w.onmessage?.({ data: message });
+    },
+  };
+  return w;
+}
+
+const root = (text: string): Root => ({ type: "root", children: [{ type: "paragraph", children: [{ type: "text", value: text }] }] });
+
+function manualTimers() {
+  const timers = new Map<number, () => void>();
+  let next = 0;
+  return {
+    timers,
+    setTimeout: (f: () => void) => {
+      timers.set(++next, f);
+      return next;
+    },
+    clearTimeout: (h: unknown) => timers.delete(h as number),
+    fire: () => [...timers.values()].forEach((f) => f()),
+  };
+}
+
+describe("parse worker client", () => {
+  test("identical texts share a request; the answer is cached and copied per caller", async () => {
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const a = client.parse("same");
+    const b = client.parse("same");
+    expect(worker.sent).toHaveLength(1);
+    expect(worker.sent[0].id).toMatch(/^parse_1_\d+$/);
+    worker.answer({ type: "PARSE_RESULT", id: worker.sent[0].id, payload: root("x") });
+    const [ta, tb] = await Promise.all([a, b]);
+    expect(ta).toEqual(tb);
+    expect(ta).not.toBe(tb);
+    const cached = await client.parse("same");
+    expect(worker.sent).toHaveLength(1);
+    expect(cached).toEqual(ta);
+  });
+
+  test("two aborted callers cancel the request only when the second aborts", async () => {
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const c1 = new AbortController();
+    const c2 = new AbortController();
+    const p1 = client.parse("text", c1.signal);
+    const p2 = client.parse("text", c2.signal);
+    c1.abort();
+    await expect(p1).rejects.toBeInstanceOf(ParseAbortError);
+    expect(worker.sent.map((m) => m.type)).toEqual(["PARSE"]);
+    c2.abort();
+    await expect(p2).rejects.toBeInstanceOf(ParseAbortError);
+    expect(worker.sent.map((m) => m.type)).toEqual(["PARSE", "CANCEL"]);
+  });
+
+  test.each([
+    [{ type: "PARSE_ERROR", payload: "boom" }, "boom"],
+    [{ type: "PARSE_RESULT", payload: { type: "paragraph" } }, "ParserWorker: payload is not a Remark AST"],
+  ])("answer %j rejects", async (answer, message) => {
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const p = client.parse("t");
+    worker.answer({ ...answer, id: worker.sent[0].id } as WorkerAnswer);
+    await expect(p).rejects.toThrow(message);
+  });
+
+  test("the idle timer and reconfiguration end the worker and fail what waits", async () => {
+    const worker = fakeWorker();
+    const timers = manualTimers();
+    const client = new ParserWorker(() => worker, timers);
+    const p = client.parse("t");
+    timers.fire();
+    await expect(p).rejects.toThrow("Worker terminated before response");
+    expect(worker.terminated).toBe(true);
+  });
+
+  test("a worker error rejects every waiter and the next parse starts a new worker", async () => {
+    const workers: FakeWorker[] = [];
+    const client = new ParserWorker(() => {
+      workers.push(fakeWorker());
+      return workers[workers.length - 1];
+    }, manualTimers());
+    const p = client.parse("a");
+    workers[0].onerror?.(new Error("crashed"));
+    await expect(p).rejects.toThrow("crashed");
+    void client.parse("b");
+    expect(workers).toHaveLength(2);
+  });
+
+  test("without a factory the client says how to configure it", async () => {
+    await expect(new ParserWorker(null).parse("x")).rejects.toThrow("未配置 Worker 入口");
+  });
+});
+
+describe("worker side", () => {
+  test("a cancel before or during a parse suppresses the answer", async () => {
+    const posted: WorkerAnswer[] = [];
+    let release: () => void = () => {};
+    const handle = createWorkerHandler({ postMessage: (m) => posted.push(m) }, async (md) => {
+      if (md === "slow") await new Promise<void>((r) => (release = r));
+      return root(md);
+    });
+    await handle({ type: "CANCEL", id: "1", payload: { markdown: "" } });
+    await handle({ type: "PARSE", id: "1", payload: { markdown: "a" } });
+    const slow = handle({ type: "PARSE", id: "2", payload: { markdown: "slow" } });
+    await handle({ type: "CANCEL", id: "2", payload: { markdown: "" } });
+    release();
+    await slow;
+    await handle({ type: "PARSE", id: "3", payload: { markdown: "c" } });
+    expect(posted.map((m) => ("id" in m ? m.id : m.type))).toEqual(["3"]);
+  });
+});
+
+describe("preprocessing", () => {
+  test("front matter is left exactly as written", () => {
+    const fm = "---\n-a: 1\n\n\n\nb: '**「x」**'\n---\n";
+    const { text } = preprocessMarkdown(fm + "body", []);
+    expect(text.startsWith(fm)).toBe(true);
+  });
+});

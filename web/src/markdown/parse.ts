@@ -1,0 +1,233 @@
+// Markdown text to editor document: preprocessing, the syntax tree (in the
+// parse worker when one is configured, else here), conversion, and what
+// block fidelity needs to write untouched blocks back as they were.
+
+import type { Node, Schema } from "prosemirror-model";
+import type { Root } from "mdast";
+import { EditorContext } from "./context";
+import {
+  buildDynamicSchema,
+  forEachMark,
+  forEachNode,
+  markdownStyleSlice,
+  registerPlugin,
+  remarkPluginsSlice,
+  schemaSlice,
+} from "./schema";
+import { markdownPluginParts } from "./extensions";
+import { preprocessMarkdown } from "./preprocess";
+import { buildTree } from "./tree";
+import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
+import { ParseAbortError, ParserWorker, type WorkerFactory } from "./worker-client";
+import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
+import type { EditorPlugin, Issue } from "./types";
+
+export { ParseAbortError };
+
+export interface ParseResult {
+  doc: Node;
+  degraded: boolean;
+  issues: Issue[];
+  /** Builds (once) the fidelity snapshot of this parse, or null. */
+  getFidelity: () => FidelitySnapshot | null;
+}
+
+// ---------------------------------------------------------------- context
+
+/** A context holding the Markdown parts of every editor plugin, with its schema built. */
+export function createMarkdownContext(extra: readonly EditorPlugin[] = []): EditorContext {
+  const context = new EditorContext();
+  for (const part of markdownPluginParts) registerPlugin(context, part.plugin);
+  for (const plugin of extra) registerPlugin(context, plugin);
+  buildDynamicSchema(context);
+  return context;
+}
+
+let sharedContext: EditorContext | null = null;
+
+/** The context used when a caller brings none (exports, tests, tools). */
+export function defaultMarkdownContext(): EditorContext {
+  if (!sharedContext) {
+    const quiet = console.info;
+    console.info = () => {};
+    try {
+      sharedContext = createMarkdownContext();
+    } finally {
+      console.info = quiet;
+    }
+  }
+  return sharedContext;
+}
+
+const rulesBySchema = new WeakMap<Schema, ConvertRules>();
+
+export function convertRulesFor(context: EditorContext, schema: Schema): ConvertRules {
+  let rules = rulesBySchema.get(schema);
+  if (!rules) {
+    rules = buildConvertRules(
+      schema,
+      forEachNode(context, (n) => n),
+      forEachMark(context, (m) => m),
+    );
+    rulesBySchema.set(schema, rules);
+  }
+  return rules;
+}
+
+function preprocessorsOf(context: EditorContext): Array<(text: string) => string> {
+  const marks = forEachMark(context, (m) => m.preprocessor).filter(Boolean) as Array<(t: string) => string>;
+  const nodes = forEachNode(context, (n) => n.preprocessor).filter(Boolean) as Array<(t: string) => string>;
+  return [...marks, ...nodes];
+}
+
+// ---------------------------------------------------------------- worker
+
+let client: ParserWorker | null = null;
+let workerFailures = 0;
+
+/** Installs the worker factory (and ends a running worker); null parses on the main thread. */
+export function configureParserWorker(factory: WorkerFactory | null): void {
+  client?.terminate();
+  client = factory ? new ParserWorker(factory) : null;
+  workerFailures = 0;
+}
+
+/** The page's factory: a module worker from the parse-worker script. */
+export function moduleWorkerFactory(): WorkerFactory {
+  return () => new Worker(new URL("./parse.worker.ts", import.meta.url), { type: "module" }) as never;
+}
+
+// ---------------------------------------------------------------- timing
+
+type StageRecorder = (stage: string, ms: number) => void;
+let recordStage: StageRecorder = () => {};
+
+/** Lets the diagnostics collect "parse.*" stage times. */
+export function setParseStageRecorder(recorder: StageRecorder | null): void {
+  recordStage = recorder ?? (() => {});
+}
+
+const now = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
+
+// ---------------------------------------------------------------- parsing
+
+/** Text as the parser sees it: no byte-order mark, LF line ends. */
+export function normaliseSource(markdown: string): string {
+  const text = markdown.charCodeAt(0) === 0xfeff ? markdown.slice(1) : markdown;
+  return text.includes("\r") ? text.replace(/\r\n?/g, "\n") : text;
+}
+
+async function treeFor(text: string, joiner: string | null, context: EditorContext, signal?: AbortSignal): Promise<Root> {
+  if (client?.usable) {
+    const started = now();
+    try {
+      const tree = await client.parse(text, signal, joiner);
+      recordStage("parse.ast.worker", now() - started);
+      return tree;
+    } catch (error) {
+      if (error instanceof ParseAbortError) throw error;
+      if (workerFailures++ === 0) console.warn("[markdown] Worker 解析失败，已回退主线程（后续同类失败降为 debug）：", error);
+      else console.debug("[markdown] Worker 解析失败，回退主线程:", error);
+    }
+  }
+  if (signal?.aborted) throw new ParseAbortError();
+  const started = now();
+  const tree = buildTree(text, joiner, context.get(remarkPluginsSlice));
+  recordStage("parse.ast.mainThread", now() - started);
+  return tree;
+}
+
+/** One slice of main-thread work stays under a frame. */
+const SLICE_MS = 8;
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+function fatalResult(markdown: string, schema: Schema, error: unknown): ParseResult {
+  console.error("[markdown] 解析失败，已降级为纯文本视图:", error);
+  const para = schema.nodes.paragraph.create(null, schema.text(markdown || " "));
+  return {
+    doc: schema.topNodeType.create(null, para),
+    degraded: true,
+    issues: [{ reason: "fatal-parse-failure", nodeType: "root", error }],
+    getFidelity: () => null,
+  };
+}
+
+function finishResult(
+  raw: string,
+  prep: string,
+  doc: Node,
+  issues: Issue[],
+  pairing: PairingEntry[],
+): ParseResult {
+  for (const issue of issues) {
+    console.warn(`[markdown] 节点降级（${issue.reason} / ${issue.nodeType}）：已就地降级为纯文本，文档其余部分不受影响`, issue.error ?? "");
+  }
+  let fidelity: FidelitySnapshot | null | undefined;
+  return {
+    doc,
+    degraded: issues.length > 0,
+    issues,
+    getFidelity: () => {
+      if (fidelity === undefined) fidelity = buildSnapshot(raw, prep, pairing, doc, issues.length > 0);
+      return fidelity;
+    },
+  };
+}
+
+export interface ParseOptions {
+  schema?: Schema;
+  context?: EditorContext;
+  signal?: AbortSignal;
+}
+
+/**
+ * Parses Markdown into the editor document. Never throws for bad Markdown
+ * (the worst case is one plain-text paragraph, degraded); an abort rejects
+ * with `ParseAbortError`. Conversion yields to the page between slices.
+ */
+export async function parseMarkdownToDoc(markdown: string, options: ParseOptions = {}): Promise<ParseResult> {
+  const context = options.context ?? defaultMarkdownContext();
+  const schema = options.schema ?? context.get(schemaSlice);
+  const signal = options.signal;
+  if (signal?.aborted) throw new ParseAbortError();
+  try {
+    let started = now();
+    const { text: prep, joiner } = preprocessMarkdown(normaliseSource(markdown), preprocessorsOf(context));
+    recordStage("parse.preprocess", now() - started);
+    const tree = await treeFor(prep, joiner, context, signal);
+    started = now();
+    // The tree builder already removed the joiner; bare addresses are
+    // unwrapped child by child inside the conversion slices.
+    const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), prep);
+    let sliceStart = now();
+    while (!conversion.step(() => now() - sliceStart > SLICE_MS)) {
+      await yieldToPage();
+      if (signal?.aborted) throw new ParseAbortError();
+      sliceStart = now();
+    }
+    const { doc, issues, pairing } = conversion.finish();
+    recordStage("parse.astToPm", now() - started);
+    return finishResult(markdown, prep, doc, issues, pairing);
+  } catch (error) {
+    if (error instanceof ParseAbortError) throw error;
+    return fatalResult(markdown, schema, error);
+  }
+}
+
+/** The same parse done at once on this thread (tests, tools, the benchmark). */
+export function parseMarkdownSync(markdown: string, options: { context?: EditorContext; schema?: Schema } = {}): ParseResult {
+  const context = options.context ?? defaultMarkdownContext();
+  const schema = options.schema ?? context.get(schemaSlice);
+  try {
+    const { text: prep, joiner } = preprocessMarkdown(normaliseSource(markdown), preprocessorsOf(context));
+    const tree = buildTree(prep, joiner, context.get(remarkPluginsSlice));
+    const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), prep);
+    conversion.step(() => false);
+    const { doc, issues, pairing } = conversion.finish();
+    return finishResult(markdown, prep, doc, issues, pairing);
+  } catch (error) {
+    return fatalResult(markdown, schema, error);
+  }
+}
+
+export { markdownStyleSlice };

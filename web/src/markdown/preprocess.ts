@@ -1,0 +1,187 @@
+// Read-side text preprocessing: the dialect's leniencies ("-item" lists,
+// bold next to CJK punctuation, "==mark==") applied before the Markdown
+// parser sees the text. Works on LF-normalised text without a byte-order mark.
+
+import { classifyFenceLines, outsideFences } from "./fences";
+import { encodeFrontmatterBody } from "./dialect/comments";
+
+/** Removes fence pairs of exactly three backticks that hold only blank lines. */
+export function removeEmptyFences(text: string): string {
+  if (!text.includes("```")) return text;
+  const lines = text.split("\n");
+  const kinds = classifyFenceLines(lines);
+  const out: string[] = [];
+  for (let i = 0; i < lines.length; i++) {
+    if (kinds[i] === "open" && /^```[ \t]*$/.test(lines[i])) {
+      let j = i + 1;
+      while (j < lines.length && kinds[j] === "inside" && lines[j].trim() === "") j++;
+      if (j < lines.length && kinds[j] === "close" && /^```[ \t]*$/.test(lines[j])) {
+        out.push("");
+        i = j;
+        continue;
+      }
+    }
+    out.push(lines[i]);
+  }
+  return out.join("\n");
+}
+
+const ORDERED_LINE = /^\d{1,9}\.\s+\S/;
+
+function isParagraphText(line: string): boolean {
+  if (line === "" || /^\s/.test(line)) return false;
+  const trimmed = line.trim();
+  if (/^[-+*#>|$`~]/.test(trimmed)) return false;
+  if (/^\d{1,9}[.)]\s/.test(trimmed)) return false;
+  return !trimmed.startsWith("<!--");
+}
+
+/** Blanks after tight list markers and a blank line before "n. " after a paragraph. */
+export function normaliseListMarkers(text: string): string {
+  const lines = text.split("\n");
+  for (let i = 0; i < lines.length; i++) {
+    lines[i] = lines[i].replace(/^([-+])(?=[^\s#+-])/, "$1 ").replace(/^(\d+\.)(?=[^\s\d])/, "$1 ");
+  }
+  const out: string[] = [];
+  for (let i = 0; i < lines.length; i++) {
+    const m = ORDERED_LINE.exec(lines[i]);
+    if (m && !/^0*1\./.test(lines[i]) && i > 0 && isParagraphText(lines[i - 1])) out.push("");
+    out.push(lines[i]);
+  }
+  return out.join("\n");
+}
+
+const CJK_PUNCT = "“”‘’（）《》「」『』【】、，。；：？！—…·";
+const ASCII_PUNCT = "!\"#$%&'()+,\\-./:;<=>?@\\[\\\\\\]^`{|}~";
+const SET = `[${CJK_PUNCT}${ASCII_PUNCT}]`;
+
+const OPEN_BEFORE_PUNCT = new RegExp(`(?<=[^\\s\\p{P}\\p{S}${CJK_PUNCT}])\\*\\*(?=${SET})`, "gu");
+// Never right after a backslash: the joiner would take the escape away.
+const CLOSE_AFTER_PUNCT = new RegExp(`(?<=${SET})(?<!\\\\)\\*\\*(?=[^\\s*\\p{P}\\p{S}${CJK_PUNCT}])`, "gu");
+const BEFORE_URL = /\*\*(?=(?:https?:\/\/|mailto:|www\.)[^\n]*?\*\*)/gi;
+
+/**
+ * Picks the character the reader inserts beside bold markers: a
+ * noncharacter that does not occur in the text, so that removing it after
+ * parsing can never remove anything the user wrote. micromark decodes
+ * character references to noncharacters as U+FFFD, so none can sneak in.
+ */
+export function pickJoiner(text: string): string | null {
+  for (let code = 0xfdd0; code <= 0xfdef; code++) {
+    const c = String.fromCharCode(code);
+    if (!text.includes(c)) return c;
+  }
+  return null;
+}
+
+/** Inserts the joiner so that "**" beside CJK and other punctuation still opens and closes. */
+export function insertJoiners(text: string, joiner: string): string {
+  if (!text.includes("**")) return text;
+  const taken = (s: string, i: number) => s[i] === joiner || s[i] === "\u200C";
+  let out = text.replace(OPEN_BEFORE_PUNCT, (m, offset: number, s: string) => (taken(s, offset + 2) ? m : m + joiner));
+  out = out.replace(CLOSE_AFTER_PUNCT, (m, offset: number, s: string) => (taken(s, offset - 1) ? m : joiner + m));
+  out = out.replace(BEFORE_URL, (m, offset: number, s: string) => (taken(s, offset + 2) ? m : m + joiner));
+  return out;
+}
+
+/** Offsets [from, to) of inline code spans on one line. */
+export function codeSpans(line: string): Array<[number, number]> {
+  const spans: Array<[number, number]> = [];
+  let i = 0;
+  while (i < line.length) {
+    if (line[i] === "\\" && line[i + 1] === "`") {
+      i += 2;
+      continue;
+    }
+    if (line[i] !== "`") {
+      i++;
+      continue;
+    }
+    let n = 0;
+    while (line[i + n] === "`") n++;
+    const start = i;
+    let j = i + n;
+    let closed = -1;
+    while (j < line.length) {
+      if (line[j] !== "`") {
+        j++;
+        continue;
+      }
+      let m = 0;
+      while (line[j + m] === "`") m++;
+      if (m === n) {
+        closed = j + m;
+        break;
+      }
+      j += m;
+    }
+    if (closed < 0) {
+      i = start + n;
+      continue;
+    }
+    spans.push([start, closed]);
+    i = closed;
+  }
+  return spans;
+}
+
+const HIGHLIGHT = /==(?=[^\s=])([^=]*?[^\s=])==/g;
+
+/** "==text==" to "<mark>text</mark>", never inside inline code. */
+export function highlightShorthand(text: string): string {
+  if (!text.includes("==")) return text;
+  const [head, body] = splitLeadingFrontmatter(text);
+  return head + outsideFences(body, (outer) =>
+    outer
+      .split("\n")
+      .map((line) => {
+        if (!line.includes("==")) return line;
+        const spans = codeSpans(line);
+        const inCode = (i: number) => spans.some(([a, b]) => i >= a && i < b);
+        return line.replace(HIGHLIGHT, (m, inner: string, offset: number) =>
+          inCode(offset) || inCode(offset + m.length - 1) ? m : `<mark>${inner}</mark>`,
+        );
+      })
+      .join("\n"),
+  );
+}
+
+const FRONTMATTER = /^(?:[ \t]*\n)*(---|\+\+\+)[ \t]*\n([\s\S]*?)\n\1[ \t]*(?:\n|$)/;
+
+/** [leading front matter block as written, rest of the text]. */
+export function splitLeadingFrontmatter(text: string): [string, string] {
+  const m = FRONTMATTER.exec(text);
+  return m ? [m[0], text.slice(m[0].length)] : ["", text];
+}
+
+/** Leading front matter to its internal comment form. */
+export function frontmatterToComment(text: string): string {
+  const m = FRONTMATTER.exec(text);
+  if (!m) return text;
+  const rest = text.slice(m[0].length);
+  const comment = `<!-- @node:yamlFrontmatter:${m[1]}\n${encodeFrontmatterBody(m[2])}\n-->`;
+  return rest ? `${comment}\n${rest}` : comment;
+}
+
+export interface Preprocessed {
+  text: string;
+  joiner: string | null;
+}
+
+/**
+ * The whole read-side preprocessing. `extra` are the plugins' preprocessors
+ * (mark extensions first, then node extensions, in registration order).
+ */
+export function preprocessMarkdown(text: string, extra: ReadonlyArray<(text: string) => string>): Preprocessed {
+  // Front matter is the user's YAML: none of the Markdown leniencies apply to it.
+  const [head, body] = splitLeadingFrontmatter(text);
+  const joiner = pickJoiner(text);
+  let out = outsideFences(removeEmptyFences(body), (outer) => {
+    let step = normaliseListMarkers(outer);
+    if (joiner) step = insertJoiners(step, joiner);
+    return step.replace(/\n{3,}/g, "\n\n");
+  });
+  out = head + out;
+  for (const f of extra) out = f(out);
+  return { text: out, joiner };
+}

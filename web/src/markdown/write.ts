@@ -1,0 +1,740 @@
+// Editor document to Markdown in normalised form: document to syntax tree,
+// tidying, the remark stringifier with the document's writing style, and a
+// line-wise post-pass. Untouched blocks never come here (see fidelity.ts).
+
+import type { Mark, Node, Schema } from "prosemirror-model";
+import type { Definition, FootnoteDefinition, Nodes as MdNode, Parent, PhrasingContent, Root, RootContent } from "mdast";
+import { unified, type Processor } from "unified";
+import remarkStringify, { type Options as StringifyOptions } from "remark-stringify";
+import remarkGfm from "remark-gfm";
+import type { EditorContext } from "./context";
+import { forEachMark, forEachNode, markdownStyleSlice, remarkPluginsSlice } from "./schema";
+import { formatDirective } from "./dialect/comments";
+import { outsideFences, fencedRegions, classifyFenceLines } from "./fences";
+import { codeSpans, pickJoiner, insertJoiners } from "./preprocess";
+import type { Issue, MarkExtension, MarkdownStyle, NodeExtension, SerializerState } from "./types";
+
+export interface WriteOptions {
+  linkStyle?: "inline" | "reference";
+  optimization?: { trimSpaces?: boolean };
+}
+
+export interface WriteResult {
+  markdown: string;
+  degraded: boolean;
+  issues: Issue[];
+  error?: unknown;
+  /** Lower-cased labels of the footnote and link definitions this write produced. */
+  definitions: string[];
+}
+
+// ---------------------------------------------------------------- document to tree
+
+const HTML_TAG_OF: Record<string, string> = { superscript: "sup", subscript: "sub" };
+
+function textOf(node: Node): string {
+  return node.textContent;
+}
+
+class MdastSerializer implements SerializerState {
+  readonly issues: Issue[] = [];
+  private readonly footnotes = new Map<string, FootnoteDefinition>();
+  private readonly links = new Map<string, Definition>();
+  private readonly nodeSerializers: Map<string, NonNullable<NodeExtension["serializer"]>>;
+  private readonly markExts: Map<string, MarkExtension>;
+
+  constructor(
+    readonly schema: Schema,
+    readonly linkStyle: "inline" | "reference",
+    context: EditorContext,
+  ) {
+    this.nodeSerializers = new Map();
+    for (const ext of forEachNode(context, (n) => n)) if (ext.serializer) this.nodeSerializers.set(ext.name, ext.serializer);
+    this.markExts = new Map(forEachMark(context, (m) => [m.name, m] as const));
+  }
+
+  get definitionLabels(): string[] {
+    return [...this.footnotes.keys(), ...this.links.keys()];
+  }
+
+  addFootnoteDefinition(identifier: string, content: string): void {
+    const key = identifier.toLowerCase();
+    if (this.footnotes.has(key)) return;
+    this.footnotes.set(key, {
+      type: "footnoteDefinition",
+      identifier: key,
+      label: identifier,
+      children: [{ type: "paragraph", children: content ? [{ type: "text", value: content }] : [] }],
+    });
+  }
+
+  addDefinition(definition: Definition): void {
+    const key = definition.identifier.toLowerCase();
+    if (!this.links.has(key)) this.links.set(key, definition);
+  }
+
+  private issue(reason: string, nodeType: string, error?: unknown) {
+    console.warn(`[markdown] 序列化降级（${reason} / ${nodeType}）：产物不再等价于文档`, error ?? "");
+    this.issues.push({ reason, nodeType, error });
+  }
+
+  root(doc: Node): Root {
+    const children = this.blocks(doc) as RootContent[];
+    return { type: "root", children: [...children, ...this.footnotes.values(), ...this.links.values()] };
+  }
+
+  blocks(node: Node): MdNode[] {
+    const out: MdNode[] = [];
+    node.forEach((child) => {
+      const converted = this.block(child);
+      if (Array.isArray(converted)) out.push(...converted);
+      else if (converted) out.push(converted);
+    });
+    return out;
+  }
+
+  private block(node: Node): MdNode | MdNode[] | null {
+    const custom = this.nodeSerializers.get(node.type.name);
+    if (custom) {
+      try {
+        const result = custom(node, this);
+        if (result !== undefined) return result;
+      } catch (error) {
+        this.issue("node-serializer-failed", node.type.name, error);
+      }
+    }
+    const name = node.type.name;
+    switch (name) {
+      case "paragraph":
+        return { type: "paragraph", children: this.phrasing(node, true) as PhrasingContent[] };
+      case "heading":
+        return { type: "heading", depth: Math.min(6, Math.max(1, node.attrs.level || 1)) as 1, children: this.phrasing(node, true) as PhrasingContent[] };
+      case "blockquote":
+        return { type: "blockquote", children: this.blocks(node) as never };
+      case "bullet_list":
+      case "ordered_list": {
+        const items = this.blocks(node) as Array<{ spread?: boolean }>;
+        const spread = items.some((i) => i.spread);
+        return name === "ordered_list"
+          ? ({ type: "list", ordered: true, start: node.attrs.order ?? 1, spread, children: items } as MdNode)
+          : ({ type: "list", ordered: false, spread, children: items } as MdNode);
+      }
+      case "list_item": {
+        let children = this.blocks(node);
+        const checked = node.attrs.checked;
+        if (checked !== null && checked !== undefined) {
+          // An empty task item keeps its box only with some content.
+          children = children.map((c) =>
+            c.type === "paragraph" && c.children.length === 0 ? { ...c, children: [{ type: "text", value: "\u200B" }] } : c,
+          );
+          if (!children.length) children = [{ type: "paragraph", children: [{ type: "text", value: "\u200B" }] }];
+        }
+        const spread = children.filter((c) => c.type !== "list").length > 1;
+        return { type: "listItem", checked: checked ?? null, spread, children: children as never };
+      }
+      case "code_block": {
+        const code: MdNode = { type: "code", lang: node.attrs.params || null, meta: null, value: textOf(node) };
+        if (node.attrs.showLang === false) code.data = { meta: { showLang: false, _nodeTypeName: "codeBlock" } } as never;
+        return code;
+      }
+      case "hr":
+        return { type: "thematicBreak" };
+      case "table":
+        return this.table(node);
+      case "html":
+        return { type: "html", value: node.attrs.value };
+      default:
+        if (node.isInline) return { type: "paragraph", children: this.inline(node, []) as PhrasingContent[] };
+        this.issue("unhandled-node-type", name);
+        console.warn(`[markdown] 未处理的节点类型: ${name}，已降级为文本保留其内容`);
+        return { type: "paragraph", children: [{ type: "text", value: textOf(node) }] };
+    }
+  }
+
+  private table(node: Node): MdNode {
+    const align: Array<"center" | "right" | null> = [];
+    node.firstChild?.forEach((cell) => {
+      const a = cell.attrs.align;
+      align.push(a === "center" || a === "right" ? a : null);
+    });
+    const rows: MdNode[] = [];
+    node.forEach((row) => {
+      const cells: MdNode[] = [];
+      row.forEach((cell) => {
+        const children: PhrasingContent[] = [];
+        cell.forEach((para, _offset, index) => {
+          if (index > 0) children.push({ type: "html", value: "<br>" });
+          const inline = para.isTextblock ? this.phrasing(para, false) : [{ type: "text", value: textOf(para) } as PhrasingContent];
+          for (const child of inline) children.push(child.type === "break" ? { type: "html", value: "<br>" } : (child as PhrasingContent));
+        });
+        cells.push({ type: "tableCell", children });
+      });
+      rows.push({ type: "tableRow", children: cells as never });
+    });
+    return { type: "table", align, children: rows as never };
+  }
+
+  /** Inline content; a break that ends the block is written as "<br>" so it survives. */
+  phrasing(node: Node, blockEnd = false): MdNode[] {
+    const out: MdNode[] = [];
+    node.forEach((child) => out.push(...this.inline(child, child.marks)));
+    const breakAs = (i: number) => {
+      const n = out[i];
+      if (n.type === "break") out[i] = { type: "html", value: "<br>" };
+    };
+    if (node.type.name === "heading") out.forEach((_, i) => breakAs(i));
+    else if (blockEnd) {
+      for (let i = out.length - 1; i >= 0; i--) {
+        const n = out[i];
+        if (n.type === "text" && !n.value.trim()) continue;
+        if (n.type !== "break") break;
+        breakAs(i);
+      }
+    }
+    return out;
+  }
+
+  private inline(node: Node, marks: readonly Mark[]): MdNode[] {
+    let leaf: MdNode | null = null;
+    let rest = marks;
+    if (node.isText) {
+      const code = marks.find((m) => m.type.name === "code");
+      if (code) {
+        leaf = { type: "inlineCode", value: node.text ?? "" };
+        rest = marks.filter((m) => m !== code);
+      } else leaf = { type: "text", value: node.text ?? "" };
+    } else if (node.type.name === "hard_break") leaf = { type: "break" };
+    else {
+      const custom = this.nodeSerializers.get(node.type.name);
+      let result: MdNode | MdNode[] | null | undefined;
+      if (custom) {
+        try {
+          result = custom(node, this);
+        } catch (error) {
+          this.issue("node-serializer-failed", node.type.name, error);
+        }
+      }
+      if (result === undefined) {
+        if (node.type.name === "html") result = { type: "html", value: node.attrs.value };
+        else if (node.type.name === "image") result = { type: "image", url: node.attrs.src, alt: node.attrs.alt, title: node.attrs.title };
+        else {
+          this.issue("unhandled-node-type", node.type.name);
+          result = { type: "text", value: node.textContent };
+        }
+      }
+      if (result === null) return [];
+      if (Array.isArray(result)) return result;
+      leaf = result;
+    }
+    return [this.wrapMarks(leaf, rest)];
+  }
+
+  private wrapMarks(leaf: MdNode, marks: readonly Mark[]): MdNode {
+    const link = marks.find((m) => m.type.name === "link");
+    let order = marks.filter((m) => m !== link);
+    if (!link) {
+      const outer = order.filter((m) => m.type.name === "sup" || m.type.name === "sub");
+      order = [...outer, ...order.filter((m) => !outer.includes(m))];
+    }
+    if (link) order = [link, ...order];
+    let node = leaf;
+    for (let i = order.length - 1; i >= 0; i--) node = this.wrapMark(order[i], node) ?? node;
+    return node;
+  }
+
+  private wrapMark(mark: Mark, child: MdNode): MdNode | null {
+    const name = mark.type.name;
+    const ext = this.markExts.get(name);
+    if (ext?.md?.kind === "htmlTag" && ext.remarkType) return { type: ext.remarkType, children: [child], data: { htmlTag: ext.md.tag } } as never;
+    if (ext?.serializer) {
+      try {
+        const result = ext.serializer(mark, [child], this);
+        if (result) return result;
+      } catch (error) {
+        this.issue("mark-serializer-failed", name, error);
+      }
+    }
+    switch (name) {
+      case "strong":
+        return { type: "strong", children: [child as PhrasingContent] };
+      case "em":
+        return { type: "emphasis", children: [child as PhrasingContent] };
+      case "strike_through":
+        return { type: "delete", children: [child as PhrasingContent] };
+      case "link": {
+        const href = String(mark.attrs.href ?? "");
+        if (this.linkStyle === "reference" && mark.attrs.referenceId) {
+          const label = String(mark.attrs.referenceId);
+          this.addDefinition({ type: "definition", identifier: label.toLowerCase(), label, url: href, title: mark.attrs.title ?? null });
+          return { type: "linkReference", identifier: label.toLowerCase(), label, referenceType: "full", children: [child as PhrasingContent] };
+        }
+        return { type: "link", url: href, title: mark.attrs.title ?? null, children: [child as PhrasingContent] };
+      }
+      default:
+        if (HTML_TAG_OF[name]) return { type: name, children: [child] } as never;
+        this.issue("unhandled-mark", name);
+        console.warn(`[markdown] 未找到标记 "${name}" 的序列化器`);
+        return null;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- tidying
+
+const CONTAINERS = new Set(["paragraph", "heading", "blockquote", "listItem", "tableCell", "tableHeader"]);
+const FORMATTING = new Set(["strong", "emphasis", "delete"]);
+const isWs = (n: MdNode) => n.type === "text" && /^\s*$/.test(n.value);
+
+function mergeRuns(kids: MdNode[]): MdNode[] {
+  const out: MdNode[] = [];
+  for (let i = 0; i < kids.length; i++) {
+    const node = kids[i];
+    if (!FORMATTING.has(node.type)) {
+      out.push(node);
+      continue;
+    }
+    const merged = { ...(node as Parent), children: [...(node as Parent).children] } as Parent;
+    let j = i + 1;
+    while (j < kids.length) {
+      if (kids[j].type === node.type) {
+        merged.children.push(...(kids[j] as Parent).children);
+        j++;
+        continue;
+      }
+      let k = j;
+      while (k < kids.length && isWs(kids[k])) k++;
+      if (k > j && k < kids.length && kids[k].type === node.type) {
+        merged.children.push(...(kids.slice(j, k) as never[]), ...(kids[k] as Parent).children);
+        j = k + 1;
+        continue;
+      }
+      break;
+    }
+    merged.children = mergeRuns(merged.children as MdNode[]) as never;
+    out.push(merged as MdNode);
+    i = j - 1;
+  }
+  return out;
+}
+
+function htmlPairs(kids: MdNode[]): MdNode[] {
+  const out: MdNode[] = [];
+  for (const node of kids) {
+    const tag = (node.data as { htmlTag?: string } | undefined)?.htmlTag ?? HTML_TAG_OF[node.type];
+    if (tag && "children" in node && !CONTAINERS.has(node.type) && !FORMATTING.has(node.type) && node.type !== "link" && node.type !== "linkReference") {
+      out.push({ type: "html", value: `<${tag}>` }, ...htmlPairs(node.children as MdNode[]), { type: "html", value: `</${tag}>` });
+      continue;
+    }
+    if ("children" in node) (node as Parent).children = htmlPairs((node as Parent).children as MdNode[]) as never;
+    out.push(node);
+  }
+  return out;
+}
+
+function firstText(node: MdNode): { type: "text"; value: string } | null {
+  if (node.type === "text") return node;
+  if (FORMATTING.has(node.type)) {
+    const kids = (node as Parent).children as MdNode[];
+    return kids.length ? firstText(kids[0]) : null;
+  }
+  return null;
+}
+
+function lastText(node: MdNode): { type: "text"; value: string } | null {
+  if (node.type === "text") return node;
+  if (FORMATTING.has(node.type)) {
+    const kids = (node as Parent).children as MdNode[];
+    return kids.length ? lastText(kids[kids.length - 1]) : null;
+  }
+  return null;
+}
+
+function allText(node: MdNode): string | null {
+  if (node.type === "text") return node.value;
+  if (!FORMATTING.has(node.type)) return null;
+  let s = "";
+  for (const k of (node as Parent).children as MdNode[]) {
+    const t = allText(k);
+    if (t === null) return null;
+    s += t;
+  }
+  return s;
+}
+
+function trimFormatting(kids: MdNode[]): MdNode[] {
+  const out: MdNode[] = [];
+  for (const node of kids) {
+    if ("children" in node) (node as Parent).children = trimFormatting((node as Parent).children as MdNode[]) as never;
+    if (!FORMATTING.has(node.type)) {
+      out.push(node);
+      continue;
+    }
+    const whole = allText(node);
+    if (whole !== null && /^\s*$/.test(whole)) {
+      if (whole) out.push({ type: "text", value: whole });
+      continue;
+    }
+    const first = firstText(node);
+    const last = lastText(node);
+    const lead = first ? /^\s*/.exec(first.value)![0] : "";
+    if (first && lead) first.value = first.value.slice(lead.length);
+    const trail = last ? /\s*$/.exec(last.value)![0] : "";
+    if (last && trail) last.value = last.value.slice(0, last.value.length - trail.length);
+    if (lead) out.push({ type: "text", value: lead });
+    out.push(node);
+    if (trail) out.push({ type: "text", value: trail });
+  }
+  return out;
+}
+
+function joinTexts(kids: MdNode[]): MdNode[] {
+  const out: MdNode[] = [];
+  for (const node of kids) {
+    const prev = out[out.length - 1];
+    if (node.type === "text" && prev?.type === "text") prev.value += node.value;
+    else out.push(node);
+  }
+  return out;
+}
+
+function tidy(tree: Root, trimSpaces: boolean): void {
+  const visit = (node: MdNode) => {
+    if (!("children" in node)) return;
+    let kids = (node as Parent).children as MdNode[];
+    kids.forEach(visit);
+    if (CONTAINERS.has(node.type) || FORMATTING.has(node.type)) kids = mergeRuns(kids);
+    kids = htmlPairs(kids);
+    if (trimSpaces) kids = trimFormatting(kids);
+    if (CONTAINERS.has(node.type)) kids = joinTexts(kids);
+    if (node.type === "blockquote" || node.type === "listItem" || node.type === "root") {
+      kids = kids.filter((k) => !(k.type === "paragraph" && (k.children.length === 0 || k.children.every(isWs))));
+    }
+    if (node.type === "listItem" && kids[0] && (kids[0].type === "text" || FORMATTING.has(kids[0].type))) {
+      kids = [{ type: "paragraph", children: [kids[0] as PhrasingContent] }, ...kids.slice(1)];
+    }
+    (node as Parent).children = kids as never;
+  };
+  visit(tree);
+}
+
+/** Every node with a meta record gets its `@node:` comment right before it. */
+function insertDirectives(tree: Root): void {
+  const visit = (node: MdNode) => {
+    if (!("children" in node)) return;
+    const kids = (node as Parent).children as MdNode[];
+    for (let i = 0; i < kids.length; i++) {
+      const kid = kids[i];
+      visit(kid);
+      const meta = (kid.data as { meta?: Record<string, unknown> } | undefined)?.meta;
+      if (!meta || !Object.keys(meta).length) continue;
+      const directive = formatDirective(String(meta._nodeTypeName ?? kid.type), meta);
+      delete (kid.data as { meta?: unknown }).meta;
+      if (!directive) continue;
+      kids.splice(i, 0, { type: "html", value: directive, data: { directive: true } } as MdNode);
+      i++;
+    }
+  };
+  visit(tree);
+}
+
+function trimAfterBreaks(node: MdNode): void {
+  if (!("children" in node)) return;
+  const kids = (node as Parent).children as MdNode[];
+  for (let i = 0; i < kids.length; i++) {
+    if (kids[i].type === "break" && kids[i + 1]?.type === "text") {
+      const t = kids[i + 1] as { value: string };
+      t.value = t.value.replace(/^[ \t\r\n]+/, "");
+    }
+    trimAfterBreaks(kids[i]);
+  }
+}
+
+/** Heading slug: lower case, blanks to "-", only letters, digits, "_" and "-". */
+export function slugify(text: string): string {
+  const slug = text
+    .toLowerCase()
+    .trim()
+    .replace(/\s+/g, "-")
+    .replace(/[^\p{L}\p{N}_\s-]/gu, "")
+    .replace(/-+/g, "-")
+    .replace(/^-+|-+$/g, "");
+  return slug || "section";
+}
+
+function tocList(doc: Node): MdNode | null {
+  const headings: Array<{ level: number; text: string }> = [];
+  doc.descendants((node) => {
+    if (node.type.name === "heading") {
+      const text = node.textContent.trim();
+      if (text) headings.push({ level: node.attrs.level, text });
+      return false;
+    }
+    return true;
+  });
+  if (!headings.length) return null;
+  const seen = new Map<string, number>();
+  type Item = { type: "listItem"; spread: false; children: MdNode[] };
+  type List = { type: "list"; ordered: false; spread: false; children: Item[] };
+  const root: List = { type: "list", ordered: false, spread: false, children: [] };
+  const stack: Array<{ level: number; item: Item }> = [];
+  for (const h of headings) {
+    const base = slugify(h.text);
+    const n = seen.get(base) ?? 0;
+    seen.set(base, n + 1);
+    const slug = n ? `${base}-${n}` : base;
+    const item: Item = {
+      type: "listItem",
+      spread: false,
+      children: [{ type: "paragraph", children: [{ type: "link", url: "#" + slug, children: [{ type: "text", value: h.text }] }] }],
+    };
+    while (stack.length && stack[stack.length - 1].level >= h.level) stack.pop();
+    if (!stack.length) root.children.push(item);
+    else {
+      const owner = stack[stack.length - 1].item;
+      let sub = owner.children.find((c) => c.type === "list") as unknown as List | undefined;
+      if (!sub) owner.children.push((sub = { type: "list", ordered: false, spread: false, children: [] }) as never);
+      sub.children.push(item);
+    }
+    stack.push({ level: h.level, item });
+  }
+  return root as MdNode;
+}
+
+function insertTocLists(tree: Root, doc: Node): void {
+  let list: MdNode | null | undefined;
+  const visit = (node: MdNode) => {
+    if (!("children" in node)) return;
+    const kids = (node as Parent).children as MdNode[];
+    for (let i = 0; i < kids.length; i++) {
+      const kid = kids[i];
+      if (kid.type === "html" && (kid.data as { toc?: boolean } | undefined)?.toc) {
+        if (list === undefined) list = tocList(doc);
+        if (list) kids.splice(i + 1, 0, structuredClone(list));
+      } else visit(kid);
+    }
+  };
+  visit(tree);
+}
+
+// ---------------------------------------------------------------- stringify
+
+function stringifyOptions(style: MarkdownStyle): StringifyOptions {
+  return {
+    bullet: style.bullet ?? "*",
+    emphasis: style.emphasis ?? "*",
+    strong: style.strong ?? "*",
+    fence: style.fence ?? "`",
+    rule: style.thematicBreak ?? "*",
+    listItemIndent: "one",
+    incrementListMarker: style.incrementListMarker !== false,
+    setext: style.headingStyle === "setext",
+    closeAtx: style.atxClosing === true,
+    handlers: {
+      html: (node: { value: string; data?: { verbatim?: boolean } }) =>
+        node.data?.verbatim ? node.value : node.value.replace(/^[ \t]+/gm, ""),
+      break: () => {
+        if (style.hardBreak === "spaces") return "  \n";
+        if (style.hardBreak === "html") return "<br>";
+        return "\\\n";
+      },
+    } as never,
+    join: [
+      (left: MdNode, right: MdNode) => {
+        if (left.type === "html" && (left.data as { directive?: boolean } | undefined)?.directive && ["math", "code", "footnoteDefinition", "list"].includes(right.type)) return 0;
+        if (left.type === "html" && /^<!--\s*@node:toc/.test(left.value) && right.type === "list") return 0;
+        if (left.type === "footnoteDefinition" && right.type === "footnoteDefinition") return 0;
+        return undefined;
+      },
+    ] as never,
+  };
+}
+
+function processorFor(context: EditorContext, style: MarkdownStyle): Processor {
+  const plugins = context.get(remarkPluginsSlice);
+  const key = JSON.stringify(style);
+  let byPlugins = processorsByPlugins.get(plugins);
+  if (!byPlugins) processorsByPlugins.set(plugins, (byPlugins = new Map()));
+  let processor = byPlugins.get(key);
+  if (!processor) {
+    let p = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm);
+    for (const plugin of plugins) p = p.use(plugin) as never;
+    processor = p.freeze() as unknown as Processor;
+    byPlugins.set(key, processor);
+  }
+  return processor;
+}
+const processorsByPlugins = new WeakMap<object, Map<string, Processor>>();
+
+// ---------------------------------------------------------------- post-pass
+
+const CJK_PUNCT = "“”‘’（）《》「」『』【】、，。；：？！—…·";
+
+function allowedCodePoint(cp: number): boolean {
+  if (cp <= 0x20 || cp > 0x10ffff) return false;
+  if ((cp >= 0x7f && cp <= 0x9f) || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+  if ((cp >= 0xfdd0 && cp <= 0xfdef) || (cp & 0xfffe) === 0xfffe) return false;
+  return true;
+}
+
+/**
+ * The stringifier writes a neighbour of "**" as a character reference when
+ * the bold could not open or close otherwise. The reader's joiner makes bold
+ * beside CJK and other punctuation work, so such a reference is decoded
+ * exactly when the reader will insert a joiner at that "**"; everywhere else
+ * the reference stays, because decoding it would change the document.
+ */
+function decodeReferences(line: string): string {
+  if (!line.includes("&#")) return line;
+  const spans = codeSpans(line);
+  const inCode = (i: number) => spans.some(([a, b]) => i >= a && i < b);
+  const joiner = pickJoiner(line) ?? "\uFDD0";
+  return line.replace(/&#(?:[xX]([0-9a-fA-F]+)|(\d+));/g, (ref, hex: string | undefined, dec: string | undefined, offset: number) => {
+    if (inCode(offset)) return ref;
+    let slashes = 0;
+    for (let i = offset - 1; i >= 0 && line[i] === "\\"; i--) slashes++;
+    if (slashes % 2 === 1) return ref;
+    const cp = hex !== undefined ? parseInt(hex, 16) : parseInt(dec!, 10);
+    if (!allowedCodePoint(cp)) return ref;
+    const before = line.slice(0, offset);
+    const after = line.slice(offset + ref.length);
+    const nextToBold = after.startsWith("**") || before.endsWith("**");
+    if (!nextToBold) return ref;
+    const ch = String.fromCodePoint(cp);
+    const candidate = before + ch + after;
+    // The joiner rule must fire at this very "**" after decoding.
+    const marked = insertJoiners(candidate, joiner);
+    const at = before.length;
+    const fires = after.startsWith("**")
+      ? marked.slice(0, at + ch.length + 3).includes(joiner) && marked.indexOf(joiner) >= at
+      : marked.slice(Math.max(0, at - 3), at + 1).includes(joiner);
+    return fires ? ch : ref;
+  });
+}
+
+const URL_RUN = /(?:https?\\?:\\?\/\\?\/|www\\?\.)[^\s]*/gi;
+
+function unescapeAddresses(line: string): string {
+  if (!line.includes("\\")) return line;
+  const spans = codeSpans(line);
+  const pieces: string[] = [];
+  let last = 0;
+  const process = (text: string) => {
+    let out = text.replace(URL_RUN, (run) => run.replace(/\\([:/.@])/g, "$1"));
+    out = out.replace(/\S*\\@\S*/g, (run) => run.replace(/\\([:/.@])/g, "$1"));
+    out = out.replace(/(?<=[\p{L}\p{N}])\\_(?=[\p{L}\p{N}])/gu, "_");
+    return out;
+  };
+  for (const [a, b] of spans) {
+    pieces.push(process(line.slice(last, a)), line.slice(a, b));
+    last = b;
+  }
+  pieces.push(process(line.slice(last)));
+  return pieces.join("");
+}
+
+const HIGHLIGHT_SHORTHAND = /==(?=[^\s=])([^=]*?[^\s=])==/g;
+
+/**
+ * Lines the reader would take differently from the plain Markdown meaning
+ * ("-item" as a list, "1.x" as a list, "==x==" as a highlight) get an escape
+ * so the document reads back as it was written.
+ */
+function protectFromReader(line: string): string {
+  let out = line.replace(/^([-+])(?=[^\s#+-])/, "\\$1").replace(/^(\d+)\.(?=[^\s\d])/, "$1\\.");
+  if (out.includes("==")) {
+    const spans = codeSpans(out);
+    const inCode = (i: number) => spans.some(([a, b]) => i >= a && i < b);
+    out = out.replace(HIGHLIGHT_SHORTHAND, (m, inner: string, offset: number) =>
+      inCode(offset) ? m : `=\\=${inner}=\\=`,
+    );
+  }
+  return out;
+}
+
+function postPass(markdown: string, style: MarkdownStyle): string {
+  const lines = markdown.split("\n");
+  const kinds = classifyFenceLines(lines);
+  const directive = /^<!--\s*@node:\w+.*-->\s*$/;
+  // A directive line keeps no blank line before the block it annotates.
+  for (let i = lines.length - 3; i >= 0; i--) {
+    if (kinds[i] === "outside" && directive.test(lines[i]) && lines[i + 1] === "" && /^(?:\$\$|```|\[\^)/.test(lines[i + 2])) {
+      lines.splice(i + 1, 1);
+      kinds.splice(i + 1, 1);
+    }
+  }
+  const joined = lines.join("\n");
+  return outsideFences(joined, (outer) =>
+    outer
+      .split("\n")
+      .map((line) => {
+        if (line.startsWith("\uE000BLOCK")) return line;
+        let out = decodeReferences(line);
+        out = unescapeAddresses(out);
+        out = protectFromReader(out);
+        if (style.orderedDelimiter === ")") out = out.replace(/^(\s*(?:>\s*)*)(\d+)\.(?=\s)/, "$1$2)");
+        return out;
+      })
+      .join("\n"),
+  );
+}
+
+/** Fence pairs of exactly three backticks around nothing are dropped by the reader. */
+function protectEmptyFences(markdown: string): string {
+  return markdown.replace(/^([ \t]*(?:>[ \t]*)*)```\n([ \t]*(?:>[ \t]*)*)```$/gm, "$1````\n$2````");
+}
+
+// ---------------------------------------------------------------- entry points
+
+/** Trims blank lines and trailing blanks only: other white space (U+00A0) is content. */
+export function trimBlankEdges(text: string): string {
+  return text.replace(/^(?:[ \t]*(?:\r\n|\r|\n))+/, "").replace(/[ \t\r\n]+$/, "");
+}
+
+/** Removes the editor's trailing placeholder paragraph after a non-text block. */
+export function withoutTrailingPlaceholder(doc: Node): Node[] {
+  const nodes: Node[] = [];
+  doc.forEach((n) => nodes.push(n));
+  const last = nodes[nodes.length - 1];
+  const prev = nodes[nodes.length - 2];
+  if (last && prev && last.isTextblock && last.content.size === 0 && !prev.isTextblock) nodes.pop();
+  return nodes;
+}
+
+let pluginInjectionIssue: Issue | null = null;
+
+/** Writes a document (or a run of its top-level nodes) in normalised form. */
+export function writeNormalised(doc: Node, options: WriteOptions, context: EditorContext): WriteResult {
+  const style = context.get(markdownStyleSlice);
+  const schema = doc.type.schema;
+  const nodes = withoutTrailingPlaceholder(doc);
+  const body = nodes.length === doc.childCount ? doc : schema.topNodeType.create(doc.attrs, nodes);
+  const serializer = new MdastSerializer(schema, options.linkStyle ?? style.linkStyle ?? "inline", context);
+  const tree = serializer.root(body);
+  try {
+    tidy(tree, options.optimization?.trimSpaces !== false);
+    insertDirectives(tree);
+  } catch (error) {
+    console.warn("[markdown] AST 优化失败:", error);
+  }
+  if (style.hardBreak !== "html") trimAfterBreaks(tree);
+  insertTocLists(tree, body);
+  let processor: Processor;
+  try {
+    processor = processorFor(context, style);
+  } catch (error) {
+    console.warn("[markdown] 注入 remark 插件失败，后续序列化按降级处理:", error);
+    pluginInjectionIssue = { reason: "remark-plugin-injection-failed", nodeType: "root", error };
+    processor = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm).freeze() as unknown as Processor;
+  }
+  const written = protectEmptyFences(String(processor.stringify(tree as never)));
+  let markdown = postPass(written, style);
+  const before = fencedRegions(written);
+  const after = fencedRegions(markdown);
+  if (before.length !== after.length || before.some((r, i) => r !== after[i])) {
+    console.error("[markdown] 后处理改动了围栏块内容（序列化后处理未遵守围栏边界），已丢弃后处理结果以保住代码块原文");
+    markdown = written;
+  }
+  markdown = trimBlankEdges(markdown) + "\n";
+  const issues = [...serializer.issues, ...(pluginInjectionIssue ? [pluginInjectionIssue] : [])];
+  return { markdown, degraded: issues.length > 0, issues, error: issues[0]?.error, definitions: serializer.definitionLabels };
+}
