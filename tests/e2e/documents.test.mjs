@@ -6,8 +6,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { basename, join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { join, resolve } from "node:path";
+import { cleanup, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -53,23 +53,6 @@ async function mirrorEntries(driver) {
   const answer = await invoke(driver, "read_draft_mirror");
   assert.equal(answer.ok, true, JSON.stringify(answer));
   return answer.value ?? [];
-}
-
-// The program's own process for this home (not the web processes it starts).
-function programPids(home) {
-  const pids = [];
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const argv = readFileSync(`/proc/${name}/cmdline`, "utf8").split("\0");
-      if (basename(argv[0] ?? "") !== basename(programPath) || !argv.includes("--automation")) continue;
-      const env = readFileSync(`/proc/${name}/environ`, "utf8").split("\0");
-      if (env.includes(`HOME=${home}`)) pids.push(Number(name));
-    } catch {
-      /* gone meanwhile, or not ours to read */
-    }
-  }
-  return pids;
 }
 
 async function killHard(home) {

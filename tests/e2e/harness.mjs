@@ -1,7 +1,7 @@
 // Starts the built program under a WebDriver session through WebKitWebDriver
 // and hands tests a driver whose first window is the program's "main" window.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -56,6 +56,37 @@ export function userEnv(home) {
   };
 }
 
+// Process ids of the program running for this home (matched by its
+// environment, so other users' and other tests' programs are left alone).
+export function programPids(home) {
+  const pids = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const cmd = readFileSync(`/proc/${entry}/cmdline`, "utf8");
+      if (!cmd.split("\0")[0].endsWith("ravlomd")) continue;
+      const env = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
+      if (env.includes(`HOME=${home}`)) pids.push(Number(entry));
+    } catch {
+      /* gone meanwhile, or not ours to read */
+    }
+  }
+  return pids;
+}
+
+// Waits for the program of this home to end; ends it after the patience.
+export async function waitForProgramExit(home, patienceMs = 5000) {
+  const deadline = Date.now() + patienceMs;
+  while (programPids(home).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  for (const pid of programPids(home)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      /* already gone */
+    }
+  }
+}
+
 // Starts the program with a WebDriver session. Returns {driver, stop}.
 export async function startProgram({ home, args = [], env = {} } = {}) {
   home ??= makeHome();
@@ -86,7 +117,9 @@ export async function startProgram({ home, args = [], env = {} } = {}) {
       const exited = new Promise((r) => driverProc.once("exit", r));
       driverProc.kill("SIGTERM");
       await Promise.race([exited, new Promise((r) => setTimeout(r, 3000))]);
-      await new Promise((r) => setTimeout(r, 200));
+      // The next test's program must not meet this one (its tray and
+      // shortcut are the display's).
+      await waitForProgramExit(home);
     };
     return { driver, stop, home, env: base };
   } catch (e) {

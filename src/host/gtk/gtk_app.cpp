@@ -335,9 +335,11 @@ class GtkAppImpl : public App {
   }
 
   void run_on_main(std::function<void()> fn) override {
+    // Always queued, never run in place: callers on the main thread expect
+    // the work after what they are doing, in the order it was asked for.
     auto* boxed = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
           (*static_cast<std::function<void()>*>(data))();
           return G_SOURCE_REMOVE;
