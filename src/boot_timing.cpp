@@ -1,5 +1,7 @@
 #include "boot_timing.h"
 
+#include "plugins/atomic_write.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,38 +49,11 @@ Json boot_timing_json(const BootClock& clock, std::chrono::steady_clock::time_po
 
 namespace {
 
-std::string errno_text(int e) { return std::strerror(e); }
 
 // Temporary file beside the target, fsynced, renamed over it: a report is
 // never seen half-written.
 Status<> write_replacing(const fs::path& target, const std::string& contents) {
-  fs::path tmp = target;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return err(errno_text(errno));
-  size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err(errno_text(e));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return err(errno_text(e));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return err(errno_text(e));
-  }
-  return ok();
+  return plugins::write_file_atomic(target.string(), [&](int fd) { return plugins::write_all(fd, contents.data(), contents.size()); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "default_app.h"
 
+#include "plugins/atomic_write.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -75,42 +77,10 @@ Result<std::optional<std::string>> read_text_file(const std::string& path) {
 
 // Temporary file beside the target, fsynced, renamed over it, folder synced.
 Status<> replace_text_file(const std::string& path, const std::string& text) {
-  fs::path target(path);
   std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
+  fs::create_directories(fs::path(path).parent_path(), ec);
   if (ec) return err(ec.message());
-  fs::path tmp = target;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return err(errno_text(errno));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err(errno_text(e));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return err(errno_text(e));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    return err(errno_text(e));
-  }
-  int dfd = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return ok();
+  return plugins::write_file_atomic(path, [&](int fd) { return plugins::write_all(fd, text.data(), text.size()); });
 }
 
 // An INI-style key file (desktop entries, mimeapps.list) edited in place:
