@@ -52,28 +52,7 @@ std::vector<std::string> split(std::string_view s, char sep) {
   return out;
 }
 
-Result<std::optional<std::string>> read_text_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
-    return err(errno_text(errno));
-  }
-  std::string text;
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return err(errno_text(e));
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
-}
+Result<std::optional<std::string>> read_text_file(const std::string& path) { return plugins::read_file_if_exists(path); }
 
 // Temporary file beside the target, fsynced, renamed over it, folder synced.
 Status<> replace_text_file(const std::string& path, const std::string& text) {

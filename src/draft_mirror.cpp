@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "bridge/decode.h"
+#include "plugins/atomic_write.h"
 
 namespace fs = std::filesystem;
 
@@ -31,28 +32,7 @@ constexpr const char* kLockFailed = "poisoned lock: another task failed inside";
 std::string errno_text(int e) { return std::strerror(e); }
 
 // The file's whole text; none when it does not exist.
-Result<std::optional<std::string>> read_if_exists(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return err(errno_text(errno));
-  }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return err(errno_text(e));
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
-}
+Result<std::optional<std::string>> read_if_exists(const fs::path& path) { return plugins::read_file_if_exists(path.string()); }
 
 bool is_json_array(const std::string& text) {
   Json parsed = Json::parse(text, nullptr, false);

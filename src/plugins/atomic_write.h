@@ -33,6 +33,10 @@ Status<> write_all(int fd, const void* data, size_t size);
 // Copies everything readable from `from` to `to`.
 Status<> copy_fd(int from, int to);
 
+// The whole contents of a file; none when it does not exist (ENOENT or a
+// parent that is not a folder). Other failures carry the system's text.
+Result<std::optional<std::string>> read_file_if_exists(const std::string& path);
+
 // "<what> <path>: <system error text>".
 std::string io_error(const std::string& what, const std::string& path, int error_number);
 

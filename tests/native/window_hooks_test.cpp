@@ -5,6 +5,7 @@
 #include "quit_flow.h"
 #include "window_hooks.h"
 #include "window_router.h"
+#include "fake_windows.h"
 
 namespace {
 
@@ -12,16 +13,7 @@ using host::WindowEvent;
 using host::fake::FakeApp;
 
 std::unique_ptr<FakeApp> make_app(host::Builder b, const std::vector<std::string>& labels) {
-  b.on_window_event(on_window_destroyed);
-  host::Context ctx;
-  for (const auto& label : labels) {
-    host::WindowOptions o;
-    o.label = label;
-    ctx.windows.push_back(o);
-  }
-  auto app = std::make_unique<FakeApp>(std::move(b), ctx);
-  EXPECT_TRUE(app->start().ok());
-  return app;
+  return make_app_with_windows(std::move(b), labels);
 }
 
 std::unique_ptr<FakeApp> full_app(const std::vector<std::string>& labels) {

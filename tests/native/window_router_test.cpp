@@ -5,6 +5,7 @@
 #include "host/fake/fake_app.h"
 #include "window_hooks.h"
 #include "window_router.h"
+#include "fake_windows.h"
 
 namespace {
 
@@ -24,17 +25,8 @@ bool dispatch(host::App& app, host::Invocation& inv) {
 std::unique_ptr<FakeApp> make_app(const std::vector<std::string>& labels) {
   host::Builder b;
   (void)b.manage(std::make_shared<WindowRouter>());
-  b.on_window_event(on_window_destroyed);
   b.invoke_handler(dispatch);
-  host::Context ctx;
-  for (const auto& label : labels) {
-    host::WindowOptions o;
-    o.label = label;
-    ctx.windows.push_back(o);
-  }
-  auto app = std::make_unique<FakeApp>(std::move(b), ctx);
-  EXPECT_TRUE(app->start().ok());
-  return app;
+  return make_app_with_windows(std::move(b), labels);
 }
 
 Json take(FakeApp& app, const std::string& label) {
