@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "host/asset_protocol.h"
 #include "host/call_route.h"
@@ -125,12 +126,7 @@ class GtkWindowImpl : public Window {
     gtk_window_close(window_);
     return ok();
   }
-  void emit(const std::string& event, const Json& payload) override {
-    if (!options_.bridge) return;
-    std::string script = "window.__ravloHostDeliver && window.__ravloHostDeliver(" + Json(event).dump() + "," +
-                         payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
+  void emit(const std::string& event, const Json& payload) override;
 
   static bool system_prefers_dark() {
     gchar* name = nullptr;
@@ -324,15 +320,26 @@ class GtkAppImpl : public App {
   }
 
   void emit_all(const std::string& event, const Json& payload) override {
+    if (!on_main_thread()) {
+      run_on_main([this, event, payload] { emit_all(event, payload); });
+      return;
+    }
     for (auto& w : windows_) w->emit(event, payload);
   }
 
   bool emit_to(const std::string& label, const std::string& event, const Json& payload) override {
+    if (!on_main_thread()) {
+      // From a worker the window is looked up when the event is delivered.
+      run_on_main([this, label, event, payload] { emit_to(label, event, payload); });
+      return true;
+    }
     Window* w = window(label);
     if (!w) return false;
     w->emit(event, payload);
     return true;
   }
+
+  bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 
   void run_on_main(std::function<void()> fn) override {
     // Always queued, never run in place: callers on the main thread expect
@@ -349,8 +356,8 @@ class GtkAppImpl : public App {
 
   void exit(int code) override {
     int expected = -1;
-    exit_code_.compare_exchange_strong(expected, code);
-    run_on_main([] { gtk_main_quit(); });
+    // Only the first request ends the loop; later ones find it ending.
+    if (exit_code_.compare_exchange_strong(expected, code)) run_on_main([] { gtk_main_quit(); });
   }
 
   Runtime& runtime() override { return runtime_; }
@@ -368,7 +375,11 @@ class GtkAppImpl : public App {
     exiting_ = true;
     // Let the web views go so their storage is written out, then end the
     // process without running static destructors of threads still alive.
-    for (auto& w : windows_) {
+    // Taken out of the table first: destroying a window comes back through
+    // on_destroy, which must not change the list being walked.
+    auto closing = std::move(windows_);
+    windows_.clear();
+    for (auto& w : closing) {
       if (w->window_) gtk_widget_destroy(GTK_WIDGET(w->window_));
     }
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -609,10 +620,25 @@ class GtkAppImpl : public App {
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::vector<std::unique_ptr<SchemeEntry>> scheme_entries_;
   std::atomic<int> exit_code_{-1};
+  // The thread that built the application runs the GTK loop.
+  std::thread::id main_thread_ = std::this_thread::get_id();
   RunCallback callback_;
   bool automation_claimed_main_ = false;
   bool exiting_ = false;
 };
+
+void GtkWindowImpl::emit(const std::string& event, const Json& payload) {
+  if (!options_.bridge) return;
+  if (!app_.on_main_thread()) {
+    // Delivered through the application, which finds the window by label
+    // on the main thread (it may be gone by then).
+    app_.emit_to(options_.label, event, payload);
+    return;
+  }
+  std::string script = "window.__ravloHostDeliver && window.__ravloHostDeliver(" + Json(event).dump() + "," +
+                       payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 
