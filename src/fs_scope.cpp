@@ -117,9 +117,25 @@ bool FsScope::admits(const std::string& canonical) const {
   }
 }
 
-Status<> add_fs_file_scope(FsScope& scope, const std::string& path) {
+namespace {
+
+// The guard applies to the path as sent and to what it resolves to, so a
+// symbolic link cannot carry a grant to a location the guard refuses.
+Status<> guard_both_forms(const std::string& path) {
   auto guarded = path_guard::guard_grant_path(path);
   if (!guarded) return err(guarded.error());
+  auto resolved = canonical_path(path);
+  if (resolved && *resolved != path) {
+    auto target = path_guard::guard_grant_path(*resolved);
+    if (!target) return err(target.error());
+  }
+  return ok();
+}
+
+}  // namespace
+
+Status<> add_fs_file_scope(FsScope& scope, const std::string& path) {
+  if (auto guarded = guard_both_forms(path); !guarded) return guarded;
   if (auto st = scope.allow_file(path); !st) return st;
   auto folder = path_flavour::parent(kFlavour, path);
   if (!folder || path_flavour::is_root(kFlavour, *folder)) return ok();
@@ -127,7 +143,6 @@ Status<> add_fs_file_scope(FsScope& scope, const std::string& path) {
 }
 
 Status<> add_fs_dir_scope(FsScope& scope, const std::string& path, bool recursive) {
-  auto guarded = path_guard::guard_grant_path(path);
-  if (!guarded) return err(guarded.error());
+  if (auto guarded = guard_both_forms(path); !guarded) return guarded;
   return scope.allow_directory(path, recursive);
 }

@@ -170,6 +170,19 @@ TEST_F(FsScopeTest, GrantCommandsAnswerTheGuardsRefusalAndGrantNothing) {
   EXPECT_FALSE(scope.is_allowed(p("granted/a.md")));
 }
 
+TEST_F(FsScopeTest, ALinkToARefusedLocationCarriesNoGrant) {
+  ASSERT_EQ(::symlink("/etc", p("etc-link").c_str()), 0);
+  ASSERT_EQ(::symlink("/", p("root-link").c_str()), 0);
+  FsScope scope;
+  auto dir = add_fs_dir_scope(scope, p("etc-link"), true);
+  ASSERT_FALSE(dir.ok());
+  EXPECT_EQ(dir.error(), path_guard::sensitive_location_message("/etc", "/etc"));
+  EXPECT_FALSE(add_fs_file_scope(scope, p("etc-link") + "/hosts").ok());
+  EXPECT_FALSE(add_fs_dir_scope(scope, p("root-link"), false).ok());
+  EXPECT_FALSE(scope.is_allowed("/etc/hosts"));
+  EXPECT_FALSE(scope.is_allowed(p("etc-link") + "/hosts"));
+}
+
 TEST_F(FsScopeTest, DirGrantCommandFollowsTheRecursionFlag) {
   FsScope plain, deep;
   ASSERT_TRUE(add_fs_dir_scope(plain, p("granted"), false).ok());
