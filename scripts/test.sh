@@ -16,6 +16,7 @@ xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 tests/e
 for runner in tests/e2e/*/run.mjs; do
   [ -f "$runner" ] || continue
   echo "[test] $runner"
-  node "$runner"
+  # The page was built above; the runners use that build.
+  node "$runner" --no-build
 done
 echo "[test] all passed"
