@@ -68,11 +68,25 @@ const timelineScript = () => {
 const fakeHostScript = ({ pending }) => {
   window.__calls = [];
   const listeners = {};
+  // Every file the page asks for exists and holds a line of text.
+  const text = (path) => `# ${path}\n`;
   const answers = {
     take_pending_open_files: () => pending,
     get_boot_timing: () => ({ processElapsedMs: 800, setupElapsedMs: 300 }),
+    is_perf_diagnostic_enabled: () => false,
     "plugin:window|is_fullscreen": () => false,
     "plugin:window|set_title": () => null,
+    "plugin:window|set_theme": () => null,
+    "plugin:fs|read_text_file": (a) => text(a.path),
+    "plugin:fs|exists": () => true,
+    "plugin:fs|stat": (a) => ({ isFile: true, isDirectory: false, isSymlink: false, size: text(a.path).length, mtime: 1 }),
+    add_fs_file_scope: () => null,
+    add_fs_dir_scope: () => null,
+    acquire_doc_lease: () => ({ acquired: true }),
+    release_doc_lease: () => null,
+    read_draft_mirror: () => [],
+    merge_draft_mirror: () => null,
+    notify_state_changed: () => null,
   };
   window.__emit = (event, payload) => (listeners[event] || []).forEach((h) => h({ event, payload }));
   Object.defineProperty(window, "__RAVLO_HOST__", {
@@ -175,18 +189,19 @@ try {
     const takeAt = at(([c]) => c === "take_pending_open_files");
     assert(listenAt >= 0 && takeAt > listenAt, `listen ${listenAt}, take ${takeAt}`);
     assert(at(([c]) => c === "get_boot_timing") >= 0, "boot timing fetched");
-    const items = await page.$$eval('[data-testid="opened-files"] li', (lis) => lis.map((li) => ({ text: li.textContent, html: li.innerHTML })));
+    await page.waitForSelector(".plain-tabs__tab");
+    const items = await page.$$eval(".plain-tabs__tab", (tabs) => tabs.map((t) => ({ text: t.textContent, html: t.innerHTML })));
     assert(items.length === 1 && items[0].text === markupName, `items ${JSON.stringify(items)}`);
     assert(!items[0].html.includes("<img"), "markup reached the document as elements");
     const title = calls.filter(([c]) => c === "plugin:window|set_title").pop();
     assert(title[1].label === "main" && title[1].value === `${markupName} - ravloMD`, `title ${JSON.stringify(title)}`);
 
     await page.evaluate((name) => window.__emit("open-markdown-files", [`/tmp/${name}2.markdown`]), markupName);
-    await page.waitForFunction(() => document.querySelectorAll('[data-testid="opened-files"] li').length === 2);
-    const second = await page.$$eval('[data-testid="opened-files"] li', (lis) => lis[1].textContent);
+    await page.waitForFunction(() => document.querySelectorAll(".plain-tabs__tab").length === 2);
+    const second = await page.$$eval(".plain-tabs__tab", (tabs) => tabs[1].textContent);
     assert(second === `${markupName}2`, `second ${second}`);
     assert((await page.evaluate(() => window.__pwned)) === undefined, "markup ran");
-    assert((await page.locator('[data-testid="opened-files"] img').count()) === 0, "an img element was created");
+    assert((await page.locator(".plain-tabs img").count()) === 0, "an img element was created");
     assert(!consoleLines.some((l) => l.startsWith("pageerror")), consoleLines.join("\n"));
     await context.close();
   });
@@ -196,7 +211,7 @@ try {
     await page.goto(base);
     await booted(page);
     assert((await page.getAttribute("html", "lang")) === "en", "lang attribute");
-    assert((await page.locator(".placeholder-shell__bar").textContent()).includes("English"), "switcher label");
+    assert((await page.locator(".provisional-shell__bar").textContent()).includes("English"), "switcher label");
     await context.close();
   });
 
