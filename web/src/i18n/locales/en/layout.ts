@@ -17,9 +17,6 @@ const messages: LayoutMessages = {
   "menu": {
     "writingAidTypewriter": "Typewriter Scrolling",
     "writingAidFocus": "Focus Mode"
-  },
-  "placeholder": {
-    "openedFiles": "Files received"
   }
 };
 

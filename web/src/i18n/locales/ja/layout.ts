@@ -17,9 +17,6 @@ const messages: LayoutMessages = {
   "menu": {
     "writingAidTypewriter": "タイプライタースクロール",
     "writingAidFocus": "フォーカスモード"
-  },
-  "placeholder": {
-    "openedFiles": "受け取ったファイル"
   }
 };
 

@@ -17,9 +17,6 @@ const messages: LayoutMessages = {
   "menu": {
     "writingAidTypewriter": "타자기 스크롤",
     "writingAidFocus": "포커스 모드"
-  },
-  "placeholder": {
-    "openedFiles": "받은 파일"
   }
 };
 

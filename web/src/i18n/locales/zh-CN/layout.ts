@@ -17,9 +17,6 @@ const messages = {
   "menu": {
     "writingAidTypewriter": "打字机跟随",
     "writingAidFocus": "焦点模式"
-  },
-  "placeholder": {
-    "openedFiles": "已收到的文件"
   }
 };
 

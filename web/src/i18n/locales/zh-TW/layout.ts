@@ -17,9 +17,6 @@ const messages: LayoutMessages = {
   "menu": {
     "writingAidTypewriter": "打字機跟隨",
     "writingAidFocus": "焦點模式"
-  },
-  "placeholder": {
-    "openedFiles": "已收到的檔案"
   }
 };
 
