@@ -273,7 +273,6 @@ class GtkAppImpl : public App {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, std::getenv("RAVLO_DEVTOOLS") != nullptr);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     g_signal_connect(w->view_, "decide-policy", G_CALLBACK(&GtkAppImpl::on_decide_policy), w);
     g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_load_changed), w);
