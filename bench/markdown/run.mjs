@@ -1,7 +1,8 @@
 // Markdown engine benchmark: parse into the editor document and write back,
 // each beside plain remark-parse / remark-stringify on the same input, for a
 // generated 1 MB document and the CommonMark specification text. Also reports
-// the longest single main-thread slice of a worker-backed parse's conversion.
+// the longest single main-thread slice of a worker-backed parse (receiving the
+// tree and converting it).
 //
 // Run: npm --prefix web ci && node bench/markdown/run.mjs [runs] [generated KiB]
 
@@ -59,23 +60,37 @@ const plain = unified().use(remarkParse).use(remarkGfm).use(remarkMath).use(rema
 const context = md.defaultMarkdownContext();
 
 async function maxSlice(text) {
-  // A worker stand-in: the trees are built beforehand, so only the page's own
-  // share of a worker-backed parse (preprocessing, receiving the tree,
-  // conversion) is measured. structuredClone stands in for the message copy.
-  const { buildTree } = await server.ssrLoadModule("/src/markdown/tree.ts");
-  const { standardSyntaxPlugins } = await server.ssrLoadModule("/src/markdown/syntax.ts");
-  const trees = new Map();
-  const fake = (build) => () => {
-    const w = {
-      onmessage: null,
-      onerror: null,
-      terminate() {},
-      postMessage(m) {
-        if (m.type !== "PARSE") return;
-        if (build) trees.set(m.id.split("_")[0] + m.payload.markdown, buildTree(m.payload.markdown, m.payload.joiner ?? null, standardSyntaxPlugins));
-        const tree = trees.get(m.id.split("_")[0] + m.payload.markdown);
-        setTimeout(() => w.onmessage?.({ data: { type: "PARSE_RESULT", id: m.id, payload: structuredClone(tree) } }), 0);
-      },
+  // A worker stand-in: the worker's answers (parts and all) are recorded
+  // beforehand from the real worker code, so only the page's own share of a
+  // worker-backed parse (receiving the tree, conversion) is measured. Each
+  // answer is delivered in its own task, with structuredClone standing in for
+  // the message copy.
+  const { createWorkerHandler } = await server.ssrLoadModule("/src/markdown/worker-client.ts");
+  const { parseInWorker } = await server.ssrLoadModule("/src/markdown/worker-parse.ts");
+  const recorded = new Map();
+  const fake = (record) => () => {
+    const w = { onmessage: null, onerror: null, terminate() {} };
+    // One answer per task, the next queued after the previous one ran: timers
+    // queued together would all run in one turn of Node's loop, where a
+    // browser delivers each message as a task of its own.
+    const deliver = (answers, id, i = 0) => {
+      if (i >= answers.length) return;
+      setTimeout(() => {
+        w.onmessage?.({ data: structuredClone({ ...answers[i], id }) });
+        deliver(answers, id, i + 1);
+      }, 0);
+    };
+    const key = (m) => JSON.stringify([m.payload.joiner ?? null, m.payload.preprocess === true, m.payload.markdown]);
+    w.postMessage = (m) => {
+      if (m.type !== "PARSE") return;
+      if (record) {
+        const answers = [];
+        const handle = createWorkerHandler({ postMessage: (a) => answers.push(a) }, parseInWorker);
+        void handle(m).then(() => {
+          recorded.set(key(m), answers);
+          deliver(answers, m.id);
+        });
+      } else deliver(recorded.get(key(m)), m.id);
     };
     return w;
   };

@@ -18,8 +18,9 @@
  *   - `configureParserWorker(moduleWorkerFactory())` once at page start; `null` parses on the page.
  *   - `parseMarkdownToDoc(markdown, {context, signal})` → `ParseResult` {doc, degraded, issues,
  *     getFidelity}. Never throws for bad Markdown; an aborted signal rejects with
- *     `ParseAbortError`. A superseded parse is cancelled by aborting its signal. The tree is
- *     built in the worker and converted on the page in slices of at most ~8 ms.
+ *     `ParseAbortError`. A superseded parse is cancelled by aborting its signal. With the
+ *     standard preprocessors the worker preprocesses the text and builds the tree, and sends
+ *     the tree in parts of bounded size; the page converts it in slices of at most ~8 ms.
  *   - `parseMarkdownSync` does the same at once on this thread (tools, tests).
  *
  * - Writing
@@ -32,8 +33,8 @@
  *
  * - Fidelity and diagnostics
  *   - `planFidelity`, `assembleFidelity`, `formatFidelitySummary`, `resetFidelityCounters`.
- *   - `setParseStageRecorder(fn)` receives "parse.preprocess", "parse.ast.worker" /
- *     "parse.ast.mainThread" and "parse.astToPm" times.
+ *   - `setParseStageRecorder(fn)` receives "parse.preprocess" (when the page preprocesses),
+ *     "parse.ast.worker" / "parse.ast.mainThread" and "parse.astToPm" times.
  */
 
 export { EditorContext, createSlice, type ContextSlice } from "./context";

@@ -1,10 +1,19 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import type { Root } from "mdast";
-import { configureParserWorker, parseMarkdownSync, parseMarkdownToDoc, ParseAbortError } from "./parse";
-import { buildTree } from "./tree";
-import { standardSyntaxPlugins } from "./syntax";
+import {
+  configureParserWorker,
+  createMarkdownContext,
+  defaultMarkdownContext,
+  parseMarkdownSync,
+  parseMarkdownToDoc,
+  preprocessorsOf,
+  setParseStageRecorder,
+  ParseAbortError,
+} from "./parse";
+import { serializeDocumentResult } from "./serialize";
+import { parseInWorker, WORKER_PREPROCESSORS } from "./worker-parse";
 import { preprocessMarkdown } from "./preprocess";
-import { createWorkerHandler, ParserWorker, type ParseRequestMessage, type WorkerAnswer, type WorkerLike } from "./worker-client";
+import { createWorkerHandler, ParserWorker, splitTree, type ParseRequestMessage, type WorkerAnswer, type WorkerLike } from "./worker-client";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
 
@@ -131,7 +140,8 @@ describe("parseMarkdownToDoc", () => {
     const pending = parseMarkdownToDoc("a **b**");
     await Promise.resolve();
     const sent = worker.sent[0];
-    worker.answer({ type: "PARSE_RESULT", id: sent.id, payload: buildTree(sent.payload.markdown, sent.payload.joiner ?? null, standardSyntaxPlugins) });
+    const built = parseInWorker(sent.payload.markdown, sent.payload.joiner ?? null, sent.payload.preprocess === true);
+    worker.answer({ type: "PARSE_RESULT", id: sent.id, payload: built.tree, text: built.text, joiner: built.joiner });
     expect((await pending).doc.toString()).toBe('doc(paragraph("a ", strong("b")))');
   });
 });
@@ -164,6 +174,22 @@ function fakeWorker(): FakeWorker {
 }
 
 const root = (text: string): Root => ({ type: "root", children: [{ type: "paragraph", children: [{ type: "text", value: text }] }] });
+
+const nested: Root = {
+  type: "root",
+  children: [
+    { type: "paragraph", children: [{ type: "text", value: "a" }] },
+    {
+      type: "list",
+      children: Array.from({ length: 4 }, (_, i) => ({
+        type: "listItem",
+        children: [{ type: "paragraph", children: [{ type: "text", value: `item ${i}` }, { type: "emphasis", children: [{ type: "text", value: "e" }] }] }],
+      })),
+    },
+    { type: "thematicBreak" },
+    { type: "code", value: "x" },
+  ],
+} as Root;
 
 function manualTimers() {
   const timers = new Map<number, () => void>();
@@ -265,7 +291,123 @@ describe("worker side", () => {
     release();
     await slow;
     await handle({ type: "PARSE", id: "3", payload: { markdown: "c" } });
-    expect(posted.map((m) => ("id" in m ? m.id : m.type))).toEqual(["3"]);
+    expect(posted.map((m) => ("id" in m ? `${m.id} ${m.type}` : m.type))).toEqual(["3 PARSE_PART", "3 PARSE_RESULT"]);
+  });
+
+  test.each([1, 3, 5, 8, 1000])("a tree split into parts of %i nodes is rebuilt exactly, each part within budget", async (budget) => {
+    const posted: WorkerAnswer[] = [];
+    const handle = createWorkerHandler({ postMessage: (m) => posted.push(m) }, () => structuredClone(nested), budget);
+    await handle({ type: "PARSE", id: "p", payload: { markdown: "" } });
+    const parts = posted.filter((m) => m.type === "PARSE_PART");
+    const count = (n: unknown): number => 1 + ((n as { children?: unknown[] }).children ?? []).reduce((a: number, k) => a + count(k), 0);
+    for (const part of parts) {
+      // A leaf larger than the budget cannot be split; every other part keeps to it.
+      const size = part.payload.nodes.reduce((a: number, n) => a + count(n), 0);
+      expect(size <= budget || part.payload.nodes.length === 1).toBe(true);
+    }
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const tree = client.parse("t");
+    for (const m of posted) worker.answer({ ...m, id: worker.sent[0].id } as WorkerAnswer);
+    expect(await tree).toEqual(nested);
+  });
+});
+
+describe("worker-backed parsing", () => {
+  afterEach(() => {
+    configureParserWorker(null);
+    setParseStageRecorder(null);
+  });
+
+  /** A worker that runs the real worker code, answering asynchronously as a real one does. */
+  function loopbackWorker(budget: number, log: ParseRequestMessage[] = []): WorkerLike {
+    const w: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate() {},
+      postMessage(message) {
+        log.push(message);
+        setTimeout(() => void handle(structuredClone(message)), 0);
+      },
+    };
+    const handle = createWorkerHandler(
+      { postMessage: (answer) => setTimeout(() => w.onmessage?.({ data: structuredClone(answer) }), 0) },
+      parseInWorker,
+      budget,
+    );
+    return w;
+  }
+
+  const documents = [
+    "\uFEFF---\r\ntitle: x\r\n---\r\n\r\n# Title\r\n\r\n中文**「重点」**中文 ==mark==\r\n",
+    "-item\n-second\n  * nested **b**\n    1. deep\n\npara\n2. next\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n[^n]: note\n\na[^n] ![i][r]\n\n[r]: x.png\n",
+    "> [!NOTE]\n> alert\n\n```js\n\n\n\nx\n```\n\n$$\nx^2\n$$\n\n<!-- @node:toc -->\n* [A](#a)\n\n# A\n",
+    "",
+  ];
+
+  test.each([2, 7, 1500])("gives the same document and fidelity as the page alone (parts of %i nodes)", async (budget) => {
+    const context = defaultMarkdownContext();
+    for (const md of documents) {
+      const log: ParseRequestMessage[] = [];
+      const stages: string[] = [];
+      configureParserWorker(() => loopbackWorker(budget, log));
+      setParseStageRecorder((stage) => stages.push(stage));
+      const viaWorker = await parseMarkdownToDoc(md, { context });
+      const here = parseMarkdownSync(md, { context });
+      expect(viaWorker.doc.eq(here.doc)).toBe(true);
+      expect(viaWorker.degraded).toBe(here.degraded);
+      const write = (r: typeof here) => serializeDocumentResult(r.doc, {}, undefined, context, r.getFidelity()).markdown;
+      expect(write(viaWorker)).toBe(write(here));
+      expect(write(viaWorker)).toBe(md);
+      // The page did no preprocessing of its own: the worker got the file's text.
+      expect(stages).not.toContain("parse.preprocess");
+      expect(log[0].payload).toEqual({ markdown: md, preprocess: true });
+    }
+  });
+
+  test("the worker preprocesses only for a context with exactly its preprocessors", async () => {
+    expect(preprocessorsOf(defaultMarkdownContext())).toEqual(WORKER_PREPROCESSORS);
+    const upper = (t: string) => t.replace("shout", "SHOUT");
+    const context = createMarkdownContext([{ id: "shout", marks: [{ name: "shout_mark", preprocessor: upper }] } as never]);
+    const log: ParseRequestMessage[] = [];
+    configureParserWorker(() => loopbackWorker(3, log));
+    const result = await parseMarkdownToDoc("shout ==x==", { context });
+    expect(log[0].payload.preprocess).toBeUndefined();
+    expect(result.doc.textContent).toBe("SHOUT x");
+  });
+
+  test("a parse aborted while its parts arrive is cancelled and its late parts are ignored", async () => {
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const controller = new AbortController();
+    const first = client.parseSource("doc", controller.signal);
+    const id = worker.sent[0].id;
+    const { root: shell, parts } = splitTree(nested, 3);
+    worker.answer({ type: "PARSE_PART", id, payload: parts[0] });
+    controller.abort();
+    await expect(first).rejects.toBeInstanceOf(ParseAbortError);
+    expect(worker.sent.map((m) => m.type)).toEqual(["PARSE", "CANCEL"]);
+    for (const part of parts.slice(1)) worker.answer({ type: "PARSE_PART", id, payload: part });
+    worker.answer({ type: "PARSE_RESULT", id, payload: shell, parts: parts.length, text: "doc", joiner: null });
+    const again = client.parseSource("doc");
+    expect(worker.sent).toHaveLength(3);
+    const id2 = worker.sent[2].id;
+    for (const part of parts) worker.answer({ type: "PARSE_PART", id: id2, payload: part });
+    worker.answer({ type: "PARSE_RESULT", id: id2, payload: structuredClone(shell), parts: parts.length, text: "doc", joiner: null });
+    expect(await again).toEqual({ tree: nested, text: "doc", joiner: null });
+  });
+
+  test.each([
+    ["a missing part", 2, [{ path: [], nodes: [{ type: "thematicBreak" }] }], "tree parts are missing"],
+    ["a part for a node that is not there", 1, [{ path: [4], nodes: [{ type: "text", value: "x" }] }], "does not fit the tree"],
+  ])("%s rejects", async (_name, count, parts, message) => {
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const p = client.parse("t");
+    const id = worker.sent[0].id;
+    for (const payload of parts) worker.answer({ type: "PARSE_PART", id, payload });
+    worker.answer({ type: "PARSE_RESULT", id, payload: { type: "root", children: [] }, parts: count });
+    await expect(p).rejects.toThrow(message);
   });
 });
 

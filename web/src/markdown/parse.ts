@@ -15,7 +15,8 @@ import {
   schemaSlice,
 } from "./schema";
 import { markdownPluginParts } from "./extensions";
-import { preprocessMarkdown } from "./preprocess";
+import { normaliseSource, preprocessMarkdown } from "./preprocess";
+import { WORKER_PREPROCESSORS } from "./worker-parse";
 import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./worker-client";
@@ -74,7 +75,7 @@ export function convertRulesFor(context: EditorContext, schema: Schema): Convert
   return rules;
 }
 
-function preprocessorsOf(context: EditorContext): Array<(text: string) => string> {
+export function preprocessorsOf(context: EditorContext): Array<(text: string) => string> {
   const marks = forEachMark(context, (m) => m.preprocessor).filter(Boolean) as Array<(t: string) => string>;
   const nodes = forEachNode(context, (n) => n.preprocessor).filter(Boolean) as Array<(t: string) => string>;
   return [...marks, ...nodes];
@@ -111,19 +112,37 @@ const now = () => (typeof performance !== "undefined" ? performance.now() : Date
 
 // ---------------------------------------------------------------- parsing
 
-/** Text as the parser sees it: no byte-order mark, LF line ends. */
-export function normaliseSource(markdown: string): string {
-  const text = markdown.charCodeAt(0) === 0xfeff ? markdown.slice(1) : markdown;
-  return text.includes("\r") ? text.replace(/\r\n?/g, "\n") : text;
+export { normaliseSource };
+
+const sameFunctions = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((f, i) => f === b[i]);
+
+function preprocessHere(markdown: string, context: EditorContext) {
+  const started = now();
+  const prep = preprocessMarkdown(normaliseSource(markdown), preprocessorsOf(context));
+  recordStage("parse.preprocess", now() - started);
+  return prep;
 }
 
-async function treeFor(text: string, joiner: string | null, context: EditorContext, signal?: AbortSignal): Promise<Root> {
+/**
+ * The syntax tree and the preprocessed text it was built from. With the
+ * standard preprocessors the worker also does the preprocessing, so the page
+ * only receives; other preprocessors run here first.
+ */
+async function sourceTree(markdown: string, context: EditorContext, signal?: AbortSignal): Promise<{ tree: Root; prep: string }> {
+  let prepared: { text: string; joiner: string | null } | null = null;
   if (client?.usable) {
-    const started = now();
     try {
-      const tree = await client.parse(text, signal, joiner);
+      const inWorker = sameFunctions(preprocessorsOf(context), WORKER_PREPROCESSORS);
+      if (!inWorker) prepared = preprocessHere(markdown, context);
+      const started = now();
+      if (inWorker) {
+        const { tree, text } = await client.parseSource(markdown, signal);
+        recordStage("parse.ast.worker", now() - started);
+        return { tree, prep: text };
+      }
+      const tree = await client.parse(prepared!.text, signal, prepared!.joiner);
       recordStage("parse.ast.worker", now() - started);
-      return tree;
+      return { tree, prep: prepared!.text };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;
       if (workerFailures++ === 0) console.warn("[markdown] Worker 解析失败，已回退主线程（后续同类失败降为 debug）：", error);
@@ -131,10 +150,11 @@ async function treeFor(text: string, joiner: string | null, context: EditorConte
     }
   }
   if (signal?.aborted) throw new ParseAbortError();
+  const { text, joiner } = prepared ?? preprocessHere(markdown, context);
   const started = now();
   const tree = buildTree(text, joiner, context.get(remarkPluginsSlice));
   recordStage("parse.ast.mainThread", now() - started);
-  return tree;
+  return { tree, prep: text };
 }
 
 /** One slice of main-thread work stays under a frame. */
@@ -191,11 +211,9 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    let started = now();
-    const { text: prep, joiner } = preprocessMarkdown(normaliseSource(markdown), preprocessorsOf(context));
-    recordStage("parse.preprocess", now() - started);
-    const tree = await treeFor(prep, joiner, context, signal);
-    started = now();
+    const { tree, prep } = await sourceTree(markdown, context, signal);
+    if (signal?.aborted) throw new ParseAbortError();
+    const started = now();
     // The tree builder already removed the joiner; bare addresses are
     // unwrapped child by child inside the conversion slices.
     const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), prep);

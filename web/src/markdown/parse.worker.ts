@@ -1,7 +1,7 @@
-// Module worker that builds Markdown syntax trees off the page's main thread.
+// Module worker that preprocesses Markdown and builds its syntax trees off the
+// page's main thread.
 
-import { buildTree } from "./tree";
-import { standardSyntaxPlugins } from "./syntax";
+import { parseInWorker } from "./worker-parse";
 import { createWorkerHandler, type ParseRequestMessage, type WorkerAnswer } from "./worker-client";
 
 const scope = self as unknown as {
@@ -9,6 +9,6 @@ const scope = self as unknown as {
   onmessage: ((event: MessageEvent<ParseRequestMessage>) => void) | null;
 };
 
-const handle = createWorkerHandler(scope, (markdown, joiner) => buildTree(markdown, joiner, standardSyntaxPlugins));
+const handle = createWorkerHandler(scope, parseInWorker);
 scope.onmessage = (event) => void handle(event.data);
 scope.postMessage({ type: "WORKER_READY" });

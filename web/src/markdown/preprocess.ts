@@ -163,6 +163,12 @@ export function frontmatterToComment(text: string): string {
   return rest ? `${comment}\n${rest}` : comment;
 }
 
+/** Text as the parser sees it: no byte-order mark, LF line ends. */
+export function normaliseSource(markdown: string): string {
+  const text = markdown.charCodeAt(0) === 0xfeff ? markdown.slice(1) : markdown;
+  return text.includes("\r") ? text.replace(/\r\n?/g, "\n") : text;
+}
+
 export interface Preprocessed {
   text: string;
   joiner: string | null;

@@ -1,6 +1,7 @@
 // The page's side of the parse worker: one client per page, requests by id,
 // identical texts sharing one request, a small tree cache, cancellation of
-// requests nobody waits for, and an idle shutdown.
+// requests nobody waits for, and an idle shutdown. A tree arrives in parts of
+// bounded size so that no single message takes the page long to receive.
 
 import type { Root } from "mdast";
 
@@ -18,13 +19,40 @@ const CACHE_SIZE = 4;
 export interface ParseRequestMessage {
   type: "PARSE" | "CANCEL";
   id: string;
-  payload: { markdown: string; joiner?: string | null };
+  /**
+   * `preprocess`: the markdown is the file's own text and the worker does the
+   * reader's preprocessing; otherwise it is already preprocessed with `joiner`.
+   */
+  payload: { markdown: string; joiner?: string | null; preprocess?: boolean };
+}
+
+/** Children to append, in order, to the node found by child indices from the root. */
+export interface TreePart {
+  path: number[];
+  nodes: unknown[];
 }
 
 export type WorkerAnswer =
   | { type: "WORKER_READY" }
-  | { type: "PARSE_RESULT"; id: string; payload: unknown }
+  | { type: "PARSE_PART"; id: string; payload: TreePart }
+  | {
+      type: "PARSE_RESULT";
+      id: string;
+      /** The root; when `parts` is given, its children are what the parts before this answer carried. */
+      payload: unknown;
+      parts?: number;
+      /** The preprocessed text, when the worker preprocessed. */
+      text?: string;
+      joiner?: string | null;
+    }
   | { type: "PARSE_ERROR"; id: string; payload: string };
+
+/** A tree with the text it was built from, when the worker preprocessed that text. */
+export interface WorkerTree {
+  tree: Root;
+  text?: string;
+  joiner?: string | null;
+}
 
 /** What the client needs of a worker (a real module worker or a test double). */
 export interface WorkerLike {
@@ -37,7 +65,7 @@ export interface WorkerLike {
 export type WorkerFactory = () => WorkerLike;
 
 interface Waiter {
-  resolve: (tree: Root) => void;
+  resolve: (result: WorkerTree) => void;
   reject: (error: unknown) => void;
   cleanup: () => void;
 }
@@ -46,6 +74,7 @@ interface Request {
   id: string;
   key: string;
   waiters: Set<Waiter>;
+  parts: TreePart[];
 }
 
 export interface Timers {
@@ -62,13 +91,53 @@ function isRoot(value: unknown): value is Root {
   return Boolean(value && typeof value === "object" && (value as Root).type === "root" && Array.isArray((value as Root).children));
 }
 
-const keyOf = (markdown: string, joiner: string | null | undefined) => (joiner ?? "") + "\u0000" + markdown;
+const keyOf = (markdown: string, joiner: string | null | undefined, preprocess: boolean) =>
+  (preprocess ? "P" : "T") + (joiner ?? "") + "\u0000" + markdown;
+
+/** One slice of copying stays under a frame. */
+const COPY_SLICE_MS = 8;
+const clock = () => (typeof performance !== "undefined" ? performance.now() : Date.now());
+
+/**
+ * A deep copy of a worker tree made a few top-level children at a time,
+ * yielding to the page between slices: copying a large tree at once would
+ * hold the page as long as receiving it in one message did.
+ */
+export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
+  const children = source.tree.children;
+  const tree = structuredClone(shellOf(source.tree)) as Root;
+  let sliceStart = clock();
+  for (const child of children) {
+    if (clock() - sliceStart > COPY_SLICE_MS) {
+      await new Promise<void>((resolve) => globalThis.setTimeout(resolve, 0));
+      sliceStart = clock();
+    }
+    tree.children.push(structuredClone(child));
+  }
+  return { ...source, tree };
+}
+
+/** Applies received parts to the root in the order they were sent. */
+function assemble(root: Root, parts: readonly TreePart[]): Root {
+  root.children = [];
+  for (const part of parts) {
+    let target = root as { children?: unknown[] };
+    for (const index of part.path) {
+      const next = target.children?.[index] as { children?: unknown[] } | undefined;
+      if (!next || !Array.isArray(next.children)) throw new Error("ParserWorker: tree part does not fit the tree");
+      target = next;
+    }
+    if (!Array.isArray(target.children)) throw new Error("ParserWorker: tree part does not fit the tree");
+    for (const node of part.nodes) target.children.push(node);
+  }
+  return root;
+}
 
 export class ParserWorker {
   private worker: WorkerLike | null = null;
   private readonly pending = new Map<string, Request>();
   private readonly inflight = new Map<string, Request>();
-  private readonly astCache = new Map<string, Root>();
+  private readonly astCache = new Map<string, WorkerTree>();
   private idleTimer: unknown = null;
   private counter = 0;
   private creationFailure: unknown = null;
@@ -84,12 +153,23 @@ export class ParserWorker {
     return this.factory !== null && this.creationFailure === null;
   }
 
-  /** The tree of a text; the first caller of a fresh answer gets it read-only, everyone else a copy. */
-  parse(markdown: string, signal?: AbortSignal, joiner: string | null = null): Promise<Root> {
+  /** The tree of preprocessed text; the first caller of a fresh answer gets it read-only, everyone else a copy. */
+  async parse(markdown: string, signal?: AbortSignal, joiner: string | null = null): Promise<Root> {
+    return (await this.request(markdown, joiner, false, signal)).tree;
+  }
+
+  /** The tree of a file's own text, preprocessed in the worker, with the preprocessed text. */
+  async parseSource(markdown: string, signal?: AbortSignal): Promise<Required<WorkerTree>> {
+    const result = await this.request(markdown, null, true, signal);
+    if (typeof result.text !== "string") throw new Error("ParserWorker: answer lacks the preprocessed text");
+    return { tree: result.tree, text: result.text, joiner: result.joiner ?? null };
+  }
+
+  private request(markdown: string, joiner: string | null, preprocess: boolean, signal?: AbortSignal): Promise<WorkerTree> {
     if (signal?.aborted) return Promise.reject(new ParseAbortError());
-    const key = keyOf(markdown, joiner);
+    const key = keyOf(markdown, joiner, preprocess);
     const cached = this.astCache.get(key);
-    if (cached) return Promise.resolve(structuredClone(cached));
+    if (cached) return this.copyFor(cached, signal);
     let request = this.inflight.get(key);
     if (!request) {
       let worker: WorkerLike;
@@ -98,14 +178,15 @@ export class ParserWorker {
       } catch (error) {
         return Promise.reject(error);
       }
-      request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set() };
+      request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set(), parts: [] };
       this.pending.set(request.id, request);
       this.inflight.set(key, request);
-      worker.postMessage({ type: "PARSE", id: request.id, payload: { markdown, joiner } });
+      const payload: ParseRequestMessage["payload"] = preprocess ? { markdown, preprocess: true } : { markdown, joiner };
+      worker.postMessage({ type: "PARSE", id: request.id, payload });
       this.restartIdle();
     }
     const req = request;
-    return new Promise<Root>((resolve, reject) => {
+    return new Promise<WorkerTree>((resolve, reject) => {
       const waiter: Waiter = { resolve, reject, cleanup: () => {} };
       if (signal) {
         const onAbort = () => {
@@ -118,6 +199,12 @@ export class ParserWorker {
       }
       req.waiters.add(waiter);
     });
+  }
+
+  private async copyFor(cached: WorkerTree, signal?: AbortSignal): Promise<WorkerTree> {
+    const copy = await copyInSlices(cached);
+    if (signal?.aborted) throw new ParseAbortError();
+    return copy;
   }
 
   /** Ends the worker; whatever waits on it fails. */
@@ -168,26 +255,45 @@ export class ParserWorker {
     if (answer.type === "WORKER_READY") return;
     const request = this.pending.get(answer.id);
     if (!request) return;
+    if (answer.type === "PARSE_PART") {
+      request.parts.push(answer.payload);
+      return;
+    }
     this.pending.delete(answer.id);
     if (this.inflight.get(request.key) === request) this.inflight.delete(request.key);
+    let error: Error | null = null;
+    let result: WorkerTree | null = null;
     if (answer.type === "PARSE_RESULT" && isRoot(answer.payload)) {
-      const tree = answer.payload;
+      try {
+        const parts = answer.parts ?? 0;
+        if (parts !== request.parts.length) throw new Error("ParserWorker: tree parts are missing");
+        const tree = parts > 0 ? assemble(answer.payload, request.parts) : answer.payload;
+        result = { tree, text: answer.text, joiner: answer.joiner };
+      } catch (e) {
+        error = e instanceof Error ? e : new Error(String(e));
+      }
+    } else if (answer.type === "PARSE_ERROR") {
+      error = new Error(String(answer.payload));
+    } else {
+      error = new Error("ParserWorker: payload is not a Remark AST");
+    }
+    request.parts = [];
+    if (result) {
+      const delivered = result;
       // The first waiter shares the delivered tree with the cache and must
-      // treat it as read-only (the page's conversion does); copying a large
-      // tree here would hold up the page. Later waiters and hits get copies.
-      this.astCache.set(request.key, tree);
+      // treat it as read-only (the page's conversion does); later waiters and
+      // cache hits get copies, made in slices.
+      this.astCache.set(request.key, delivered);
       while (this.astCache.size > CACHE_SIZE) this.astCache.delete(this.astCache.keys().next().value!);
       let first = true;
       this.settle(request, (w) => {
-        w.resolve(first ? tree : structuredClone(tree));
+        if (first) w.resolve(delivered);
+        else copyInSlices(delivered).then(w.resolve, w.reject);
         first = false;
       });
-    } else if (answer.type === "PARSE_ERROR") {
-      const error = new Error(String(answer.payload));
-      this.settle(request, (w) => w.reject(error));
     } else {
-      const error = new Error("ParserWorker: payload is not a Remark AST");
-      this.settle(request, (w) => w.reject(error));
+      const failure = error!;
+      this.settle(request, (w) => w.reject(failure));
     }
     this.restartIdle();
   }
@@ -217,12 +323,74 @@ export interface WorkerScope {
   postMessage(message: WorkerAnswer): void;
 }
 
+/** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */
+export const PART_NODES = 500;
+
+const childrenOf = (node: unknown): unknown[] | null => {
+  const kids = (node as { children?: unknown }).children;
+  return Array.isArray(kids) ? kids : null;
+};
+
+function countNodes(node: unknown): number {
+  let n = 1;
+  const kids = childrenOf(node);
+  if (kids) for (const kid of kids) n += countNodes(kid);
+  return n;
+}
+
+/** The same node with no children, keys in their original order. */
+function shellOf(node: unknown): unknown {
+  const shell: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(node as Record<string, unknown>)) shell[key] = key === "children" ? [] : value;
+  return shell;
+}
+
+/**
+ * Splits a tree into parts of at most about `budget` nodes: consecutive
+ * children in batches, and a child too large for one part sent as an empty
+ * shell followed by its own children's parts. Applying the parts in order to
+ * the childless root rebuilds the tree.
+ */
+export function splitTree(tree: Root, budget = PART_NODES): { root: Root; parts: TreePart[] } {
+  const parts: TreePart[] = [];
+  const emit = (kids: unknown[], path: number[]) => {
+    let batch: unknown[] = [];
+    let size = 0;
+    const flush = () => {
+      if (batch.length) parts.push({ path, nodes: batch });
+      batch = [];
+      size = 0;
+    };
+    kids.forEach((kid, index) => {
+      const n = countNodes(kid);
+      const grandchildren = childrenOf(kid);
+      if (n > budget && grandchildren) {
+        if (size + 1 > budget) flush();
+        batch.push(shellOf(kid));
+        flush();
+        emit(grandchildren, [...path, index]);
+        return;
+      }
+      if (size + n > budget) flush();
+      batch.push(kid);
+      size += n;
+    });
+    flush();
+  };
+  emit(tree.children, []);
+  return { root: shellOf(tree) as Root, parts };
+}
+
 /**
  * The worker's message handling, apart from the global scope so tests can
  * drive it: a cancelled id is never answered, even when the cancel arrives
  * while its parse is still running.
  */
-export function createWorkerHandler(scope: WorkerScope, parse: (markdown: string, joiner: string | null) => Root | Promise<Root>) {
+export function createWorkerHandler(
+  scope: WorkerScope,
+  parse: (markdown: string, joiner: string | null, preprocess: boolean) => Root | WorkerTree | Promise<Root | WorkerTree>,
+  budget = PART_NODES,
+) {
   const cancelled = new Set<string>();
   return async (message: ParseRequestMessage) => {
     if (message.type === "CANCEL") {
@@ -231,14 +399,20 @@ export function createWorkerHandler(scope: WorkerScope, parse: (markdown: string
     }
     if (message.type !== "PARSE") return;
     if (cancelled.delete(message.id)) return;
-    let answer: WorkerAnswer;
+    let answers: WorkerAnswer[];
     try {
-      const tree = await parse(message.payload.markdown, message.payload.joiner ?? null);
-      answer = { type: "PARSE_RESULT", id: message.id, payload: tree };
+      const result = await parse(message.payload.markdown, message.payload.joiner ?? null, message.payload.preprocess === true);
+      const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
+      const { root, parts } = splitTree(built.tree, budget);
+      const id = message.id;
+      answers = parts.map((payload): WorkerAnswer => ({ type: "PARSE_PART", id, payload }));
+      const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
+      if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
+      answers.push(final);
     } catch (error) {
-      answer = { type: "PARSE_ERROR", id: message.id, payload: error instanceof Error ? error.message : String(error) };
+      answers = [{ type: "PARSE_ERROR", id: message.id, payload: error instanceof Error ? error.message : String(error) }];
     }
     if (cancelled.delete(message.id)) return;
-    scope.postMessage(answer);
+    for (const answer of answers) scope.postMessage(answer);
   };
 }
