@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bridge/events.h"
 #include "window_router.h"
 
 std::vector<host::TrayMenuEntry> tray_menu_entries() {
@@ -35,7 +36,7 @@ void on_tray_menu_event(host::App& app, const std::string& item_id) {
     }
     focus_window(*created.value());
   } else if (item_id == kTrayQuit) {
-    emit_to_router_window(app, "app-quit-requested");
+    emit_to_router_window(app, std::string(bridge::events::kAppQuitRequested));
   } else if (item_id == kTrayForceQuit) {
     // No quit coordination: nothing is saved.
     app.exit(0);
@@ -49,5 +50,5 @@ void on_tray_icon_event(host::App& app, const host::TrayIconEvent& event) {
 }
 
 void on_new_document_shortcut(host::App& app, host::ShortcutState state) {
-  if (state == host::ShortcutState::Pressed) emit_to_router_window(app, "menu-new-document");
+  if (state == host::ShortcutState::Pressed) emit_to_router_window(app, std::string(bridge::events::kMenuNewDocument));
 }
