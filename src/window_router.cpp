@@ -1,5 +1,7 @@
 #include "window_router.h"
 
+#include "app_config.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -79,16 +81,7 @@ void emit_to_router_window(host::App& app, const std::string& event) {
 
 Result<host::Window*> create_editor_window(host::App& app, WindowRouter& router) {
   uint64_t n = router.window_count.fetch_add(1) + 1;
-  host::WindowOptions options;
-  options.label = "w-" + std::to_string(n);
-  options.url = "index.html";
-  options.title = "ravloMD";
-  options.width = 1200;
-  options.height = 800;
-  options.min_width = 800;
-  options.min_height = 600;
-  options.focus = true;
-  options.drag_drop_enabled = false;
+  host::WindowOptions options = editor_window_options("w-" + std::to_string(n));
   // The target is chosen before the new window exists, so a new window
   // cascades from the one the user was working in, not from itself.
   if (host::Window* target = find_router_window(app)) {

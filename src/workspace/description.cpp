@@ -17,15 +17,6 @@ namespace workspace {
 
 namespace {
 
-std::string os_error_text(int e) { return std::strerror(e); }
-
-std::string fill(std::string_view pattern, std::string_view value) {
-  std::string out(pattern);
-  auto at = out.find("{}");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 uint64_t now_nanos() {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch())

@@ -150,4 +150,13 @@ WsStatus validate_entry_name(std::string_view name) {
   return ok();
 }
 
+std::string os_error_text(int error_number) { return std::strerror(error_number); }
+
+std::string fill(std::string_view pattern, std::string_view value) {
+  std::string out(pattern);
+  auto at = out.find("{}");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
 }  // namespace workspace

@@ -22,4 +22,9 @@ bool is_unicode_space(char32_t c);
 // The text without Unicode white space at both ends.
 std::string_view trim_unicode_space(std::string_view s);
 
+// The system's text for an error number.
+std::string os_error_text(int error_number);
+// The message pattern with its first "{}" replaced by the value.
+std::string fill(std::string_view pattern, std::string_view value);
+
 }  // namespace workspace

@@ -1,4 +1,5 @@
 #include "workspace/roots.h"
+#include "workspace/names.h"
 
 #include "path_guard.h"
 
@@ -20,15 +21,6 @@
 namespace workspace {
 
 namespace {
-
-std::string os_error_text(int e) { return std::strerror(e); }
-
-std::string fill(std::string_view pattern, std::string_view value) {
-  std::string out(pattern);
-  auto at = out.find("{}");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
 
 std::string lossy_lower(std::string_view text) {
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));

@@ -1,4 +1,5 @@
 #include "workspace/watcher.h"
+#include "workspace/names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,8 +30,6 @@ namespace {
 constexpr uint32_t kDirMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
                               IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
                               IN_EXCL_UNLINK;
-
-std::string os_error_text(int e) { return std::strerror(e); }
 
 }  // namespace
 
