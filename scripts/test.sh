@@ -9,7 +9,7 @@ echo "[test] native"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "[test] page"
-(cd web && npx tsc --noEmit -p . && npx vitest run --reporter=dot)
+(cd web && node scripts/check-layers.mjs && npx tsc --noEmit -p . && npx vitest run --reporter=dot)
 
 echo "[test] end-to-end"
 xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 tests/e2e/*.test.mjs

@@ -9,11 +9,11 @@ import "./shell/dialogs/builtins";
 import { editorPort } from "./ports/editor";
 import { setupPerfDiagnostics } from "./diagnostics/perfDiagnostics";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
-import { markMilestone } from "./shell/boot/milestones";
+import { markMilestone } from "./base/milestones";
 import { runBoot } from "./shell/boot/boot";
 
 editorPort().configureParserWorker(
-  () => new Worker(new URL("./markdown/parse.worker.ts", import.meta.url), { type: "module" }),
+  () => new Worker(new URL("./markdown/parseWorker.ts", import.meta.url), { type: "module" }),
 );
 installGlobalErrorHandlers();
 void setupPerfDiagnostics();

@@ -1,28 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { HostEvent, RavloHost } from "./host";
-
-type Answer = (args: Record<string, unknown>) => unknown;
-
-/** A thin fake of the injected host: answers by command name, records every call. */
-function installFakeHost(answers: Record<string, Answer> = {}, windowLabel = "w-2") {
-  const calls: Array<[string, Record<string, unknown>]> = [];
-  const listeners = new Map<string, (e: HostEvent) => void>();
-  const host: RavloHost = {
-    windowLabel,
-    invoke: async (cmd, args = {}) => {
-      calls.push([cmd, args]);
-      const answer = answers[cmd];
-      if (!answer) throw `Command ${cmd} not found`;
-      return answer(args);
-    },
-    listen: async (event, handler) => {
-      listeners.set(event, handler);
-      return () => listeners.delete(event);
-    },
-  };
-  (globalThis as { window?: unknown }).window = { __RAVLO_HOST__: host, location: { reload: vi.fn() } };
-  return { calls, listeners };
-}
+import { installFakeHost } from "./testHost";
 
 beforeEach(() => {
   vi.resetModules();
@@ -147,35 +124,6 @@ describe("file-scope grant port", () => {
     installFsGrantPort(null);
     expect(await fsGrant.grantDirScope("/d", false)).toBe(false);
   });
-
-  it("the page's grants ask once per path and flag, and forget failures", async () => {
-    let failNext = true;
-    const { calls } = installFakeHost({
-      add_fs_file_scope: () => {
-        if (failNext) {
-          failNext = false;
-          throw "路径不允许";
-        }
-        return null;
-      },
-      add_fs_dir_scope: () => null,
-    });
-    const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const { grantFileScope, grantDirScope } = await import("../documents/fsScope");
-    await grantFileScope("/d/a.md");
-    expect(warn).toHaveBeenCalledWith("[fs-scope] 授予文件作用域失败（后续读写可能被拒绝）:", "路径不允许");
-    await grantFileScope("/d/a.md");
-    await grantFileScope("/d/a.md");
-    expect(await grantDirScope("/d", true)).toBe(true);
-    expect(await grantDirScope("/d", true)).toBe(true);
-    expect(await grantDirScope("/d", false)).toBe(true);
-    expect(calls.map(([cmd, args]) => `${cmd} ${JSON.stringify(args)}`)).toEqual([
-      'add_fs_file_scope {"path":"/d/a.md"}',
-      'add_fs_file_scope {"path":"/d/a.md"}',
-      'add_fs_dir_scope {"path":"/d","recursive":true}',
-      'add_fs_dir_scope {"path":"/d","recursive":false}',
-    ]);
-  });
 });
 
 describe("wrapper failure rules", () => {
@@ -235,54 +183,5 @@ describe("wrapper failure rules", () => {
     now.mockReturnValueOnce(100).mockReturnValueOnce(140);
     const { fetchBootTiming } = await import("./commands");
     expect(await fetchBootTiming()).toEqual({ processElapsedMs: 900, setupElapsedMs: null, invokeMidpointMs: 120 });
-  });
-});
-
-describe("desktop fullscreen controller", () => {
-  it("reads the flag from the window at start and after each change", async () => {
-    const { createNativeFullscreenController } = await import("./desktopPlatform");
-    let windowState = true;
-    const win = {
-      setFullscreen: vi.fn(async (on: boolean) => {
-        // The window manager refuses to leave fullscreen.
-        if (on) windowState = true;
-      }),
-      isFullscreen: vi.fn(async () => windowState),
-    };
-    const controller = createNativeFullscreenController(win);
-    const changes: boolean[] = [];
-    controller.onChange((v) => changes.push(v));
-    await new Promise((r) => setTimeout(r, 0));
-    expect(controller.isActive()).toBe(true);
-    await controller.exit();
-    expect(controller.isActive()).toBe(true);
-    windowState = false;
-    await controller.toggle();
-    expect(win.setFullscreen).toHaveBeenLastCalledWith(false);
-    expect(controller.isActive()).toBe(false);
-    expect(changes).toEqual([true, false]);
-  });
-
-  it("a failed change logs under Fullscreen and rejects with the error", async () => {
-    const { createNativeFullscreenController } = await import("./desktopPlatform");
-    const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const controller = createNativeFullscreenController({
-      setFullscreen: async () => {
-        throw "not allowed";
-      },
-      isFullscreen: async () => false,
-    });
-    await expect(controller.enter()).rejects.toBe("not allowed");
-    expect(error).toHaveBeenCalledWith(expect.stringMatching(/\] \[Fullscreen\]$/), "Enter failed:", "not allowed");
-    expect(controller.isActive()).toBe(false);
-  });
-
-  it("installs the system link opener through the shell plugin", async () => {
-    const { calls } = installFakeHost({ "plugin:shell|open": () => null, "plugin:window|is_fullscreen": () => false });
-    const { bootstrapDesktopPlatform } = await import("./desktopPlatform");
-    const { openExternal } = await import("../shell/platform/linkOpener");
-    bootstrapDesktopPlatform();
-    await openExternal("https://example.com/a");
-    expect(calls).toContainEqual(["plugin:shell|open", { path: "https://example.com/a", with: null }]);
   });
 });

@@ -1,7 +1,7 @@
 // Diagnostics of the page: boot timing, stage timings and the performance
 // report of diagnostic mode.
 export { fetchBootTiming, type BootTiming } from "../bridge/commands";
-export { recordNativeBootMilestones } from "../shell/boot/milestones";
+export { recordNativeBootMilestones } from "../base/milestones";
 export { isPerfDiagnosticEnabled, isPerfHotkey, PERF_STORAGE_KEY, setupPerfDiagnostics, writePerfReport, type PerfSink } from "./perfDiagnostics";
 export { milestone, recordStageTiming, timeStage } from "./stages";
 export { formatPerfSummary } from "./summary";

@@ -3,8 +3,8 @@
 // parse stages fed into the stage table, and the page's message services.
 import { formatFidelitySummary, setParseStageRecorder } from "../markdown";
 import { translate } from "../i18n";
-import { logger } from "../shell/platform/logger";
-import { pageMessage } from "../shell/platform/pageMessage";
+import { logger } from "../base/logger";
+import { pageMessage } from "../base/pageMessage";
 import { createPerfOutlet } from "./outlet";
 import { writePerfReport, type PerfReporter } from "./perfDiagnostics";
 import { recordStageTiming } from "./stages";

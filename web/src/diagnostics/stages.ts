@@ -1,7 +1,7 @@
 // Stage timings of the editor for the performance report: per stage the
 // number of samples, their total, the largest and the latest. Recording is a
 // map update, so callers time their stages whether or not a report is ever made.
-import { markMilestone } from "../shell/boot/milestones";
+import { markMilestone } from "../base/milestones";
 
 export interface StageStats {
   count: number;

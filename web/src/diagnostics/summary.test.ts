@@ -73,7 +73,7 @@ describe("native start-up on the page's time line", () => {
     const now = vi.spyOn(performance, "now");
     for (const t of clock) now.mockReturnValueOnce(t);
     const { fetchBootTiming } = await import("../bridge/commands");
-    const { recordNativeBootMilestones } = await import("../shell/boot/milestones");
+    const { recordNativeBootMilestones } = await import("../base/milestones");
     const { formatPerfSummary: format } = await import("./summary");
     recordNativeBootMilestones(await fetchBootTiming());
     const report = format().split("\n");

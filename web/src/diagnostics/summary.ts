@@ -1,6 +1,6 @@
 // The first section of the performance report: the boot milestones on one
 // time line (native start-up included) and the editor's stage timings.
-import { getMilestones } from "../shell/boot/milestones";
+import { getMilestones } from "../base/milestones";
 import { getStageTimings, type StageStats } from "./stages";
 
 export const MILESTONE_ORDER = [

@@ -1,6 +1,6 @@
 // What to do about a document whose file changed outside or vanished: one
 // question at a time per window, answered through the outside-change dialog.
-import { createObservable } from "../shell/core/observable";
+import { createObservable } from "../base/observable";
 import type { DiskBaselines } from "./diskState";
 import type { DiskAlertReason } from "./diskWatcher";
 

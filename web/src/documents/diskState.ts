@@ -3,7 +3,7 @@
 // moved or written (their failed reads are not alarms), which files were
 // found missing, and which texts this page is writing right now (so its own
 // save is never mistaken for an outside change).
-import { createObservable } from "../shell/core/observable";
+import { createObservable } from "../base/observable";
 import { fnv1aHex } from "./hash";
 
 export class DiskBaselines {

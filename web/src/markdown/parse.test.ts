@@ -11,9 +11,11 @@ import {
   ParseAbortError,
 } from "./parse";
 import { serializeDocumentResult } from "./serialize";
-import { parseInWorker, WORKER_PREPROCESSORS } from "./worker-parse";
+import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { preprocessMarkdown } from "./preprocess";
-import { createWorkerHandler, ParserWorker, splitTree, type ParseRequestMessage, type WorkerAnswer, type WorkerLike } from "./worker-client";
+import { ParserWorker, type WorkerLike } from "./workerClient";
+import { createWorkerHandler, splitTree } from "./workerHost";
+import type { ParseRequestMessage, WorkerAnswer } from "./workerProtocol";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
 

@@ -16,10 +16,10 @@ import {
 } from "./schema";
 import { markdownPluginParts } from "./extensions";
 import { normaliseSource, preprocessMarkdown } from "./preprocess";
-import { WORKER_PREPROCESSORS } from "./worker-parse";
+import { WORKER_PREPROCESSORS } from "./workerParse";
 import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
-import { ParseAbortError, ParserWorker, type WorkerFactory } from "./worker-client";
+import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
 import type { EditorPlugin, Issue } from "./types";
 
@@ -95,7 +95,7 @@ export function configureParserWorker(factory: WorkerFactory | null): void {
 
 /** The page's factory: a module worker from the parse-worker script. */
 export function moduleWorkerFactory(): WorkerFactory {
-  return () => new Worker(new URL("./parse.worker.ts", import.meta.url), { type: "module" }) as never;
+  return () => new Worker(new URL("./parseWorker.ts", import.meta.url), { type: "module" }) as never;
 }
 
 // ---------------------------------------------------------------- timing

@@ -2,7 +2,7 @@
 // the real operations; the window slot is complete here because the boot
 // needs it before anything else has loaded.
 import type { ComponentType } from "react";
-import { createObservable, type Observable } from "../shell/core/observable";
+import { createObservable, type Observable } from "../base/observable";
 import { currentWindowLabel, isNativeShell } from "../bridge/host";
 import { createPort, notInstalled } from "./port";
 

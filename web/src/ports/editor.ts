@@ -1,8 +1,8 @@
 // What the shell uses of the Markdown editor.
 import type { ComponentType } from "react";
 import type { EditorView } from "prosemirror-view";
-import { createObservable } from "../shell/core/observable";
-import { markMilestone } from "../shell/boot/milestones";
+import { createObservable } from "../base/observable";
+import { markMilestone } from "../base/milestones";
 import { createPort, notInstalled } from "./port";
 
 export interface EditorCommands {

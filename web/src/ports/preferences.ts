@@ -2,7 +2,7 @@
 // preference module installs itself the record holds its defaults in memory.
 import { createElement, Fragment, useEffect, type ComponentType, type ReactNode } from "react";
 import { theme as antdTheme, type ThemeConfig } from "antd";
-import { createObservable, type Observable } from "../shell/core/observable";
+import { createObservable, type Observable } from "../base/observable";
 import { createPort, notInstalled } from "./port";
 
 export interface WritingAidRecord {

@@ -1,5 +1,5 @@
 // The window's one action runner and notice history.
-import { pageNotification } from "../platform/pageMessage";
+import { pageNotification } from "../../base/pageMessage";
 import { translate } from "../../i18n";
 import { createActionRunner, NOTICE_KEY_REVEAL } from "./actionRunner";
 import { createNoticeCenter } from "./noticeCenter";

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createOpenFileInbox, type InboxHost } from "./openFileInbox";
-import { recordNativeBootMilestones } from "./milestones";
+import { recordNativeBootMilestones } from "../../base/milestones";
 import { createShellStart } from "./shellStart";
 
 function fakeHost(pending: unknown | (() => Promise<unknown>)) {

@@ -9,10 +9,10 @@ import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i
 import { preferencesPort } from "../../ports/preferences";
 import { initWindowSlot } from "../../ports/documents";
 import { updatesPort } from "../../ports/updates";
-import { MessageBinder, NotificationBinder } from "../platform/pageMessage";
+import { MessageBinder, NotificationBinder } from "../../base/pageMessage";
 import { ActionRunnerHost } from "../actions/ActionRunnerHost";
 import { AppRoutes } from "../AppRoutes";
-import { markMilestone, recordNativeBootMilestones } from "./milestones";
+import { markMilestone, recordNativeBootMilestones } from "../../base/milestones";
 import { removeBootSplash } from "./splash";
 import { createShellStart } from "./shellStart";
 import type { BootPreparation } from "./prepare";
@@ -93,7 +93,7 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   await prefs.loadPreferences();
   markMilestone("boot.preferences");
 
-  const { bootstrapDesktopPlatform } = await import("../../bridge/desktopPlatform");
+  const { bootstrapDesktopPlatform } = await import("../platform/desktopPlatform");
   bootstrapDesktopPlatform();
   updatesPort().startUpdateRuntime();
   markMilestone("boot.platform");

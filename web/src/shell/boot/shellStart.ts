@@ -1,5 +1,5 @@
 // Starts the runtimes of registered extension features, once per page.
-import { logger } from "../platform/logger";
+import { logger } from "../../base/logger";
 import type { ExtensionFeature } from "../../ports/preferences";
 
 type Runtime = { start(): void | Promise<void> };

@@ -1,8 +1,8 @@
 import { Button, Result } from "antd";
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { translate } from "../../i18n";
-import { logger } from "../platform/logger";
-import { retryFailedLazyLoads } from "../core/lazy";
+import { logger } from "../../base/logger";
+import { retryFailedLazyLoads } from "../../base/lazy";
 
 interface Props {
   children?: ReactNode;

@@ -1,5 +1,5 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { whenIdle } from "../core/idle";
+import { whenIdle } from "../../base/idle";
 
 /** Shows `fallback` until the browser is idle, then its children for good. */
 export function IdleMount({ children, fallback = null, timeout = 1500 }: { children?: ReactNode; fallback?: ReactNode; timeout?: number }) {

@@ -3,7 +3,7 @@
 // loaded on first opening or in the idle preload after start-up.
 import { Suspense, useEffect, useRef, useSyncExternalStore, type ComponentType } from "react";
 import { isFeatureEnabled, type FeatureId } from "../platform/featurePolicy";
-import { lazyWithPreload, preloadWhenIdle, type PreloadableComponent } from "../core/lazy";
+import { lazyWithPreload, preloadWhenIdle, type PreloadableComponent } from "../../base/lazy";
 import { preferencesPort } from "../../ports/preferences";
 import { updatesPort } from "../../ports/updates";
 import { exportPublishPort } from "../../ports/exportPublish";

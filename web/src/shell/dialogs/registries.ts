@@ -1,5 +1,5 @@
 import type { ComponentType, ReactNode } from "react";
-import { createRegistry } from "../core/registry";
+import { createRegistry } from "../../base/registry";
 
 export interface DialogRegistration {
   key: string;

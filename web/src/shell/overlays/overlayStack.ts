@@ -1,7 +1,7 @@
 // The one list of open transient overlays (menus, toolbars, bubbles, panels),
 // bottom first. Escape closes the topmost; opening an overlay closes the
 // others of its group, or all others when it is exclusive.
-import { logger } from "../platform/logger";
+import { logger } from "../../base/logger";
 
 export const OverlayGroup = {
   NODE_DECORATION: "node-decoration",

@@ -1,8 +1,8 @@
 // The fullscreen controller. Callers go through `fullscreen`, which forwards
 // each call to the controller installed at that moment.
 import { useEffect, useRef, useState } from "react";
-import { logger } from "./logger";
-import { pageMessage } from "./pageMessage";
+import { logger } from "../../base/logger";
+import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
 
 export interface FullscreenController {

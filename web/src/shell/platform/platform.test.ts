@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { filterByFeature, isFeatureEnabled, isFeatureVisible, tierEnabled } from "./featurePolicy";
 import { keyLabel, shortcutLabel, withShortcut } from "./keyLabels";
-import { logger } from "./logger";
+import { logger } from "../../base/logger";
 
 afterEach(() => {
   logger.setLevel("WARN");

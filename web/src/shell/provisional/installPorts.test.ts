@@ -4,7 +4,7 @@ import { fsGrant } from "../../bridge/grantPort";
 import { grantFileScope } from "../../documents/fsScope";
 import { documentsPort } from "../../ports/documents";
 import { preferencesPort } from "../../ports/preferences";
-import { createObservable } from "../core/observable";
+import { createObservable } from "../../base/observable";
 import { installFramePorts } from "./installPorts";
 import type { PlainSessionState } from "./plainSession";
 

@@ -8,7 +8,7 @@ import { installDocumentsPort } from "../../documents/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
 import { documentsPort, type DocumentSessionState } from "../../ports/documents";
-import type { Observable } from "../core/observable";
+import type { Observable } from "../../base/observable";
 import { preferencesPort } from "../../ports/preferences";
 import type { PlainSession } from "./plainSession";
 

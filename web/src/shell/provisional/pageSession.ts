@@ -14,7 +14,7 @@ import { draftMap } from "../../documents/draftMap";
 import { claimDocLease, releaseDocLease } from "../../leases";
 import { translate } from "../../i18n";
 import { showNotice } from "../actions";
-import { pageMessage } from "../platform/pageMessage";
+import { pageMessage } from "../../base/pageMessage";
 import { createPlainSession } from "./plainSession";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";

@@ -13,7 +13,7 @@ import type { DraftMirror, MirrorEntry } from "../../documents/draftMirror";
 import type { FileRepository } from "../../documents/fileRepository";
 import { claimForOpening, createTabLeaseFollower, followDocActivateRequests, type LeaseOps } from "../../leases";
 import type { OpenOutcome } from "../../ports/documents";
-import { createObservable, type Observable } from "../core/observable";
+import { createObservable, type Observable } from "../../base/observable";
 import { baseName, parentPath, pathSeparatorOf } from "../paths";
 
 export interface RecoveredDraft {

@@ -5,7 +5,7 @@
 import { buildTree } from "./tree";
 import { standardSyntaxPlugins } from "./syntax";
 import { frontmatterToComment, highlightShorthand, normaliseSource, preprocessMarkdown } from "./preprocess";
-import type { WorkerTree } from "./worker-client";
+import type { WorkerTree } from "./workerProtocol";
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies

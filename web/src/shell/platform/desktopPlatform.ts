@@ -1,11 +1,11 @@
 // The desktop implementations of the page's link opener, fullscreen
 // controller and reload handler, installed once at boot before anything renders.
-import { invoke, isNativeShell, pluginCommand } from "./host";
-import { nativeWindow } from "./window";
-import { setLinkOpener } from "../shell/platform/linkOpener";
-import { setFullscreenController, type FullscreenController } from "../shell/platform/fullscreen";
-import { setReloadHandler } from "../shell/platform/reload";
-import { logger } from "../shell/platform/logger";
+import { invoke, isNativeShell, pluginCommand } from "../../bridge/host";
+import { nativeWindow } from "../../bridge/window";
+import { setLinkOpener } from "./linkOpener";
+import { setFullscreenController, type FullscreenController } from "./fullscreen";
+import { setReloadHandler } from "./reload";
+import { logger } from "../../base/logger";
 
 export interface NativeFullscreenWindow {
   setFullscreen(on: boolean): Promise<unknown>;

@@ -1,8 +1,9 @@
 // Module worker that preprocesses Markdown and builds its syntax trees off the
 // page's main thread.
 
-import { parseInWorker } from "./worker-parse";
-import { createWorkerHandler, type ParseRequestMessage, type WorkerAnswer } from "./worker-client";
+import { parseInWorker } from "./workerParse";
+import { createWorkerHandler } from "./workerHost";
+import type { ParseRequestMessage, WorkerAnswer } from "./workerProtocol";
 
 const scope = self as unknown as {
   postMessage(message: WorkerAnswer): void;

@@ -4,6 +4,7 @@
 // bounded size so that no single message takes the page long to receive.
 
 import type { Root } from "mdast";
+import { isRoot, shellOf, type ParseRequestMessage, type TreePart, type WorkerAnswer, type WorkerTree } from "./workerProtocol";
 
 export class ParseAbortError extends Error {
   constructor() {
@@ -15,44 +16,6 @@ export class ParseAbortError extends Error {
 export const WORKER_TERMINATED = "Worker terminated before response";
 export const IDLE_MS = 300_000;
 const CACHE_SIZE = 4;
-
-export interface ParseRequestMessage {
-  type: "PARSE" | "CANCEL";
-  id: string;
-  /**
-   * `preprocess`: the markdown is the file's own text and the worker does the
-   * reader's preprocessing; otherwise it is already preprocessed with `joiner`.
-   */
-  payload: { markdown: string; joiner?: string | null; preprocess?: boolean };
-}
-
-/** Children to append, in order, to the node found by child indices from the root. */
-export interface TreePart {
-  path: number[];
-  nodes: unknown[];
-}
-
-export type WorkerAnswer =
-  | { type: "WORKER_READY" }
-  | { type: "PARSE_PART"; id: string; payload: TreePart }
-  | {
-      type: "PARSE_RESULT";
-      id: string;
-      /** The root; when `parts` is given, its children are what the parts before this answer carried. */
-      payload: unknown;
-      parts?: number;
-      /** The preprocessed text, when the worker preprocessed. */
-      text?: string;
-      joiner?: string | null;
-    }
-  | { type: "PARSE_ERROR"; id: string; payload: string };
-
-/** A tree with the text it was built from, when the worker preprocessed that text. */
-export interface WorkerTree {
-  tree: Root;
-  text?: string;
-  joiner?: string | null;
-}
 
 /** What the client needs of a worker (a real module worker or a test double). */
 export interface WorkerLike {
@@ -86,10 +49,6 @@ const defaultTimers: Timers = {
   setTimeout: (f, ms) => globalThis.setTimeout(f, ms),
   clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>),
 };
-
-function isRoot(value: unknown): value is Root {
-  return Boolean(value && typeof value === "object" && (value as Root).type === "root" && Array.isArray((value as Root).children));
-}
 
 const keyOf = (markdown: string, joiner: string | null | undefined, preprocess: boolean) =>
   (preprocess ? "P" : "T") + (joiner ?? "") + "\u0000" + markdown;
@@ -315,104 +274,4 @@ export class ParserWorker {
       this.terminate();
     }, IDLE_MS);
   }
-}
-
-// ---------------------------------------------------------------- worker side
-
-export interface WorkerScope {
-  postMessage(message: WorkerAnswer): void;
-}
-
-/** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */
-export const PART_NODES = 500;
-
-const childrenOf = (node: unknown): unknown[] | null => {
-  const kids = (node as { children?: unknown }).children;
-  return Array.isArray(kids) ? kids : null;
-};
-
-function countNodes(node: unknown): number {
-  let n = 1;
-  const kids = childrenOf(node);
-  if (kids) for (const kid of kids) n += countNodes(kid);
-  return n;
-}
-
-/** The same node with no children, keys in their original order. */
-function shellOf(node: unknown): unknown {
-  const shell: Record<string, unknown> = {};
-  for (const [key, value] of Object.entries(node as Record<string, unknown>)) shell[key] = key === "children" ? [] : value;
-  return shell;
-}
-
-/**
- * Splits a tree into parts of at most about `budget` nodes: consecutive
- * children in batches, and a child too large for one part sent as an empty
- * shell followed by its own children's parts. Applying the parts in order to
- * the childless root rebuilds the tree.
- */
-export function splitTree(tree: Root, budget = PART_NODES): { root: Root; parts: TreePart[] } {
-  const parts: TreePart[] = [];
-  const emit = (kids: unknown[], path: number[]) => {
-    let batch: unknown[] = [];
-    let size = 0;
-    const flush = () => {
-      if (batch.length) parts.push({ path, nodes: batch });
-      batch = [];
-      size = 0;
-    };
-    kids.forEach((kid, index) => {
-      const n = countNodes(kid);
-      const grandchildren = childrenOf(kid);
-      if (n > budget && grandchildren) {
-        if (size + 1 > budget) flush();
-        batch.push(shellOf(kid));
-        flush();
-        emit(grandchildren, [...path, index]);
-        return;
-      }
-      if (size + n > budget) flush();
-      batch.push(kid);
-      size += n;
-    });
-    flush();
-  };
-  emit(tree.children, []);
-  return { root: shellOf(tree) as Root, parts };
-}
-
-/**
- * The worker's message handling, apart from the global scope so tests can
- * drive it: a cancelled id is never answered, even when the cancel arrives
- * while its parse is still running.
- */
-export function createWorkerHandler(
-  scope: WorkerScope,
-  parse: (markdown: string, joiner: string | null, preprocess: boolean) => Root | WorkerTree | Promise<Root | WorkerTree>,
-  budget = PART_NODES,
-) {
-  const cancelled = new Set<string>();
-  return async (message: ParseRequestMessage) => {
-    if (message.type === "CANCEL") {
-      cancelled.add(message.id);
-      return;
-    }
-    if (message.type !== "PARSE") return;
-    if (cancelled.delete(message.id)) return;
-    let answers: WorkerAnswer[];
-    try {
-      const result = await parse(message.payload.markdown, message.payload.joiner ?? null, message.payload.preprocess === true);
-      const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
-      const { root, parts } = splitTree(built.tree, budget);
-      const id = message.id;
-      answers = parts.map((payload): WorkerAnswer => ({ type: "PARSE_PART", id, payload }));
-      const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
-      if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
-      answers.push(final);
-    } catch (error) {
-      answers = [{ type: "PARSE_ERROR", id: message.id, payload: error instanceof Error ? error.message : String(error) }];
-    }
-    if (cancelled.delete(message.id)) return;
-    for (const answer of answers) scope.postMessage(answer);
-  };
 }

@@ -1,0 +1,60 @@
+// The messages between the page and its parse worker, shared by both sides.
+
+import type { Root } from "mdast";
+
+export interface ParseRequestMessage {
+  type: "PARSE" | "CANCEL";
+  id: string;
+  /**
+   * `preprocess`: the markdown is the file's own text and the worker does the
+   * reader's preprocessing; otherwise it is already preprocessed with `joiner`.
+   */
+  payload: { markdown: string; joiner?: string | null; preprocess?: boolean };
+}
+
+/** Children to append, in order, to the node found by child indices from the root. */
+export interface TreePart {
+  path: number[];
+  nodes: unknown[];
+}
+
+export type WorkerAnswer =
+  | { type: "WORKER_READY" }
+  | { type: "PARSE_PART"; id: string; payload: TreePart }
+  | {
+      type: "PARSE_RESULT";
+      id: string;
+      /** The root; when `parts` is given, its children are what the parts before this answer carried. */
+      payload: unknown;
+      parts?: number;
+      /** The preprocessed text, when the worker preprocessed. */
+      text?: string;
+      joiner?: string | null;
+    }
+  | { type: "PARSE_ERROR"; id: string; payload: string };
+
+/** A tree with the text it was built from, when the worker preprocessed that text. */
+export interface WorkerTree {
+  tree: Root;
+  text?: string;
+  joiner?: string | null;
+}
+
+/** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */
+export const PART_NODES = 500;
+
+export function isRoot(value: unknown): value is Root {
+  return Boolean(value && typeof value === "object" && (value as Root).type === "root" && Array.isArray((value as Root).children));
+}
+
+export const childrenOf = (node: unknown): unknown[] | null => {
+  const kids = (node as { children?: unknown }).children;
+  return Array.isArray(kids) ? kids : null;
+};
+
+/** The same node with no children, keys in their original order. */
+export function shellOf(node: unknown): unknown {
+  const shell: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(node as Record<string, unknown>)) shell[key] = key === "children" ? [] : value;
+  return shell;
+}
