@@ -1,7 +1,7 @@
-// The editor window's frame while documents are edited as plain text: it
-// installs the ports, takes the files the window is handed, shows the open
-// documents with the active one's text, saves on Ctrl+S, asks about outside
-// changes and offers back the drafts of an earlier run.
+// The editor window's frame until the application frame lands: it installs
+// the ports, takes the files the window is handed, shows the open documents
+// with the active one in the rich editor, asks about outside changes and
+// offers back the drafts of an earlier run.
 import { useEffect, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
 import { DiskAlertDialog } from "../../documents/DiskAlertDialog";
@@ -15,8 +15,8 @@ import { LocaleSwitcher } from "../chrome/LocaleSwitcher";
 import { setWindowTitle } from "../platform/windowAppearance";
 import { DocumentTabs } from "./DocumentTabs";
 import { installFramePorts, startSharedState } from "./installPorts";
-import { diskAlerts, plainSession } from "./pageSession";
-import { PlainTextPane } from "./PlainTextPane";
+import { editorPort } from "../../ports/editor";
+import { connectEditor, diskAlerts, plainSession } from "./pageSession";
 import { RecoveredDrafts } from "./RecoveredDrafts";
 import "./provisional.css";
 
@@ -28,11 +28,6 @@ export function windowTitle(name: string): string {
   return trimmed ? `${trimmed} - ${PRODUCT_NAME}` : PRODUCT_NAME;
 }
 
-/** Whether a key press is the save shortcut (Ctrl+S, or Cmd+S, without Shift or Alt). */
-export function isSaveShortcut(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">): boolean {
-  return (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "s";
-}
-
 export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const { t } = useTranslation("documents");
   const session = plainSession;
@@ -40,6 +35,7 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
   // Ports first: everything below reads files through them.
   useEffect(() => installFramePorts(session), [session]);
   useEffect(() => session.attach(), [session]);
+  useEffect(() => connectEditor(), []);
   useEffect(() => {
     // The session starts once per page, after the preferences it reads (the
     // backup choice) are loaded; later boot paths are never handed in.
@@ -62,18 +58,7 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
 
   useExternalChangeWatch(active?.id ?? null, active?.filePath ?? null, diskAlerts.report);
 
-  const activeId = active?.id ?? null;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!isSaveShortcut(e)) return;
-      // Caught before the web view's own handling of the key.
-      e.preventDefault();
-      e.stopPropagation();
-      if (activeId !== null) void session.save(activeId);
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [session, activeId]);
+  const Editor = editorPort().MarkdownEditor;
 
   return (
     <main data-testid="app-root" className="provisional-shell">
@@ -93,13 +78,8 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
       />
       <RecoveredDrafts drafts={state.recovered} onRestore={(id) => void session.switchDocument(id)} />
       <section className="provisional-shell__body">
-        {active ? (
-          <PlainTextPane
-            key={active.id}
-            docId={active.id}
-            value={drafts.get(active.id)?.content ?? state.persisted.get(active.id) ?? ""}
-            onChange={(text) => session.editText(active.id, text)}
-          />
+        {active && Editor ? (
+          <Editor docId={active.id} initialContent={state.persisted.get(active.id) ?? ""} contentRevisions={state.revisions} />
         ) : (
           <div className="provisional-shell__empty" data-testid="empty-state">
             {state.initError ?? t(state.isLoaded ? "emptyClosedTitle" : "loadingList")}

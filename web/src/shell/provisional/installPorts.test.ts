@@ -16,6 +16,7 @@ function fakeSession() {
     activeDocId: null,
     persisted: new Map(),
     recovered: [],
+    revisions: {},
   });
   return { state, openFileByPath: async () => "opened" as const };
 }

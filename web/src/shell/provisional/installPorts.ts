@@ -1,10 +1,11 @@
 // The ports this window's frame puts in place while it is mounted: native
 // file access, file-scope grants, preferences with the cross-window state
-// signal, and the documents port over this window's session. The answer
+// signal, the documents port over this window's session, and the editor. The answer
 // removes every one of them again.
 import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
 import { installDocumentsPort } from "../../documents/installPort";
+import { installEditorPort } from "../../editor/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
 import { documentsPort, type DocumentSessionState } from "../../ports/documents";
@@ -26,6 +27,7 @@ export function installFramePorts(session: Pick<PlainSession, "state" | "openFil
   installFsGrantPort(fsScopeGrantPort);
   const removePreferences = installPreferencesPort();
   const removeDocuments = installDocumentsPort();
+  const removeEditor = installEditorPort();
   const removeSession = documentsPort.install({
     ...documentsPort(),
     sessionStore: readOnlySessionStore(session),
@@ -36,6 +38,7 @@ export function installFramePorts(session: Pick<PlainSession, "state" | "openFil
 
   return () => {
     removeSession();
+    removeEditor();
     removeDocuments();
     removePreferences();
     installFsGrantPort(null);

@@ -1,5 +1,5 @@
-// This window's plain-text session and outside-change question, wired to the
-// page's document library, leases, messages and native dialogs.
+// This window's document session and outside-change question, wired to the
+// page's document library, leases, messages, native dialogs and the editor.
 import { desktopFilePort } from "../../bridge/filePort";
 import { currentWindowLabel } from "../../bridge/host";
 import { createDiskAlertStore } from "../../documents/diskAlertStore";
@@ -15,6 +15,7 @@ import { claimDocLease, releaseDocLease } from "../../leases";
 import { translate } from "../../i18n";
 import { showNotice } from "../actions";
 import { pageMessage } from "../../base/pageMessage";
+import { EditorManager } from "../../editor/editorManager";
 import { createPlainSession } from "./plainSession";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
@@ -32,6 +33,8 @@ export const plainSession = createPlainSession({
   windowLabel: currentWindowLabel,
   pickSavePath: (suggested) => desktopFilePort().save({ defaultPath: suggested, filters: MARKDOWN_FILTERS }),
   reportConflict: (docId, reason) => diskAlerts.report(docId, reason),
+  leaveEditor: () => EditorManager.flushBeforeLeave("aside"),
+  editorText: (id) => EditorManager.getCurrentMarkdown(id),
   notices: {
     loading(message) {
       const hide = pageMessage.loading(message, 0);
@@ -64,9 +67,23 @@ export const diskAlerts = createDiskAlertStore({
     reload: (id) => plainSession.reload(id),
     saveAs: (id) => plainSession.saveAs(id),
     editorHasUnsavedChanges: (id) => plainSession.hasUnsavedText(id),
-    saveEditor: (id) => plainSession.save(id),
+    saveEditor: (id) => EditorManager.requestSave(id),
     currentText: (id) => plainSession.currentText(id),
     warn: (message) => void pageMessage.warning(message),
   },
   saveFailedText: () => text("editor:core.saveFailedShort"),
 });
+
+/** Connects the session to the editor: new file locations, and texts the editor wrote. Answers the removal. */
+export function connectEditor(): () => void {
+  EditorManager.setEnsureLocationHandler(async (id) => (id === undefined ? false : plainSession.ensureLocation(id)));
+  const onUpdated = (e: Event) => {
+    const detail = (e as CustomEvent<{ docId?: unknown; content?: unknown }>).detail;
+    if (detail && typeof detail.docId === "string" && typeof detail.content === "string") plainSession.notePersisted(detail.docId, detail.content);
+  };
+  window.addEventListener("rvmd-doc-updated", onUpdated);
+  return () => {
+    EditorManager.setEnsureLocationHandler(null);
+    window.removeEventListener("rvmd-doc-updated", onUpdated);
+  };
+}

@@ -32,6 +32,8 @@ export interface PlainSessionState {
   persisted: ReadonlyMap<string, string>;
   /** Drafts left by an earlier run, waiting for the user to restore them. */
   recovered: RecoveredDraft[];
+  /** Raised for a document each time its text is read anew from its file, so its editor reloads it. */
+  revisions: Readonly<Record<string, number>>;
 }
 
 export interface SessionNotices {
@@ -68,6 +70,10 @@ export interface PlainSessionDeps {
   pickSavePath(suggestedPath: string): Promise<string | null>;
   /** A save found the file changed or gone: the outside-change question is asked. */
   reportConflict(docId: string, reason: DiskAlertReason): void;
+  /** Lets the editor set the shown document aside (written or kept as a draft) before another is shown. */
+  leaveEditor?(): Promise<boolean>;
+  /** The editor's current text of a document it shows, if any. */
+  editorText?(id: string): string | null;
   notices: SessionNotices;
   text(key: string, vars?: Record<string, string>): string;
 }
@@ -89,6 +95,7 @@ export function createPlainSession(deps: PlainSessionDeps) {
     activeDocId: null,
     persisted: new Map(),
     recovered: [],
+    revisions: {},
   });
   const patch = (change: Partial<PlainSessionState> | ((s: PlainSessionState) => Partial<PlainSessionState>)) =>
     state.set((s) => ({ ...s, ...(typeof change === "function" ? change(s) : change) }));
@@ -111,7 +118,16 @@ export function createPlainSession(deps: PlainSessionDeps) {
   const nameOf = (entry: Pick<DocumentIndexEntry, "filePath" | "tentativeName">) => store.displayName(entry);
 
   function currentText(id: string): string {
-    return drafts.getDraftContent(id) ?? state.get().persisted.get(id) ?? "";
+    return deps.editorText?.(id) ?? drafts.getDraftContent(id) ?? state.get().persisted.get(id) ?? "";
+  }
+
+  function setPersisted(id: string, text: string, reread: boolean): void {
+    patch((s) => {
+      const persisted = new Map(s.persisted);
+      persisted.set(id, text);
+      const revisions = reread ? { ...s.revisions, [id]: (s.revisions[id] ?? 0) + 1 } : s.revisions;
+      return { persisted, revisions };
+    });
   }
 
   function showDocument(entry: DocumentIndexEntry, text: string): void {
@@ -153,6 +169,14 @@ export function createPlainSession(deps: PlainSessionDeps) {
     await store.setLastOpenedId(id);
     const claim = await claimForOpening(id, { isSuperseded: () => !isCurrent(), hasTab }, deps.leases);
     if (claim !== "acquired") return claim;
+    if (state.get().activeDocId !== null && deps.leaveEditor) {
+      try {
+        await deps.leaveEditor();
+      } catch (e) {
+        console.warn("[sessionRuntime] 离开当前文档时落盘失败（文本已留作草稿）:", e);
+      }
+      if (!isCurrent()) return "stale";
+    }
     showDocument(entry, text);
     if (missing) deps.reportConflict(id, "unreachable");
     return "opened";
@@ -234,20 +258,29 @@ export function createPlainSession(deps: PlainSessionDeps) {
     return folder.endsWith(separator) ? folder + name : folder + separator + name;
   }
 
-  async function saveOnce(id: string, text: string): Promise<boolean> {
+  /** Gives a document without a file its location, asking the user; false when it has none afterwards. */
+  async function ensureLocation(id: string): Promise<boolean> {
     const entry = await store.getDocumentMeta(id);
     if (!entry) return false;
-    let path = entry.filePath ?? null;
-    if (!path) {
-      path = await deps.pickSavePath(suggestedPath(entry));
-      if (!path) return false;
-      if (!(await store.assignLocation(id, path))) {
-        deps.notices.warning(deps.text("documents:locationOccupied"));
-        return false;
-      }
-      // The file does not exist until this first write.
-      baselines.markMoving(id);
+    if (entry.filePath) return true;
+    const path = await deps.pickSavePath(suggestedPath(entry));
+    if (!path) return false;
+    if (!(await store.assignLocation(id, path))) {
+      deps.notices.warning(deps.text("documents:locationOccupied"));
+      return false;
     }
+    // The file does not exist until this first write.
+    baselines.markMoving(id);
+    const placed = await store.getDocumentMeta(id);
+    if (placed) patch((s) => ({ tabs: s.tabs.map((t) => (t.id === id ? placed : t)) }));
+    return true;
+  }
+
+  async function saveOnce(id: string, text: string): Promise<boolean> {
+    if (!(await ensureLocation(id))) return false;
+    const entry = await store.getDocumentMeta(id);
+    const path = entry?.filePath;
+    if (!entry || !path) return false;
     const gate = await repository.diskGate(id, path);
     if (gate !== "clean") {
       console.warn(
@@ -303,11 +336,7 @@ export function createPlainSession(deps: PlainSessionDeps) {
       return;
     }
     drafts.dropDraft(id);
-    patch((s) => {
-      const persisted = new Map(s.persisted);
-      persisted.set(id, text);
-      return { persisted };
-    });
+    setPersisted(id, text, true);
   }
 
   /** Writes the current text to a new file; the document keeps its own file. */
@@ -419,6 +448,9 @@ export function createPlainSession(deps: PlainSessionDeps) {
     editText,
     currentText,
     save,
+    ensureLocation,
+    /** The editor wrote the text to the document's file. */
+    notePersisted: (id: string, text: string) => setPersisted(id, text, false),
     reload,
     saveAs,
     /** Whether the text differs from what the file held (a draft exists). */
