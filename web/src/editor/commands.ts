@@ -254,11 +254,12 @@ export const toggleTaskList: Command = (state, dispatch) => {
       dispatch(tr);
     });
   }
-  // The items the selection touches at this list's level, else every item.
+  // The items a range touches at this list's level; for a cursor, or when
+  // the range touches none, every item of the list.
   const items: Array<{ pos: number; node: Node }> = [];
   list.node.forEach((child, offset) => {
     const pos = list.pos + 1 + offset;
-    if (pos + child.nodeSize > selection.from && pos < selection.to) items.push({ pos, node: child });
+    if (!selection.empty && pos + child.nodeSize > selection.from && pos < selection.to) items.push({ pos, node: child });
   });
   if (items.length === 0) list.node.forEach((child, offset) => items.push({ pos: list.pos + 1 + offset, node: child }));
   const isTask = (n: Node) => n.attrs.checked !== null;
