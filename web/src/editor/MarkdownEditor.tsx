@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Button, Modal } from "antd";
 import { useTranslation } from "react-i18next";
 import { markMilestone } from "../base/milestones";
+import type { MarkdownEditorProps } from "../ports/editor";
 import { showNotice } from "../shell/actions";
 import { reloadPage } from "../shell/platform/reload";
 import { createEditorSession, type EditorSession } from "./editorSession";
@@ -14,13 +15,7 @@ import { isSaveShortcut } from "./saveShortcut";
 import { editorCommandHooks, followSelectionState } from "./useEditorCommands";
 import "./editor.css";
 
-export interface MarkdownEditorProps {
-  docId: string;
-  initialContent: string;
-  contentRevisions?: Readonly<Record<string, number>>;
-  editorRebuildToken?: number | string;
-  onContentChange?(markdown: string): void;
-}
+export type { MarkdownEditorProps };
 
 export function MarkdownEditor({ docId, initialContent, contentRevisions, editorRebuildToken, onContentChange }: MarkdownEditorProps) {
   const { t } = useTranslation("editor");

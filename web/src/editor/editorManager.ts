@@ -3,6 +3,7 @@
 // registers (save now, leave flush, dirty check, document readiness, …),
 // plus one promise chain of persistence jobs per document.
 import type { EditorView } from "prosemirror-view";
+import type { EditorInstance } from "../ports/editor";
 import type { SelectionState } from "./selectionState";
 
 export interface EditorCommandHooks {
@@ -17,12 +18,7 @@ export interface EditorManagerState {
   selectionState: SelectionState | null;
 }
 
-/** The mounted editor as other modules see it. */
-export interface EditorInstance {
-  view: EditorView;
-  setMarkdown(text: string): Promise<void>;
-  getMarkdown(): string;
-}
+export type { EditorInstance };
 
 export type LeaveIntent = "aside" | "discard";
 
