@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace bridge {
 

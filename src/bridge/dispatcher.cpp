@@ -5,7 +5,6 @@
 #include <exception>
 #include <stdexcept>
 
-#include "bridge/catalogue.h"
 #include "host/runtime.h"
 
 namespace bridge {
@@ -117,11 +116,6 @@ bool Dispatcher::dispatch_as(host::App& app, std::string_view name, host::Invoca
   CommandFn fn = spec->fn;
   app.runtime().spawn([&app, task, fn = std::move(fn)] { run_guarded(fn, app, *task); });
   return true;
-}
-
-bool invoke_dispatcher(host::App& app, host::Invocation& call) {
-  static const Dispatcher dispatcher(command_catalogue());
-  return dispatcher.dispatch(app, call);
 }
 
 }  // namespace bridge

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace bridge {
 
@@ -67,9 +67,5 @@ class Dispatcher {
   std::vector<CommandSpec> commands_;
   std::unordered_map<std::string, size_t> index_;
 };
-
-// The dispatcher over the whole command catalogue (src/bridge/catalogue.cpp),
-// installed as the application's command handler.
-bool invoke_dispatcher(host::App& app, host::Invocation& call);
 
 }  // namespace bridge

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace host {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/desktop.h"
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 
 namespace host {
 

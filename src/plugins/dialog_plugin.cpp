@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "bridge/decode.h"
-#include "fs_scope.h"
+#include "access/fs_scope.h"
 #include "plugins/plugin_table.h"
 #include "plugins/text.h"
 

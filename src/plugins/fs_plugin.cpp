@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "bridge/decode.h"
-#include "fs_scope.h"
-#include "plugins/atomic_write.h"
+#include "access/fs_scope.h"
+#include "base/atomic_write.h"
 #include "plugins/plugin_table.h"
 #include "plugins/text.h"
 

@@ -4,7 +4,7 @@
 #include "bridge/events.h"
 #include "bridge/records.h"
 #include "host/runtime.h"
-#include "state_broadcast.h"
+#include "documents/state_broadcast.h"
 #include "workspace/description.h"
 #include "workspace/lifecycle.h"
 #include "workspace/open_search.h"

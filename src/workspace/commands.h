@@ -7,8 +7,8 @@
 
 #include "bridge/dispatcher.h"
 #include "host/host.h"
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "workspace/model.h"
 
 namespace workspace {

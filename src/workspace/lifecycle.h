@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "json.h"
+#include "base/json.h"
 #include "workspace/description.h"
 #include "workspace/workspace.h"
 

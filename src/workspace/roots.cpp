@@ -1,7 +1,7 @@
 #include "workspace/roots.h"
 #include "workspace/names.h"
 
-#include "path_guard.h"
+#include "access/path_guard.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bridge/records.h"
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "workspace/model.h"
 
 namespace workspace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "embedded_assets.h"
+#include "app/embedded_assets.h"
 #include "host/asset_protocol.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "boot_timing.h"
+#include "app/boot_timing.h"
 #include "host/fake/fake_app.h"
 
 namespace {

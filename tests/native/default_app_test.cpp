@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "default_app.h"
+#include "shell/default_app.h"
 #include "host/fake/fake_app.h"
 
 namespace {

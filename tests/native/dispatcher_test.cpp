@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "bridge/catalogue.h"
+#include "app/catalogue.h"
 #include "bridge/decode.h"
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "draft_mirror.h"
+#include "documents/draft_mirror.h"
 #include "host/fake/fake_app.h"
 
 namespace {

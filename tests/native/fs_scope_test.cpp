@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fs_scope.h"
-#include "path_guard.h"
+#include "access/fs_scope.h"
+#include "access/path_guard.h"
 
 namespace {
 

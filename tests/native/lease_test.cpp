@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "host/fake/fake_app.h"
-#include "lease.h"
-#include "window_hooks.h"
+#include "documents/lease.h"
+#include "shell/window_hooks.h"
 #include "fake_windows.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "path_flavour.h"
-#include "path_guard.h"
+#include "base/path_flavour.h"
+#include "access/path_guard.h"
 
 namespace {
 

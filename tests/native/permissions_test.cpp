@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/fake/fake_app.h"
-#include "permissions.h"
+#include "access/permissions.h"
 
 namespace {
 

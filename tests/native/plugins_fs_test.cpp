@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/catalogue.h"
 #include "bridge/dispatcher.h"
-#include "fs_scope.h"
+#include "access/fs_scope.h"
 #include "host/fake/fake_app.h"
 #include "plugins/dialog_plugin.h"
 #include "plugins/fs_plugin.h"

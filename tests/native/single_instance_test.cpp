@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "host/fake/fake_app.h"
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
 namespace {
 

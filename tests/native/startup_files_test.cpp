@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "host/fake/fake_app.h"
-#include "startup_files.h"
-#include "window_hooks.h"
-#include "window_router.h"
+#include "shell/startup_files.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app_config.h"
-#include "boot_timing.h"
-#include "startup_context.h"
-#include "window_icon.h"
+#include "app/app_config.h"
+#include "app/boot_timing.h"
+#include "app/startup_context.h"
+#include "app/window_icon.h"
 
 namespace {
 

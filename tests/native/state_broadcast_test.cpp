@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/fake/fake_app.h"
-#include "state_broadcast.h"
+#include "documents/state_broadcast.h"
 
 namespace {
 

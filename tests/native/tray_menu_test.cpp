@@ -4,13 +4,13 @@
 #include <fstream>
 #include <tuple>
 
-#include "boot_timing.h"
+#include "app/boot_timing.h"
 #include "host/fake/fake_app.h"
 #include "host/fake/fake_tray.h"
-#include "setup.h"
-#include "tray_menu.h"
-#include "window_hooks.h"
-#include "window_router.h"
+#include "app/setup.h"
+#include "shell/tray_menu.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 
 namespace {
 

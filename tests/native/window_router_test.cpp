@@ -3,8 +3,8 @@
 #include <map>
 
 #include "host/fake/fake_app.h"
-#include "window_hooks.h"
-#include "window_router.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 #include "fake_windows.h"
 
 namespace {
