@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/os_error.h"
 #include "base/path_flavour.h"
 #include "access/path_guard.h"
 
@@ -15,14 +16,12 @@ namespace {
 
 constexpr auto kFlavour = path_flavour::runtime_flavour();
 
-std::string errno_text(int e) { return std::strerror(e); }
-
 // realpath(3), which resolves every link and "." and ".." as the kernel does.
 Result<std::string> real_path(const std::string& path, int& error) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) {
     error = errno;
-    return err(errno_text(error));
+    return err(base::os_error_text(error));
   }
   std::string out(resolved);
   std::free(resolved);

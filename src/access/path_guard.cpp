@@ -1,9 +1,8 @@
 #include "access/path_guard.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <array>
+
+#include "base/utf8.h"
 
 namespace path_guard {
 namespace {
@@ -22,14 +21,6 @@ constexpr std::array<std::string_view, 16> kSensitiveLocations = {
 std::string with_path(const char* lead, std::string_view path) {
   std::string out(lead);
   out += path;
-  return out;
-}
-
-std::string unicode_lower(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
   return out;
 }
 
@@ -97,7 +88,7 @@ PathForm check_path_form(std::string_view path, Flavour flavour) {
     if (c.kind == ComponentKind::ParentDir) return refused(parent_component_message(path));
   }
 
-  const std::string lowered = unicode_lower(s1);
+  const std::string lowered = base::unicode_lower(s1);
   if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered)))
     return {PathForm::Outcome::SensitiveLocation, std::string(*row)};
   return {};

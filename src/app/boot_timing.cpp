@@ -1,5 +1,6 @@
 #include "app/boot_timing.h"
 
+#include "base/utf8.h"
 #include "base/atomic_write.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 
 #include "bridge/decode.h"
-#include "shell/startup_files.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,7 @@ namespace {
 // Temporary file beside the target, fsynced, renamed over it: a report is
 // never seen half-written.
 Status<> write_replacing(const fs::path& target, const std::string& contents) {
-  return plugins::write_file_atomic(target.string(), [&](int fd) { return plugins::write_all(fd, contents.data(), contents.size()); });
+  return base::write_file_atomic(target.string(), [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); });
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ Result<std::string> write_perf_report(const DiagMode& mode, const std::string& a
   fs::path file = logs / ("perf-" + std::to_string(secs) + ".txt");
   if (auto written = write_replacing(file, contents); !written)
     return err("写入 " + file.string() + " 失败：" + written.error());
-  return utf8_lossy(file.string());
+  return base::lossy_utf8(file.string());
 }
 
 bool cmd_get_boot_timing(host::App& app, host::Invocation& inv) {

@@ -2,8 +2,9 @@
 
 #include <pthread.h>
 
-#include <cstring>
 #include <string_view>
+
+#include "base/os_error.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ Result<Result<host::Context>> build_context_on_thread(EmbeddedAssets assets) {
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, &context_thread, &args);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return err(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+  if (rc != 0) return err(std::string("unable to create thread with 8MiB stack: ") + base::os_error_text(rc));
   pthread_join(thread, nullptr);
   if (!args.result) return Result<host::Context>(err("the context builder ended without a result"));
   return std::move(*args.result);

@@ -8,9 +8,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
-namespace plugins {
+#include "base/os_error.h"
+
+namespace base {
 
 namespace {
 
@@ -62,7 +63,7 @@ void sync_folder(const std::string& folder) {
 }  // namespace
 
 std::string io_error(const std::string& what, const std::string& path, int error_number) {
-  return what + " " + path + ": " + std::strerror(error_number);
+  return what + " " + path + ": " + os_error_text(error_number);
 }
 
 Status<> write_all(int fd, const void* data, size_t size) {
@@ -71,7 +72,7 @@ Status<> write_all(int fd, const void* data, size_t size) {
     ssize_t n = write(fd, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(std::string(std::strerror(errno)));
+      return err(os_error_text(errno));
     }
     p += n;
     size -= static_cast<size_t>(n);
@@ -85,7 +86,7 @@ Status<> copy_fd(int from, int to) {
     ssize_t n = read(from, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(std::string(std::strerror(errno)));
+      return err(os_error_text(errno));
     }
     if (n == 0) return ok();
     if (auto r = write_all(to, buf, static_cast<size_t>(n)); !r) return r;
@@ -136,7 +137,7 @@ Result<std::optional<std::string>> read_file_if_exists(const std::string& path) 
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
-    return err(std::string(std::strerror(errno)));
+    return err(os_error_text(errno));
   }
   std::string text;
   char buf[65536];
@@ -146,7 +147,7 @@ Result<std::optional<std::string>> read_file_if_exists(const std::string& path) 
       if (errno == EINTR) continue;
       int e = errno;
       ::close(fd);
-      return err(std::string(std::strerror(e)));
+      return err(os_error_text(e));
     }
     if (n == 0) break;
     text.append(buf, static_cast<size_t>(n));
@@ -155,4 +156,4 @@ Result<std::optional<std::string>> read_file_if_exists(const std::string& path) 
   return std::optional<std::string>(std::move(text));
 }
 
-}  // namespace plugins
+}  // namespace base

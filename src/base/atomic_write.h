@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 
-namespace plugins {
+namespace base {
 
 struct AtomicWriteOptions {
   // A missing target may be created.
@@ -40,4 +40,4 @@ Result<std::optional<std::string>> read_file_if_exists(const std::string& path);
 // "<what> <path>: <system error text>".
 std::string io_error(const std::string& what, const std::string& path, int error_number);
 
-}  // namespace plugins
+}  // namespace base

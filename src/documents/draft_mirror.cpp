@@ -13,8 +13,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "bridge/decode.h"
 #include "base/atomic_write.h"
+#include "base/lock.h"
+#include "base/os_error.h"
+#include "bridge/decode.h"
 
 namespace fs = std::filesystem;
 
@@ -29,10 +31,8 @@ std::mutex& mirror_lock() {
 
 constexpr const char* kLockFailed = "poisoned lock: another task failed inside";
 
-std::string errno_text(int e) { return std::strerror(e); }
-
 // The file's whole text; none when it does not exist.
-Result<std::optional<std::string>> read_if_exists(const fs::path& path) { return plugins::read_file_if_exists(path.string()); }
+Result<std::optional<std::string>> read_if_exists(const fs::path& path) { return base::read_file_if_exists(path.string()); }
 
 bool is_json_array(const std::string& text) {
   Json parsed = Json::parse(text, nullptr, false);
@@ -65,27 +65,14 @@ Result<Loaded> load(const fs::path& dir) {
   return loaded;
 }
 
-Status<> write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(errno_text(errno));
-    }
-    done += static_cast<size_t>(n);
-  }
-  return ok();
-}
-
 Status<> copy_exclusive(const fs::path& from, const fs::path& to) {
   auto text = read_if_exists(from);
   if (!text) return err(text.error());
-  if (!text->has_value()) return err(errno_text(ENOENT));
+  if (!text->has_value()) return err(base::os_error_text(ENOENT));
   int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return err(errno_text(errno));
-  auto written = write_all(fd, **text);
-  if (written && ::fsync(fd) != 0) written = err(errno_text(errno));
+  if (fd < 0) return err(base::os_error_text(errno));
+  auto written = base::write_all(fd, (*text)->data(), (*text)->size());
+  if (written && ::fsync(fd) != 0) written = err(base::os_error_text(errno));
   ::close(fd);
   if (!written) ::unlink(to.c_str());
   return written;
@@ -109,16 +96,16 @@ Result<fs::path> keep_aside(const fs::path& dir) {
     if (!copied) return err(copied.error());
     return aside;
   }
-  return err(errno_text(EEXIST));
+  return err(base::os_error_text(EEXIST));
 }
 
 Status<> sync_dir(const fs::path& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return err(errno_text(errno));
+  if (fd < 0) return err(base::os_error_text(errno));
   int rc = ::fsync(fd);
   int e = errno;
   ::close(fd);
-  if (rc != 0) return err(errno_text(e));
+  if (rc != 0) return err(base::os_error_text(e));
   return ok();
 }
 
@@ -128,27 +115,19 @@ Status<> replace_file(const fs::path& dir, const std::string& text, bool keep_ma
   if (ec) return err(ec.message());
   fs::path tmp = dir / kDraftMirrorTempFile;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return err(errno_text(errno));
-  auto written = write_all(fd, text);
+  if (fd < 0) return err(base::os_error_text(errno));
+  auto written = base::write_all(fd, text.data(), text.size());
   // The data must be on disk before the rename makes it the mirror.
-  if (written && ::fsync(fd) != 0) written = err(errno_text(errno));
-  if (::close(fd) != 0 && written) written = err(errno_text(errno));
+  if (written && ::fsync(fd) != 0) written = err(base::os_error_text(errno));
+  if (::close(fd) != 0 && written) written = err(base::os_error_text(errno));
   if (!written) return written;
   if (keep_main_aside) {
     auto aside = keep_aside(dir);
     if (!aside) return err(aside.error());
     std::fprintf(stderr, "[draft-mirror] 草稿镜像文件不是 JSON 数组，已另存为 %s\n", aside->c_str());
   }
-  if (::rename(tmp.c_str(), (dir / kDraftMirrorFile).c_str()) != 0) return err(errno_text(errno));
+  if (::rename(tmp.c_str(), (dir / kDraftMirrorFile).c_str()) != 0) return err(base::os_error_text(errno));
   return sync_dir(dir);
-}
-
-std::optional<std::unique_lock<std::mutex>> lock_mirror() {
-  try {
-    return std::unique_lock<std::mutex>(mirror_lock());
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
 }
 
 void reject(host::Invocation& inv, const std::string& message) { inv.responder->reject(message); }
@@ -212,7 +191,7 @@ std::vector<MirrorEntry> parse_mirror_entries(const std::string& text) {
 
 Result<std::optional<std::vector<MirrorEntry>>> read_draft_mirror(const std::string& app_data_dir) {
   if (app_data_dir.empty()) return err("无法解析应用数据目录");
-  auto lock = lock_mirror();
+  auto lock = base::lock_or_none(mirror_lock());
   if (!lock) return err(kLockFailed);
   auto loaded = load(app_data_dir);
   if (!loaded) return err(loaded.error());
@@ -224,7 +203,7 @@ Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<M
                             const std::vector<std::string>& deletes) {
   if (upserts.empty() && deletes.empty()) return ok();
   if (app_data_dir.empty()) return err("无法解析应用数据目录");
-  auto lock = lock_mirror();
+  auto lock = base::lock_or_none(mirror_lock());
   if (!lock) return err(kLockFailed);
   const fs::path dir(app_data_dir);
   auto loaded = load(dir);

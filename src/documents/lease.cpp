@@ -1,27 +1,15 @@
 #include "documents/lease.h"
 
 #include <optional>
-#include <system_error>
 
+#include "base/lock.h"
 #include "bridge/decode.h"
-
-namespace {
-
-std::optional<std::unique_lock<std::mutex>> lock_or_fail(std::mutex& mu) {
-  try {
-    return std::unique_lock<std::mutex>(mu);
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
 
 Result<bool> acquire_doc_lease(host::App& app, DocLeases& leases, const std::string& claimant, const std::string& doc_id) {
   for (;;) {
     std::string holder;
     {
-      auto lock = lock_or_fail(leases.mu);
+      auto lock = base::lock_or_none(leases.mu);
       if (!lock) return err(kLeaseLockFailed);
       auto it = leases.holders.find(doc_id);
       if (it == leases.holders.end()) {
@@ -46,7 +34,7 @@ Result<bool> acquire_doc_lease(host::App& app, DocLeases& leases, const std::str
 }
 
 Status<> release_doc_lease(DocLeases& leases, const std::string& claimant, const std::string& doc_id) {
-  auto lock = lock_or_fail(leases.mu);
+  auto lock = base::lock_or_none(leases.mu);
   if (!lock) return err(kLeaseLockFailed);
   auto it = leases.holders.find(doc_id);
   if (it != leases.holders.end() && it->second == claimant) leases.holders.erase(it);
@@ -54,7 +42,7 @@ Status<> release_doc_lease(DocLeases& leases, const std::string& claimant, const
 }
 
 Result<std::vector<std::string>> release_window_leases(DocLeases& leases, const std::string& label) {
-  auto lock = lock_or_fail(leases.mu);
+  auto lock = base::lock_or_none(leases.mu);
   if (!lock) return err(kLeaseLockFailed);
   std::vector<std::string> released;
   for (auto it = leases.holders.begin(); it != leases.holders.end();) {

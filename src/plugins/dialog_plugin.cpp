@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "bridge/decode.h"
 #include "access/fs_scope.h"
 #include "plugins/plugin_table.h"
-#include "plugins/text.h"
 
 namespace plugins {
 
@@ -92,7 +92,7 @@ Result<Pick> dialog_options(const host::Invocation& call) {
 std::vector<std::string> usable(std::vector<std::string> paths) {
   std::vector<std::string> out;
   for (auto& p : paths) {
-    if (is_valid_utf8(p)) {
+    if (base::is_valid_utf8(p)) {
       out.push_back(std::move(p));
     } else {
       std::fprintf(stderr, "[dialog] 所选路径不是有效的 UTF-8，已忽略\n");
@@ -143,7 +143,7 @@ void save_dialog(host::App& app, host::Invocation& call) {
   }
   auto responder = call.responder;
   app.desktop().save_dialog(options->dialog, [&app, responder](std::optional<std::string> picked) {
-    if (!picked || !is_valid_utf8(*picked)) {
+    if (!picked || !base::is_valid_utf8(*picked)) {
       if (picked) std::fprintf(stderr, "[dialog] 所选路径不是有效的 UTF-8，已忽略\n");
       responder->resolve(nullptr);
       return;

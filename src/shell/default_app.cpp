@@ -1,5 +1,7 @@
 #include "shell/default_app.h"
 
+#include "base/utf8.h"
+#include "base/os_error.h"
 #include "base/atomic_write.h"
 
 #include <fcntl.h>
@@ -13,7 +15,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "shell/startup_files.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,6 @@ constexpr const char* kMarkdownExtensions[] = {"md", "markdown"};
 constexpr const char* kDefaultGroup = "Default Applications";
 constexpr const char* kAddedGroup = "Added Associations";
 constexpr const char* kEntryGroup = "Desktop Entry";
-
-std::string errno_text(int e) { return std::strerror(e); }
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ascii_fold(std::string_view s) {
@@ -52,14 +51,14 @@ std::vector<std::string> split(std::string_view s, char sep) {
   return out;
 }
 
-Result<std::optional<std::string>> read_text_file(const std::string& path) { return plugins::read_file_if_exists(path); }
+Result<std::optional<std::string>> read_text_file(const std::string& path) { return base::read_file_if_exists(path); }
 
 // Temporary file beside the target, fsynced, renamed over it, folder synced.
 Status<> replace_text_file(const std::string& path, const std::string& text) {
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);
   if (ec) return err(ec.message());
-  return plugins::write_file_atomic(path, [&](int fd) { return plugins::write_all(fd, text.data(), text.size()); });
+  return base::write_file_atomic(path, [&](int fd) { return base::write_all(fd, text.data(), text.size()); });
 }
 
 // An INI-style key file (desktop entries, mimeapps.list) edited in place:
@@ -213,7 +212,7 @@ AssocEnv AssocEnv::from_process() {
   env.path_dirs = env_list("PATH", "/usr/local/bin:/usr/bin:/bin");
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) env.exe = utf8_lossy(exe.string());
+  if (!ec) env.exe = base::lossy_utf8(exe.string());
   if (const char* d = std::getenv("XDG_CURRENT_DESKTOP")) env.current_desktop = d;
   return env;
 }
@@ -315,7 +314,7 @@ std::optional<std::string> AssocStore::read_open_command() const {
 Status<> AssocStore::write_open_command(const std::string& command) {
   auto text = read_text_file(desktop_entry_path());
   if (!text) return err(text.error());
-  if (!text->has_value()) return err(errno_text(ENOENT));
+  if (!text->has_value()) return err(base::os_error_text(ENOENT));
   KeyFile file(**text);
   file.set(kEntryGroup, "Exec", escape_value(command));
   return replace_text_file(desktop_entry_path(), file.text());

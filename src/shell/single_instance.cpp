@@ -15,13 +15,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/utf8.h"
+#include "base/os_error.h"
 #include "shell/startup_files.h"
 
 namespace single_instance {
 
 namespace {
-
-std::string errno_text(int e) { return std::strerror(e); }
 
 constexpr auto kFrameDeadline = std::chrono::seconds(2);
 
@@ -36,7 +36,7 @@ void set_timeouts(int fd, std::chrono::milliseconds timeout) {
 Result<uid_t> peer_uid(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return err(errno_text(errno));
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return err(base::os_error_text(errno));
   return cred.uid;
 }
 
@@ -47,7 +47,7 @@ Status<> read_exact(int fd, char* out, size_t n) {
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return err("读取超时");
-      return err(errno_text(errno));
+      return err(base::os_error_text(errno));
     }
     if (got == 0) return err("连接提前关闭");
     done += static_cast<size_t>(got);
@@ -61,7 +61,7 @@ Status<> write_all(int fd, const std::string& bytes) {
     ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(errno_text(errno));
+      return err(base::os_error_text(errno));
     }
     done += static_cast<size_t>(n);
   }
@@ -90,11 +90,11 @@ std::optional<SendFailure> try_send(const std::string& socket_path, const HandOv
   auto addr = socket_address(socket_path);
   if (!addr) return SendFailure{false, addr.error()};
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return SendFailure{false, errno_text(errno)};
+  if (fd < 0) return SendFailure{false, base::os_error_text(errno)};
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
     int e = errno;
     ::close(fd);
-    return SendFailure{e == ENOENT || e == ECONNREFUSED || e == EAGAIN, errno_text(e)};
+    return SendFailure{e == ENOENT || e == ECONNREFUSED || e == EAGAIN, base::os_error_text(e)};
   }
   // Hand our arguments only to a listener of our own user.
   auto uid = peer_uid(fd);
@@ -120,14 +120,14 @@ Result<int> listen_on(const std::string& socket_path) {
   if (!addr) return err(addr.error());
   // We hold the lock, so whatever sits at the path was left by an instance
   // that is gone.
-  if (::unlink(socket_path.c_str()) != 0 && errno != ENOENT) return err(errno_text(errno));
+  if (::unlink(socket_path.c_str()) != 0 && errno != ENOENT) return err(base::os_error_text(errno));
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return err(errno_text(errno));
+  if (fd < 0) return err(base::os_error_text(errno));
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0 ||
       ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
     int e = errno;
     ::close(fd);
-    return err(errno_text(e));
+    return err(base::os_error_text(e));
   }
   return fd;
 }
@@ -148,14 +148,14 @@ Result<InstancePaths> prepare_instance_paths(const std::string& runtime_dir, con
   paths.dir = runtime_dir + "/" + identifier;
   paths.socket = paths.dir + "/instance.sock";
   paths.lock = paths.dir + "/instance.lock";
-  if (::mkdir(paths.dir.c_str(), 0700) != 0 && errno != EEXIST) return err(paths.dir + "：" + errno_text(errno));
+  if (::mkdir(paths.dir.c_str(), 0700) != 0 && errno != EEXIST) return err(paths.dir + "：" + base::os_error_text(errno));
   int fd = ::open(paths.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return err(paths.dir + "：" + errno_text(errno));
+  if (fd < 0) return err(paths.dir + "：" + base::os_error_text(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int e = errno;
     ::close(fd);
-    return err(paths.dir + "：" + errno_text(e));
+    return err(paths.dir + "：" + base::os_error_text(e));
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
     ::close(fd);
@@ -164,7 +164,7 @@ Result<InstancePaths> prepare_instance_paths(const std::string& runtime_dir, con
   if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
     int e = errno;
     ::close(fd);
-    return err(paths.dir + "：" + errno_text(e));
+    return err(paths.dir + "：" + base::os_error_text(e));
   }
   ::close(fd);
   if (!socket_address(paths.socket)) return err("套接字路径过长：" + paths.socket);
@@ -194,7 +194,7 @@ void InstanceServer::serve() {
     int n = ::poll(fds, stop_fd_ >= 0 ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(stderr, "[single-instance] 监听失败：%s\n", errno_text(errno).c_str());
+      std::fprintf(stderr, "[single-instance] 监听失败：%s\n", base::os_error_text(errno).c_str());
       return;
     }
     if (fds[1].revents != 0) return;
@@ -251,7 +251,7 @@ Status<> send_hand_over(const std::string& socket_path, const HandOver& message,
 Result<Claim> claim_instance(const InstancePaths& paths, const HandOver& mine, InstanceServer::Handler on_message,
                              std::chrono::milliseconds patience) {
   int lock_fd = ::open(paths.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock_fd < 0) return err(paths.lock + "：" + errno_text(errno));
+  if (lock_fd < 0) return err(paths.lock + "：" + base::os_error_text(errno));
   auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) == 0) {
@@ -267,7 +267,7 @@ Result<Claim> claim_instance(const InstancePaths& paths, const HandOver& mine, I
     if (errno != EWOULDBLOCK && errno != EINTR) {
       int e = errno;
       ::close(lock_fd);
-      return err(paths.lock + "：" + errno_text(e));
+      return err(paths.lock + "：" + base::os_error_text(e));
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     auto failed = try_send(paths.socket, mine, std::max(left, std::chrono::milliseconds(100)));
@@ -292,7 +292,7 @@ namespace {
 std::string current_dir() {
   char buf[PATH_MAX];
   if (::getcwd(buf, sizeof buf) == nullptr) return {};
-  return utf8_lossy(buf);
+  return base::lossy_utf8(buf);
 }
 
 }  // namespace

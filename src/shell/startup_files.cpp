@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/utf8.h"
 #include "shell/window_router.h"
 
 namespace {
@@ -15,32 +16,6 @@ bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
   for (size_t i = 0; i < suffix.size(); ++i)
     if (ascii_lower(tail[i]) != suffix[i]) return false;
   return true;
-}
-
-// Length of the UTF-8 sequence starting at p, or 0 when it is not valid.
-size_t valid_sequence_length(const unsigned char* p, size_t left) {
-  unsigned char c = p[0];
-  if (c < 0x80) return 1;
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (left < n) return 0;
-  if (p[1] < lo || p[1] > hi) return 0;
-  for (size_t i = 2; i < n; ++i)
-    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
-  return n;
 }
 
 }  // namespace
@@ -58,24 +33,6 @@ std::vector<std::string> startup_markdown_args(const std::vector<std::string>& a
   return out;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t n = valid_sequence_length(p + i, bytes.size() - i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> process_command_line() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -84,7 +41,7 @@ std::vector<std::string> process_command_line() {
   while (start < all.size()) {
     size_t end = all.find('\0', start);
     if (end == std::string::npos) end = all.size();
-    args.push_back(utf8_lossy(std::string_view(all).substr(start, end - start)));
+    args.push_back(base::lossy_utf8(std::string_view(all).substr(start, end - start)));
     start = end + 1;
   }
   return args;

@@ -33,9 +33,6 @@ std::optional<std::string> next_startup_markdown_arg(It& it, It end, ArgPathRule
 std::vector<std::string> startup_markdown_args(const std::vector<std::string>& args,
                                                ArgPathRules rules = kRuntimeArgPathRules);
 
-// Text with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // This process's command line, the program's own path first, as text.
 std::vector<std::string> process_command_line();
 

@@ -1,30 +1,23 @@
 #include "shell/window_router.h"
 
+#include "base/lock.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <system_error>
 
 namespace {
 
-// A lock whose lock() fails is treated as unusable: the caller skips the
-// table it guards instead of failing.
-std::optional<std::unique_lock<std::mutex>> lock_or_skip(std::mutex& mu) {
-  try {
-    return std::unique_lock<std::mutex>(mu);
-  } catch (const std::system_error&) {
-    return std::nullopt;
-  }
-}
-
+// A table whose lock cannot be taken is skipped, never fatal: each caller
+// goes on as if the table were empty.
 std::optional<std::string> read_last_focused(WindowRouter& router) {
-  auto lock = lock_or_skip(router.last_focused_mu);
+  auto lock = base::lock_or_none(router.last_focused_mu);
   if (!lock) return std::nullopt;
   return router.last_focused;
 }
 
 bool is_ready(WindowRouter& router, const std::string& label) {
-  auto lock = lock_or_skip(router.ready_mu);
+  auto lock = base::lock_or_none(router.ready_mu);
   if (!lock) return false;
   return router.ready_windows.count(label) > 0;
 }
@@ -117,7 +110,7 @@ Result<host::Window*> create_editor_window(host::App& app, WindowRouter& router)
 }
 
 void queue_pending_open_files(WindowRouter& router, const std::string& label, const std::vector<std::string>& paths) {
-  auto lock = lock_or_skip(router.pending_mu);
+  auto lock = base::lock_or_none(router.pending_mu);
   if (!lock) return;
   auto& queue = router.pending_open[label];
   queue.insert(queue.end(), paths.begin(), paths.end());
@@ -151,28 +144,28 @@ void route_open_files(host::App& app, const std::vector<std::string>& paths) {
 }
 
 void note_focused_window(WindowRouter& router, const std::string& label) {
-  auto lock = lock_or_skip(router.last_focused_mu);
+  auto lock = base::lock_or_none(router.last_focused_mu);
   if (!lock) return;
   router.last_focused = label;
 }
 
 void forget_window(WindowRouter& router, const std::string& label) {
-  if (auto lock = lock_or_skip(router.pending_mu)) router.pending_open.erase(label);
+  if (auto lock = base::lock_or_none(router.pending_mu)) router.pending_open.erase(label);
   clear_ready_mark(router, label);
-  if (auto lock = lock_or_skip(router.last_focused_mu)) {
+  if (auto lock = base::lock_or_none(router.last_focused_mu)) {
     if (router.last_focused && *router.last_focused == label) router.last_focused.reset();
   }
 }
 
 void clear_ready_mark(WindowRouter& router, const std::string& label) {
-  if (auto lock = lock_or_skip(router.ready_mu)) router.ready_windows.erase(label);
+  if (auto lock = base::lock_or_none(router.ready_mu)) router.ready_windows.erase(label);
 }
 
 std::vector<std::string> take_pending_open_files(WindowRouter& router, const std::string& label) {
   // Marking before draining: a path routed after this point travels as an
   // event, every path queued before it is in the answer.
-  if (auto lock = lock_or_skip(router.ready_mu)) router.ready_windows.insert(label);
-  auto lock = lock_or_skip(router.pending_mu);
+  if (auto lock = base::lock_or_none(router.ready_mu)) router.ready_windows.insert(label);
+  auto lock = base::lock_or_none(router.pending_mu);
   if (!lock) return {};
   auto it = router.pending_open.find(label);
   if (it == router.pending_open.end()) return {};

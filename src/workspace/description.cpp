@@ -10,6 +10,9 @@
 #include <cstring>
 #include <set>
 
+#include "base/utf8.h"
+#include "base/atomic_write.h"
+#include "base/os_error.h"
 #include "workspace/names.h"
 #include "workspace/reader.h"
 
@@ -113,10 +116,10 @@ Result<FileContent> read_file_content(const Json& v) {
 Result<std::string> read_all(const std::string& path) {
   // Non-blocking so a FIFO under a description's name cannot hang the call.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err(os_error_text(errno));
+  if (fd < 0) return err(base::os_error_text(errno));
   UniqueFd guard(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return err(os_error_text(errno));
+  if (::fstat(fd, &st) != 0) return err(base::os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return err(std::string("不是普通文件"));
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
@@ -125,7 +128,7 @@ Result<std::string> read_all(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(os_error_text(errno));
+      return err(base::os_error_text(errno));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
@@ -278,7 +281,7 @@ WsResult<std::string> require_json_config_path(std::string_view path) {
   auto guarded = normalize_path(path);
   if (!guarded) return guarded;
   std::string name = last_component(path);
-  if (!is_valid_utf8(name) || name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0)
+  if (!base::is_valid_utf8(name) || name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0)
     return ws_err("invalidConfig", "工作区描述文件必须是 .json 文件");
   return std::string(path);
 }
@@ -288,7 +291,7 @@ WsResult<ResolvedWorkspaceConfig> read_workspace_config(const std::string& path)
   if (!checked) return err(checked.error());
   auto data = read_all(path);
   if (!data) return ws_err("operationFailed", "读取工作区描述失败：" + data.error());
-  if (!is_valid_utf8(*data)) return ws_err("operationFailed", "读取工作区描述失败：stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*data)) return ws_err("operationFailed", "读取工作区描述失败：stream did not contain valid UTF-8");
   std::string_view text(*data);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
@@ -389,7 +392,7 @@ WsStatus write_workspace_config(WorkspaceModel& model, const std::string& path, 
   if (!lock) return err(lock.error());
 
   std::string file_name = last_component(path);
-  if (file_name.empty() || !is_valid_utf8(file_name)) file_name = "cfg";
+  if (file_name.empty() || !base::is_valid_utf8(file_name)) file_name = "cfg";
   const std::string target_name = last_component(path);
   const std::string temp_name = description_temp_name(file_name, static_cast<long>(::getpid()), now_nanos());
   std::string text;
@@ -402,29 +405,22 @@ WsStatus write_workspace_config(WorkspaceModel& model, const std::string& path, 
   // Everything below acts on the folder's descriptor, so the file lands in
   // the folder that was checked even if a link is swapped in on the way.
   int dir = ::open(base->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return ws_err("operationFailed", "创建临时文件失败：" + os_error_text(errno));
+  if (dir < 0) return ws_err("operationFailed", "创建临时文件失败：" + base::os_error_text(errno));
   UniqueFd dir_fd(dir);
   int fd = ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return ws_err("operationFailed", "创建临时文件失败：" + os_error_text(errno));
+  if (fd < 0) return ws_err("operationFailed", "创建临时文件失败：" + base::os_error_text(errno));
   auto discard = [&](int file) {
     if (file >= 0) ::close(file);
     ::unlinkat(dir, temp_name.c_str(), 0);
   };
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      discard(fd);
-      return ws_err("operationFailed", "写入临时文件失败：" + os_error_text(e));
-    }
-    written += static_cast<size_t>(n);
+  if (auto written = base::write_all(fd, text.data(), text.size()); !written) {
+    discard(fd);
+    return ws_err("operationFailed", "写入临时文件失败：" + written.error());
   }
   if (::fsync(fd) != 0) {
     int e = errno;
     discard(fd);
-    return ws_err("operationFailed", "同步临时文件失败：" + os_error_text(e));
+    return ws_err("operationFailed", "同步临时文件失败：" + base::os_error_text(e));
   }
   ::close(fd);
 
@@ -435,7 +431,7 @@ WsStatus write_workspace_config(WorkspaceModel& model, const std::string& path, 
     int e = errno;
     discard(-1);
     if (mode == WriteMode::MustBeNew && e == EEXIST) return ws_err("targetExists", fill(exists_message, path));
-    return ws_err("operationFailed", "替换描述文件失败：" + os_error_text(e));
+    return ws_err("operationFailed", "替换描述文件失败：" + base::os_error_text(e));
   }
   ::fsync(dir);
   return ok();

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "base/utf8.h"
 #include "workspace/names.h"
 #include "workspace/reader.h"
 
@@ -71,7 +72,7 @@ std::string case_preserved(std::string_view matched, std::string_view replacemen
   bool upper = false, lower = false, upper_after_first = false;
   bool first = true;
   for (size_t i = 0; i < matched.size();) {
-    char32_t c = next_code_point(matched, i);
+    char32_t c = base::next_code_point(matched, i);
     if (is_upper_letter(c)) {
       upper = true;
       if (!first) upper_after_first = true;
@@ -84,11 +85,11 @@ std::string case_preserved(std::string_view matched, std::string_view replacemen
   if (upper && !lower) return to_utf8(to_unicode(replacement).toUpper(icu::Locale::getRoot()));
   if (upper_after_first || replacement.empty()) return std::string(replacement);
   size_t i = 0;
-  next_code_point(replacement, i);
+  base::next_code_point(replacement, i);
   std::string out = to_utf8(to_unicode(replacement.substr(0, i)).toUpper(icu::Locale::getRoot()));
   while (i < replacement.size()) {
     size_t start = i;
-    next_code_point(replacement, i);
+    base::next_code_point(replacement, i);
     out += fold_case(replacement.substr(start, i - start));
   }
   return out;
@@ -97,7 +98,7 @@ std::string case_preserved(std::string_view matched, std::string_view replacemen
 WsResult<SearchResult> search_open_files(std::string_view query, const std::vector<TextFileInput>& files,
                                          const SearchOpts& opts) {
   SearchResult result;
-  std::string_view q = trim_unicode_space(query);
+  std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) return result;
   auto matcher = SearchMatcher::build(q, opts);
   if (!matcher) return err(matcher.error());
@@ -126,7 +127,7 @@ WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query,
                                                          const std::vector<ReplaceTextInput>& items,
                                                          const SearchOpts& opts, bool preserve_case) {
   std::vector<ReplaceOutcome> out;
-  std::string_view q = trim_unicode_space(query);
+  std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) {
     for (const auto& item : items) out.push_back(ReplaceOutcome{item.path, item.text, 0});
     return out;

@@ -15,6 +15,7 @@
 
 #include <unicode/uchar.h>
 
+#include "base/utf8.h"
 #include "workspace/names.h"
 #include "workspace/reader.h"
 #include "workspace/roots.h"
@@ -31,7 +32,7 @@ constexpr uint32_t kHeapLimitKiB = 20 * 1024;
 
 size_t char_len_at(std::string_view s, size_t i) {
   size_t j = i;
-  next_code_point(s, j);
+  base::next_code_point(s, j);
   return j - i;
 }
 
@@ -39,7 +40,7 @@ char32_t code_point_before(std::string_view s, size_t i) {
   size_t b = i - 1;
   while (b > 0 && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
   size_t j = b;
-  return next_code_point(s, j);
+  return base::next_code_point(s, j);
 }
 
 bool is_word_char(char32_t c) {
@@ -111,7 +112,7 @@ void fold_line(std::string_view line, FoldedLine& f) {
   f.to.clear();
   for (size_t i = 0; i < line.size();) {
     size_t start = i;
-    char32_t c = next_code_point(line, i);
+    char32_t c = base::next_code_point(line, i);
     size_t before = f.text.size();
     fold_char(f.text, c);
     for (size_t k = before; k < f.text.size(); ++k) {
@@ -158,7 +159,7 @@ std::optional<std::string_view> decode_into(std::string_view bytes, std::string&
     return std::string_view(storage);
   }
   if (std::memchr(bytes.data(), 0, bytes.size())) return std::nullopt;
-  if (!is_valid_utf8(bytes)) return std::nullopt;
+  if (!base::is_valid_utf8(bytes)) return std::nullopt;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   return bytes;
 }
@@ -166,7 +167,7 @@ std::optional<std::string_view> decode_into(std::string_view bytes, std::string&
 uint64_t utf16_units(std::string_view s) {
   uint64_t n = 0;
   for (size_t i = 0; i < s.size();) {
-    char32_t c = next_code_point(s, i);
+    char32_t c = base::next_code_point(s, i);
     n += c >= 0x10000 ? 2 : 1;
   }
   return n;
@@ -557,7 +558,7 @@ std::string fold_case(std::string_view text) {
       ++i;
       continue;
     }
-    fold_char(out, next_code_point(text, i));
+    fold_char(out, base::next_code_point(text, i));
   }
   return out;
 }
@@ -566,7 +567,7 @@ bool is_whole_word_match(std::string_view line, size_t start, size_t end) {
   if (start > 0 && is_word_char(code_point_before(line, start))) return false;
   if (end < line.size()) {
     size_t i = end;
-    if (is_word_char(next_code_point(line, i))) return false;
+    if (is_word_char(base::next_code_point(line, i))) return false;
   }
   return true;
 }
@@ -582,7 +583,7 @@ Snippet build_snippet(std::string_view line, size_t match_start, size_t match_en
       ++m;
     }
     ++n;
-    next_code_point(line, i);
+    base::next_code_point(line, i);
   }
   size_t from_char = b > kBefore ? b - kBefore : 0;
   size_t to_char = std::min(n, b + m + kAfter);
@@ -595,7 +596,7 @@ Snippet build_snippet(std::string_view line, size_t match_start, size_t match_en
       break;
     }
     if (i == line.size()) break;
-    next_code_point(line, i);
+    base::next_code_point(line, i);
     ++ci;
   }
   if (from_char == n) from_byte = line.size();
@@ -637,7 +638,7 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
                                         const std::vector<std::string>& scopes, SortKey sort, const SearchOpts& opts,
                                         const std::atomic<uint64_t>& epoch, uint64_t my_epoch) {
   SearchResult result;
-  std::string_view q = trim_unicode_space(query);
+  std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) return result;
   auto matcher = SearchMatcher::build(q, opts);
   if (!matcher) return err(matcher.error());

@@ -1,4 +1,5 @@
 #include "workspace/watcher.h"
+#include "base/os_error.h"
 #include "workspace/names.h"
 
 #include <dirent.h>
@@ -62,9 +63,9 @@ class InotifyWatch {
   // Creates the inotify instance; the message on failure.
   std::optional<std::string> create() {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return os_error_text(errno);
+    if (fd_ < 0) return base::os_error_text(errno);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake_ < 0) return os_error_text(errno);
+    if (wake_ < 0) return base::os_error_text(errno);
     return std::nullopt;
   }
 
@@ -72,7 +73,7 @@ class InotifyWatch {
   std::optional<std::string> watch_root(size_t index) {
     const std::string& root = roots_[index];
     int wd = ::inotify_add_watch(fd_, root.c_str(), kDirMask);
-    if (wd < 0) return os_error_text(errno);
+    if (wd < 0) return base::os_error_text(errno);
     watches_[wd] = root;
     root_watches_[wd] = index;
     return add_below(root, true);
@@ -144,7 +145,7 @@ class InotifyWatch {
       if (wd < 0) {
         int e = errno;
         if (e == EACCES || e == ENOENT || e == ENOTDIR || e == ELOOP) continue;
-        std::string message = sub + "：" + os_error_text(e);
+        std::string message = sub + "：" + base::os_error_text(e);
         if (at_start) return message;
         report_error(message);
         continue;
@@ -197,14 +198,14 @@ class InotifyWatch {
       int rc = ::poll(fds, 2, -1);
       if (rc < 0) {
         if (errno == EINTR) continue;
-        report_error(os_error_text(errno));
+        report_error(base::os_error_text(errno));
         return;
       }
       if (fds[1].revents) return;
       ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) continue;
-        report_error(os_error_text(errno));
+        report_error(base::os_error_text(errno));
         return;
       }
       std::set<std::string> changed;

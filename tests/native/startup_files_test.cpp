@@ -59,13 +59,6 @@ TEST(StartupFiles, YieldsAcceptedArgumentsUnchangedInOrder) {
   EXPECT_EQ(startup_markdown_args(args, Flavour::Posix), (std::vector<std::string>{"/b/Notes.MD", "/a/x.markdown"}));
 }
 
-TEST(StartupFiles, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(utf8_lossy("/a/\xff\xfe.md"), "/a/\xEF\xBF\xBD\xEF\xBF\xBD.md");
-  EXPECT_EQ(utf8_lossy("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(utf8_lossy("\xC3"), "\xEF\xBF\xBD");            // cut short
-  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
-}
-
 TEST(StartupFiles, ReadsThisProcessCommandLine) {
   auto args = process_command_line();
   ASSERT_FALSE(args.empty());
