@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/log.h"
 #include "app/boot_timing.h"
 #include "app/catalogue.h"
 #include "bridge/dispatcher.h"
@@ -54,7 +55,7 @@ host::SchemeResponse serve_paper_request(host::App&, const host::SchemeRequest&)
 void must(Status<> registered) {
   // Each type is registered exactly once here, so a refusal is a bug.
   if (!registered) {
-    std::fprintf(stderr, "[main] %s\n", registered.error().c_str());
+    base::log_line("main", registered.error());
     std::abort();
   }
 }

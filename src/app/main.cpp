@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/app_assembly.h"
+#include "base/log.h"
 #include "app/boot_timing.h"
 #include "host/gtk/gtk_app.h"
 #include "app/startup_context.h"
@@ -31,17 +32,17 @@ namespace {
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {
-    std::fprintf(stderr, "%s\n", context.error().c_str());
+    base::log_untagged_line(context.error());
     std::exit(1);
   }
   if (!context.value()) {
-    std::fprintf(stderr, "failed to create the generated application context: %s\n", context.value().error().c_str());
+    base::log_untagged_line("failed to create the generated application context: " + context.value().error());
     std::exit(101);
   }
 
   auto app = host::gtk::build_app(std::move(builder), std::move(context.value().value()), options);
   if (!app) {
-    std::fprintf(stderr, "error while building the application: %s\n", app.error().c_str());
+    base::log_untagged_line("error while building the application: " + app.error());
     std::exit(1);
   }
   // The run callback reacts to no run event: the program acts through the

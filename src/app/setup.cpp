@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/log.h"
 #include "app/boot_timing.h"
 #include "shell/startup_files.h"
 #include "shell/tray_menu.h"
@@ -40,7 +41,7 @@ Status<> setup_app(host::App& app, host::Tray& tray, host::GlobalShortcuts& shor
   if (auto created = tray.create(std::move(options)); !created) return created;
 
   if (!shortcuts.available()) {
-    std::fprintf(stderr, "[shortcut] 当前桌面不支持全局快捷键（无 X11 显示），未注册 Ctrl+Shift+N\n");
+    base::log_line("shortcut", "当前桌面不支持全局快捷键（无 X11 显示），未注册 Ctrl+Shift+N");
   } else {
     auto registered = shortcuts.register_shortcut(
         kNewDocumentAccelerator, [&app](host::ShortcutState state) { on_new_document_shortcut(app, state); });

@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "base/log.h"
 #include "host/runtime.h"
 
 namespace bridge {
@@ -20,7 +21,7 @@ class OnceResponder : public host::Responder {
       : inner_(std::move(inner)), command_(std::move(command)) {}
   ~OnceResponder() override {
     if (!answered_.exchange(true) && inner_) {
-      std::fprintf(stderr, "[bridge] 命令 %s 结束时没有答复\n", command_.c_str());
+      base::log_line("bridge", "命令 " + command_ + " 结束时没有答复");
       inner_->reject(Json("命令 " + command_ + " 没有给出答复"));
     }
   }
@@ -46,7 +47,7 @@ void run_guarded(const CommandFn& fn, host::App& app, host::Invocation& call) {
   try {
     fn(app, call);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "[bridge] 命令 %s 异常终止: %s\n", call.command.c_str(), e.what());
+    base::log_line("bridge", "命令 " + call.command + " 异常终止: " + e.what());
     call.responder->reject(Json("命令 " + call.command + " 内部错误: " + e.what()));
   }
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/log.h"
 #include "base/atomic_write.h"
 #include "base/lock.h"
 #include "base/os_error.h"
@@ -124,7 +125,7 @@ Status<> replace_file(const fs::path& dir, const std::string& text, bool keep_ma
   if (keep_main_aside) {
     auto aside = keep_aside(dir);
     if (!aside) return err(aside.error());
-    std::fprintf(stderr, "[draft-mirror] 草稿镜像文件不是 JSON 数组，已另存为 %s\n", aside->c_str());
+    base::log_line("draft-mirror", "草稿镜像文件不是 JSON 数组，已另存为 " + aside->string());
   }
   if (::rename(tmp.c_str(), (dir / kDraftMirrorFile).c_str()) != 0) return err(base::os_error_text(errno));
   return sync_dir(dir);

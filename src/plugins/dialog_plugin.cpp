@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
 #include "access/fs_scope.h"
@@ -95,7 +96,7 @@ std::vector<std::string> usable(std::vector<std::string> paths) {
     if (base::is_valid_utf8(p)) {
       out.push_back(std::move(p));
     } else {
-      std::fprintf(stderr, "[dialog] 所选路径不是有效的 UTF-8，已忽略\n");
+      base::log_line("dialog", "所选路径不是有效的 UTF-8，已忽略");
     }
   }
   return out;
@@ -104,12 +105,12 @@ std::vector<std::string> usable(std::vector<std::string> paths) {
 void widen(host::App& app, const std::string& path, bool directory, bool recursive) {
   FsScope* scope_ptr = app.state<FsScope>();
   if (scope_ptr == nullptr) {
-    std::fprintf(stderr, "[dialog] 文件访问范围未注册，所选路径无法加入\n");
+    base::log_line("dialog", "文件访问范围未注册，所选路径无法加入");
     return;
   }
   FsScope& scope = *scope_ptr;
   auto r = directory ? scope.allow_directory(path, recursive) : scope.allow_file(path);
-  if (!r) std::fprintf(stderr, "[dialog] 无法把所选路径加入访问范围: %s\n", r.error().c_str());
+  if (!r) base::log_line("dialog", "无法把所选路径加入访问范围: " + r.error());
 }
 
 void open_dialog(host::App& app, host::Invocation& call) {
@@ -144,7 +145,7 @@ void save_dialog(host::App& app, host::Invocation& call) {
   auto responder = call.responder;
   app.desktop().save_dialog(options->dialog, [&app, responder](std::optional<std::string> picked) {
     if (!picked || !base::is_valid_utf8(*picked)) {
-      if (picked) std::fprintf(stderr, "[dialog] 所选路径不是有效的 UTF-8，已忽略\n");
+      if (picked) base::log_line("dialog", "所选路径不是有效的 UTF-8，已忽略");
       responder->resolve(nullptr);
       return;
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "base/os_error.h"
 #include "shell/startup_files.h"
@@ -194,7 +195,7 @@ void InstanceServer::serve() {
     int n = ::poll(fds, stop_fd_ >= 0 ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::fprintf(stderr, "[single-instance] 监听失败：%s\n", base::os_error_text(errno).c_str());
+      base::log_line("single-instance", "监听失败：" + base::os_error_text(errno));
       return;
     }
     if (fds[1].revents != 0) return;
@@ -209,11 +210,11 @@ void InstanceServer::serve() {
 void InstanceServer::serve_one(int conn) {
   auto uid = peer_uid(conn);
   if (!uid) {
-    std::fprintf(stderr, "[single-instance] 无法确认连接方身份，已拒绝：%s\n", uid.error().c_str());
+    base::log_line("single-instance", "无法确认连接方身份，已拒绝：" + uid.error());
     return;
   }
   if (!peer_allowed(*uid, ::getuid())) {
-    std::fprintf(stderr, "[single-instance] 拒绝其他用户（uid %u）的连接\n", static_cast<unsigned>(*uid));
+    base::log_line("single-instance", "拒绝其他用户（uid " + std::to_string(static_cast<unsigned>(*uid)) + "）的连接");
     return;
   }
   // One connection at a time, each with a deadline: a silent peer cannot
@@ -221,22 +222,22 @@ void InstanceServer::serve_one(int conn) {
   set_timeouts(conn, kFrameDeadline);
   char header[kHeaderBytes];
   if (auto r = read_exact(conn, header, sizeof header); !r) {
-    std::fprintf(stderr, "[single-instance] 拒绝交接消息：%s\n", r.error().c_str());
+    base::log_line("single-instance", "拒绝交接消息：" + r.error());
     return;
   }
   auto length = decode_header(std::string_view(header, sizeof header));
   if (!length) {
-    std::fprintf(stderr, "[single-instance] 拒绝交接消息：%s\n", length.error().c_str());
+    base::log_line("single-instance", "拒绝交接消息：" + length.error());
     return;
   }
   std::string payload(*length, '\0');
   if (auto r = read_exact(conn, payload.data(), payload.size()); !r) {
-    std::fprintf(stderr, "[single-instance] 拒绝交接消息：%s\n", r.error().c_str());
+    base::log_line("single-instance", "拒绝交接消息：" + r.error());
     return;
   }
   auto message = decode_payload(payload);
   if (!message) {
-    std::fprintf(stderr, "[single-instance] 拒绝交接消息：%s\n", message.error().c_str());
+    base::log_line("single-instance", "拒绝交接消息：" + message.error());
     return;
   }
   (void)write_all(conn, std::string(1, static_cast<char>(kAccepted)));
@@ -315,7 +316,7 @@ host::Plugin make_single_instance_plugin(SecondInstanceCallback callback, Single
     auto paths = single_instance::prepare_instance_paths(runtime_dir, folder);
     if (!paths) {
       // Better a second window than no editor at all.
-      std::fprintf(stderr, "[single-instance] 无法建立单实例通道，按独立实例运行：%s\n", paths.error().c_str());
+      base::log_line("single-instance", "无法建立单实例通道，按独立实例运行：" + paths.error());
       return ok();
     }
     single_instance::HandOver mine{options.args ? *options.args : process_command_line(),

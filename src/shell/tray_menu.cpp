@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/log.h"
 #include "bridge/events.h"
 #include "shell/window_router.h"
 
@@ -26,12 +27,12 @@ void on_tray_menu_event(host::App& app, const std::string& item_id) {
   } else if (item_id == kTrayNewWindow) {
     auto* router = app.state<WindowRouter>();
     if (!router) {
-      std::fprintf(stderr, "[window-router] 托盘新建窗口失败: 窗口路由未注册\n");
+      base::log_line("window-router", "托盘新建窗口失败: 窗口路由未注册");
       return;
     }
     auto created = create_editor_window(app, *router);
     if (!created) {
-      std::fprintf(stderr, "[window-router] 托盘新建窗口失败: %s\n", created.error().c_str());
+      base::log_line("window-router", "托盘新建窗口失败: " + created.error());
       return;
     }
     focus_window(*created.value());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/log.h"
 #include "documents/lease.h"
 #include "shell/quit_flow.h"
 #include "shell/window_router.h"
@@ -13,9 +14,9 @@ void on_window_gone(host::App& app, const std::string& label) {
   if (auto* leases = app.state<DocLeases>()) {
     auto released = release_window_leases(*leases, label);
     if (!released) {
-      std::fprintf(stderr, "[lease] 窗口 %s 销毁时租约表锁中毒，放弃释放\n", label.c_str());
+      base::log_line("lease", "窗口 " + label + " 销毁时租约表锁中毒，放弃释放");
     } else if (!released->empty()) {
-      std::fprintf(stderr, "[lease] 窗口 %s 销毁，释放租约: %s\n", label.c_str(), format_id_list(*released).c_str());
+      base::log_line("lease", "窗口 " + label + " 销毁，释放租约: " + format_id_list(*released));
     }
   }
   if (auto* rounds = app.state<QuitRounds>()) rounds->window_gone(label);

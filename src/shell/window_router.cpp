@@ -1,5 +1,6 @@
 #include "shell/window_router.h"
 
+#include "base/log.h"
 #include "base/lock.h"
 
 #include <algorithm>
@@ -120,14 +121,14 @@ void route_open_files(host::App& app, const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   WindowRouter* router = app.state<WindowRouter>();
   if (!router) {
-    std::fprintf(stderr, "[window-router] 窗口路由未注册，丢弃待打开文件\n");
+    base::log_line("window-router", "窗口路由未注册，丢弃待打开文件");
     return;
   }
   host::Window* target = find_router_window(app);
   if (!target) {
     auto created = create_editor_window(app, *router);
     if (!created) {
-      std::fprintf(stderr, "[window-router] 无窗可投且开窗失败，丢弃待打开文件: %s\n", created.error().c_str());
+      base::log_line("window-router", "无窗可投且开窗失败，丢弃待打开文件: " + created.error());
       return;
     }
     queue_pending_open_files(*router, created.value()->label(), paths);

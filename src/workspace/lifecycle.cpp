@@ -7,8 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
+#include "base/log.h"
+#include "base/os_error.h"
 #include "workspace/roots.h"
 
 namespace workspace {
@@ -159,7 +160,7 @@ WsResult<ConfigWithLease> remove_folder(Workspace& ws, const WorkspaceLease& lea
                                             "新锚点位置已有工作区配置，拒绝覆盖：{}");
       if (!written) return err(written.error());
       if (::unlink(s->configPath.c_str()) != 0)
-        std::cerr << "[workspace] 旧锚点配置删除失败（已成为惰性文件）：" << std::strerror(errno) << '\n';
+        base::log_line("workspace", "旧锚点配置删除失败（已成为惰性文件）：" + base::os_error_text(errno));
       description = n;
     }
   } else {

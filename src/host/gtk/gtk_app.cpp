@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/log.h"
 #include "host/asset_protocol.h"
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
@@ -400,14 +401,14 @@ class GtkAppImpl : public App {
     if (callback_) callback_(*this, RunEvent::Ready);
     for (const auto& options : context_.windows) {
       if (auto r = build_window(options); !r) {
-        std::fprintf(stderr, "[host] 创建窗口 %s 失败：%s\n", options.label.c_str(), r.error().c_str());
+        base::log_line("host", "创建窗口 " + options.label + " 失败：" + r.error());
         exit(1);
         return;
       }
     }
     if (builder_.setup_step) {
       if (auto r = builder_.setup_step(*this); !r) {
-        std::fprintf(stderr, "[host] 启动设置失败：%s\n", r.error().c_str());
+        base::log_line("host", "启动设置失败：" + r.error());
         exit(1);
       }
     }
@@ -536,7 +537,7 @@ class GtkAppImpl : public App {
 
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
-    std::fprintf(stderr, "[host] 窗口 %s 的页面进程已终止，重新加载\n", w->label().c_str());
+    base::log_line("host", "窗口 " + w->label() + " 的页面进程已终止，重新加载");
     // The reload reports a new page load, which clears the window's ready mark.
     webkit_web_view_reload(view);
   }
