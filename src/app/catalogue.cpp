@@ -49,26 +49,26 @@ void run_handler(host::Invocation& call, Answer answer) { respond(call, std::mov
 std::vector<CommandSpec> command_catalogue() {
   std::vector<CommandSpec> all = {
       // Documents and drafts.
-      {"read_draft_mirror", RunMode::Inline, run<cmd_read_draft_mirror>},
-      {"merge_draft_mirror", RunMode::Inline, run<cmd_merge_draft_mirror>},
-      {"acquire_doc_lease", RunMode::Handler, run<cmd_acquire_doc_lease>},
-      {"release_doc_lease", RunMode::Handler, run<cmd_release_doc_lease>},
-      {"add_fs_file_scope", RunMode::Handler,
-       [](host::App& app, host::Invocation& call) { run_handler(call, add_file_scope(app, call)); }},
-      {"add_fs_dir_scope", RunMode::Handler,
-       [](host::App& app, host::Invocation& call) { run_handler(call, add_dir_scope(app, call)); }},
+      inline_command("read_draft_mirror", cmd_read_draft_mirror),
+      inline_command("merge_draft_mirror", cmd_merge_draft_mirror),
+      handler_command("acquire_doc_lease", run<cmd_acquire_doc_lease>),
+      handler_command("release_doc_lease", run<cmd_release_doc_lease>),
+      handler_command("add_fs_file_scope",
+                      [](host::App& app, host::Invocation& call) { run_handler(call, add_file_scope(app, call)); }),
+      handler_command("add_fs_dir_scope",
+                      [](host::App& app, host::Invocation& call) { run_handler(call, add_dir_scope(app, call)); }),
       // Preferences and themes: tell every window a shared state changed.
-      {"notify_state_changed", RunMode::Inline, run<cmd_notify_state_changed>},
+      inline_command("notify_state_changed", cmd_notify_state_changed),
       // Application shell.
-      {"take_pending_open_files", RunMode::Handler, run<cmd_take_pending_open_files>},
-      {"new_window", RunMode::Handler, run<cmd_new_window>},
-      {"has_other_editor_windows", RunMode::Handler, run<cmd_has_other_editor_windows>},
-      {"get_boot_timing", RunMode::Handler, run<cmd_get_boot_timing>},
-      {"is_perf_diagnostic_enabled", RunMode::Handler, run<cmd_is_perf_diagnostic_enabled>},
-      {"write_perf_report", RunMode::Handler, run<cmd_write_perf_report>},
-      {"get_default_handler_state", RunMode::Handler, run<cmd_get_default_handler_state>},
-      {"set_default_handler", RunMode::Handler, run<cmd_set_default_handler>},
-      {"open_default_apps_settings", RunMode::Handler, run<cmd_open_default_apps_settings>},
+      handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
+      handler_command("new_window", run<cmd_new_window>),
+      handler_command("has_other_editor_windows", run<cmd_has_other_editor_windows>),
+      handler_command("get_boot_timing", run<cmd_get_boot_timing>),
+      handler_command("is_perf_diagnostic_enabled", run<cmd_is_perf_diagnostic_enabled>),
+      handler_command("write_perf_report", run<cmd_write_perf_report>),
+      handler_command("get_default_handler_state", run<cmd_get_default_handler_state>),
+      handler_command("set_default_handler", run<cmd_set_default_handler>),
+      handler_command("open_default_apps_settings", run<cmd_open_default_apps_settings>),
   };
   // Feature modules that keep their own table of commands join here, one
   // line each.

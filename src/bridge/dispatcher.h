@@ -30,18 +30,28 @@ using CommandFn = std::function<void(host::App&, host::Invocation&)>;
 // The body of an inline command: decodes its arguments and returns the answer.
 using InlineFn = std::function<Answer(host::App&, const host::Invocation&)>;
 
-// One row of the command catalogue.
-struct CommandSpec {
-  std::string name;
-  RunMode mode = RunMode::Handler;
-  CommandFn fn;
-};
-
-// Catalogue rows for the three ways of running.
+class CommandSpec;
+// Catalogue rows for the three ways of running: the only way to make a row,
+// so a row's way of running always matches the form of its body.
 CommandSpec inline_command(std::string name, InlineFn body);
 CommandSpec handler_command(std::string name, CommandFn handler);
 // `body` runs on a worker thread with its own copy of the call.
 CommandSpec task_command(std::string name, CommandFn body);
+
+// One row of the command catalogue.
+class CommandSpec {
+ public:
+  std::string name;
+  RunMode mode;
+  CommandFn fn;
+
+ private:
+  CommandSpec(std::string name, RunMode mode, CommandFn fn)
+      : name(std::move(name)), mode(mode), fn(std::move(fn)) {}
+  friend CommandSpec inline_command(std::string name, InlineFn body);
+  friend CommandSpec handler_command(std::string name, CommandFn handler);
+  friend CommandSpec task_command(std::string name, CommandFn body);
+};
 
 // Answers a call with a result or an error value.
 void respond(host::Invocation& call, Answer answer);

@@ -131,8 +131,6 @@ Status<> replace_file(const fs::path& dir, const std::string& text, bool keep_ma
   return sync_dir(dir);
 }
 
-void reject(host::Invocation& inv, const std::string& message) { inv.responder->reject(message); }
-
 }  // namespace
 
 Json mirror_entry_json(const MirrorEntry& entry) {
@@ -232,41 +230,24 @@ Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<M
                       loaded->main_unreadable_as_list);
 }
 
-bool cmd_read_draft_mirror(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_read_draft_mirror(host::App& app, const host::Invocation&) {
   auto read = read_draft_mirror(app.app_data_dir());
-  if (!read) {
-    reject(inv, read.error());
-    return true;
-  }
-  if (!read->has_value()) {
-    inv.responder->resolve(nullptr);
-    return true;
-  }
+  if (!read) return err(read.error());
+  if (!read->has_value()) return Json(nullptr);
   Json out = Json::array();
   for (const auto& e : **read) out.push_back(mirror_entry_json(e));
-  inv.responder->resolve(std::move(out));
-  return true;
+  return out;
 }
 
-bool cmd_merge_draft_mirror(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_merge_draft_mirror(host::App& app, const host::Invocation& inv) {
   bridge::Reader<std::vector<MirrorEntry>> entries = [](const Json& v) {
     return bridge::read_list<MirrorEntry>(v, bridge::Reader<MirrorEntry>(read_mirror_entry));
   };
   auto upserts = bridge::arg(inv, "upserts", entries);
-  if (!upserts) {
-    reject(inv, upserts.error());
-    return true;
-  }
+  if (!upserts) return err(upserts.error());
   auto deletes = bridge::text_list_arg(inv, "deletes");
-  if (!deletes) {
-    reject(inv, deletes.error());
-    return true;
-  }
+  if (!deletes) return err(deletes.error());
   auto merged = merge_draft_mirror(app.app_data_dir(), *upserts, *deletes);
-  if (!merged) {
-    reject(inv, merged.error());
-    return true;
-  }
-  inv.responder->resolve(nullptr);
-  return true;
+  if (!merged) return err(merged.error());
+  return Json(nullptr);
 }

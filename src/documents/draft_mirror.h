@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 struct MirrorEntry {
@@ -33,6 +34,6 @@ Result<std::optional<std::vector<MirrorEntry>>> read_draft_mirror(const std::str
 Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<MirrorEntry>& upserts,
                             const std::vector<std::string>& deletes);
 
-// Commands.
-bool cmd_read_draft_mirror(host::App& app, host::Invocation& inv);
-bool cmd_merge_draft_mirror(host::App& app, host::Invocation& inv);
+// Commands, inline: each answers with its result or its error.
+bridge::Answer cmd_read_draft_mirror(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_merge_draft_mirror(host::App& app, const host::Invocation& inv);

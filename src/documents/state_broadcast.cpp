@@ -15,23 +15,16 @@ bool is_page_state_kind(std::string_view kind) {
   return false;
 }
 
-bool cmd_notify_state_changed(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_notify_state_changed(host::App& app, const host::Invocation& inv) {
   auto kind = bridge::text_arg(inv, "kind");
-  if (!kind) {
-    inv.responder->reject(kind.error());
-    return true;
-  }
+  if (!kind) return err(kind.error());
   // The workspace kind stays native-only: a page that could announce it
   // would make every window re-read a workspace nobody changed.
-  if (!is_page_state_kind(*kind)) {
-    inv.responder->reject("[unsupportedKind]不支持的状态变更类型：" + *kind);
-    return true;
-  }
+  if (!is_page_state_kind(*kind)) return err("[unsupportedKind]不支持的状态变更类型：" + *kind);
   // Delivery is best effort; a window that misses it reads its state again
   // the next time it needs it.
   bridge::events::emit_state_changed(app, *kind);
-  inv.responder->resolve(nullptr);
-  return true;
+  return Json(nullptr);
 }
 
 void announce_workspace_config_changed(host::App& app) {

@@ -6,6 +6,7 @@
 // owns, is announced by the native side alone.
 #include <string_view>
 
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 // The kinds a page may announce; "workspace-config" is not among them.
@@ -19,10 +20,10 @@ inline constexpr std::string_view kStateKindWorkspaceConfig = "workspace-config"
 // True for exactly the four kinds a page may announce (case-sensitive).
 bool is_page_state_kind(std::string_view kind);
 
-// Command `notify_state_changed` {kind: text}: sends "state-changed" {kind}
-// to every window, the caller's included, and answers null; a kind the page
-// may not announce is refused with "[unsupportedKind]...".
-bool cmd_notify_state_changed(host::App& app, host::Invocation& inv);
+// Inline command `notify_state_changed` {kind: text}: sends "state-changed"
+// {kind} to every window, the caller's included, and answers null; a kind
+// the page may not announce is refused with "[unsupportedKind]...".
+bridge::Answer cmd_notify_state_changed(host::App& app, const host::Invocation& inv);
 
 // Tells every window that the active workspace changed. Call on the main
 // thread, after the change has been made.

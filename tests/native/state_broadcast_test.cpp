@@ -12,7 +12,8 @@ struct StateBroadcast : ::testing::Test {
     host::Builder b;
     b.invoke_handler([](host::App& app, host::Invocation& inv) {
       if (inv.command != "notify_state_changed") return false;
-      return cmd_notify_state_changed(app, inv);
+      bridge::respond(inv, cmd_notify_state_changed(app, inv));
+      return true;
     });
     host::Context ctx;
     for (const char* label : {"main", "w-1", "pdf-export-1"}) {
