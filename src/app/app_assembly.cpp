@@ -35,14 +35,16 @@ host::Plugin placeholder_plugin(std::string name) {
   return p;
 }
 
-// The program's own plugin: installs the drop-path probe in every web view.
+// The drop-path probe's plugin. Empty until the probe lands: it only holds
+// its place in the start order; no web view gets a probe yet.
 host::Plugin drop_path_probe_plugin() {
   host::Plugin p;
   p.name = "drop-path-probe";
   return p;
 }
 
-// Serves the staged paper page of the PDF export.
+// The paper scheme's handler. Empty until the PDF export lands: nothing is
+// ever staged, so every request answers "paper not found".
 host::SchemeResponse serve_paper_request(host::App&, const host::SchemeRequest&) {
   host::SchemeResponse res;
   res.status = 404;

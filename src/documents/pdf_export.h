@@ -1,5 +1,6 @@
 #pragma once
-// Printing a page to PDF from a hidden paper window.
+// Printing a page to PDF from a hidden paper window. Empty until the export
+// lands: only the managed state is registered, and it holds nothing yet.
 
-// Managed state: the staged papers, the job counter and the busy mark.
+// Managed state of the PDF export; empty for now.
 struct PaperHub {};

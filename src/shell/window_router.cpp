@@ -34,8 +34,8 @@ host::WindowOptions editor_window_options(const std::string& label) {
   w.height = 800;
   w.min_width = 800;
   w.min_height = 600;
-  // Drops reach the page as ordinary drop events; the drop-path probe adds
-  // their paths.
+  // Drops reach the page as ordinary drop events, not as the web view's own
+  // file drops.
   w.drag_drop_enabled = false;
   w.visible = true;
   w.focus = true;
