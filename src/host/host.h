@@ -266,6 +266,10 @@ class Builder {
   SetupStep setup_step;
 };
 
+// How every backend reports a set-up step that failed, on the standard
+// error stream, before start-up ends: "Failed to setup app: <error>".
+void report_setup_failure(const std::string& error);
+
 // Called with every run event of the event loop.
 enum class RunEvent { Ready, ExitRequested, Exit };
 using RunCallback = std::function<void(App&, RunEvent)>;

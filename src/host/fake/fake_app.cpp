@@ -144,7 +144,12 @@ Status<> FakeApp::start() {
   for (const auto& options : context_.windows) {
     if (auto r = build_window(options); !r) return err(r.error());
   }
-  if (builder_.setup_step) return builder_.setup_step(*this);
+  if (builder_.setup_step) {
+    if (auto r = builder_.setup_step(*this); !r) {
+      report_setup_failure(r.error());
+      return r;
+    }
+  }
   return ok();
 }
 

@@ -408,7 +408,7 @@ class GtkAppImpl : public App {
     }
     if (builder_.setup_step) {
       if (auto r = builder_.setup_step(*this); !r) {
-        base::log_line("host", "启动设置失败：" + r.error());
+        report_setup_failure(r.error());
         exit(1);
       }
     }
