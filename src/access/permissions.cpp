@@ -143,13 +143,6 @@ GrantTable build_grant_table() {
 
 }  // namespace
 
-std::string command_not_allowed(std::string_view command) {
-  std::string out = "Command ";
-  out += command;
-  out += " not allowed by ACL";
-  return out;
-}
-
 const std::vector<PermissionDef>& permission_definitions() {
   static const std::vector<PermissionDef> defs = build_definitions();
   return defs;

@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "host/call_route.h"
 #include "host/host.h"
 #include "base/result.h"
 
 namespace permissions {
 
 // The origin under which the program serves its own pages.
-inline constexpr std::string_view kOwnOrigin = "ravlomd://localhost";
+inline constexpr std::string_view kOwnOrigin = host::kOwnOrigin;
 
 // The framework's internal command by which a page fetches data sent to it
 // over a channel (the updater's download progress, for one).
@@ -26,7 +27,7 @@ inline constexpr std::string_view kChannelFetchCommand = "fetch";
 
 // The answer to a refused call; `command` is the full name as the page sent
 // it, "plugin:" prefix included.
-std::string command_not_allowed(std::string_view command);
+using host::command_not_allowed;
 
 // One permission to call one command.
 struct CommandGrant {

@@ -103,8 +103,11 @@ TEST(Permissions, CommandByWindowByOrigin) {
       {"plugin:menu|popup", "main", kOwn, true},
       {"plugin:tray|set_icon", "main", kOwn, true},
       {"plugin:resources|close", "main", kOwn, true},
-      // A plugin the table does not know is refused, not "not found".
+      // A plugin the table does not know is refused, not "not found", and so
+      // is a name without a command part.
       {"plugin:nosuch|thing", "main", kOwn, false},
+      {"plugin:nope", "main", kOwn, false},
+      {"plugin:", "main", kOwn, false},
       // Channel data: any window of the own content.
       {channel, "main", kOwn, true},
       {channel, "pdf-export-2", kOwn, true},
