@@ -8,7 +8,6 @@
 #include "workspace/description.h"
 #include "workspace/lifecycle.h"
 #include "workspace/open_search.h"
-#include "workspace/reader.h"
 #include "workspace/scan.h"
 #include "workspace/search.h"
 #include "workspace/workspace.h"
@@ -94,13 +93,11 @@ void answer_and_announce(host::App& app, host::Invocation& inv, const WsResult<T
 }  // namespace
 
 Result<WorkspaceLease> read_workspace_lease(const Json& v) {
-  auto fields = record_fields(v, "WorkspaceLease", {{"configId", true}, {"generation", true}});
-  if (!fields) return err(fields.error());
-  auto id = read_string(*fields.value()[0]);
-  if (!id) return err(id.error());
-  auto generation = read_unsigned(*fields.value()[1]);
-  if (!generation) return err(generation.error());
-  return WorkspaceLease{std::move(id.value()), generation.value()};
+  static const std::vector<bridge::Field<WorkspaceLease>> fields = {
+      bridge::field<WorkspaceLease, std::string>("configId", &WorkspaceLease::configId, bridge::read_text),
+      bridge::field<WorkspaceLease, uint64_t>("generation", &WorkspaceLease::generation, bridge::read_u64),
+  };
+  return bridge::read_record<WorkspaceLease>(v, "WorkspaceLease", fields, true);
 }
 
 bridge::Answer cmd_workspace_open_folder(host::App& app, const host::Invocation& inv) {

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <set>
 
-#include "base/utf8.h"
 #include "base/atomic_write.h"
 #include "base/os_error.h"
+#include "base/utf8.h"
+#include "bridge/decode.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 
 namespace workspace {
 
@@ -28,6 +28,9 @@ uint64_t now_nanos() {
 }
 
 const char* const kFormatError = "工作区描述格式非法（调试期旧文件请删掉重建）：";
+
+// Settings are kept as they are, whatever their shape.
+Result<Json> read_any_json(const Json& v) { return v; }
 
 // Watches the parser's events for a known field of the file's records that
 // appears twice in one object; the DOM keeps only one of them, so this is
@@ -99,18 +102,12 @@ struct FileContent {
 };
 
 Result<FileContent> read_file_content(const Json& v) {
-  auto fields = record_fields(v, "WorkspaceConfigFile", {{"id", true}, {"folders", true}, {"settings", false}});
-  if (!fields) return err(fields.error());
-  FileContent c;
-  auto id = read_string(*fields.value()[0]);
-  if (!id) return err(id.error());
-  c.id = std::move(id.value());
-  auto folders = read_config_folders(*fields.value()[1]);
-  if (!folders) return err(folders.error());
-  c.folders = std::move(folders.value());
-  const Json* settings = fields.value()[2];
-  if (settings && !settings->is_null()) c.settings = *settings;
-  return c;
+  static const std::vector<bridge::Field<FileContent>> fields = {
+      bridge::field<FileContent, std::string>("id", &FileContent::id, bridge::read_text),
+      bridge::field<FileContent, std::vector<ConfigFolder>>("folders", &FileContent::folders, read_config_folders),
+      bridge::opt_field<FileContent, Json>("settings", &FileContent::settings, read_any_json),
+  };
+  return bridge::read_record<FileContent>(v, "WorkspaceConfigFile", fields, true);
 }
 
 Result<std::string> read_all(const std::string& path) {
@@ -234,47 +231,26 @@ Json to_json(const ResolvedWorkspaceConfig& config) {
 }
 
 Result<ConfigFolder> read_config_folder(const Json& v) {
-  auto fields = record_fields(v, "ConfigFolder", {{"path", true}, {"name", false}});
-  if (!fields) return err(fields.error());
-  auto path = read_string(*fields.value()[0]);
-  if (!path) return err(path.error());
-  ConfigFolder f{std::move(path.value()), std::nullopt};
-  if (const Json* name = fields.value()[1]) {
-    auto n = read_optional_string(*name);
-    if (!n) return err(n.error());
-    f.name = std::move(n.value());
-  }
-  return f;
+  static const std::vector<bridge::Field<ConfigFolder>> fields = {
+      bridge::field<ConfigFolder, std::string>("path", &ConfigFolder::path, bridge::read_text),
+      bridge::opt_field<ConfigFolder, std::string>("name", &ConfigFolder::name, bridge::read_text),
+  };
+  return bridge::read_record<ConfigFolder>(v, "ConfigFolder", fields, true);
 }
 
 Result<std::vector<ConfigFolder>> read_config_folders(const Json& v) {
-  if (!v.is_array()) return err(invalid_type_message(v, "a sequence"));
-  std::vector<ConfigFolder> out;
-  for (const auto& item : v) {
-    auto f = read_config_folder(item);
-    if (!f) return err(f.error());
-    out.push_back(std::move(f.value()));
-  }
-  return out;
+  return bridge::read_list<ConfigFolder>(v, read_config_folder);
 }
 
 Result<ResolvedWorkspaceConfig> read_resolved_config(const Json& v) {
-  auto fields = record_fields(v, "ResolvedWorkspaceConfig",
-                              {{"configPath", true}, {"id", true}, {"folders", true}, {"settings", false}});
-  if (!fields) return err(fields.error());
-  ResolvedWorkspaceConfig c;
-  auto path = read_string(*fields.value()[0]);
-  if (!path) return err(path.error());
-  c.configPath = std::move(path.value());
-  auto id = read_string(*fields.value()[1]);
-  if (!id) return err(id.error());
-  c.id = std::move(id.value());
-  auto folders = read_config_folders(*fields.value()[2]);
-  if (!folders) return err(folders.error());
-  c.folders = std::move(folders.value());
-  const Json* settings = fields.value()[3];
-  if (settings && !settings->is_null()) c.settings = *settings;
-  return c;
+  using R = ResolvedWorkspaceConfig;
+  static const std::vector<bridge::Field<R>> fields = {
+      bridge::field<R, std::string>("configPath", &R::configPath, bridge::read_text),
+      bridge::field<R, std::string>("id", &R::id, bridge::read_text),
+      bridge::field<R, std::vector<ConfigFolder>>("folders", &R::folders, read_config_folders),
+      bridge::opt_field<R, Json>("settings", &R::settings, read_any_json),
+  };
+  return bridge::read_record<R>(v, "ResolvedWorkspaceConfig", fields, true);
 }
 
 WsResult<std::string> require_json_config_path(std::string_view path) {

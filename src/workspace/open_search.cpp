@@ -6,7 +6,7 @@
 
 #include "base/utf8.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
+#include "bridge/decode.h"
 
 namespace workspace {
 
@@ -35,29 +35,20 @@ std::string to_utf8(const icu::UnicodeString& u) {
 }  // namespace
 
 Result<TextFileInput> read_text_file_input(const Json& v) {
-  auto fields = record_fields(v, "TextFileInput", {{"path", true}, {"name", true}, {"content", true}});
-  if (!fields) return err(fields.error());
-  TextFileInput in;
-  std::string* targets[] = {&in.path, &in.name, &in.content};
-  for (size_t i = 0; i < 3; ++i) {
-    auto s = read_string(*fields.value()[i]);
-    if (!s) return err(s.error());
-    *targets[i] = std::move(s.value());
-  }
-  return in;
+  static const std::vector<bridge::Field<TextFileInput>> fields = {
+      bridge::field<TextFileInput, std::string>("path", &TextFileInput::path, bridge::read_text),
+      bridge::field<TextFileInput, std::string>("name", &TextFileInput::name, bridge::read_text),
+      bridge::field<TextFileInput, std::string>("content", &TextFileInput::content, bridge::read_text),
+  };
+  return bridge::read_record<TextFileInput>(v, "TextFileInput", fields, true);
 }
 
 Result<ReplaceTextInput> read_replace_text_input(const Json& v) {
-  auto fields = record_fields(v, "ReplaceTextInput", {{"path", true}, {"text", true}});
-  if (!fields) return err(fields.error());
-  ReplaceTextInput in;
-  auto path = read_string(*fields.value()[0]);
-  if (!path) return err(path.error());
-  auto text = read_string(*fields.value()[1]);
-  if (!text) return err(text.error());
-  in.path = std::move(path.value());
-  in.text = std::move(text.value());
-  return in;
+  static const std::vector<bridge::Field<ReplaceTextInput>> fields = {
+      bridge::field<ReplaceTextInput, std::string>("path", &ReplaceTextInput::path, bridge::read_text),
+      bridge::field<ReplaceTextInput, std::string>("text", &ReplaceTextInput::text, bridge::read_text),
+  };
+  return bridge::read_record<ReplaceTextInput>(v, "ReplaceTextInput", fields, true);
 }
 
 Json to_json(const ReplaceOutcome& outcome) {

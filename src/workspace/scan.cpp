@@ -11,7 +11,6 @@
 
 #include "base/utf8.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 #include "workspace/roots.h"
 
 namespace workspace {

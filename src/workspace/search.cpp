@@ -17,7 +17,6 @@
 
 #include "base/utf8.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 #include "workspace/roots.h"
 
 namespace workspace {

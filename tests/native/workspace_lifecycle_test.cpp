@@ -57,7 +57,7 @@ TEST(WorkspaceLifecycle, ActivationChecksGenerationAndContent) {
   with_settings["preparedConfig"]["settings"] = {{"zoom", 1}};
   Json second = app.ok("workspace_activate_config", with_settings);
   EXPECT_EQ(second["generation"], 2);
-  EXPECT_EQ(app.fail("workspace_activate_config", {{"path", c["configPath"]}, {"expectedGeneration", 2}, {"preparedConfig", Json::array({1})}}),
+  EXPECT_EQ(app.fail("workspace_activate_config", {{"path", c["configPath"]}, {"expectedGeneration", 2}, {"preparedConfig", Json::array({c["configPath"]})}}),
             "invalid args `preparedConfig` for command `workspace_activate_config`: invalid length 1, expected struct "
             "ResolvedWorkspaceConfig with 4 elements");
 }

@@ -103,7 +103,11 @@ TEST(WorkspaceModel, LeaseArgumentForms) {
       {R"({"generation":3,"configId":"id","extra":true})", nullptr},
       {R"(["id",3])", nullptr},
       {R"(["id"])", "invalid length 1, expected struct WorkspaceLease with 2 elements"},
-      {R"(["id",3,"x"])", "invalid length 3, expected struct WorkspaceLease with 2 elements"},
+      // The array form is read element by element, as every record of the
+      // bridge: a bad element before the end is reported first, and extra
+      // elements in the bridge reader's own words.
+      {R"([3])", "invalid type: integer `3`, expected a string"},
+      {R"(["id",3,"x"])", "invalid length 3, expected fewer elements in array"},
       {R"({"configId":"id"})", "missing field `generation`"},
       {R"({"configId":"id","generation":-1})", "invalid value: integer `-1`, expected u64"},
       {R"({"configId":"id","generation":1.5})", "invalid type: floating point `1.5`, expected u64"},

@@ -296,6 +296,13 @@ TEST(WorkspaceOpenSearch, CommandsDecodeTheirRecords) {
   EXPECT_EQ(app.fail("workspace_search_open_files",
                      {{"query", "a"}, {"files", Json::array({{{"path", "/p"}, {"name", "p"}}})}, {"opts", {true, false, false}}}),
             "invalid args `files` for command `workspace_search_open_files`: missing field `content`");
+  EXPECT_EQ(app.fail("workspace_replace_text_batch", {{"query", "a"},
+                                                      {"replacement", "b"},
+                                                      {"items", Json::array({Json::array({"/p", "a", "x"})})},
+                                                      {"opts", {true, false, false}},
+                                                      {"preserveCase", false}}),
+            "invalid args `items` for command `workspace_replace_text_batch`: invalid length 3, expected fewer "
+            "elements in array");
   EXPECT_EQ(app.fail("workspace_replace_text_batch",
                      {{"query", "a"}, {"replacement", "b"}, {"items", Json::array()}, {"opts", {true, false, false}}}),
             "invalid args `preserveCase` for command `workspace_replace_text_batch`: command workspace_replace_text_batch "
