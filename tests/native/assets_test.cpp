@@ -91,6 +91,15 @@ TEST(EmbeddedAssets, EveryBuiltFileIsServedByteIdentical) {
   EXPECT_EQ(files, src.keys().size());
   EXPECT_TRUE(src.get("/index.html").has_value());
   EXPECT_FALSE(src.get("/INDEX.HTML").has_value());
+  // The page's two images beside the document, each served as itself rather
+  // than falling back to the document.
+  for (const char* key : {"/favicon.svg", "/icons.svg"}) {
+    SCOPED_TRACE(key);
+    auto got = host::serve_asset(src, key);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got->key, key);
+    EXPECT_EQ(got->mime, "image/svg+xml");
+  }
 }
 
 TEST(EmbeddedAssets, ScriptHashesAreSortedSha256Sources) {
