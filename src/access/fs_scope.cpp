@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "access/path_guard.h"
 #include "base/os_error.h"
 #include "base/path_flavour.h"
-#include "access/path_guard.h"
 
 namespace {
 

@@ -13,9 +13,12 @@ using path_flavour::ComponentKind;
 // A row matches only as whole components, which is what lets
 // "/program files (x86)/x" pass "/program files" and hit its own row.
 constexpr std::array<std::string_view, 16> kSensitiveLocations = {
-    "/windows", "/program files", "/program files (x86)", "/programdata", "/system32", "/system",
-    "/bin",     "/sbin",          "/usr",                 "/etc",         "/boot",     "/dev",
-    "/proc",    "/sys",           "/library",             "/private",
+    "/windows",     "/program files", "/program files (x86)",
+    "/programdata", "/system32",      "/system",
+    "/bin",         "/sbin",          "/usr",
+    "/etc",         "/boot",          "/dev",
+    "/proc",        "/sys",           "/library",
+    "/private",
 };
 
 std::string with_path(const char* lead, std::string_view path) {
@@ -37,7 +40,9 @@ std::string sensitive_location_message(std::string_view path, std::string_view r
   out += "）";
   return out;
 }
-std::string verbatim_or_unc_message(std::string_view path) { return with_path("拒绝 verbatim / UNC 形式的路径：", path); }
+std::string verbatim_or_unc_message(std::string_view path) {
+  return with_path("拒绝 verbatim / UNC 形式的路径：", path);
+}
 std::string dot_or_doubled_separator_message(std::string_view path) {
   return with_path("拒绝路径点组件或重复分隔符：", path);
 }
@@ -100,12 +105,9 @@ Result<std::string> guard_grant_path(std::string_view path, Flavour flavour) {
   if (!path_flavour::has_parent(flavour, path)) return err(root_message(path));
   PathForm form = check_path_form(path, flavour);
   switch (form.outcome) {
-    case PathForm::Outcome::Accepted:
-      return std::string(path);
-    case PathForm::Outcome::Refused:
-      return err(std::move(form.text));
-    case PathForm::Outcome::SensitiveLocation:
-      return err(sensitive_location_message(path, form.text));
+    case PathForm::Outcome::Accepted: return std::string(path);
+    case PathForm::Outcome::Refused: return err(std::move(form.text));
+    case PathForm::Outcome::SensitiveLocation: return err(sensitive_location_message(path, form.text));
   }
   return err(not_absolute_message(path));
 }

@@ -7,6 +7,8 @@
 namespace permissions {
 namespace {
 
+// The permission tables below are laid out by hand.
+// clang-format off
 // The window default set: what a page may ask about its own window, and the
 // maximise toggle of the title bar.
 const std::vector<std::string_view> kWindowDefault = {
@@ -108,6 +110,7 @@ const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> kU
       "set_size", "set_size_constraints", "set_skip_taskbar", "set_title_bar_style", "set_visible_on_all_workspaces",
       "start_dragging", "start_resize_dragging", "toggle_maximize", "unmaximize"}},
 };
+// clang-format on
 
 // The plugin a permission's commands belong to: its catalogue key without
 // the "core:" prefix of the built-in modules.

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "host/call_route.h"
 #include "host/host.h"
-#include "base/result.h"
 
 namespace permissions {
 

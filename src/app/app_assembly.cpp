@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
-#include "base/log.h"
+#include "access/fs_scope.h"
 #include "app/boot_timing.h"
 #include "app/catalogue.h"
+#include "app/setup.h"
+#include "base/log.h"
 #include "bridge/dispatcher.h"
-#include "access/fs_scope.h"
 #include "documents/lease.h"
 #include "documents/pdf_export.h"
 #include "plugins/app_plugin.h"
@@ -18,7 +19,6 @@
 #include "plugins/shell_plugin.h"
 #include "plugins/window_plugin.h"
 #include "shell/quit_flow.h"
-#include "app/setup.h"
 #include "shell/single_instance.h"
 #include "shell/startup_files.h"
 #include "shell/window_hooks.h"

@@ -1,7 +1,7 @@
 #include "app/app_config.h"
 
-#include "app/embedded_assets.h"
 #include "access/permissions.h"
+#include "app/embedded_assets.h"
 #include "app/window_icon.h"
 #include "shell/window_router.h"
 
@@ -10,7 +10,8 @@ namespace {
 // Minisign public key (base64 of the key file) that update packages must be
 // signed with. A public key is no secret; the signing key is kept elsewhere.
 constexpr const char* kUpdaterPubkey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQzdBRkU3NDc4MDgyMjBDRQpSV1RIcitkSGdJSWd6aGJQZDZUM0k3cnlaMVZMRURHTXJZY2RRS3NaR2FhNVFOam1sTUs4cWplTwo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQzdBRkU3NDc4MDgyMjBDRQpSV1RIcitkSGdJSWd6aGJQZDZUM0k3cnlaMVZMRU"
+    "RHTXJZY2RRS3NaR2FhNVFOam1sTUs4cWplTwo=";
 constexpr const char* kUpdateEndpoint = "https://updates.ravlo.app/updates/ravlo-md/{{target}}-{{arch}}/latest.json";
 
 }  // namespace
@@ -26,9 +27,10 @@ Json updater_config() {
 }
 
 BuildInputs build_inputs() {
-  return BuildInputs{"http://localhost:1421/",
-                     "../dist-desktop",
-                     {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}};
+  return BuildInputs{
+      "http://localhost:1421/",
+      "../dist-desktop",
+      {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}};
 }
 
 host::PackageInfo package_info() {

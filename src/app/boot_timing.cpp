@@ -1,8 +1,5 @@
 #include "app/boot_timing.h"
 
-#include "base/utf8.h"
-#include "base/atomic_write.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/atomic_write.h"
+#include "base/utf8.h"
 #include "bridge/decode.h"
 
 namespace fs = std::filesystem;
@@ -49,16 +48,17 @@ Json boot_timing_json(const BootClock& clock, std::chrono::steady_clock::time_po
 
 namespace {
 
-
 // Temporary file beside the target, fsynced, renamed over it: a report is
 // never seen half-written.
 Status<> write_replacing(const fs::path& target, const std::string& contents) {
-  return base::write_file_atomic(target.string(), [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); });
+  return base::write_file_atomic(target.string(),
+                                 [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); });
 }
 
 }  // namespace
 
-Result<std::string> write_perf_report(const DiagMode& mode, const std::string& app_data_dir, const std::string& contents) {
+Result<std::string> write_perf_report(const DiagMode& mode, const std::string& app_data_dir,
+                                      const std::string& contents) {
   if (!mode.enabled) return err("诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）");
   if (app_data_dir.empty()) return err("无法解析应用数据目录：未知的应用数据目录");
   fs::path logs = fs::path(app_data_dir) / "logs";

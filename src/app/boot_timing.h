@@ -42,7 +42,8 @@ Json boot_timing_json(const BootClock& clock, std::chrono::steady_clock::time_po
 
 // Writes the report to <data dir>/logs/perf-<unix seconds>.txt and answers
 // the file's path.
-Result<std::string> write_perf_report(const DiagMode& mode, const std::string& app_data_dir, const std::string& contents);
+Result<std::string> write_perf_report(const DiagMode& mode, const std::string& app_data_dir,
+                                      const std::string& contents);
 
 // Commands.
 bool cmd_get_boot_timing(host::App& app, host::Invocation& inv);

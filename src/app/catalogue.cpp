@@ -1,12 +1,12 @@
 #include "app/catalogue.h"
 
+#include "access/fs_scope.h"
 #include "app/boot_timing.h"
 #include "bridge/decode.h"
-#include "shell/default_app.h"
 #include "documents/draft_mirror.h"
-#include "access/fs_scope.h"
 #include "documents/lease.h"
 #include "documents/state_broadcast.h"
+#include "shell/default_app.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "app/app_assembly.h"
-#include "base/log.h"
 #include "app/boot_timing.h"
-#include "host/gtk/gtk_app.h"
 #include "app/startup_context.h"
+#include "base/log.h"
+#include "host/gtk/gtk_app.h"
 
 namespace {
 

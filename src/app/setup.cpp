@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "base/log.h"
 #include "app/boot_timing.h"
+#include "base/log.h"
 #include "shell/startup_files.h"
 #include "shell/tray_menu.h"
 #include "shell/window_router.h"

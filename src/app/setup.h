@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/default_app.h"
 #include "host/host.h"
 #include "host/tray.h"
+#include "shell/default_app.h"
 
 // What set-up reads from the process, gathered so tests can supply their own.
 struct SetupEnv {

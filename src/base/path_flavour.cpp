@@ -29,7 +29,8 @@ void parse_windows_prefix(std::string_view t, ParsedPath& out, bool& verbatim) {
         size_t share_end = server_end < t.size() ? piece_end(t, server_end + 1, true) : server_end;
         out.prefix = PrefixKind::VerbatimUnc;
         out.prefix_len = share_end;
-      } else if (rest.size() >= 2 && is_ascii_alpha(rest[0]) && rest[1] == ':' && (rest.size() == 2 || rest[2] == '\\')) {
+      } else if (rest.size() >= 2 && is_ascii_alpha(rest[0]) && rest[1] == ':' &&
+                 (rest.size() == 2 || rest[2] == '\\')) {
         out.prefix = PrefixKind::VerbatimDisk;
         out.prefix_len = 6;
       } else {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "host/host.h"
 
 namespace bridge {
 

@@ -55,8 +55,9 @@ void run_guarded(const CommandFn& fn, host::App& app, host::Invocation& call) {
 }  // namespace
 
 CommandSpec inline_command(std::string name, InlineFn body) {
-  return CommandSpec{std::move(name), RunMode::Inline,
-                     [body = std::move(body)](host::App& app, host::Invocation& call) { respond(call, body(app, call)); }};
+  return CommandSpec{
+      std::move(name), RunMode::Inline,
+      [body = std::move(body)](host::App& app, host::Invocation& call) { respond(call, body(app, call)); }};
 }
 
 CommandSpec handler_command(std::string name, CommandFn handler) {

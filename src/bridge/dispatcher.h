@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/host.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "host/host.h"
 
 namespace bridge {
 
@@ -46,8 +46,7 @@ class CommandSpec {
   CommandFn fn;
 
  private:
-  CommandSpec(std::string name, RunMode mode, CommandFn fn)
-      : name(std::move(name)), mode(mode), fn(std::move(fn)) {}
+  CommandSpec(std::string name, RunMode mode, CommandFn fn) : name(std::move(name)), mode(mode), fn(std::move(fn)) {}
   friend CommandSpec inline_command(std::string name, InlineFn body);
   friend CommandSpec handler_command(std::string name, CommandFn handler);
   friend CommandSpec task_command(std::string name, CommandFn body);

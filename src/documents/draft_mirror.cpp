@@ -13,9 +13,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "base/log.h"
 #include "base/atomic_write.h"
 #include "base/lock.h"
+#include "base/log.h"
 #include "base/os_error.h"
 #include "bridge/decode.h"
 
@@ -33,7 +33,9 @@ std::mutex& mirror_lock() {
 constexpr const char* kLockFailed = "poisoned lock: another task failed inside";
 
 // The file's whole text; none when it does not exist.
-Result<std::optional<std::string>> read_if_exists(const fs::path& path) { return base::read_file_if_exists(path.string()); }
+Result<std::optional<std::string>> read_if_exists(const fs::path& path) {
+  return base::read_file_if_exists(path.string());
+}
 
 bool is_json_array(const std::string& text) {
   Json parsed = Json::parse(text, nullptr, false);
@@ -84,9 +86,8 @@ Status<> copy_exclusive(const fs::path& from, const fs::path& to) {
 // points at it, so nothing is ever missing.
 Result<fs::path> keep_aside(const fs::path& dir) {
   fs::path main = dir / kDraftMirrorFile;
-  long long secs = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  long long secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   std::string base = std::string(kDraftMirrorFile) + ".corrupt-" + std::to_string(std::max(0LL, secs));
   for (int attempt = 0; attempt < 1000; ++attempt) {
     fs::path aside = dir / (attempt == 0 ? base : base + "-" + std::to_string(attempt));
@@ -226,8 +227,7 @@ Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<M
 
   Json array = Json::array();
   for (const auto& e : list) array.push_back(mirror_entry_json(e));
-  return replace_file(dir, array.dump(-1, ' ', false, Json::error_handler_t::replace),
-                      loaded->main_unreadable_as_list);
+  return replace_file(dir, array.dump(-1, ' ', false, Json::error_handler_t::replace), loaded->main_unreadable_as_list);
 }
 
 bridge::Answer cmd_read_draft_mirror(host::App& app, const host::Invocation&) {

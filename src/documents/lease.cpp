@@ -5,7 +5,8 @@
 #include "base/lock.h"
 #include "bridge/decode.h"
 
-Result<bool> acquire_doc_lease(host::App& app, DocLeases& leases, const std::string& claimant, const std::string& doc_id) {
+Result<bool> acquire_doc_lease(host::App& app, DocLeases& leases, const std::string& claimant,
+                               const std::string& doc_id) {
   for (;;) {
     std::string holder;
     {

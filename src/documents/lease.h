@@ -21,7 +21,8 @@ inline constexpr const char* kLeaseLockFailed = "poisoned lock: another task fai
 // Claims `doc_id` for window `claimant`: true when it now holds it; false
 // when another live window holds it (that window is sent
 // "doc-activate-request" with the id). An error only when the lock fails.
-Result<bool> acquire_doc_lease(host::App& app, DocLeases& leases, const std::string& claimant, const std::string& doc_id);
+Result<bool> acquire_doc_lease(host::App& app, DocLeases& leases, const std::string& claimant,
+                               const std::string& doc_id);
 // Ends the lease when `claimant` holds it; other holders are left alone.
 Status<> release_doc_lease(DocLeases& leases, const std::string& claimant, const std::string& doc_id);
 // Ends every lease of a window; answers the released ids in id order.

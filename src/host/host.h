@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/desktop.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "host/desktop.h"
 
 namespace host {
 
@@ -179,8 +179,8 @@ class PermissionCheck {
   virtual ~PermissionCheck() = default;
   // True when the window with this label, showing a page of this origin, may
   // call the plugin command "plugin:<plugin>|<command>".
-  virtual bool allowed(const std::string& window_label, const std::string& origin,
-                       const std::string& plugin, const std::string& command) const = 0;
+  virtual bool allowed(const std::string& window_label, const std::string& origin, const std::string& plugin,
+                       const std::string& command) const = 0;
 };
 
 // Everything the application is built with, read-only for the process.

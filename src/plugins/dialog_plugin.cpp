@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "access/fs_scope.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
-#include "access/fs_scope.h"
 #include "plugins/plugin_table.h"
 
 namespace plugins {
@@ -59,8 +59,7 @@ Result<PickOptions> read_pick_options(const Json& v) {
       bridge::opt_field<PickOptions, std::string>("title", &PickOptions::title, bridge::read_text),
       bridge::opt_field<PickOptions, std::string>("defaultPath", &PickOptions::defaultPath, bridge::read_text),
       bridge::opt_field<PickOptions, std::vector<Filter>>(
-          "filters", &PickOptions::filters,
-          [](const Json& j) { return bridge::read_list<Filter>(j, read_filter); }),
+          "filters", &PickOptions::filters, [](const Json& j) { return bridge::read_list<Filter>(j, read_filter); }),
       bridge::opt_field<PickOptions, bool>("directory", &PickOptions::directory, bridge::read_bool),
       bridge::opt_field<PickOptions, bool>("multiple", &PickOptions::multiple, bridge::read_bool),
       bridge::opt_field<PickOptions, bool>("recursive", &PickOptions::recursive, bridge::read_bool),
@@ -121,19 +120,20 @@ void open_dialog(host::App& app, host::Invocation& call) {
   }
   bool multiple = options->dialog.multiple, directory = options->dialog.directory, recursive = options->recursive;
   auto responder = call.responder;
-  app.desktop().open_dialog(options->dialog, [&app, responder, multiple, directory, recursive](std::vector<std::string> picked) {
-    picked = usable(std::move(picked));
-    if (picked.empty()) {
-      responder->resolve(nullptr);
-      return;
-    }
-    for (const auto& p : picked) widen(app, p, directory, recursive);
-    if (multiple) {
-      responder->resolve(Json(picked));
-    } else {
-      responder->resolve(Json(picked.front()));
-    }
-  });
+  app.desktop().open_dialog(options->dialog,
+                            [&app, responder, multiple, directory, recursive](std::vector<std::string> picked) {
+                              picked = usable(std::move(picked));
+                              if (picked.empty()) {
+                                responder->resolve(nullptr);
+                                return;
+                              }
+                              for (const auto& p : picked) widen(app, p, directory, recursive);
+                              if (multiple) {
+                                responder->resolve(Json(picked));
+                              } else {
+                                responder->resolve(Json(picked.front()));
+                              }
+                            });
 }
 
 void save_dialog(host::App& app, host::Invocation& call) {
@@ -180,7 +180,7 @@ void message_dialog(host::App& app, host::Invocation& call) {
   static const host::MessageButtons button_sets[] = {host::MessageButtons::Ok, host::MessageButtons::OkCancel,
                                                      host::MessageButtons::YesNo};
   d.kind = kinds[kind->value_or(0)];
-  d.buttons = buttons->has_value() ? button_sets[**buttons]
+  d.buttons = buttons->has_value()        ? button_sets[**buttons]
               : cancel_label->has_value() ? host::MessageButtons::OkCancel
                                           : host::MessageButtons::Ok;
   d.ok_label = *ok_label;

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "access/fs_scope.h"
+#include "base/atomic_write.h"
 #include "base/path_flavour.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
-#include "access/fs_scope.h"
-#include "base/atomic_write.h"
 #include "plugins/plugin_table.h"
 
 namespace plugins {
@@ -391,19 +391,21 @@ host::Plugin make_fs_plugin() {
       }
     });
   };
-  return make_table_plugin("fs", {
-                                     read_task("read_file", false),
-                                     read_task("read_text_file", true),
-                                     task("write_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, false); }),
-                                     task("write_text_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, true); }),
-                                     task("exists", exists),
-                                     task("mkdir", make_dir),
-                                     task("remove", remove_path),
-                                     task("rename", rename_path),
-                                     task("copy_file", copy_file),
-                                     task("read_dir", read_dir),
-                                     task("stat", stat_path),
-                                 });
+  return make_table_plugin(
+      "fs",
+      {
+          read_task("read_file", false),
+          read_task("read_text_file", true),
+          task("write_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, false); }),
+          task("write_text_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, true); }),
+          task("exists", exists),
+          task("mkdir", make_dir),
+          task("remove", remove_path),
+          task("rename", rename_path),
+          task("copy_file", copy_file),
+          task("read_dir", read_dir),
+          task("stat", stat_path),
+      });
 }
 
 }  // namespace plugins

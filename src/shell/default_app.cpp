@@ -1,9 +1,5 @@
 #include "shell/default_app.h"
 
-#include "base/utf8.h"
-#include "base/os_error.h"
-#include "base/atomic_write.h"
-
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -15,6 +11,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/atomic_write.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -138,11 +137,31 @@ std::string unescape_value(std::string_view v) {
   for (size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '\\' && i + 1 < v.size()) {
       char n = v[i + 1];
-      if (n == 's') { out += ' '; ++i; continue; }
-      if (n == 'n') { out += '\n'; ++i; continue; }
-      if (n == 't') { out += '\t'; ++i; continue; }
-      if (n == 'r') { out += '\r'; ++i; continue; }
-      if (n == '\\') { out += '\\'; ++i; continue; }
+      if (n == 's') {
+        out += ' ';
+        ++i;
+        continue;
+      }
+      if (n == 'n') {
+        out += '\n';
+        ++i;
+        continue;
+      }
+      if (n == 't') {
+        out += '\t';
+        ++i;
+        continue;
+      }
+      if (n == 'r') {
+        out += '\r';
+        ++i;
+        continue;
+      }
+      if (n == '\\') {
+        out += '\\';
+        ++i;
+        continue;
+      }
     }
     out += v[i];
   }
@@ -153,12 +172,18 @@ std::string escape_value(std::string_view v) {
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
     char c = v[i];
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else if (c == ' ' && i == 0) out += "\\s";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == ' ' && i == 0)
+      out += "\\s";
+    else
+      out += c;
   }
   return out;
 }
@@ -220,14 +245,10 @@ AssocEnv AssocEnv::from_process() {
 Json default_handler_state_json(const DefaultHandlerState& state) {
   using K = DefaultHandlerState::Kind;
   switch (state.kind) {
-    case K::AlreadyDefault:
-      return Json{{"state", "alreadyDefault"}};
-    case K::NotDefault:
-      return Json{{"state", "notDefault"}};
-    case K::NeedsUserAction:
-      return Json{{"state", "needsUserAction"}, {"current", state.detail}};
-    case K::Unsupported:
-      return Json{{"state", "unsupported"}, {"reason", state.detail}};
+    case K::AlreadyDefault: return Json{{"state", "alreadyDefault"}};
+    case K::NotDefault: return Json{{"state", "notDefault"}};
+    case K::NeedsUserAction: return Json{{"state", "needsUserAction"}, {"current", state.detail}};
+    case K::Unsupported: return Json{{"state", "unsupported"}, {"reason", state.detail}};
   }
   return Json{{"state", "notDefault"}};
 }
@@ -266,7 +287,9 @@ std::string desktop_entry_text(std::string_view exe) {
          "Type=Application\n"
          "Name=ravloMD\n"
          "Comment=Markdown editor\n"
-         "Exec=" + escape_value(expected_open_command(exe)) + "\n"
+         "Exec=" +
+         escape_value(expected_open_command(exe)) +
+         "\n"
          "MimeType=text/markdown;text/x-markdown;\n"
          "Terminal=false\n"
          "Categories=Office;TextEditor;\n";

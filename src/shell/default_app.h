@@ -18,12 +18,12 @@ inline constexpr const char* kDesktopId = "com.ravlo.md.markdown.desktop";
 // Where the store looks; from_process() reads HOME, XDG_*, PATH and the
 // running executable.
 struct AssocEnv {
-  std::string data_home;                // $XDG_DATA_HOME, else ~/.local/share
-  std::string config_home;              // $XDG_CONFIG_HOME, else ~/.config
-  std::vector<std::string> data_dirs;   // $XDG_DATA_DIRS, for the MIME globs
-  std::vector<std::string> path_dirs;   // $PATH, for the desktop's tools
-  std::optional<std::string> exe;       // the running program's path
-  std::string current_desktop;          // $XDG_CURRENT_DESKTOP
+  std::string data_home;               // $XDG_DATA_HOME, else ~/.local/share
+  std::string config_home;             // $XDG_CONFIG_HOME, else ~/.config
+  std::vector<std::string> data_dirs;  // $XDG_DATA_DIRS, for the MIME globs
+  std::vector<std::string> path_dirs;  // $PATH, for the desktop's tools
+  std::optional<std::string> exe;      // the running program's path
+  std::string current_desktop;         // $XDG_CURRENT_DESKTOP
   static AssocEnv from_process();
 };
 

@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "base/utf8.h"
 #include "base/os_error.h"
+#include "base/utf8.h"
 #include "shell/startup_files.h"
 
 namespace single_instance {
@@ -149,7 +149,8 @@ Result<InstancePaths> prepare_instance_paths(const std::string& runtime_dir, con
   paths.dir = runtime_dir + "/" + identifier;
   paths.socket = paths.dir + "/instance.sock";
   paths.lock = paths.dir + "/instance.lock";
-  if (::mkdir(paths.dir.c_str(), 0700) != 0 && errno != EEXIST) return err(paths.dir + "：" + base::os_error_text(errno));
+  if (::mkdir(paths.dir.c_str(), 0700) != 0 && errno != EEXIST)
+    return err(paths.dir + "：" + base::os_error_text(errno));
   int fd = ::open(paths.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return err(paths.dir + "：" + base::os_error_text(errno));
   struct stat st {};
@@ -173,8 +174,11 @@ Result<InstancePaths> prepare_instance_paths(const std::string& runtime_dir, con
 }
 
 InstanceServer::InstanceServer(int listen_fd, int lock_fd, std::string socket_path, Handler handler)
-    : listen_fd_(listen_fd), lock_fd_(lock_fd), stop_fd_(::eventfd(0, EFD_CLOEXEC)),
-      socket_path_(std::move(socket_path)), handler_(std::move(handler)) {
+    : listen_fd_(listen_fd),
+      lock_fd_(lock_fd),
+      stop_fd_(::eventfd(0, EFD_CLOEXEC)),
+      socket_path_(std::move(socket_path)),
+      handler_(std::move(handler)) {
   thread_ = std::thread([this] { serve(); });
 }
 
@@ -299,12 +303,13 @@ std::string current_dir() {
 }  // namespace
 
 host::Plugin make_single_instance_plugin(SecondInstanceCallback callback, SingleInstanceOptions options) {
-  auto server = options.listener ? options.listener
-                                 : std::make_shared<std::unique_ptr<single_instance::InstanceServer>>();
+  auto server =
+      options.listener ? options.listener : std::make_shared<std::unique_ptr<single_instance::InstanceServer>>();
   host::Plugin plugin;
   plugin.name = "single-instance";
   plugin.setup = [callback = std::move(callback), options = std::move(options), server](host::App& app) -> Status<> {
-    std::string identifier = app.context().identifier.empty() ? single_instance::kDefaultIdentifier : app.context().identifier;
+    std::string identifier =
+        app.context().identifier.empty() ? single_instance::kDefaultIdentifier : app.context().identifier;
     std::string runtime_dir = options.runtime_dir ? *options.runtime_dir : single_instance::default_runtime_dir();
     std::string folder = identifier;
     if (runtime_dir.empty()) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
 #include "base/path_flavour.h"
+#include "host/host.h"
 
 using ArgPathRules = path_flavour::Flavour;
 constexpr ArgPathRules kRuntimeArgPathRules = path_flavour::runtime_flavour();

@@ -50,10 +50,7 @@ void on_window_destroyed(host::App& app, host::Window& window, const host::Windo
       // must wait there rather than be sent into the void.
       if (auto* router = app.state<WindowRouter>()) clear_ready_mark(*router, label);
       return;
-    case host::WindowEvent::Kind::Destroyed:
-      on_window_gone(app, label);
-      return;
-    default:
-      return;
+    case host::WindowEvent::Kind::Destroyed: on_window_gone(app, label); return;
+    default: return;
   }
 }

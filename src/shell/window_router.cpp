@@ -1,11 +1,11 @@
 #include "shell/window_router.h"
 
-#include "base/log.h"
-#include "base/lock.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+
+#include "base/lock.h"
+#include "base/log.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 // extension-list messages, which are plain texts.
 #include <vector>
 
-#include "bridge/dispatcher.h"
-#include "host/host.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "bridge/dispatcher.h"
+#include "host/host.h"
 #include "workspace/model.h"
 
 namespace workspace {

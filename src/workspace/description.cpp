@@ -21,9 +21,8 @@ namespace workspace {
 namespace {
 
 uint64_t now_nanos() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
+  auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return ns < 0 ? 0 : static_cast<uint64_t>(ns);
 }
 
@@ -40,12 +39,8 @@ class DuplicateFieldWatch {
   bool on_event(nlohmann::detail::parse_event_t event, const Json& parsed) {
     using E = nlohmann::detail::parse_event_t;
     switch (event) {
-      case E::object_start:
-        push(true);
-        break;
-      case E::array_start:
-        push(false);
-        break;
+      case E::object_start: push(true); break;
+      case E::array_start: push(false); break;
       case E::object_end:
       case E::array_end:
         if (!frames_.empty()) frames_.pop_back();
@@ -60,9 +55,7 @@ class DuplicateFieldWatch {
         if (known && !f.seen.insert(f.key).second && !duplicate) duplicate = f.key;
         break;
       }
-      case E::value:
-        advance();
-        break;
+      case E::value: advance(); break;
     }
     return true;
   }
@@ -267,19 +260,22 @@ WsResult<ResolvedWorkspaceConfig> read_workspace_config(const std::string& path)
   if (!checked) return err(checked.error());
   auto data = read_all(path);
   if (!data) return ws_err("operationFailed", "读取工作区描述失败：" + data.error());
-  if (!base::is_valid_utf8(*data)) return ws_err("operationFailed", "读取工作区描述失败：stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*data))
+    return ws_err("operationFailed", "读取工作区描述失败：stream did not contain valid UTF-8");
   std::string_view text(*data);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
   DuplicateFieldWatch watch;
   Json doc;
   try {
-    doc = Json::parse(text.begin(), text.end(),
-                      [&watch](int, nlohmann::detail::parse_event_t e, Json& parsed) { return watch.on_event(e, parsed); });
+    doc = Json::parse(text.begin(), text.end(), [&watch](int, nlohmann::detail::parse_event_t e, Json& parsed) {
+      return watch.on_event(e, parsed);
+    });
   } catch (const Json::exception& e) {
     return ws_err("invalidConfig", std::string(kFormatError) + e.what());
   }
-  if (watch.duplicate) return ws_err("invalidConfig", std::string(kFormatError) + "duplicate field `" + *watch.duplicate + "`");
+  if (watch.duplicate)
+    return ws_err("invalidConfig", std::string(kFormatError) + "duplicate field `" + *watch.duplicate + "`");
   auto content = read_file_content(doc);
   if (!content) return ws_err("invalidConfig", std::string(kFormatError) + content.error());
 
@@ -423,12 +419,9 @@ bool json_values_equal(const Json& a, const Json& b) {
   }
   if (a.type() != b.type()) return false;
   switch (a.type()) {
-    case Json::value_t::null:
-      return true;
-    case Json::value_t::boolean:
-      return a.get<bool>() == b.get<bool>();
-    case Json::value_t::string:
-      return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+    case Json::value_t::null: return true;
+    case Json::value_t::boolean: return a.get<bool>() == b.get<bool>();
+    case Json::value_t::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
     case Json::value_t::array:
       if (a.size() != b.size()) return false;
       for (size_t i = 0; i < a.size(); ++i)
@@ -441,8 +434,7 @@ bool json_values_equal(const Json& a, const Json& b) {
         if (other == b.end() || !json_values_equal(*it, *other)) return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

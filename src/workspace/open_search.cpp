@@ -5,8 +5,8 @@
 #include <unicode/unistr.h>
 
 #include "base/utf8.h"
-#include "workspace/names.h"
 #include "bridge/decode.h"
+#include "workspace/names.h"
 
 namespace workspace {
 

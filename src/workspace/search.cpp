@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pcre2.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#include <unicode/uchar.h>
 
 #include "base/utf8.h"
 #include "workspace/names.h"
@@ -149,11 +148,13 @@ void utf16_to_utf8(std::string_view bytes, bool little, std::string& out) {
 
 // The decoded text of a file as a view into `bytes` or into `storage`.
 std::optional<std::string_view> decode_into(std::string_view bytes, std::string& storage) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     utf16_to_utf8(bytes, true, storage);
     return std::string_view(storage);
   }
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
     utf16_to_utf8(bytes, false, storage);
     return std::string_view(storage);
   }
@@ -308,8 +309,8 @@ class Walker {
         UniqueFd guard(fd);
         walk(fd, child, child_rel, root_index, level + 1);
       } else if (is_markdown_path(rec.name)) {
-        items.push_back(
-            WalkItem{WalkItem::Kind::File, std::move(child), std::move(child_rel), root_index, rec.size, rec.is_regular});
+        items.push_back(WalkItem{WalkItem::Kind::File, std::move(child), std::move(child_rel), root_index, rec.size,
+                                 rec.is_regular});
       }
     }
   }
@@ -318,7 +319,9 @@ class Walker {
   uint64_t mount_id = 0;
 
  private:
-  void unreadable(std::string path) { items.push_back(WalkItem{WalkItem::Kind::Unreadable, std::move(path), {}, 0, 0, true}); }
+  void unreadable(std::string path) {
+    items.push_back(WalkItem{WalkItem::Kind::Unreadable, std::move(path), {}, 0, 0, true});
+  }
 
   bool holds_relevant(int dir_fd, const std::string& path) {
     auto listing = list_dir_entries(dir_fd, path, sort_, mount_id);
@@ -723,8 +726,8 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
       size_t k = next.fetch_add(1);
       if (k >= files.size() || stop.load() || epoch.load() != my_epoch) break;
       size_t i = files[k];
-      FileOutcome o = search_one_file(items[i], root_fds[items[i].root_index].get(), m, opts.wholeWord, scratch,
-                                      bytes, storage, fold_buffer);
+      FileOutcome o = search_one_file(items[i], root_fds[items[i].root_index].get(), m, opts.wholeWord, scratch, bytes,
+                                      storage, fold_buffer);
       {
         std::lock_guard lock(mu);
         outcomes[i] = std::move(o);

@@ -1,6 +1,4 @@
 #include "workspace/watcher.h"
-#include "base/os_error.h"
-#include "workspace/names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +17,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "base/os_error.h"
 #include "workspace/description.h"
+#include "workspace/names.h"
 #include "workspace/roots.h"
 #include "workspace/scan.h"
 
@@ -47,10 +47,7 @@ class InotifyWatch {
  public:
   InotifyWatch(std::string config_id, std::vector<std::string> roots, std::string config_path,
                std::shared_ptr<std::atomic<uint64_t>> epoch, WatchEmitter emit)
-      : config_id_(std::move(config_id)),
-        roots_(std::move(roots)),
-        epoch_(std::move(epoch)),
-        emit_(std::move(emit)) {
+      : config_id_(std::move(config_id)), roots_(std::move(roots)), epoch_(std::move(epoch)), emit_(std::move(emit)) {
     for (const auto& r : roots_) root_keys_.push_back(path_compare_key(r));
     auto parent = parent_path(config_path);
     config_dir_key_ = parent ? path_compare_key(*parent) : std::string();
@@ -340,14 +337,14 @@ WsResult<WatchStartResult> WorkspaceWatcher::start(const WorkspaceSnapshot& snap
 
   if (snapshot.roots.empty())
     return WatchStartResult{false, workspace_error("operationFailed", "工作区没有根文件夹"), 0};
-  auto watch = std::make_unique<InotifyWatch>(snapshot.configId, snapshot.roots, snapshot.configPath, epoch_,
-                                              std::move(emit));
+  auto watch =
+      std::make_unique<InotifyWatch>(snapshot.configId, snapshot.roots, snapshot.configPath, epoch_, std::move(emit));
   if (auto failed = watch->create())
     return WatchStartResult{false, workspace_error("watchFailed", "建立监听失败：" + *failed), 0};
   for (size_t i = 0; i < snapshot.roots.size(); ++i) {
     if (auto failed = watch->watch_root(i))
-      return WatchStartResult{
-          false, workspace_error("watchFailed", "监听 " + snapshot.roots[i] + " 失败：" + *failed), 0};
+      return WatchStartResult{false, workspace_error("watchFailed", "监听 " + snapshot.roots[i] + " 失败：" + *failed),
+                              0};
   }
   uint64_t token = epoch_->fetch_add(1) + 1;
   watch->run(token);

@@ -36,10 +36,10 @@ TEST(AssetProtocol, RequestPathsResolveToKeys) {
       {"/", "/index.html", "text/html"},
       {"", "/index.html", "text/html"},
       {"/assets/index-1a2b3c4d.js", "/assets/index-1a2b3c4d.js", "text/javascript"},
-      {"/settings", "/index.html", "text/html"},            // a route of the page
-      {"/guide", "/guide.html", "text/html"},               // "<path>.html"
-      {"/docs/", "/docs/index.html", "text/html"},          // "<path>/index.html"
-      {"/assets/a%20b.css", "/assets/a b.css", "text/css"},  // percent-decoded
+      {"/settings", "/index.html", "text/html"},                  // a route of the page
+      {"/guide", "/guide.html", "text/html"},                     // "<path>.html"
+      {"/docs/", "/docs/index.html", "text/html"},                // "<path>/index.html"
+      {"/assets/a%20b.css", "/assets/a b.css", "text/css"},       // percent-decoded
       {"/ASSETS/index-1a2b3c4d.js", "/index.html", "text/html"},  // keys are case-sensitive
   };
   for (const auto& c : cases) {

@@ -17,12 +17,12 @@ TEST(Utf8, EachInvalidByteBecomesOneReplacementCharacter) {
       {"\xEF\xBF\xBD", r},  // a real U+FFFD is valid text
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
       {"/a/\xff\xfe.md", "/a/" + r + r + ".md"},
-      {"\xC3", r},                         // cut short
-      {"\xE2\x82x", r + r + "x"},          // cut short before another character
-      {"\xED\xA0\x80", r + r + r},         // a surrogate
-      {"\xC0\x80", r + r},                 // an overlong form
-      {"\xF4\x90\x80\x80", r + r + r + r}, // past U+10FFFF
-      {"abcdefgh\xff", "abcdefgh" + r},    // after a run of ASCII
+      {"\xC3", r},                          // cut short
+      {"\xE2\x82x", r + r + "x"},           // cut short before another character
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xC0\x80", r + r},                  // an overlong form
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+      {"abcdefgh\xff", "abcdefgh" + r},     // after a run of ASCII
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -15,9 +14,12 @@ namespace fs = std::filesystem;
 using host::fake::FakeApp;
 
 bool dispatch(host::App& app, host::Invocation& inv) {
-  if (inv.command == "read_draft_mirror") bridge::respond(inv, cmd_read_draft_mirror(app, inv));
-  else if (inv.command == "merge_draft_mirror") bridge::respond(inv, cmd_merge_draft_mirror(app, inv));
-  else return false;
+  if (inv.command == "read_draft_mirror")
+    bridge::respond(inv, cmd_read_draft_mirror(app, inv));
+  else if (inv.command == "merge_draft_mirror")
+    bridge::respond(inv, cmd_merge_draft_mirror(app, inv));
+  else
+    return false;
   return true;
 }
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "access/fs_scope.h"
-#include "host/fake/fake_app.h"
 #include "access/permissions.h"
+#include "host/fake/fake_app.h"
 #include "plugins/app_plugin.h"
 #include "plugins/dialog_plugin.h"
 #include "plugins/event_plugin.h"

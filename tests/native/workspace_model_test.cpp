@@ -37,11 +37,9 @@ TEST(WorkspaceModel, LeaseCheckTable) {
     WorkspaceLease lease;
     bool accepted;
   } cases[] = {
-      {{"Work", second->generation}, true},
-      {{"Work", first->generation}, false},       // reinstalled since
-      {{"work", second->generation}, false},      // letter case counts
-      {{"Other", second->generation}, false},
-      {{"Work", second->generation + 1}, false},
+      {{"Work", second->generation}, true},   {{"Work", first->generation}, false},  // reinstalled since
+      {{"work", second->generation}, false},                                         // letter case counts
+      {{"Other", second->generation}, false}, {{"Work", second->generation + 1}, false},
   };
   for (const auto& c : cases) {
     auto r = m.check_lease(c.lease);
@@ -89,7 +87,8 @@ TEST(WorkspaceModel, ALockLeftByAnExceptionStaysPoisoned) {
 }
 
 TEST(WorkspaceModel, ErrorTextHasNothingBetweenCodeAndMessage) {
-  EXPECT_EQ(workspace::workspace_error("rootLimit", "工作区最多支持 8 个根文件夹"), "[rootLimit]工作区最多支持 8 个根文件夹");
+  EXPECT_EQ(workspace::workspace_error("rootLimit", "工作区最多支持 8 个根文件夹"),
+            "[rootLimit]工作区最多支持 8 个根文件夹");
   EXPECT_EQ(workspace::to_json(WorkspaceLease{"w1", 18446744073709551615ull}).dump(),
             R"({"configId":"w1","generation":18446744073709551615})");
 }

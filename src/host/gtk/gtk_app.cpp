@@ -80,7 +80,9 @@ class GtkWindowImpl : public Window {
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     return Position{x * scale, y * scale};
   }
-  Result<double> scale_factor() const override { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+  Result<double> scale_factor() const override {
+    return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+  }
   Status<> set_title(const std::string& title) override {
     gtk_window_set_title(window_, title.c_str());
     return ok();
@@ -212,12 +214,14 @@ class GtkAppImpl : public App {
       webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
       auto* entry = new SchemeEntry{this, handler};
       scheme_entries_.emplace_back(entry);
-      webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &GtkAppImpl::on_custom_scheme_request, entry, nullptr);
+      webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &GtkAppImpl::on_custom_scheme_request, entry,
+                                             nullptr);
     }
 
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
-      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkAppImpl::on_web_context_automation_started), this);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkAppImpl::on_web_context_automation_started),
+                       this);
     }
 
     desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
@@ -265,9 +269,9 @@ class GtkAppImpl : public App {
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
-    w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                            content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                            nullptr));
+    w->view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
+                                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
@@ -476,8 +480,9 @@ class GtkAppImpl : public App {
     finish_scheme(request, res.mime, res.status, std::move(res.body));
   }
 
-  static gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer data) {
+  static gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* message,
+                                                                        WebKitScriptMessageReply* reply,
+                                                                        gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     GtkAppImpl& self = w->app_;
     auto responder = std::make_shared<GtkResponder>(self, reply, jsc_value_get_context(message));
@@ -503,7 +508,7 @@ class GtkAppImpl : public App {
   }
 
   static gboolean on_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+                                        gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // New windows are the program's to open; links to the outside are
       // handed to the system by the shell plugin's page script.
