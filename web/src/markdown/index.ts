@@ -16,11 +16,12 @@
  *   - HTML of the file is HTML source in the document, shown as text and never rendered:
  *     inline HTML (tags, comments) is text under the `html_inline` mark (not inclusive, so
  *     text typed after it is ordinary text; rendered as `<code data-editor="html-inline">`),
- *     an HTML block is an `html_block` node (text only, code-like: Enter inserts a line
- *     break; rendered as `<pre data-editor="html-block"><code>`). Both are written back
+ *     an HTML block is an `html_block` node (text only, no marks, `code: true` like a code
+ *     block; rendered as `<pre data-editor="html-block"><code>`). Both are written back
  *     unescaped, exactly as they stand; text typed anywhere else is escaped. A `<br>` in a
  *     paragraph or heading is a `hard_break` whose `html` attribute keeps the tag as written
- *     (null for a break made in the editor). The `html` atom still holds a lone tag of a
+ *     (null for a break made in the editor, and where a plain break is written as `<br>`
+ *     anyway: in headings, at the end of a paragraph). The `html` atom still holds a lone tag of a
  *     mark written as an HTML pair (`<sup>`, `<sub>`, `<mark>`, `<u>`, `<kbd>`).
  *
  * - Reading
