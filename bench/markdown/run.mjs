@@ -65,8 +65,8 @@ async function maxSlice(text) {
   // worker-backed parse (receiving the tree, conversion) is measured. Each
   // answer is delivered in its own task, with structuredClone standing in for
   // the message copy.
-  const { createWorkerHandler } = await server.ssrLoadModule("/src/markdown/worker-client.ts");
-  const { parseInWorker } = await server.ssrLoadModule("/src/markdown/worker-parse.ts");
+  const { createWorkerHandler } = await server.ssrLoadModule("/src/markdown/workerHost.ts");
+  const { parseInWorker } = await server.ssrLoadModule("/src/markdown/workerParse.ts");
   const recorded = new Map();
   const fake = (record) => () => {
     const w = { onmessage: null, onerror: null, terminate() {} };

@@ -141,22 +141,30 @@ function baseNodeRules(schema: Schema): NodeRule[] {
       name: "html",
       type: null,
       match: is("html"),
+      // HTML of the file stays HTML source: inline it is text under the
+      // html_inline mark, between blocks an html_block; both are written back
+      // unescaped. A lone tag of a pair-written mark stays the html atom.
       runner: (s, node) => {
         const value = (node as { value: string }).value;
-        if (BR.test(value.trim())) {
-          if (s.inTextblock()) s.addNode(s.schema.nodes.hard_break);
-          return;
-        }
-        if (s.inTextblock() && HTML_PAIR_TAGS.some((tag) => opensTag(value, tag) || opensTag(value, "/" + tag))) {
-          s.addNode(s.schema.nodes.html, { value });
-          return;
-        }
-        if (s.inTextblock()) s.addText(value);
-        else {
-          s.openNode(s.schema.nodes.paragraph);
+        const { hard_break, html, html_block } = s.schema.nodes;
+        if (!s.inTextblock()) {
+          s.openNode(html_block);
           s.addText(value);
           s.closeNode();
+          return;
         }
+        if (BR.test(value.trim())) {
+          s.addNode(hard_break, { html: value });
+          return;
+        }
+        if (HTML_PAIR_TAGS.some((tag) => opensTag(value, tag) || opensTag(value, "/" + tag))) {
+          s.addNode(html, { value });
+          return;
+        }
+        const source = s.schema.marks.html_inline;
+        s.openMark(source);
+        s.addText(value);
+        s.closeMark(source);
       },
     },
   ];
@@ -250,11 +258,36 @@ export function buildConvertRules(schema: Schema, nodes: NodeExtension[], marks:
   };
 }
 
+/**
+ * A "<br>" where the writer writes every plain break as "<br>" anyway (all of
+ * a heading's, those that end a paragraph) is read as a plain break, so that
+ * a document written and read again is the same document.
+ */
+function plainBreaks(frame: Frame): void {
+  const plain = (i: number) => {
+    const node = frame.content[i];
+    if (node.type.name === "hard_break" && node.attrs.html === "<br>") {
+      frame.content[i] = node.type.create({ ...node.attrs, html: null }, null, node.marks);
+    }
+  };
+  if (frame.type.name === "heading") {
+    frame.content.forEach((_, i) => plain(i));
+    return;
+  }
+  for (let i = frame.content.length - 1; i >= 0; i--) {
+    const node = frame.content[i];
+    if (node.isText && !node.text!.trim()) continue;
+    if (node.type.name !== "hard_break") break;
+    plain(i);
+  }
+}
+
 class Converter implements ParserState {
   readonly definitions = new Map<string, { url: string; title: string | null }>();
   readonly issues: Issue[] = [];
   private readonly stack: Frame[] = [];
   private marks: readonly Mark[] = [];
+  private readonly markStack: Array<{ type: MarkType; before: readonly Mark[] }> = [];
 
   constructor(
     readonly schema: Schema,
@@ -281,6 +314,7 @@ class Converter implements ParserState {
 
   closeNode(): Node | null {
     const frame = this.stack.pop()!;
+    if (frame.type.name === "heading" || frame.type.name === "paragraph") plainBreaks(frame);
     let node = frame.type.createAndFill(frame.attrs, frame.content);
     if (!node) {
       this.issue("container-content-invalid", frame.type.name);
@@ -316,10 +350,22 @@ class Converter implements ParserState {
   }
 
   openMark(type: MarkType, attrs?: Attrs | null): void {
+    this.markStack.push({ type, before: this.marks });
     this.marks = type.create(attrs ?? null).addToSet(this.marks);
   }
 
+  /**
+   * Goes back to the marks from before the matching open: emphasis inside
+   * emphasis (one mark in the set) must not take the outer one away when the
+   * inner one closes.
+   */
   closeMark(type: MarkType): void {
+    for (let i = this.markStack.length - 1; i >= 0; i--) {
+      if (this.markStack[i].type !== type) continue;
+      this.marks = this.markStack[i].before;
+      this.markStack.length = i;
+      return;
+    }
     this.marks = type.removeFromSet(this.marks);
   }
 
@@ -336,6 +382,7 @@ class Converter implements ParserState {
     const depth = this.stack.length;
     const lengths = this.stack.map((f) => f.content.length);
     const marks = this.marks;
+    const openMarks = this.markStack.length;
     try {
       for (const rule of this.rules.marks) {
         if (rule.type && rule.match(node)) {
@@ -357,6 +404,7 @@ class Converter implements ParserState {
       this.stack.length = depth;
       this.stack.forEach((f, i) => (f.content.length = lengths[i]));
       this.marks = marks;
+      this.markStack.length = openMarks;
       this.issue("node-conversion-failed", node.type, error);
       const text = "value" in node && typeof node.value === "string" ? node.value : treeText(node);
       if (this.inTextblock()) this.addText(text);

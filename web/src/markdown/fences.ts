@@ -5,16 +5,16 @@
 
 export type LineKind = "outside" | "open" | "inside" | "close";
 
-interface Marker {
+export interface Marker {
   char: string;
   length: number;
   quotes: number;
   rest: string;
 }
 
-const QUOTE_PREFIX = /^(?:[ \t]*>)*[ \t]*/;
+export const QUOTE_PREFIX = /^(?:[ \t]*>)*[ \t]*/;
 
-function readMarker(line: string): Marker | null {
+export function readMarker(line: string): Marker | null {
   const prefix = QUOTE_PREFIX.exec(line)![0];
   const quotes = (prefix.match(/>/g) ?? []).length;
   const body = line.slice(prefix.length);
@@ -23,6 +23,17 @@ function readMarker(line: string): Marker | null {
   // "$$x$$" on one line is inline math, not the start of a formula block.
   if (m[1] === "$$" && /\$\$\s*$/.test(body.slice(2))) return null;
   return { char: m[1][0], length: m[1].length, quotes, rest: body.slice(m[1].length) };
+}
+
+/** Whether `marker` closes the region `open` opened. */
+export function closesFence(open: Marker, marker: Marker | null): boolean {
+  return (
+    marker !== null &&
+    marker.char === open.char &&
+    marker.length >= open.length &&
+    marker.quotes === open.quotes &&
+    marker.rest.trim() === ""
+  );
 }
 
 /** Classifies each line; a region still open at the end runs to the end. */
@@ -38,13 +49,7 @@ export function classifyFenceLines(lines: readonly string[]): LineKind[] {
       } else kinds.push("outside");
       continue;
     }
-    if (
-      marker &&
-      marker.char === open.char &&
-      marker.length >= open.length &&
-      marker.quotes === open.quotes &&
-      marker.rest.trim() === ""
-    ) {
+    if (closesFence(open, marker)) {
       kinds.push("close");
       open = null;
     } else kinds.push("inside");
@@ -83,11 +88,15 @@ export function outsideFences(text: string, step: (text: string) => string): str
     outer.push(`\uE000BLOCK${regions.length}\uE000`);
     regions.push(current.join("\n"));
   }
-  const done = step(outer.join("\n"));
+  return restoreRegions(step(outer.join("\n")), PLACEHOLDER, regions);
+}
+
+/** Puts back the regions whose placeholder lines `step` left in place. */
+export function restoreRegions(done: string, placeholder: RegExp, regions: readonly string[]): string {
   return done
     .split("\n")
     .map((line) => {
-      const m = PLACEHOLDER.exec(line);
+      const m = placeholder.exec(line);
       return m && regions[Number(m[1])] !== undefined ? regions[Number(m[1])] : line;
     })
     .join("\n");

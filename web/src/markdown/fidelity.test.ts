@@ -3,6 +3,8 @@ import { Fragment, type Node } from "prosemirror-model";
 import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
 import { serializeDocumentResult } from "./serialize";
 import { formatFidelitySummary, resetFidelityCounters } from "./fidelity";
+import { writeNormalised } from "./write";
+import { referenceHtml, tightLists } from "./testReference";
 
 const context = defaultMarkdownContext();
 
@@ -29,6 +31,25 @@ function withText(block: Node, extra: string): Node {
   return block.type.create(block.attrs, schema.text(block.textContent + extra));
 }
 
+/** " EDITED" typed at the end of the block's last text block; a block without one is only touched. */
+function edited(block: Node): Node {
+  if (block.isTextblock) return block.copy(block.content.append(Fragment.from(block.type.schema.text(" EDITED"))));
+  let last = -1;
+  block.forEach((child, _offset, index) => {
+    let text = child.isTextblock;
+    child.descendants((n) => !(text ||= n.isTextblock));
+    if (text) last = index;
+  });
+  if (last < 0) return block.type.create(block.attrs, block.content, block.marks);
+  return block.copy(block.content.replaceChild(last, edited(block.child(last))));
+}
+
+const hasFootnote = (block: Node) => {
+  let found = false;
+  block.descendants((n) => !(found ||= n.type.name === "footnoteRef"));
+  return found;
+};
+
 const corpus: Record<string, string> = {
   crlfWithBom:
     "\uFEFF# Release notes\r\n\r\nThe first paragraph has  odd   spacing.\r\nIt wraps here.\r\n\r\n* one\r\n* two\r\n  * nested\r\n\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n\r\nLast line.\r\n",
@@ -41,6 +62,45 @@ const corpus: Record<string, string> = {
   alertsAndLists:
     "> [!NOTE]\n> Remember this.\n\n1. first\n2. second\n   - [ ] task\n   - [x] done\n\n-tight item\n\n```js\nconst a = 1;\n```\n\nText with <sup>sup</sup>, <kbd>Ctrl</kbd> and ==mark==.\n",
   cjk: "中文**「重点」**中文\n\n第二段，含有\u200C用户的零宽字符。\n",
+  htmlAndLinks: [
+    '<p align="center">',
+    '  <img src="logo.png" alt="Logo" width="120">',
+    "</p>",
+    "",
+    '<a name="top"></a>',
+    "# Project",
+    "",
+    "Press <kbd>Ctrl</kbd>, read <abbr title=\"HyperText Markup\">HTML</abbr> <!-- TODO: [![CI](b.svg)](ci) --> and break<br/>here.",
+    "",
+    "<br>",
+    "",
+    '- An item with <span class="x">inline HTML</span>',
+    "- <details>",
+    "  <summary>More</summary>",
+    "",
+    "  Hidden *text*.",
+    "",
+    "  </details>",
+    "",
+    "> A quote with <b>bold</b> HTML.",
+    "",
+    "| Name | Notes |",
+    "| --- | --- |",
+    "| <code>a\\|b</code> | x<br>y |",
+    "",
+    "See [`Set-Cookie` object](#set-cookie), [Declaring _program_ variable](#x) and [the **strong** part](#y).",
+    "",
+    "**Note that [the release](https://example.com/r) is out.**",
+    "",
+    "<!-- [![CI](https://ci.example.com/badge.svg)](https://ci.example.com) -->",
+    "Last paragraph.",
+    "",
+  ].join("\n"),
+};
+
+/** Corpus texts whose normalised form cannot render as they do under a plain GFM renderer. */
+const RENDERED_OTHERWISE: Record<string, string> = {
+  alertsAndLists: "the reader's \"-x\" list items and \"==x==\" highlights; an alert's type is written on a line of its own",
 };
 
 describe("corpus", () => {
@@ -50,29 +110,41 @@ describe("corpus", () => {
     expect(save(doc, snapshot)).toBe(raw);
   });
 
-  test.each(Object.entries(corpus))("%s: editing one text block changes only that block", (_name, raw) => {
+  test.each(Object.entries(corpus))("%s: editing each top-level block in turn changes only that block's lines", (_name, raw) => {
     const { doc, snapshot } = open(raw);
     const eol = raw.includes("\r\n") ? "\r\n" : "\n";
-    const rawLines = raw.split(eol);
     doc.forEach((block, _offset, index) => {
-      if (block.type.name !== "paragraph" && block.type.name !== "heading") return;
-      if (block.content.size === 0 || block.childCount !== 1 || !block.firstChild!.isText || block.firstChild!.marks.length) return;
-      const out = save(replaceChild(doc, index, withText(block, " EDITED")), snapshot);
+      // A block with a footnote writes its definition again too (see "edits").
+      if (hasFootnote(block)) return;
+      const segment = snapshot!.segments[snapshot!.nodeToSegment.get(block)!];
+      const changed = edited(block);
+      const out = save(replaceChild(doc, index, changed), snapshot);
       expect(out).not.toContain("\r\r\n");
       if (eol === "\r\n") expect(out.replace(/\r\n/g, "")).not.toContain("\n");
-      const outLines = out.split(eol);
-      let head = 0;
-      while (head < rawLines.length && rawLines[head] === outLines[head]) head++;
-      let tail = 0;
-      while (tail < rawLines.length - head && rawLines[rawLines.length - 1 - tail] === outLines[outLines.length - 1 - tail]) tail++;
-      const changedRaw = rawLines.slice(head, rawLines.length - tail).join(eol);
-      const changedOut = outLines.slice(head, outLines.length - tail).join(eol);
-      expect(changedOut).toContain("EDITED");
-      // Only the block's own lines (and blank separators) differ.
-      const squeeze = (s: string) => s.replace(/\s+/g, "");
-      expect(squeeze(block.textContent)).toContain(squeeze(changedRaw).replace(/^#+/, ""));
-      expect(squeeze(changedOut)).toContain(squeeze(changedRaw));
+      // Every line before the block stands as it was, every line after it too,
+      // after exactly one blank line.
+      const before = raw.slice(0, segment.rawFrom);
+      const after = raw.slice(segment.rawTo).replace(/^(?:[ \t]*\r?\n)+/, "");
+      expect(out.startsWith(before)).toBe(true);
+      expect(out.endsWith(after)).toBe(true);
+      const own = out.slice(before.length, out.length - after.length);
+      if (after) expect(own.endsWith(eol + eol) && !own.endsWith(eol + eol + eol)).toBe(true);
+      if (changed.textContent.includes("EDITED")) expect(own).toContain("EDITED");
+      // What was written in its place is the edited HTML source as it stands,
+      // or reads back as the edited block.
+      if (changed.type.name === "html_block") expect(own.trimEnd()).toBe(changed.textContent);
+      else expect(parseMarkdownSync(own, { context }).doc.child(0).toJSON()).toEqual(changed.toJSON());
     });
+  });
+
+  test.each(Object.entries(corpus))("%s: the normalised form reads back as the same document, renders alike and is stable", (name, raw) => {
+    const first = parseMarkdownSync(raw, { context }).doc;
+    const written = writeNormalised(first, { linkStyle: "reference" }, context).markdown;
+    const again = parseMarkdownSync(written, { context }).doc;
+    expect(again.toString()).toBe(first.toString());
+    expect(again.eq(first)).toBe(true);
+    expect(writeNormalised(again, { linkStyle: "reference" }, context).markdown).toBe(written);
+    if (!(name in RENDERED_OTHERWISE)) expect(tightLists(referenceHtml(written))).toBe(tightLists(referenceHtml(raw.replace(/\r\n/g, "\n"))));
   });
 });
 

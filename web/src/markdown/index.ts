@@ -13,6 +13,16 @@
  *   - `registerPlugin`, `installManifest`, `sortManifest`, `buildDynamicSchema`,
  *     `extractSchemaFromPlugins`, and the slices `remarkPluginsSlice`, `markdownStyleSlice`,
  *     `pluginRegistrySlice`, `schemaSlice`, `editorViewSlice`.
+ *   - HTML of the file is HTML source in the document, shown as text and never rendered:
+ *     inline HTML (tags, comments) is text under the `html_inline` mark (not inclusive, so
+ *     text typed after it is ordinary text; rendered as `<code data-editor="html-inline">`),
+ *     an HTML block is an `html_block` node (text only, no marks, `code: true` like a code
+ *     block; rendered as `<pre data-editor="html-block"><code>`). Both are written back
+ *     unescaped, exactly as they stand; text typed anywhere else is escaped. A `<br>` in a
+ *     paragraph or heading is a `hard_break` whose `html` attribute keeps the tag as written
+ *     (null for a break made in the editor, and where a plain break is written as `<br>`
+ *     anyway: in headings, at the end of a paragraph). The `html` atom still holds a lone tag of a
+ *     mark written as an HTML pair (`<sup>`, `<sub>`, `<mark>`, `<u>`, `<kbd>`).
  *
  * - Reading
  *   - `configureParserWorker(moduleWorkerFactory())` once at page start; `null` parses on the page.
@@ -28,7 +38,9 @@
  *     {markdown, degraded, issues}. Pass `parseResult.getFidelity()` as the snapshot: an unedited
  *     document comes back byte for byte (BOM, CRLF, spacing, comments, front matter), an edited
  *     one changes only the edited blocks, in the file's line endings. Treat `degraded` as not
- *     safe to store. `serializeMarkdown` returns the text only.
+ *     safe to store. `serializeMarkdown` returns the text only. A mark is written once around
+ *     the whole run it covers (one link around code or emphasis inside it, one emphasis
+ *     around a link); where two runs overlap, the link stays whole.
  *   - `writeNormalised(doc, options, context)`: the normalised form alone.
  *
  * - Fidelity and diagnostics

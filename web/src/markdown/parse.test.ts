@@ -27,11 +27,15 @@ describe("reading", () => {
     ["see https://example.com now", 'doc(paragraph("see https://example.com now"))'],
     ["<https://example.com>", 'doc(paragraph(link("https://example.com")))'],
     ["[text](https://example.com)", 'doc(paragraph(link("text")))'],
-    ["x<sup>2</sup> and <super>y</super>", 'doc(paragraph("x", sup("2"), " and <super>y</super>"))'],
-    ["<u>under</u> <ul>", 'doc(paragraph(underline("under"), " <ul>"))'],
+    ["x<sup>2</sup> and <super>y</super>", 'doc(paragraph("x", sup("2"), " and ", html_inline("<super>"), "y", html_inline("</super>")))'],
+    ["<u>under</u> <ul>", 'doc(paragraph(underline("under"), " ", html_inline("<ul>")))'],
     ["**a<sup>2</sup>**", 'doc(paragraph(strong("a"), strong(sup("2"))))'],
     ["==marked== and `==code==`", 'doc(paragraph(highlight("marked"), " and ", code("==code==")))'],
     ["", "doc(paragraph)"],
+    ["a\n\n<br>\n\nb", 'doc(paragraph("a"), html_block("<br>"), paragraph("b"))'],
+    ["<!--\n-a\n\n\n==b== **「c」**\n-->", 'doc(html_block("<!--\\n-a\\n\\n\\n==b== **「c」**\\n-->"))'],
+    ["> <div>\n> 1.x\n> </div>", 'doc(blockquote(html_block("<div>\\n1.x\\n</div>")))'],
+    ["*a **b *c* d** e*", 'doc(paragraph(em("a "), strong(em("b c d")), em(" e")))'],
   ])("%j", (md, expected) => {
     expect(docOf(md).toString()).toBe(expected);
   });

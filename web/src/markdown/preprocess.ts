@@ -3,6 +3,7 @@
 // parser sees the text. Works on LF-normalised text without a byte-order mark.
 
 import { classifyFenceLines, outsideFences } from "./fences";
+import { isHtmlPlaceholder, outsideHtmlBlocks } from "./htmlBlocks";
 import { encodeFrontmatterBody } from "./dialect/comments";
 
 /** Removes fence pairs of exactly three backticks that hold only blank lines. */
@@ -33,7 +34,7 @@ function isParagraphText(line: string): boolean {
   const trimmed = line.trim();
   if (/^[-+*#>|$`~]/.test(trimmed)) return false;
   if (/^\d{1,9}[.)]\s/.test(trimmed)) return false;
-  return !trimmed.startsWith("<!--");
+  return !trimmed.startsWith("<!--") && !isHtmlPlaceholder(trimmed);
 }
 
 /** Blanks after tight list markers and a blank line before "n. " after a paragraph. */
@@ -126,23 +127,38 @@ export function codeSpans(line: string): Array<[number, number]> {
 }
 
 const HIGHLIGHT = /==(?=[^\s=])([^=]*?[^\s=])==/g;
+// Web addresses, link destinations and definitions: "==" there is part of the
+// address (base64 in badge URLs), never a highlight.
+const ADDRESS = /(?:https?:\/\/|www\.)[^\s<>]*|\]\([^)\s]*|^ {0,3}\[[^\]]+\]:\s*\S+/gi;
 
-/** "==text==" to "<mark>text</mark>", never inside inline code. */
+/**
+ * Replaces every "==text==" of a line that the reader takes as a highlight:
+ * none inside inline code, a web address or a link destination.
+ */
+export function replaceHighlights(line: string, replace: (inner: string) => string): string {
+  if (!line.includes("==")) return line;
+  const spans = codeSpans(line);
+  for (const m of line.matchAll(ADDRESS)) spans.push([m.index, m.index + m[0].length]);
+  const inside = (i: number) => spans.some(([a, b]) => i >= a && i < b);
+  return line.replace(HIGHLIGHT, (m, inner: string, offset: number) =>
+    inside(offset) || inside(offset + m.length - 1) ? m : replace(inner),
+  );
+}
+
+/** "==text==" to "<mark>text</mark>". */
 export function highlightShorthand(text: string): string {
   if (!text.includes("==")) return text;
   const [head, body] = splitLeadingFrontmatter(text);
-  return head + outsideFences(body, (outer) =>
-    outer
-      .split("\n")
-      .map((line) => {
-        if (!line.includes("==")) return line;
-        const spans = codeSpans(line);
-        const inCode = (i: number) => spans.some(([a, b]) => i >= a && i < b);
-        return line.replace(HIGHLIGHT, (m, inner: string, offset: number) =>
-          inCode(offset) || inCode(offset + m.length - 1) ? m : `<mark>${inner}</mark>`,
-        );
-      })
-      .join("\n"),
+  return (
+    head +
+    outsideHtmlBlocks(body, (markdown) =>
+      outsideFences(markdown, (outer) =>
+        outer
+          .split("\n")
+          .map((line) => replaceHighlights(line, (inner) => `<mark>${inner}</mark>`))
+          .join("\n"),
+      ),
+    )
   );
 }
 
@@ -182,11 +198,14 @@ export function preprocessMarkdown(text: string, extra: ReadonlyArray<(text: str
   // Front matter is the user's YAML: none of the Markdown leniencies apply to it.
   const [head, body] = splitLeadingFrontmatter(text);
   const joiner = pickJoiner(text);
-  let out = outsideFences(removeEmptyFences(body), (outer) => {
-    let step = normaliseListMarkers(outer);
-    if (joiner) step = insertJoiners(step, joiner);
-    return step.replace(/\n{3,}/g, "\n\n");
-  });
+  // Nor to the HTML of the file: it is read, and written back, as it stands.
+  let out = outsideHtmlBlocks(body, (markdown) =>
+    outsideFences(removeEmptyFences(markdown), (outer) => {
+      let step = normaliseListMarkers(outer);
+      if (joiner) step = insertJoiners(step, joiner);
+      return step.replace(/\n{3,}/g, "\n\n");
+    }),
+  );
   out = head + out;
   for (const f of extra) out = f(out);
   return { text: out, joiner };

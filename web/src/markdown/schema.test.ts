@@ -19,7 +19,7 @@ describe("schema", () => {
     expect(names.slice(0, 3)).toEqual(["doc", "paragraph", "text"]);
     expect(names.indexOf("table")).toBeLessThan(names.indexOf("emoji"));
     expect(names).toEqual(expect.arrayContaining(["toc", "blockImage", "footnoteRef", "footnoteMeta", "inlineMath", "math", "mermaid", "yaml_frontmatter"]));
-    expect(Object.keys(schema.marks)).toEqual(["strong", "em", "code", "link", "strike_through", "sup", "sub", "highlight", "underline", "kbd"]);
+    expect(Object.keys(schema.marks)).toEqual(["strong", "em", "code", "html_inline", "link", "strike_through", "sup", "sub", "highlight", "underline", "kbd"]);
     expect(schema.nodes.blockquote.spec.attrs).toHaveProperty("alertType");
   });
 
@@ -30,6 +30,17 @@ describe("schema", () => {
     expect(render(bullet_list.create(null, [item(null)])).getAttribute("data-editor")).toBe("ul");
     expect(render(ordered_list.create({ order: 1 }, [item(null)])).hasAttribute("start")).toBe(false);
     expect(render(ordered_list.create({ order: 3 }, [item(null)])).getAttribute("start")).toBe("3");
+  });
+
+  test("HTML source is shown as text, never as live HTML", () => {
+    const source = '<img src="x" onerror="alert(1)">';
+    const inline = render(schema.nodes.paragraph.create(null, schema.text(source, [schema.marks.html_inline.create()])));
+    const block = render(schema.nodes.html_block.create(null, schema.text(source)));
+    for (const [dom, kind] of [[inline, "html-inline"], [block, "html-block"]] as const) {
+      const shown = dom.matches(`[data-editor=${kind}]`) ? dom : dom.querySelector(`[data-editor=${kind}]`);
+      expect(shown?.textContent).toBe(source);
+      expect(dom.querySelector("img")).toBeNull();
+    }
   });
 
   test("syntax-tree types map to schema types", () => {

@@ -137,6 +137,9 @@ export const baseNodes: Record<string, NodeSpec> = {
     inline: true,
     group: "inline",
     selectable: false,
+    // The HTML a break was read from ("<br>", "<br/>"…), written back as it
+    // stood; null for a break typed in the editor or written as Markdown.
+    attrs: { html: { default: null } },
     parseDOM: [{ tag: "br" }],
     toDOM: () => ["br"],
   },
@@ -174,6 +177,17 @@ export const baseNodes: Record<string, NodeSpec> = {
     parseDOM: [{ tag: "hr" }],
     toDOM: () => ["hr", { "data-editor": "divider" }],
   },
+  // An HTML block of the file, held and edited as its source text and
+  // written back unescaped. It is shown as text, never rendered as HTML.
+  html_block: {
+    group: "block",
+    content: "text*",
+    marks: "",
+    code: true,
+    defining: true,
+    parseDOM: [{ tag: "pre[data-editor=html-block]", preserveWhitespace: "full", priority: 60 }],
+    toDOM: () => ["pre", { "data-editor": "html-block", spellcheck: "false" }, ["code", 0]],
+  },
 };
 
 /** Addresses a rendered document may follow; anything else renders inert. */
@@ -197,6 +211,15 @@ export const baseMarks: Record<string, MarkSpec> = {
   code: {
     parseDOM: [{ tag: "code" }],
     toDOM: () => ["code", { "data-editor": "inline-code" }, 0],
+  },
+  // Inline HTML of the file (a tag, a comment): text that is HTML source,
+  // written back unescaped. Shown as text, never rendered as HTML. Text typed
+  // right after it is ordinary text again.
+  html_inline: {
+    inclusive: false,
+    excludes: "html_inline code",
+    parseDOM: [{ tag: "code[data-editor=html-inline]", priority: 60 }],
+    toDOM: () => ["code", { "data-editor": "html-inline", spellcheck: "false" }, 0],
   },
   link: {
     attrs: {

@@ -9,6 +9,7 @@ const context = defaultMarkdownContext();
 const schema = context.get(schemaSlice);
 const { paragraph, heading, hard_break, bullet_list, list_item, code_block, doc: docType } = schema.nodes;
 const t = (s: string, marks: string[] = []) => schema.text(s, marks.map((m) => schema.marks[m].create()));
+const link = (s: string, marks: string[] = []) => schema.text(s, [schema.marks.link.create({ href: "u" }), ...marks.map((m) => schema.marks[m].create())]);
 
 function write(md: string, options: WriteOptions = {}, style: MarkdownStyle = {}): string {
   const ctx = Object.keys(style).length ? styled(style) : context;
@@ -44,6 +45,13 @@ describe("parse then write", () => {
     ["+++\nk = 1\n+++", "+++\nk = 1\n+++\n"],
     ["| a | b |\n|:-:|--:|\n| 1<br>2 | 3 |", "|    a   |  b |\n| :----: | -: |\n| 1<br>2 |  3 |\n"],
     ["line one\\\nline two", "line one\\\nline two\n"],
+    ["See [`Set-Cookie` object](#set-cookie) here.", "See [`Set-Cookie` object](#set-cookie) here.\n"],
+    ["A [Declaring _program_ variable](#x) link.", "A [Declaring *program* variable](#x) link.\n"],
+    ["**Note that [the release](url) is out.**", "**Note that [the release](url) is out.**\n"],
+    ["[![b](https://x/b.svg?k=PQ==--1)](https://x/p/PQ==--2) ==m==", "[![b](https://x/b.svg?k=PQ==--1)](https://x/p/PQ==--2) <mark>m</mark>\n"],
+    ["a <b>x</b> <!-- [![CI](b)](c) --> y<br/>z", "a <b>x</b> <!-- [![CI](b)](c) --> y<br/>z\n"],
+    ["<div align=\"center\">\n  <img src=\"x.png\">\n</div>\n\n<br>\n\n- <pre>\n  -x  1.x\n  </pre>", "<div align=\"center\">\n  <img src=\"x.png\">\n</div>\n\n<br>\n\n* <pre>\n  -x  1.x\n  </pre>\n"],
+    ["<pre>\n-x 2.y ==z== a\\_b http\\://q &#x2A;**\n```\n</pre>", "<pre>\n-x 2.y ==z== a\\_b http\\://q &#x2A;**\n```\n</pre>\n"],
   ])("%j", (md, expected) => {
     expect(write(md)).toBe(expected);
   });
@@ -66,6 +74,9 @@ describe("written forms read back as the same document", () => {
     ["text that looks like a highlight", docType.create(null, paragraph.create(null, t("a ==b== c")))],
     ["an empty unlabelled code block", docType.create(null, code_block.create())],
     ["bold after a letter next to punctuation outside the joiner set", docType.create(null, paragraph.create(null, [t("a"), t("«b»", ["strong"]), t("c")]))],
+    ["text that looks like HTML, typed as text", docType.create(null, paragraph.create(null, t("<b>not html</b> <!-- nor this -->")))],
+    ["HTML source edited inline", docType.create(null, paragraph.create(null, [t("a "), t('<span class="x">', ["html_inline"]), t("b")]))],
+    ["bold that overlaps a link", docType.create(null, paragraph.create(null, [t("A", ["strong"]), link("B", ["strong"]), link("C")]))],
     [
       "a code block with a hidden label inside a list item",
       docType.create(null, bullet_list.create(null, list_item.create(null, [paragraph.create(null, t("item")), code_block.create({ params: "js", showLang: false }, t("x"))]))),
@@ -73,6 +84,13 @@ describe("written forms read back as the same document", () => {
   ])("%s", (_name, doc) => {
     expect(reread(doc).toString()).toBe(doc.toString());
     expect(reread(doc).eq(doc)).toBe(true);
+  });
+
+  test("typed text is escaped, HTML source is not, and a link is never cut by the bold around it", () => {
+    const para = (...content: Node[]) => writeNormalised(docType.create(null, paragraph.create(null, content)), {}, context).markdown;
+    expect(para(t("<b>x</b>"))).toBe("\\<b>x\\</b>\n");
+    expect(para(t("<b>", ["html_inline"]), t("x"), t("</b>", ["html_inline"]))).toBe("<b>x</b>\n");
+    expect(para(t("A", ["strong"]), link("B", ["strong"]), link("C"))).toBe("**A**[**B**C](u)\n");
   });
 
   test("an empty task item keeps its box", () => {

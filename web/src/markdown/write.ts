@@ -11,7 +11,7 @@ import type { EditorContext } from "./context";
 import { forEachMark, forEachNode, markdownStyleSlice, remarkPluginsSlice } from "./schema";
 import { formatDirective } from "./dialect/comments";
 import { outsideFences, fencedRegions, classifyFenceLines } from "./fences";
-import { codeSpans, pickJoiner, insertJoiners } from "./preprocess";
+import { codeSpans, pickJoiner, insertJoiners, replaceHighlights } from "./preprocess";
 import type { Issue, MarkExtension, MarkdownStyle, NodeExtension, SerializerState } from "./types";
 
 export interface WriteOptions {
@@ -34,6 +34,17 @@ const HTML_TAG_OF: Record<string, string> = { superscript: "sup", subscript: "su
 
 function textOf(node: Node): string {
   return node.textContent;
+}
+
+/** Inline nodes as tree nodes plus the marks still to wrap around them. */
+interface Piece {
+  nodes: MdNode[];
+  marks: readonly Mark[];
+}
+
+/** HTML read from the file: written back as it stands, never escaped or re-indented. */
+function htmlSource(value: string, inline = false): MdNode {
+  return { type: "html", value, data: { verbatim: true, inline } } as MdNode;
 }
 
 class MdastSerializer implements SerializerState {
@@ -143,8 +154,10 @@ class MdastSerializer implements SerializerState {
         return this.table(node);
       case "html":
         return { type: "html", value: node.attrs.value };
+      case "html_block":
+        return node.textContent ? htmlSource(node.textContent) : null;
       default:
-        if (node.isInline) return { type: "paragraph", children: this.inline(node, []) as PhrasingContent[] };
+        if (node.isInline) return { type: "paragraph", children: this.inline(node).nodes as PhrasingContent[] };
         this.issue("unhandled-node-type", name);
         console.warn(`[markdown] 未处理的节点类型: ${name}，已降级为文本保留其内容`);
         return { type: "paragraph", children: [{ type: "text", value: textOf(node) }] };
@@ -164,7 +177,12 @@ class MdastSerializer implements SerializerState {
         const children: PhrasingContent[] = [];
         cell.forEach((para, _offset, index) => {
           if (index > 0) children.push({ type: "html", value: "<br>" });
-          const inline = para.isTextblock ? this.phrasing(para, false) : [{ type: "text", value: textOf(para) } as PhrasingContent];
+          const inline =
+            para.type.name === "html_block"
+              ? [htmlSource(para.textContent, true)]
+              : para.isTextblock
+                ? this.phrasing(para, false)
+                : [{ type: "text", value: textOf(para) } as PhrasingContent];
           for (const child of inline) children.push(child.type === "break" ? { type: "html", value: "<br>" } : (child as PhrasingContent));
         });
         cells.push({ type: "tableCell", children });
@@ -176,8 +194,9 @@ class MdastSerializer implements SerializerState {
 
   /** Inline content; a break that ends the block is written as "<br>" so it survives. */
   phrasing(node: Node, blockEnd = false): MdNode[] {
-    const out: MdNode[] = [];
-    node.forEach((child) => out.push(...this.inline(child, child.marks)));
+    const pieces: Piece[] = [];
+    node.forEach((child) => pieces.push(this.inline(child)));
+    const out = this.nest(pieces, 0, pieces.length, []);
     const breakAs = (i: number) => {
       const n = out[i];
       if (n.type === "break") out[i] = { type: "html", value: "<br>" };
@@ -194,61 +213,103 @@ class MdastSerializer implements SerializerState {
     return out;
   }
 
-  private inline(node: Node, marks: readonly Mark[]): MdNode[] {
-    let leaf: MdNode | null = null;
-    let rest = marks;
+  /** One inline node as tree nodes, with the marks still to wrap around them. */
+  private inline(node: Node): Piece {
+    const marks = node.marks;
     if (node.isText) {
-      const code = marks.find((m) => m.type.name === "code");
-      if (code) {
-        leaf = { type: "inlineCode", value: node.text ?? "" };
-        rest = marks.filter((m) => m !== code);
-      } else leaf = { type: "text", value: node.text ?? "" };
-    } else if (node.type.name === "hard_break") leaf = { type: "break" };
-    else {
-      const custom = this.nodeSerializers.get(node.type.name);
-      let result: MdNode | MdNode[] | null | undefined;
-      if (custom) {
-        try {
-          result = custom(node, this);
-        } catch (error) {
-          this.issue("node-serializer-failed", node.type.name, error);
-        }
-      }
-      if (result === undefined) {
-        if (node.type.name === "html") result = { type: "html", value: node.attrs.value };
-        else if (node.type.name === "image") result = { type: "image", url: node.attrs.src, alt: node.attrs.alt, title: node.attrs.title };
-        else {
-          this.issue("unhandled-node-type", node.type.name);
-          result = { type: "text", value: node.textContent };
-        }
-      }
-      if (result === null) return [];
-      if (Array.isArray(result)) return result;
-      leaf = result;
+      const text = node.text ?? "";
+      const leaf = marks.find((m) => m.type.name === "code" || m.type.name === "html_inline");
+      const rest = leaf ? marks.filter((m) => m !== leaf) : marks;
+      if (!leaf) return { nodes: [{ type: "text", value: text }], marks };
+      return { nodes: [leaf.type.name === "code" ? { type: "inlineCode", value: text } : htmlSource(text, true)], marks: rest };
     }
-    return [this.wrapMarks(leaf, rest)];
+    if (node.type.name === "hard_break") return { nodes: [node.attrs.html ? htmlSource(node.attrs.html, true) : { type: "break" }], marks };
+    const custom = this.nodeSerializers.get(node.type.name);
+    let result: MdNode | MdNode[] | null | undefined;
+    if (custom) {
+      try {
+        result = custom(node, this);
+      } catch (error) {
+        this.issue("node-serializer-failed", node.type.name, error);
+      }
+    }
+    if (result === undefined) {
+      if (node.type.name === "html") result = { type: "html", value: node.attrs.value };
+      else if (node.type.name === "image") result = { type: "image", url: node.attrs.src, alt: node.attrs.alt, title: node.attrs.title };
+      else {
+        this.issue("unhandled-node-type", node.type.name);
+        result = { type: "text", value: node.textContent };
+      }
+    }
+    if (result === null) return { nodes: [], marks: [] };
+    if (Array.isArray(result)) return { nodes: result, marks: [] };
+    return { nodes: [result], marks };
   }
 
-  private wrapMarks(leaf: MdNode, marks: readonly Mark[]): MdNode {
-    const link = marks.find((m) => m.type.name === "link");
-    let order = marks.filter((m) => m !== link);
-    if (!link) {
-      const outer = order.filter((m) => m.type.name === "sup" || m.type.name === "sub");
-      order = [...outer, ...order.filter((m) => !outer.includes(m))];
+  /**
+   * Wraps pieces[from, to) in their marks, each mark once around the whole
+   * run of pieces it covers, so a link holding code or emphasis stays one
+   * link and emphasis around a link stays one span. At each point the mark
+   * with the longest run goes outermost; of marks that cover the same run,
+   * sup and sub go outside, then the schema's mark order, a link inside the
+   * others (`**[x](u)**`, `<sup>[1](#n)</sup>`, as such text is usually
+   * written). Where two runs overlap without nesting, which Markdown cannot
+   * write, a link is never cut: the other mark closes before the link and
+   * opens again inside it.
+   */
+  private nest(pieces: readonly Piece[], from: number, to: number, open: readonly Mark[]): MdNode[] {
+    const out: MdNode[] = [];
+    const pending = (i: number) => pieces[i].marks.filter((m) => !m.isInSet(open));
+    const isLink = (m: Mark) => m.type.name === "link";
+    const runEnd = (mark: Mark, k: number) => {
+      let e = k + 1;
+      while (e < to && mark.isInSet(pieces[e].marks)) e++;
+      return e;
+    };
+    // A run of another mark must not end inside a link that starts within it.
+    const clipAtLinks = (k: number, e: number) => {
+      for (let p = k + 1; p < e; p++) {
+        const link = pieces[p].marks.find(isLink);
+        if (!link || link.isInSet(open) || link.isInSet(pieces[p - 1].marks)) continue;
+        if (runEnd(link, p) > e) return p;
+      }
+      return e;
+    };
+    let k = from;
+    while (k < to) {
+      const marks = pending(k);
+      if (!marks.length) {
+        out.push(...pieces[k].nodes);
+        k++;
+        continue;
+      }
+      const rank = (m: Mark) => (m.type.name === "sup" || m.type.name === "sub" ? 0 : isLink(m) ? 2 : 1);
+      const ordered = [...marks].sort((a, b) => rank(a) - rank(b));
+      let best = ordered[0];
+      let bestEnd = k;
+      for (const mark of ordered) {
+        const end = isLink(mark) ? runEnd(mark, k) : clipAtLinks(k, runEnd(mark, k));
+        if (end > bestEnd) {
+          best = mark;
+          bestEnd = end;
+        }
+      }
+      const inner = this.nest(pieces, k, bestEnd, [...open, best]);
+      const wrapped = inner.length ? this.wrapMark(best, inner) : null;
+      if (wrapped) out.push(wrapped);
+      else out.push(...inner);
+      k = bestEnd;
     }
-    if (link) order = [link, ...order];
-    let node = leaf;
-    for (let i = order.length - 1; i >= 0; i--) node = this.wrapMark(order[i], node) ?? node;
-    return node;
+    return out;
   }
 
-  private wrapMark(mark: Mark, child: MdNode): MdNode | null {
+  private wrapMark(mark: Mark, children: MdNode[]): MdNode | null {
     const name = mark.type.name;
     const ext = this.markExts.get(name);
-    if (ext?.md?.kind === "htmlTag" && ext.remarkType) return { type: ext.remarkType, children: [child], data: { htmlTag: ext.md.tag } } as never;
+    if (ext?.md?.kind === "htmlTag" && ext.remarkType) return { type: ext.remarkType, children, data: { htmlTag: ext.md.tag } } as never;
     if (ext?.serializer) {
       try {
-        const result = ext.serializer(mark, [child], this);
+        const result = ext.serializer(mark, children, this);
         if (result) return result;
       } catch (error) {
         this.issue("mark-serializer-failed", name, error);
@@ -256,22 +317,22 @@ class MdastSerializer implements SerializerState {
     }
     switch (name) {
       case "strong":
-        return { type: "strong", children: [child as PhrasingContent] };
+        return { type: "strong", children: children as PhrasingContent[] };
       case "em":
-        return { type: "emphasis", children: [child as PhrasingContent] };
+        return { type: "emphasis", children: children as PhrasingContent[] };
       case "strike_through":
-        return { type: "delete", children: [child as PhrasingContent] };
+        return { type: "delete", children: children as PhrasingContent[] };
       case "link": {
         const href = String(mark.attrs.href ?? "");
         if (this.linkStyle === "reference" && mark.attrs.referenceId) {
           const label = String(mark.attrs.referenceId);
           this.addDefinition({ type: "definition", identifier: label.toLowerCase(), label, url: href, title: mark.attrs.title ?? null });
-          return { type: "linkReference", identifier: label.toLowerCase(), label, referenceType: "full", children: [child as PhrasingContent] };
+          return { type: "linkReference", identifier: label.toLowerCase(), label, referenceType: "full", children: children as PhrasingContent[] };
         }
-        return { type: "link", url: href, title: mark.attrs.title ?? null, children: [child as PhrasingContent] };
+        return { type: "link", url: href, title: mark.attrs.title ?? null, children: children as PhrasingContent[] };
       }
       default:
-        if (HTML_TAG_OF[name]) return { type: name, children: [child] } as never;
+        if (HTML_TAG_OF[name]) return { type: name, children } as never;
         this.issue("unhandled-mark", name);
         console.warn(`[markdown] 未找到标记 "${name}" 的序列化器`);
         return null;
@@ -518,6 +579,28 @@ function insertTocLists(tree: Root, doc: Node): void {
 
 // ---------------------------------------------------------------- stringify
 
+// HTML source written during one stringify call carries these two
+// noncharacters, after its first and before its last character (so the
+// stringifier still sees its real edges when it escapes the neighbours), so
+// that the post-pass can find it and leave it exactly as it stands.
+const SOURCE_OPEN = "\uFDEE";
+const SOURCE_CLOSE = "\uFDEF";
+const SOURCE_TOKEN = "\uFDED";
+let markSources = false;
+
+function writeHtml(node: { value: string; data?: { verbatim?: boolean; inline?: boolean } }): string {
+  let value = node.value;
+  if (!node.data?.verbatim) return value.replace(/^[ \t]+/gm, "");
+  // The reader takes up to three blanks off each continuation line of inline
+  // HTML as the paragraph's own indentation, so a line of it that begins
+  // with a blank lost exactly three: they are put back.
+  if (node.data.inline && value.includes("\n")) value = value.replace(/\n(?=[ \t])/g, "\n   ");
+  if (!markSources || value.length < 2) return value;
+  return value[0] + SOURCE_OPEN + value.slice(1, -1) + SOURCE_CLOSE + value.slice(-1);
+}
+
+const gfmOptions = { stringLength: (value: string) => value.replace(/[\uFDEE\uFDEF]/g, "").length };
+
 function stringifyOptions(style: MarkdownStyle): StringifyOptions {
   return {
     bullet: style.bullet ?? "*",
@@ -530,8 +613,7 @@ function stringifyOptions(style: MarkdownStyle): StringifyOptions {
     setext: style.headingStyle === "setext",
     closeAtx: style.atxClosing === true,
     handlers: {
-      html: (node: { value: string; data?: { verbatim?: boolean } }) =>
-        node.data?.verbatim ? node.value : node.value.replace(/^[ \t]+/gm, ""),
+      html: writeHtml,
       break: () => {
         if (style.hardBreak === "spaces") return "  \n";
         if (style.hardBreak === "html") return "<br>";
@@ -556,7 +638,7 @@ function processorFor(context: EditorContext, style: MarkdownStyle): Processor {
   if (!byPlugins) processorsByPlugins.set(plugins, (byPlugins = new Map()));
   let processor = byPlugins.get(key);
   if (!processor) {
-    let p = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm);
+    let p = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm, gfmOptions);
     for (const plugin of plugins) p = p.use(plugin) as never;
     processor = p.freeze() as unknown as Processor;
     byPlugins.set(key, processor);
@@ -632,23 +714,14 @@ function unescapeAddresses(line: string): string {
   return pieces.join("");
 }
 
-const HIGHLIGHT_SHORTHAND = /==(?=[^\s=])([^=]*?[^\s=])==/g;
-
 /**
  * Lines the reader would take differently from the plain Markdown meaning
  * ("-item" as a list, "1.x" as a list, "==x==" as a highlight) get an escape
  * so the document reads back as it was written.
  */
 function protectFromReader(line: string): string {
-  let out = line.replace(/^([-+])(?=[^\s#+-])/, "\\$1").replace(/^(\d+)\.(?=[^\s\d])/, "$1\\.");
-  if (out.includes("==")) {
-    const spans = codeSpans(out);
-    const inCode = (i: number) => spans.some(([a, b]) => i >= a && i < b);
-    out = out.replace(HIGHLIGHT_SHORTHAND, (m, inner: string, offset: number) =>
-      inCode(offset) ? m : `=\\=${inner}=\\=`,
-    );
-  }
-  return out;
+  const out = line.replace(/^([-+])(?=[^\s#+-])/, "\\$1").replace(/^(\d+)\.(?=[^\s\d])/, "$1\\.");
+  return replaceHighlights(out, (inner) => `=\\=${inner}=\\=`);
 }
 
 function postPass(markdown: string, style: MarkdownStyle): string {
@@ -676,6 +749,52 @@ function postPass(markdown: string, style: MarkdownStyle): string {
       })
       .join("\n"),
   );
+}
+
+/** Verbatim HTML nodes of a tree that the stringifier writes with source marks. */
+function countSources(tree: Root): number {
+  let n = 0;
+  const visit = (node: MdNode) => {
+    if (node.type === "html" && (node.data as { verbatim?: boolean } | undefined)?.verbatim && node.value.length >= 2) n++;
+    if ("children" in node) (node.children as MdNode[]).forEach(visit);
+  };
+  visit(tree);
+  return n;
+}
+
+/**
+ * Replaces each marked HTML source line piece (container prefixes of its
+ * continuation lines included) by a token line piece that no post-pass rule
+ * matches; null when the marks do not pair up as written (the document's own
+ * text held one of the marks).
+ */
+function maskSources(text: string, expected: number): { masked: string; pieces: string[] } | null {
+  if (text.includes(SOURCE_TOKEN)) return null;
+  const pieces: string[] = [];
+  let masked = "";
+  let cursor = 0;
+  let spans = 0;
+  for (let a = text.indexOf(SOURCE_OPEN); a >= 0; a = text.indexOf(SOURCE_OPEN, cursor)) {
+    const b = text.indexOf(SOURCE_CLOSE, a);
+    if (a === 0 || b < 0 || text.lastIndexOf(SOURCE_CLOSE, a) >= cursor || text.slice(a + 1, b).includes(SOURCE_OPEN)) return null;
+    const span = text.slice(a - 1, b + 2);
+    masked += text.slice(cursor, a - 1);
+    masked += span
+      .split("\n")
+      .map((piece) => (piece ? `<${SOURCE_TOKEN}${pieces.push(piece) - 1}${SOURCE_TOKEN}>` : ""))
+      .join("\n");
+    cursor = b + 2;
+    spans++;
+  }
+  if (spans !== expected || text.indexOf(SOURCE_CLOSE, cursor) >= 0) return null;
+  return { masked: masked + text.slice(cursor), pieces };
+}
+
+const TOKEN = new RegExp(`<${SOURCE_TOKEN}(\\d+)${SOURCE_TOKEN}>`, "g");
+const MARKS = /[\uFDEE\uFDEF]/g;
+
+function unmaskSources(text: string, pieces: readonly string[]): string {
+  return text.replace(TOKEN, (_m, n: string) => pieces[Number(n)].replace(MARKS, ""));
 }
 
 /** Fence pairs of exactly three backticks around nothing are dropped by the reader. */
@@ -724,9 +843,21 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
   } catch (error) {
     console.warn("[markdown] 注入 remark 插件失败，后续序列化按降级处理:", error);
     pluginInjectionIssue = { reason: "remark-plugin-injection-failed", nodeType: "root", error };
-    processor = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm).freeze() as unknown as Processor;
+    processor = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm, gfmOptions).freeze() as unknown as Processor;
   }
-  const written = protectEmptyFences(String(processor.stringify(tree as never)));
+  // The post-pass tidies what the stringifier wrote; HTML source is hidden from it.
+  const sources = countSources(tree);
+  let mask: ReturnType<typeof maskSources> = null;
+  if (sources) {
+    markSources = true;
+    try {
+      mask = maskSources(String(processor.stringify(tree as never)), sources);
+    } finally {
+      markSources = false;
+    }
+  }
+  const stringified = mask ? mask.masked : String(processor.stringify(tree as never));
+  const written = protectEmptyFences(stringified);
   let markdown = postPass(written, style);
   const before = fencedRegions(written);
   const after = fencedRegions(markdown);
@@ -734,6 +865,7 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
     console.error("[markdown] 后处理改动了围栏块内容（序列化后处理未遵守围栏边界），已丢弃后处理结果以保住代码块原文");
     markdown = written;
   }
+  if (mask) markdown = unmaskSources(markdown, mask.pieces);
   markdown = trimBlankEdges(markdown) + "\n";
   const issues = [...serializer.issues, ...(pluginInjectionIssue ? [pluginInjectionIssue] : [])];
   return { markdown, degraded: issues.length > 0, issues, error: issues[0]?.error, definitions: serializer.definitionLabels };
