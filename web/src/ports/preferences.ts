@@ -49,6 +49,13 @@ export interface ExtensionFeature {
   runtimeMode?: "onDemand" | string;
 }
 
+export interface ThemeFloatButtonsProps {
+  visible: boolean;
+  onClose(): void;
+  onCustomize(): void;
+  showCustomize: boolean;
+}
+
 export interface PreferencesPort {
   pageStorageReady(): Promise<void>;
   startStateSync(): Promise<void>;
@@ -66,6 +73,19 @@ export interface PreferencesPort {
   listFeatures(): ExtensionFeature[];
   extensionApi(featureId: string): unknown;
   loadSettingsPanel(): Promise<{ SettingsPanel: ComponentType }>;
+  /** The content-theme state of the editor route; the frame mounts it around that route. */
+  ThemeProvider: ComponentType<{ settingsKey?: string; enableHistory?: boolean; children?: ReactNode }>;
+  /** The three style elements of the document view and the two template hooks, used by the document page. */
+  ContentStyleInjector: ComponentType<{ container?: string }>;
+  ThemeColorVariables: ComponentType;
+  PageBackgroundInjector: ComponentType;
+  useContentTemplateBootstrap(): void;
+  useContentTemplateSync(): void;
+  /** The content-theme panel of the right side bar, loaded on first use. */
+  loadThemeSider(): Promise<{ ThemeSider: ComponentType }>;
+  ThemeFloatButtons: ComponentType<ThemeFloatButtonsProps>;
+  openThemeCustomizer(): void;
+  openThemeDesigner(): void;
 }
 
 const memoryRecord = createObservable<PreferenceRecord>({
@@ -158,4 +178,14 @@ export const preferencesPort = createPort<PreferencesPort>("preferences", {
   listFeatures: () => [],
   extensionApi: () => ({}),
   loadSettingsPanel: () => Promise.reject(notInstalled("preferences", "SettingsPanel")),
+  ThemeProvider: ({ children }) => createElement(Fragment, null, children),
+  ContentStyleInjector: () => null,
+  ThemeColorVariables: () => null,
+  PageBackgroundInjector: () => null,
+  useContentTemplateBootstrap: () => undefined,
+  useContentTemplateSync: () => undefined,
+  loadThemeSider: () => Promise.reject(notInstalled("preferences", "ThemeSider")),
+  ThemeFloatButtons: () => null,
+  openThemeCustomizer: () => undefined,
+  openThemeDesigner: () => undefined,
 });

@@ -9,6 +9,8 @@ import { updatesPort } from "../../ports/updates";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { documentsPort } from "../../ports/documents";
 import { editorPort } from "../../ports/editor";
+import { installSettingsPort } from "../../settings/installPort";
+import { installThemesPort } from "../../themes/installPort";
 import { WaitingNote } from "../chrome/Waiting";
 import { registerDialog, registerSiderPanel } from "./registries";
 import { useAboutOpen, useSettingsOpen } from "./stores";
@@ -44,6 +46,11 @@ function useActiveDocId(): { docId: string } {
   const id = useSyncExternalStore(store.subscribe, () => store.get().activeDocId, () => store.get().activeDocId);
   return { docId: id ?? "" };
 }
+
+// The interface and content themes and the settings dialog register behind
+// the preferences port before the page's first render reads it.
+installThemesPort();
+installSettingsPort();
 
 registerDialog({ key: "settings", order: 10, Component: gatedDialog(useSettingsOpen, SettingsPanelLazy) });
 registerDialog({ key: "about", order: 20, Component: gatedDialog(useAboutOpen, AboutDialogLazy) });

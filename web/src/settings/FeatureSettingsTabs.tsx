@@ -1,0 +1,172 @@
+// The AI and WeChat tabs: the rows that are plain preferences. Choosing a
+// provider, keys and secrets in the system's credential store, and the
+// connection tests arrive with the assistant and the publishing client.
+import { Alert, Input, InputNumber, Select, Switch } from "antd";
+import { useState } from "react";
+import { useTranslation } from "react-i18next";
+import { getLanguage, LANGUAGE_NATIVE_NAMES, SUPPORTED_LANGUAGES } from "../i18n";
+import { setPreference, type AiPreferences, type WechatPublishPreferences } from "../preferences/preferences";
+import { SettingRow, SettingsHeading } from "./SettingRow";
+import { sameFields, usePreference } from "./usePreference";
+
+const ROLE_PRESETS: ReadonlyArray<{ id: string; en: string; zh: string }> = [
+  {
+    id: "professional",
+    en: "You are a meticulous technical writer. Prioritize clarity, precision, and consistency; avoid filler.",
+    zh: "你是一位严谨的技术文档写作者。优先保证清晰、准确与一致，避免空话套话。",
+  },
+  {
+    id: "popularizer",
+    en: "You are an approachable science communicator. Use plain language and vivid analogies; keep it easy to read.",
+    zh: "你是一位亲切的科普作者。用通俗的语言和生动的类比，让内容易于理解。",
+  },
+  {
+    id: "enNative",
+    en: "You are an English-native editor. Polish the phrasing so it reads naturally to a native speaker.",
+    zh: "你是一位英语母语的润色编辑。请将用户的英文文本润色得更自然地道，读起来像母语者所写。",
+  },
+  {
+    id: "formal",
+    en: "You are writing in a formal Chinese official tone. Stay sober, objective, and use standard official wording.",
+    zh: "你正在用正式的中文公文体写作。保持沉稳、客观，使用规范的公文用语。",
+  },
+];
+
+const DEFAULT_TEMPERATURE = 0.3;
+
+export function AiSettingsTab() {
+  const { t } = useTranslation("shell");
+  const [ai, setAi] = usePreference("ai", sameFields);
+  const [prompt, setPrompt] = useState<string | null>(null);
+  const write = (change: Partial<AiPreferences>) => {
+    const next = { ...ai, ...change };
+    setAi(next);
+    setPreference("ai", next);
+  };
+  const zh = getLanguage().startsWith("zh");
+  return (
+    <div className="settings-tab" data-testid="settings-ai">
+      <SettingsHeading>{t("settings.ai.title")}</SettingsHeading>
+      <SettingRow label={t("settings.ai.enable")} hint={t("settings.ai.enableDesc")}>
+        <Switch checked={ai.enabled} onChange={(v) => write({ enabled: v })} />
+      </SettingRow>
+      {ai.enabled ? (
+        <>
+          {!ai.providerId ? <Alert type="info" showIcon message={t("settings.ai.providerRequired")} /> : null}
+          <SettingRow label={t("settings.ai.globalPrompt")} hint={t("settings.ai.baseSystemHint")}>
+            <Select
+              size="small"
+              placeholder={t("settings.ai.rolePreset")}
+              value={null}
+              style={{ minWidth: 160 }}
+              onChange={(id: string) => {
+                const preset = ROLE_PRESETS.find((p) => p.id === id);
+                if (!preset) return;
+                setPrompt(null);
+                write({ baseSystem: zh ? preset.zh : preset.en });
+              }}
+              options={ROLE_PRESETS.map((p) => ({ value: p.id, label: t(`settings.ai.rolePresets.${p.id}`) }))}
+            />
+          </SettingRow>
+          <Input.TextArea
+            autoSize={{ minRows: 2, maxRows: 6 }}
+            placeholder={t("settings.ai.baseSystemPlaceholder")}
+            value={prompt ?? ai.baseSystem}
+            onChange={(e) => setPrompt(e.target.value)}
+            onBlur={() => {
+              if (prompt === null) return;
+              write({ baseSystem: prompt.trim() });
+              setPrompt(null);
+            }}
+          />
+          <SettingRow label={t("settings.ai.enforceOutputLanguage")} hint={ai.outputOptions.enforceOutputLanguage ? undefined : t("settings.ai.keepLangOffHint")}>
+            <Switch
+              checked={ai.outputOptions.enforceOutputLanguage}
+              onChange={(v) => write({ outputOptions: { ...ai.outputOptions, enforceOutputLanguage: v } })}
+            />
+          </SettingRow>
+          <SettingRow label={t("settings.ai.outputLanguage")} hint={t("settings.ai.outputLanguageHint")}>
+            <Select
+              size="small"
+              style={{ minWidth: 160 }}
+              value={ai.outputLanguage}
+              onChange={(v: string) => write({ outputLanguage: v })}
+              options={[
+                { value: "follow-ui", label: t("settings.ai.followUi") },
+                ...SUPPORTED_LANGUAGES.map((lang) => ({ value: lang, label: LANGUAGE_NATIVE_NAMES[lang] })),
+              ]}
+            />
+          </SettingRow>
+          <SettingRow label={t("settings.ai.contextWindow")} hint={t("settings.ai.contextWindowHint")}>
+            <InputNumber
+              size="small"
+              min={100}
+              max={4000}
+              step={100}
+              value={ai.contextWindow}
+              onChange={(v) => {
+                if (typeof v === "number" && Number.isFinite(v)) write({ contextWindow: v });
+              }}
+            />
+          </SettingRow>
+          <SettingRow label={t("settings.ai.defaultTemperature")} hint={t("settings.ai.defaultTemperatureHint")}>
+            <InputNumber
+              size="small"
+              min={0}
+              max={2}
+              step={0.1}
+              value={ai.temperature}
+              onChange={(v) => write({ temperature: typeof v === "number" && Number.isFinite(v) ? v : DEFAULT_TEMPERATURE })}
+            />
+          </SettingRow>
+        </>
+      ) : null}
+    </div>
+  );
+}
+
+/** A text field saved (trimmed) when it loses focus. */
+function BlurField({ value, placeholder, onSave }: { value: string; placeholder?: string; onSave(text: string): void }) {
+  const [text, setText] = useState<string | null>(null);
+  return (
+    <Input
+      size="small"
+      value={text ?? value}
+      placeholder={placeholder}
+      onChange={(e) => setText(e.target.value)}
+      onBlur={() => {
+        if (text === null) return;
+        onSave(text.trim());
+        setText(null);
+      }}
+    />
+  );
+}
+
+export function WechatSettingsTab() {
+  const { t } = useTranslation("shell");
+  const [wechat, setWechat] = usePreference("wechatPublish", sameFields);
+  const write = (change: Partial<WechatPublishPreferences>) => {
+    const next = { ...wechat, ...change };
+    setWechat(next);
+    setPreference("wechatPublish", next);
+  };
+  return (
+    <div className="settings-tab" data-testid="settings-wechat">
+      <SettingsHeading>{t("settings.wechat.title")}</SettingsHeading>
+      <p className="settings-intro">{t("settings.wechat.intro")}</p>
+      <SettingRow label="AppID">
+        <BlurField value={wechat.appid} placeholder="wx1234567890abcdef" onSave={(appid) => write({ appid })} />
+      </SettingRow>
+      <SettingRow label={t("settings.wechat.defaultAuthor")}>
+        <BlurField value={wechat.defaultAuthor} onSave={(defaultAuthor) => write({ defaultAuthor })} />
+      </SettingRow>
+      <SettingRow label={t("settings.wechat.overwriteLastDraft")} hint={t("settings.wechat.overwriteLastDraftDesc")}>
+        <Switch checked={wechat.overwriteLastDraft} onChange={(v) => write({ overwriteLastDraft: v })} />
+      </SettingRow>
+      <SettingRow label={t("settings.wechat.allowExternalImages")} hint={t("settings.wechat.allowExternalImagesDesc")}>
+        <Switch checked={wechat.allowExternalImages} onChange={(v) => write({ allowExternalImages: v })} />
+      </SettingRow>
+    </div>
+  );
+}

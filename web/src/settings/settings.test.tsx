@@ -1,0 +1,65 @@
+// @vitest-environment happy-dom
+import { act } from "react";
+import { createRoot } from "react-dom/client";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { closeSettings, openSettings } from "../shell/dialogs/stores";
+import { compressionPatch, keepSizeChange } from "./compression";
+import { SettingsPanel } from "./SettingsPanel";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// The dialog in the page as the dialog host renders it.
+const host = document.createElement("div");
+document.body.appendChild(host);
+const root = createRoot(host);
+beforeAll(async () => {
+  window.matchMedia ??= (() => ({ matches: false, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {} })) as never;
+  await act(async () => root.render(<SettingsPanel />));
+});
+afterAll(() => act(() => root.unmount()));
+
+const activeTab = () => document.querySelector(".settings-panel .ant-tabs-tab-active")?.getAttribute("data-node-key");
+const stored = () => JSON.parse(localStorage.getItem("editor-preferences") ?? "{}");
+const settle = () => act(() => new Promise((r) => setTimeout(r, 30)));
+
+describe("settings dialog", () => {
+  it("opens on the AI tab first, then on the tab it showed last", async () => {
+    await act(async () => openSettings());
+    await settle();
+    expect(activeTab()).toBe("ai");
+    const copyTab = document.querySelector<HTMLElement>('.settings-panel .ant-tabs-tab[data-node-key="clipboard"] .ant-tabs-tab-btn');
+    await act(async () => copyTab!.click());
+    expect(activeTab()).toBe("clipboard");
+    await act(async () => closeSettings());
+    await settle();
+    await act(async () => openSettings());
+    await settle();
+    expect(activeTab()).toBe("clipboard");
+  });
+
+  it("turning compression off and on writes both compression keys each time", async () => {
+    await act(async () => openSettings("editor"));
+    await settle();
+    const toggle = () => document.querySelector<HTMLElement>('[data-testid="settings-compression"] button[role="switch"]')!;
+    await act(async () => toggle().click());
+    expect(stored()).toMatchObject({ imageCompressionEnabled: false, imageCompression: { enabled: false, quality: 80, maxDimension: 1920 } });
+    await act(async () => toggle().click());
+    expect(stored()).toMatchObject({ imageCompressionEnabled: true, imageCompression: { enabled: true } });
+    await act(async () => closeSettings());
+  });
+});
+
+describe("compression changes", () => {
+  const current = { enabled: true, quality: 80, outputFormat: "original" as const, maxDimension: 2560, keepExif: false };
+
+  it("write the whole record, and the older key only with enabled", () => {
+    expect(compressionPatch(current, { quality: 60 })).toEqual({ imageCompression: { ...current, quality: 60 } });
+    expect(compressionPatch(current, { enabled: false })).toEqual({ imageCompression: { ...current, enabled: false }, imageCompressionEnabled: false });
+  });
+
+  it("letting go of the original size restores the last longest side, else 1920", () => {
+    expect(keepSizeChange(true, 2560)).toEqual({ maxDimension: 0 });
+    expect(keepSizeChange(false, 2560)).toEqual({ maxDimension: 2560 });
+    expect(keepSizeChange(false, null)).toEqual({ maxDimension: 1920 });
+  });
+});
