@@ -3,16 +3,14 @@
 import { InputNumber, Segmented, Slider, Switch } from "antd";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { setPreference, updatePreferences } from "../preferences/preferences";
+import { updatePreferences } from "../preferences/preferences";
 import { CodeThemeSelect } from "../themes/CodeThemeSelect";
 import { compressionPatch, DEFAULT_MAX_DIMENSION, keepSizeChange } from "./compression";
-import { SettingRow, SettingsHeading } from "./SettingRow";
+import { PreferenceSwitch, SettingRow, SettingsHeading } from "./SettingRow";
 import { sameFields, usePreference } from "./usePreference";
 
 export function EditorSettingsTab() {
   const { t } = useTranslation("shell");
-  const [inputRules, setInputRules] = usePreference("inputRulesEnabled");
-  const [spellcheck, setSpellcheck] = usePreference("spellcheck");
   const [compression, setCompression] = usePreference("imageCompression", sameFields);
   const [quality, setQuality] = useState(compression.quality);
   const lastDimension = useRef<number | null>(compression.maxDimension > 0 ? compression.maxDimension : null);
@@ -35,22 +33,10 @@ export function EditorSettingsTab() {
     <div className="settings-tab" data-testid="settings-editor">
       <SettingsHeading>{t("settings.editor.title")}</SettingsHeading>
       <SettingRow label={t("settings.editor.inputRules")} hint={t("settings.editor.inputRulesHint")}>
-        <Switch
-          checked={inputRules}
-          onChange={(v) => {
-            setInputRules(v);
-            setPreference("inputRulesEnabled", v);
-          }}
-        />
+        <PreferenceSwitch name="inputRulesEnabled" />
       </SettingRow>
       <SettingRow label={t("settings.editor.spellcheck")} hint={t("settings.editor.spellcheckHint")}>
-        <Switch
-          checked={spellcheck}
-          onChange={(v) => {
-            setSpellcheck(v);
-            setPreference("spellcheck", v);
-          }}
-        />
+        <PreferenceSwitch name="spellcheck" />
       </SettingRow>
       <SettingRow label={t("settings.editor.imageCompression")} hint={t("settings.editor.imageCompressionHint")} testId="settings-compression">
         <Switch checked={compression.enabled} onChange={(v) => changeCompression({ enabled: v })} />

@@ -5,9 +5,8 @@ import { Alert, Input, InputNumber, Select, Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getLanguage, LANGUAGE_NATIVE_NAMES, SUPPORTED_LANGUAGES } from "../i18n";
-import { setPreference, type AiPreferences, type WechatPublishPreferences } from "../preferences/preferences";
 import { SettingRow, SettingsHeading } from "./SettingRow";
-import { sameFields, usePreference } from "./usePreference";
+import { useRecordPreference } from "./usePreference";
 
 const ROLE_PRESETS: ReadonlyArray<{ id: string; en: string; zh: string }> = [
   {
@@ -36,13 +35,7 @@ const DEFAULT_TEMPERATURE = 0.3;
 
 export function AiSettingsTab() {
   const { t } = useTranslation("shell");
-  const [ai, setAi] = usePreference("ai", sameFields);
-  const [prompt, setPrompt] = useState<string | null>(null);
-  const write = (change: Partial<AiPreferences>) => {
-    const next = { ...ai, ...change };
-    setAi(next);
-    setPreference("ai", next);
-  };
+  const [ai, write] = useRecordPreference("ai");
   const zh = getLanguage().startsWith("zh");
   return (
     <div className="settings-tab" data-testid="settings-ai">
@@ -62,23 +55,12 @@ export function AiSettingsTab() {
               onChange={(id: string) => {
                 const preset = ROLE_PRESETS.find((p) => p.id === id);
                 if (!preset) return;
-                setPrompt(null);
                 write({ baseSystem: zh ? preset.zh : preset.en });
               }}
               options={ROLE_PRESETS.map((p) => ({ value: p.id, label: t(`settings.ai.rolePresets.${p.id}`) }))}
             />
           </SettingRow>
-          <Input.TextArea
-            autoSize={{ minRows: 2, maxRows: 6 }}
-            placeholder={t("settings.ai.baseSystemPlaceholder")}
-            value={prompt ?? ai.baseSystem}
-            onChange={(e) => setPrompt(e.target.value)}
-            onBlur={() => {
-              if (prompt === null) return;
-              write({ baseSystem: prompt.trim() });
-              setPrompt(null);
-            }}
-          />
+          <BlurField multiline value={ai.baseSystem} placeholder={t("settings.ai.baseSystemPlaceholder")} onSave={(baseSystem) => write({ baseSystem })} />
           <SettingRow label={t("settings.ai.enforceOutputLanguage")} hint={ai.outputOptions.enforceOutputLanguage ? undefined : t("settings.ai.keepLangOffHint")}>
             <Switch
               checked={ai.outputOptions.enforceOutputLanguage}
@@ -126,31 +108,24 @@ export function AiSettingsTab() {
 }
 
 /** A text field saved (trimmed) when it loses focus. */
-function BlurField({ value, placeholder, onSave }: { value: string; placeholder?: string; onSave(text: string): void }) {
+function BlurField({ value, placeholder, multiline, onSave }: { value: string; placeholder?: string; multiline?: boolean; onSave(text: string): void }) {
   const [text, setText] = useState<string | null>(null);
-  return (
-    <Input
-      size="small"
-      value={text ?? value}
-      placeholder={placeholder}
-      onChange={(e) => setText(e.target.value)}
-      onBlur={() => {
-        if (text === null) return;
-        onSave(text.trim());
-        setText(null);
-      }}
-    />
-  );
+  const props = {
+    value: text ?? value,
+    placeholder,
+    onChange: (e: { target: { value: string } }) => setText(e.target.value),
+    onBlur: () => {
+      if (text === null) return;
+      onSave(text.trim());
+      setText(null);
+    },
+  };
+  return multiline ? <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} {...props} /> : <Input size="small" {...props} />;
 }
 
 export function WechatSettingsTab() {
   const { t } = useTranslation("shell");
-  const [wechat, setWechat] = usePreference("wechatPublish", sameFields);
-  const write = (change: Partial<WechatPublishPreferences>) => {
-    const next = { ...wechat, ...change };
-    setWechat(next);
-    setPreference("wechatPublish", next);
-  };
+  const [wechat, write] = useRecordPreference("wechatPublish");
   return (
     <div className="settings-tab" data-testid="settings-wechat">
       <SettingsHeading>{t("settings.wechat.title")}</SettingsHeading>

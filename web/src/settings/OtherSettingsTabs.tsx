@@ -2,27 +2,21 @@
 import { Button, Segmented, Switch } from "antd";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { setPreference, updatePreferences, type ZenModePreferences, type ZenVisibility } from "../preferences/preferences";
+import { updatePreferences, type ZenVisibility } from "../preferences/preferences";
 import { isFeatureEnabled } from "../shell/platform/featurePolicy";
 import { makeDefaultHandler, openDefaultAppsSettings, readDefaultHandlerState, type DefaultHandlerState } from "./defaultHandler";
-import { SettingRow, SettingsHeading } from "./SettingRow";
-import { sameFields, usePreference } from "./usePreference";
+import { PreferenceChoice, PreferenceSwitch, SettingRow, SettingsHeading } from "./SettingRow";
+import { usePreference, useRecordPreference } from "./usePreference";
 
 export function ClipboardSettingsTab() {
   const { t } = useTranslation("shell");
-  const [format, setFormat] = usePreference("clipboardCopyFormat", (a, b) => !b || a === b);
   return (
     <div className="settings-tab" data-testid="settings-clipboard">
       <SettingsHeading>{t("settings.clipboard.title")}</SettingsHeading>
       <SettingRow label={t("settings.clipboard.format")} hint={t("settings.clipboard.formatHint")}>
-        <Segmented
-          data-testid="settings-copy-format"
-          value={format}
-          onChange={(v) => {
-            const next = v as "markdown" | "plain";
-            setFormat(next);
-            setPreference("clipboardCopyFormat", next);
-          }}
+        <PreferenceChoice
+          name="clipboardCopyFormat"
+          same={(a, b) => !b || a === b}
           options={[
             { value: "markdown", label: "Markdown" },
             { value: "plain", label: t("settings.clipboard.plain") },
@@ -37,12 +31,7 @@ const ZEN_FIELDS = ["topBar", "tabBar", "toolbar", "rightSider", "leftSider"] as
 
 export function ZenModeSettingsTab() {
   const { t } = useTranslation("shell");
-  const [zen, setZen] = usePreference("zenMode", sameFields);
-  const write = (change: Partial<ZenModePreferences>) => {
-    const next = { ...zen, ...change };
-    setZen(next);
-    setPreference("zenMode", next);
-  };
+  const [zen, write] = useRecordPreference("zenMode");
   const choices = [
     { value: "follow", label: t("settings.zenMode.follow") },
     { value: "show", label: t("settings.zenMode.show") },
@@ -109,9 +98,6 @@ function DefaultHandlerRow() {
 export function IntegrationSettingsTab() {
   const { t } = useTranslation("shell");
   const [closeAction, setCloseAction] = usePreference("closeAction");
-  const [saveMode, setSaveMode] = usePreference("desktopSaveMode");
-  const [backups, setBackups] = usePreference("keepDesktopBackups");
-  const [telemetry, setTelemetry] = usePreference("updateTelemetry");
   return (
     <div className="settings-tab" data-testid="settings-integration">
       <SettingsHeading>{t("settings.integration.title")}</SettingsHeading>
@@ -135,14 +121,8 @@ export function IntegrationSettingsTab() {
       {isFeatureEnabled("doc.realFile") ? (
         <>
           <SettingRow label={t("settings.integration.saveMode")} hint={t("settings.integration.saveModeHint")}>
-            <Segmented
-              size="small"
-              value={saveMode}
-              onChange={(v) => {
-                const next = v as "manual" | "auto";
-                setSaveMode(next);
-                setPreference("desktopSaveMode", next);
-              }}
+            <PreferenceChoice
+              name="desktopSaveMode"
               options={[
                 { value: "manual", label: t("settings.integration.saveManual") },
                 { value: "auto", label: t("settings.integration.saveAuto") },
@@ -150,22 +130,10 @@ export function IntegrationSettingsTab() {
             />
           </SettingRow>
           <SettingRow label={t("settings.integration.keepBackups")} hint={t("settings.integration.keepBackupsHint")}>
-            <Switch
-              checked={backups}
-              onChange={(v) => {
-                setBackups(v);
-                setPreference("keepDesktopBackups", v);
-              }}
-            />
+            <PreferenceSwitch name="keepDesktopBackups" />
           </SettingRow>
           <SettingRow label={t("settings.integration.updateTelemetry")} hint={t("settings.integration.updateTelemetryHint")}>
-            <Switch
-              checked={telemetry !== false}
-              onChange={(v) => {
-                setTelemetry(v);
-                setPreference("updateTelemetry", v);
-              }}
-            />
+            <PreferenceSwitch name="updateTelemetry" />
           </SettingRow>
         </>
       ) : null}

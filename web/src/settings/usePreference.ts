@@ -2,7 +2,7 @@
 // persisted change (this window's or another's) unless `same` says nothing
 // changed for this control.
 import { useEffect, useState } from "react";
-import { getPreference, subscribePreferences, type UserPreferences } from "../preferences/preferences";
+import { getPreference, setPreference, subscribePreferences, type UserPreferences } from "../preferences/preferences";
 
 export function usePreference<K extends keyof UserPreferences & string>(
   key: K,
@@ -25,4 +25,17 @@ export function sameFields<T extends object>(a: T, b: T): boolean {
   const ka = Object.keys(a ?? {});
   const kb = Object.keys(b ?? {});
   return ka.length === kb.length && ka.every((k) => Object.is((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]));
+}
+
+/** A record-valued preference and a writer that lays a change over it and saves the whole record. */
+export function useRecordPreference<K extends "zenMode" | "ai" | "wechatPublish">(
+  key: K,
+): [UserPreferences[K], (change: Partial<UserPreferences[K]>) => void] {
+  const [value, setValue] = usePreference(key, sameFields);
+  const write = (change: Partial<UserPreferences[K]>) => {
+    const next = { ...value, ...change } as UserPreferences[K];
+    setValue(next);
+    setPreference(key, next);
+  };
+  return [value, write];
 }

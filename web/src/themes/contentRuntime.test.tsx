@@ -2,27 +2,17 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { HostEvent, RavloHost } from "../bridge/host";
+import { installStateHost } from "./testStateHost";
 import type { ThemeContextValue } from "./ThemeProvider";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const stateListeners: Array<(e: HostEvent) => void> = [];
-const host: RavloHost = {
-  windowLabel: "main",
-  invoke: async () => null,
-  listen: async (_event, handler) => {
-    stateListeners.push(handler);
-    return () => undefined;
-  },
-};
-
+let stateHost: Awaited<ReturnType<typeof installStateHost>>;
 let runtime: typeof import("./contentRuntime");
 let provider: typeof import("./ThemeProvider");
 
 beforeAll(async () => {
-  window.__RAVLO_HOST__ = host;
-  await (await import("../state/stateSync")).startStateSync();
+  stateHost = await installStateHost();
   runtime = await import("./contentRuntime");
   provider = await import("./ThemeProvider");
 });
@@ -95,7 +85,7 @@ describe("content theme runtime", () => {
     expect(view.theme().state.activeContentTemplateId).toBe(own.id);
     expect(styleText("content-style-injector")).toBe('[data-editor="paragraph"] {\n  color: var(--c-primary-500);\n}');
     localStorage.setItem("templates-content", "[]");
-    await act(async () => stateListeners.forEach((l) => l({ event: "state-changed", payload: { kind: "custom-theme" } })));
+    await act(async () => stateHost.deliver("custom-theme"));
     await settle();
     expect(view.theme().state.activeContentTemplateId).toBe("content-theme-default");
     await view.unmount();

@@ -9,7 +9,7 @@ import { isHexColor } from "./color";
 import { isSafeSelector, type StyleTree } from "./engine";
 import { sanitizeGridBackground, sanitizePageBackground, type GridBackground, type PageBackground } from "./paper";
 import { createTemplateStore } from "./templateStore";
-import { validCalloutSeeds, type CalloutSeeds } from "./themeSettings";
+import { validCalloutSeeds, type CalloutSeeds, type ThemeBackgroundFields, type ThemeColorFields } from "./themeSettings";
 
 export interface ContentTemplate {
   id: string;
@@ -106,17 +106,8 @@ export class ThemeImportError extends Error {
   }
 }
 
-export interface ParsedThemeImport {
+export interface ParsedThemeImport extends ThemeColorFields, ThemeBackgroundFields {
   styleTree: StyleTree;
-  primaryColor: string | null;
-  accentSeed: string | null;
-  neutralSeed: string | null;
-  alphaSeed: string | null;
-  accentHarmonyOffset: number | null;
-  calloutSeeds: CalloutSeeds;
-  pageBackground: PageBackground | null;
-  darkPageBackground: PageBackground | null;
-  gridBackground: Partial<GridBackground> | null;
 }
 
 type Translate = (key: string, values?: Record<string, unknown>) => string;

@@ -10,23 +10,33 @@ import type { ContentTemplate } from "./contentTemplates";
 
 export type CalloutSeeds = Partial<Record<CalloutType, string>>;
 
-export interface ThemeSettings {
-  styleTree: StyleTree;
-  activeContentTemplateId: string | null;
+/** The colour fields a state, a stored record, a template and an import share. */
+export interface ThemeColorFields {
   primaryColor: string | null;
-  primaryIsUserOverride: boolean;
   accentSeed: string | null;
   neutralSeed: string | null;
   alphaSeed: string | null;
   accentHarmonyOffset: number | null;
   calloutSeeds: CalloutSeeds;
-  palette: PaletteEntry[];
+}
+
+export interface ThemeBackgroundFields {
   pageBackground: PageBackground | null;
   darkPageBackground: PageBackground | null;
   gridBackground: Partial<GridBackground> | null;
+}
+
+export interface OverrideFlags {
+  primaryIsUserOverride: boolean;
   pageBackgroundIsUserOverride: boolean;
   darkPageBackgroundIsUserOverride: boolean;
   gridBackgroundIsUserOverride: boolean;
+}
+
+export interface ThemeSettings extends ThemeColorFields, ThemeBackgroundFields, OverrideFlags {
+  styleTree: StyleTree;
+  activeContentTemplateId: string | null;
+  palette: PaletteEntry[];
 }
 
 export const INITIAL_THEME_SETTINGS: Readonly<ThemeSettings> = Object.freeze({
@@ -190,21 +200,8 @@ export function themeReducer(state: ThemeSettings, action: ThemeAction): ThemeSe
 
 export const THEME_SETTINGS_KEY = "editor-theme-settings";
 
-export interface PersistedThemeSettings {
+export interface PersistedThemeSettings extends ThemeColorFields, ThemeBackgroundFields, OverrideFlags {
   contentTemplateId: string | null;
-  primaryColor: string | null;
-  primaryIsUserOverride: boolean;
-  accentSeed: string | null;
-  neutralSeed: string | null;
-  alphaSeed: string | null;
-  accentHarmonyOffset: number | null;
-  calloutSeeds: CalloutSeeds;
-  pageBackground: PageBackground | null;
-  darkPageBackground: PageBackground | null;
-  gridBackground: Partial<GridBackground> | null;
-  pageBackgroundIsUserOverride: boolean;
-  darkPageBackgroundIsUserOverride: boolean;
-  gridBackgroundIsUserOverride: boolean;
 }
 
 export function persistedPart(state: ThemeSettings): PersistedThemeSettings {

@@ -3,41 +3,24 @@ import { theme as antdTheme } from "antd";
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import type { HostEvent, RavloHost } from "../bridge/host";
 import type { UiThemeValue } from "../ports/preferences";
+import { installStateHost } from "./testStateHost";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-// A desktop window: announcements come back to every listener, this window's included.
-const stateListeners: Array<(e: HostEvent) => void> = [];
-const announced: string[] = [];
-const host: RavloHost = {
-  windowLabel: "main",
-  invoke: async (cmd, args = {}) => {
-    if (cmd !== "notify_state_changed") throw `Command ${cmd} not found`;
-    announced.push(String(args.kind));
-    for (const l of stateListeners) l({ event: "state-changed", payload: { kind: args.kind } });
-    return null;
-  },
-  listen: async (_event, handler) => {
-    stateListeners.push(handler);
-    return () => undefined;
-  },
-};
-
+let stateHost: Awaited<ReturnType<typeof installStateHost>>;
 let mod: typeof import("./UiThemeProvider");
 let uiThemes: typeof import("./uiThemes");
 
 beforeAll(async () => {
-  window.__RAVLO_HOST__ = host;
-  await (await import("../state/stateSync")).startStateSync();
+  stateHost = await installStateHost();
   mod = await import("./UiThemeProvider");
   uiThemes = await import("./uiThemes");
 });
 
 afterEach(() => {
   localStorage.clear();
-  announced.length = 0;
+  stateHost.announced.length = 0;
 });
 
 async function mount() {
@@ -81,14 +64,14 @@ describe("interface themes", () => {
     await wait(350);
     expect(view.get().currentTemplateId).toBe("ui-cream-white");
     expect(document.documentElement.classList.contains("theme-transitioning")).toBe(false);
-    expect(announced).toEqual(["theme", "theme"]);
+    expect(stateHost.announced).toEqual(["theme", "theme"]);
     await view.unmount();
   });
 
   it("follows a choice made in another window when the state signal arrives", async () => {
     const view = await mount();
     localStorage.setItem("current-ui-template", "ui-dark-twilight");
-    await act(async () => stateListeners.forEach((l) => l({ event: "state-changed", payload: { kind: "theme" } })));
+    await act(async () => stateHost.deliver("theme"));
     expect(view.get().isDark).toBe(true);
     expect(document.documentElement.classList.contains("theme-transitioning")).toBe(false);
     await view.unmount();

@@ -4,11 +4,16 @@
 
 export type Specificity = [a: number, b: number, c: number];
 
-/** Calls `onChar` for every character outside quotes, brackets and parentheses. */
-function scanTopLevel(text: string, onChar: (c: string, i: number) => void): void {
+/**
+ * Walks the text from `start`, skipping escapes and quoted strings, and calls
+ * `visit` with each other character and the bracket depth before it; stops
+ * when `visit` answers true and answers that index (the text's length when
+ * it never does).
+ */
+function walk(text: string, start: number, visit: (c: string, i: number, depth: number) => boolean | void): number {
   let quote: string | null = null;
   let depth = 0;
-  for (let i = 0; i < text.length; i++) {
+  for (let i = start; i < text.length; i++) {
     const c = text[i]!;
     if (c === "\\") {
       i++;
@@ -19,10 +24,18 @@ function scanTopLevel(text: string, onChar: (c: string, i: number) => void): voi
       continue;
     }
     if (c === '"' || c === "'") quote = c;
-    else if (c === "(" || c === "[") depth++;
+    else if (visit(c, i, depth)) return i;
+    if (c === "(" || c === "[") depth++;
     else if (c === ")" || c === "]") depth = Math.max(0, depth - 1);
-    else if (depth === 0) onChar(c, i);
   }
+  return text.length;
+}
+
+/** Calls `onChar` for every character outside quotes, brackets and parentheses. */
+function scanTopLevel(text: string, onChar: (c: string, i: number) => void): void {
+  walk(text, 0, (c, i, depth) => {
+    if (depth === 0 && c !== "(" && c !== "[" && c !== ")" && c !== "]") onChar(c, i);
+  });
 }
 
 /** The members of a selector list: split at top-level commas, trimmed, empty ones dropped. */
@@ -50,21 +63,8 @@ const add = (x: Specificity, y: Specificity): Specificity => [x[0] + y[0], x[1] 
 
 /** The index just after the parenthesis that closes the one at `open`. */
 function closingParen(text: string, open: number): number {
-  let depth = 0;
-  let quote: string | null = null;
-  for (let i = open; i < text.length; i++) {
-    const c = text[i]!;
-    if (c === "\\") {
-      i++;
-      continue;
-    }
-    if (quote) {
-      if (c === quote) quote = null;
-    } else if (c === '"' || c === "'") quote = c;
-    else if (c === "(") depth++;
-    else if (c === ")" && --depth === 0) return i + 1;
-  }
-  return text.length;
+  const close = walk(text, open, (c, _i, depth) => c === ")" && depth === 1);
+  return Math.min(close + 1, text.length);
 }
 
 /** Attribute selectors with their contents blanked, quoted strings respected. */

@@ -16,7 +16,7 @@ import {
   type PaperMode,
 } from "../paper";
 import { usePalette, useTheme } from "../ThemeProvider";
-import { gridSwitch, paperAction, paperSwitch } from "./siderLogic";
+import { gridSwitch, paperAction, paperSwitch, type LayerSwitch } from "./siderLogic";
 import { SiderSection } from "./SiderSection";
 
 const TEXT_DELAY_MS = 400;
@@ -35,20 +35,47 @@ function DelayedInput({ value, placeholder, onCommit }: { value: string; placeho
   return <Input size="small" value={text} placeholder={placeholder} onChange={(e) => setText(e.target.value)} />;
 }
 
-function LayerHeader({ label, on, showReset, onToggle, onReset }: { label: string; on: boolean; showReset: boolean; onToggle(on: boolean): void; onReset(): void }) {
+/** The on/off switch and reset button of a layer, applying what the switch rules answer. */
+function LayerHeader<T>({ label, layer, apply }: { label: string; layer: LayerSwitch<T>; apply(value: T | null, isUserOverride: boolean): void }) {
   const { t } = useTranslation("theme");
   return (
     <div className="theme-sider__row theme-sider__row--spread">
       <span className="theme-sider__label">{label}</span>
       <span className="theme-sider__row">
-        {showReset ? (
-          <Button size="small" type="link" onClick={onReset}>
+        {layer.showReset ? (
+          <Button
+            size="small"
+            type="link"
+            onClick={() => {
+              const { value, isUserOverride } = layer.reset();
+              apply(value, isUserOverride);
+            }}
+          >
             {t("sider.resetLayer")}
           </Button>
         ) : null}
-        <Switch size="small" checked={on} onChange={onToggle} aria-label={label} />
+        <Switch
+          size="small"
+          checked={layer.on}
+          aria-label={label}
+          onChange={(on) => {
+            const { value, isUserOverride } = layer.toggle(on);
+            apply(value, isUserOverride);
+          }}
+        />
       </span>
     </div>
+  );
+}
+
+/** A labelled choice of the advanced paper settings; option labels are message keys of the custom-theme namespace. */
+function PaperSelect({ label, value, options, onChange }: { label: string; value: string; options: Array<[string, string]>; onChange(value: string): void }) {
+  const { t } = useTranslation("theme");
+  return (
+    <>
+      <label className="theme-sider__label">{t(label)}</label>
+      <Select size="small" value={value} onChange={onChange} options={options.map(([v, key]) => ({ value: v, label: t(key) }))} />
+    </>
   );
 }
 
@@ -72,19 +99,7 @@ function PaperControls({ mode, active }: { mode: PaperMode; active: ContentTempl
 
   return (
     <>
-      <LayerHeader
-        label={t("sider.paperLayer")}
-        on={sw.on}
-        showReset={sw.showReset}
-        onToggle={(on) => {
-          const { value, isUserOverride } = sw.toggle(on);
-          set(value, isUserOverride);
-        }}
-        onReset={() => {
-          const { value, isUserOverride } = sw.reset();
-          set(value, isUserOverride);
-        }}
-      />
+      <LayerHeader label={t("sider.paperLayer")} layer={sw} apply={set} />
       {sw.on ? (
         <>
           <div className="theme-sider__swatches">
@@ -135,15 +150,14 @@ function PaperControls({ mode, active }: { mode: PaperMode; active: ContentTempl
                   label: t("sider.paperAdvanced"),
                   children: (
                     <div className="theme-sider__stack">
-                      <label className="theme-sider__label">{t("custom-theme:pd.280")}</label>
-                      <Select
-                        size="small"
+                      <PaperSelect
+                        label="custom-theme:pd.280"
                         value={paper?.backgroundGradientType ?? "none"}
-                        onChange={(v: string) => merge({ backgroundGradientType: v })}
+                        onChange={(v) => merge({ backgroundGradientType: v })}
                         options={[
-                          { value: "none", label: t("custom-theme:pd.281") },
-                          { value: "linear", label: t("custom-theme:pd.282") },
-                          { value: "radial", label: t("custom-theme:pd.283") },
+                          ["none", "custom-theme:pd.281"],
+                          ["linear", "custom-theme:pd.282"],
+                          ["radial", "custom-theme:pd.283"],
                         ]}
                       />
                       {paper?.backgroundGradientType && paper.backgroundGradientType !== "none" ? (
@@ -155,40 +169,37 @@ function PaperControls({ mode, active }: { mode: PaperMode; active: ContentTempl
                       ) : null}
                       <label className="theme-sider__label">{t("custom-theme:pd.285")}</label>
                       <DelayedInput value={paper?.backgroundImage ?? ""} placeholder={t("custom-theme:pd.286")} onCommit={(text) => merge({ backgroundImage: text })} />
-                      <label className="theme-sider__label">{t("custom-theme:pd.287")}</label>
-                      <Select
-                        size="small"
+                      <PaperSelect
+                        label="custom-theme:pd.287"
                         value={paper?.backgroundRepeat ?? "repeat"}
-                        onChange={(v: string) => merge({ backgroundRepeat: v })}
+                        onChange={(v) => merge({ backgroundRepeat: v })}
                         options={[
-                          { value: "repeat", label: t("custom-theme:pd.288") },
-                          { value: "no-repeat", label: t("custom-theme:pd.289") },
-                          { value: "repeat-x", label: t("custom-theme:pd.290") },
-                          { value: "repeat-y", label: t("custom-theme:pd.291") },
+                          ["repeat", "custom-theme:pd.288"],
+                          ["no-repeat", "custom-theme:pd.289"],
+                          ["repeat-x", "custom-theme:pd.290"],
+                          ["repeat-y", "custom-theme:pd.291"],
                         ]}
                       />
-                      <label className="theme-sider__label">{t("custom-theme:pd.292")}</label>
-                      <Select
-                        size="small"
+                      <PaperSelect
+                        label="custom-theme:pd.292"
                         value={paper?.backgroundSize ?? "auto"}
-                        onChange={(v: string) => merge({ backgroundSize: v })}
+                        onChange={(v) => merge({ backgroundSize: v })}
                         options={[
-                          { value: "auto", label: t("custom-theme:pd.293") },
-                          { value: "cover", label: t("custom-theme:pd.294") },
-                          { value: "contain", label: t("custom-theme:pd.295") },
+                          ["auto", "custom-theme:pd.293"],
+                          ["cover", "custom-theme:pd.294"],
+                          ["contain", "custom-theme:pd.295"],
                         ]}
                       />
-                      <label className="theme-sider__label">{t("custom-theme:pd.296")}</label>
-                      <Select
-                        size="small"
+                      <PaperSelect
+                        label="custom-theme:pd.296"
                         value={paper?.backgroundPosition ?? "center"}
-                        onChange={(v: string) => merge({ backgroundPosition: v })}
+                        onChange={(v) => merge({ backgroundPosition: v })}
                         options={[
-                          { value: "center", label: t("custom-theme:pd.297") },
-                          { value: "top", label: t("custom-theme:pd.298") },
-                          { value: "bottom", label: t("custom-theme:pd.299") },
-                          { value: "left", label: t("custom-theme:pd.300") },
-                          { value: "right", label: t("custom-theme:pd.301") },
+                          ["center", "custom-theme:pd.297"],
+                          ["top", "custom-theme:pd.298"],
+                          ["bottom", "custom-theme:pd.299"],
+                          ["left", "custom-theme:pd.300"],
+                          ["right", "custom-theme:pd.301"],
                         ]}
                       />
                     </div>
@@ -235,19 +246,7 @@ function GridControls({ mode, active }: { mode: PaperMode; active: ContentTempla
 
   return (
     <>
-      <LayerHeader
-        label={t("sider.gridLayer")}
-        on={sw.on}
-        showReset={sw.showReset}
-        onToggle={(on) => {
-          const { value, isUserOverride } = sw.toggle(on);
-          set(value, isUserOverride);
-        }}
-        onReset={() => {
-          const { value, isUserOverride } = sw.reset();
-          set(value, isUserOverride);
-        }}
-      />
+      <LayerHeader label={t("sider.gridLayer")} layer={sw} apply={set} />
       {sw.on ? (
         <>
           <div className="theme-sider__chips">
