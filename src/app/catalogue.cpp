@@ -4,6 +4,7 @@
 #include "app/boot_timing.h"
 #include "bridge/decode.h"
 #include "documents/draft_mirror.h"
+#include "documents/ext_data.h"
 #include "documents/lease.h"
 #include "documents/state_broadcast.h"
 #include "shell/default_app.h"
@@ -59,6 +60,12 @@ std::vector<CommandSpec> command_catalogue() {
                       [](host::App& app, host::Invocation& call) { run_handler(call, add_dir_scope(app, call)); }),
       // Preferences and themes: tell every window a shared state changed.
       inline_command("notify_state_changed", cmd_notify_state_changed),
+      // Extension data: the page's small collections, one file each.
+      inline_command("ext_data_read", cmd_ext_data_read),
+      inline_command("ext_data_write", cmd_ext_data_write),
+      inline_command("ext_data_remove", cmd_ext_data_remove),
+      inline_command("ext_data_keys", cmd_ext_data_keys),
+      inline_command("ext_data_dir", cmd_ext_data_dir),
       // Application shell.
       handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
       handler_command("new_window", run<cmd_new_window>),
