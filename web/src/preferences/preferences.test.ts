@@ -86,6 +86,34 @@ describe("preference writes across windows", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
+  it("a record that reaches the other window after the signal is still followed", async () => {
+    // Window b's copy of storage lags behind a's; the storage event brings the change later.
+    const backingA = new MemoryStorage();
+    const backingB = new MemoryStorage();
+    let onStorage: ((e: StorageEvent) => void) | null = null;
+    const events = { addEventListener: (_t: "storage", l: (e: StorageEvent) => void) => (onStorage = l), removeEventListener: () => undefined };
+    const handlers: Array<() => void> = [];
+    const make = (storage: ReturnType<typeof createPageStorage>) =>
+      createPreferenceStore({
+        storage,
+        isNativeShell: () => true,
+        announce: () => handlers.forEach((h) => h()),
+        onPreferencesChanged: (h) => {
+          handlers.push(h);
+          return () => undefined;
+        },
+      });
+    const a = make(createPageStorage(() => backingA));
+    const b = make(createPageStorage(() => backingB, () => events));
+    await a.loadPreferences();
+    await b.loadPreferences();
+    a.setPreference("clipboardCopyFormat", "plain");
+    expect(b.getPreference("clipboardCopyFormat")).toBe("markdown");
+    backingB.setItem(PREFERENCES_KEY, backingA.getItem(PREFERENCES_KEY)!);
+    onStorage!({ key: PREFERENCES_KEY, newValue: backingB.getItem(PREFERENCES_KEY) } as StorageEvent);
+    expect(b.getPreference("clipboardCopyFormat")).toBe("plain");
+  });
+
   it("a write in one window is followed by the other, which announces nothing itself", async () => {
     const { a, b, announce } = twoWindows();
     await a.loadPreferences();

@@ -296,16 +296,21 @@ export function createPreferenceStore(deps: PreferenceStoreDeps) {
     if (loaded) return loaded;
     loaded = (async () => {
       record = readStored() ?? (clone(PREFERENCE_DEFAULTS) as UserPreferences);
+      const reloadQuietly = () => {
+        try {
+          reloadPreferences();
+        } catch (e) {
+          console.warn("[preferences] 重新读取偏好失败:", e);
+        }
+      };
       if (deps.isNativeShell()) {
         deps.onPreferencesChanged(reloadPreferences);
+        // Each window has its own copy of page storage, brought up to date
+        // after the fact: the signal can arrive before the record it
+        // announces, which the storage event then brings.
+        deps.storage.subscribe(PREFERENCES_KEY, reloadQuietly);
       } else {
-        deps.storage.subscribe(PREFERENCES_CHANGE_KEY, () => {
-          try {
-            reloadPreferences();
-          } catch (e) {
-            console.warn("[preferences] 重新读取偏好失败:", e);
-          }
-        });
+        deps.storage.subscribe(PREFERENCES_CHANGE_KEY, reloadQuietly);
       }
     })();
     return loaded;

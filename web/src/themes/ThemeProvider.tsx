@@ -2,7 +2,7 @@
 // persisted part 250 ms after the last change (and at once when the route
 // goes, so the last change is never lost). The style tree and palette are
 // never written: the active template supplies them again after a restart.
-import { createContext, useContext, useEffect, useReducer, useRef, type Dispatch, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode } from "react";
 import { pageStorage } from "../preferences/pageStorage";
 import type { PaletteEntry } from "./palette";
 import { persistedPart, readThemeSettings, THEME_SETTINGS_KEY, themeReducer, type ThemeAction, type ThemeSettings } from "./themeSettings";
@@ -10,6 +10,8 @@ import { persistedPart, readThemeSettings, THEME_SETTINGS_KEY, themeReducer, typ
 export interface ThemeContextValue {
   state: ThemeSettings;
   dispatch: Dispatch<ThemeAction>;
+  /** The state with every action dispatched so far, also those not rendered yet. */
+  getState(): ThemeSettings;
 }
 
 const ThemeContext = createContext<ThemeContextValue | null>(null);
@@ -25,7 +27,16 @@ export interface ThemeProviderProps {
 }
 
 export function ThemeProvider({ settingsKey = THEME_SETTINGS_KEY, children }: ThemeProviderProps) {
-  const [state, dispatch] = useReducer(themeReducer, settingsKey, (key: string) => readThemeSettings(pageStorage.getItemSync(key)));
+  const [state, reactDispatch] = useReducer(themeReducer, settingsKey, (key: string) => readThemeSettings(pageStorage.getItemSync(key)));
+  // Handlers of other windows' changes can run between a dispatch and the
+  // render that shows it; they read this instead of the rendered state.
+  const latest = useRef(state);
+  const dispatch = useCallback((action: ThemeAction) => {
+    latest.current = themeReducer(latest.current, action);
+    reactDispatch(action);
+  }, []);
+  const getState = useCallback(() => latest.current, []);
+  const value = useMemo(() => ({ state, dispatch, getState }), [state, dispatch, getState]);
   const text = JSON.stringify(persistedPart(state));
   const written = useRef(text);
   const pending = useRef<{ timer: ReturnType<typeof setTimeout>; text: string } | null>(null);
@@ -51,7 +62,7 @@ export function ThemeProvider({ settingsKey = THEME_SETTINGS_KEY, children }: Th
   );
 
   return (
-    <ThemeContext.Provider value={{ state, dispatch }}>
+    <ThemeContext.Provider value={value}>
       <PaletteContext.Provider value={state.palette}>{children}</PaletteContext.Provider>
     </ThemeContext.Provider>
   );

@@ -36,8 +36,14 @@ export function UiThemeProvider({ children }: { children?: ReactNode }) {
     preferencesPort().uiThemeConfigStore.set(themeConfig);
   }, [themeConfig]);
 
-  // Another window chose a theme (or this one did): follow it without a transition.
-  useEffect(() => onStateChanged("theme", () => setCurrentId(readCurrentUiTemplateId())), []);
+  // Another window chose a theme (or this one did): follow it without a
+  // transition. The signal can overtake the stored value on its way to this
+  // window, so the storage event of the key is followed as well.
+  useEffect(() => {
+    const follow = () => setCurrentId(readCurrentUiTemplateId());
+    const offs = [onStateChanged("theme", follow), pageStorage.subscribe(CURRENT_UI_TEMPLATE_KEY, follow)];
+    return () => offs.forEach((off) => off());
+  }, []);
 
   const transitionEnd = useRef<ReturnType<typeof setTimeout> | null>(null);
   const setTemplate = useCallback((id: string) => {

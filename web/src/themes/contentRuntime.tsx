@@ -86,27 +86,26 @@ function applyTemplate(dispatch: (a: ThemeAction) => void, template: ContentTemp
 
 /** Once, at mount, while the style tree is empty: applies the active template (else the built-in) with the user's overrides. */
 export function useContentTemplateBootstrap(): void {
-  const { state, dispatch } = useTheme();
-  const initial = useRef({ empty: Object.keys(state.styleTree).length === 0, activeId: state.activeContentTemplateId, overrides: templateOverrides(state) });
+  const { dispatch, getState } = useTheme();
   useEffect(() => {
-    if (!initial.current.empty) return;
+    if (Object.keys(getState().styleTree).length !== 0) return;
     let cancelled = false;
     void getAllContentTemplatesResult().then((result) => {
-      if (cancelled || result.status !== "ok") return;
-      const template = pickTemplate(result.templates, initial.current.activeId);
-      if (hasStyleTree(template)) applyTemplate(dispatch, template, initial.current.overrides);
+      const state = getState();
+      if (cancelled || result.status !== "ok" || Object.keys(state.styleTree).length !== 0) return;
+      const template = pickTemplate(result.templates, state.activeContentTemplateId);
+      if (hasStyleTree(template)) applyTemplate(dispatch, template, templateOverrides(state));
     });
     return () => {
       cancelled = true;
     };
-  }, [dispatch]);
+  }, [dispatch, getState]);
 }
 
 /** Follows template changes elsewhere: a removed active template gives way to the built-in; an edited one is applied again. */
 export function useContentTemplateSync(): void {
-  const { state, dispatch } = useTheme();
-  const current = useRef({ activeId: state.activeContentTemplateId, overrides: templateOverrides(state) });
-  current.current = { activeId: state.activeContentTemplateId, overrides: templateOverrides(state) };
+  const { dispatch, getState } = useTheme();
+  const current = () => ({ activeId: getState().activeContentTemplateId, overrides: templateOverrides(getState()) });
 
   useEffect(() => {
     startTemplateRelay();
@@ -114,16 +113,16 @@ export function useContentTemplateSync(): void {
     const reconcile = async () => {
       invalidateContentTemplates();
       const result = await getAllContentTemplatesResult();
-      const { activeId, overrides } = current.current;
+      const { activeId, overrides } = current();
       if (!alive || result.status !== "ok" || !activeId || result.templates.some((t) => t.id === activeId)) return;
       const first = result.templates[0];
       if (hasStyleTree(first)) applyTemplate(dispatch, first, overrides);
     };
     const reload = async () => {
       invalidateContentTemplates();
-      if (!current.current.activeId) return;
+      if (!current().activeId) return;
       const result = await getAllContentTemplatesResult();
-      const { activeId, overrides } = current.current;
+      const { activeId, overrides } = current();
       if (!alive || result.status !== "ok") return;
       const active = result.templates.find((t) => t.id === activeId);
       if (hasStyleTree(active)) dispatch({ type: "APPLY_TEMPLATE", payload: applyTemplatePayload(active, overrides) });
@@ -131,13 +130,15 @@ export function useContentTemplateSync(): void {
     const offs = [
       onTemplateSaved((message) => void (message.action === "delete" && message.sourceTabId !== TEMPLATE_TAB_ID ? reconcile() : reload())),
       onStateChanged("custom-theme", reconcile),
-      onTemplatesStorageChange(() => void reload()),
+      // The stored list can reach this window after the signal did: its
+      // arrival settles both a removed and an edited active template.
+      onTemplatesStorageChange(() => void reconcile().then(reload)),
     ];
     return () => {
       alive = false;
       for (const off of offs) off();
     };
-  }, [dispatch]);
+  }, [dispatch, getState]);
 }
 
 /** The document view with its theme: the template hooks and the three style elements beside the editor. */

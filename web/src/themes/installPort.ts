@@ -2,6 +2,7 @@
 // behind the shell's preferences port, and starts relaying template changes
 // from other windows. Operations other modules installed stay in place.
 import { preferencesPort, type PreferencesPort } from "../ports/preferences";
+import { installAutomationHooks } from "./automationHooks";
 import { ContentStyleInjector, PageBackgroundInjector, ThemeColorVariables, useContentTemplateBootstrap, useContentTemplateSync } from "./contentRuntime";
 import { ThemeFloatButtons } from "./sider/ThemeFloatButtons";
 import { startTemplateRelay } from "./templateChannel";
@@ -11,6 +12,7 @@ import { UiThemeProvider, useUiTheme } from "./UiThemeProvider";
 
 export function installThemesPort(): () => void {
   startTemplateRelay();
+  installAutomationHooks();
   const open = () => void openThemeDesigner();
   const mine: Partial<PreferencesPort> = {
     UiThemeProvider,

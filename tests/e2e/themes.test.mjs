@@ -1,0 +1,134 @@
+// Themes and settings in the real program: choosing the dark interface theme
+// in one window makes a second window follow through the native state
+// broadcast; importing a theme file changes how the open document looks
+// (and nothing of the file reaches outside the theme's own declarations);
+// the settings dialog's default-handler row shows what the native side
+// reports. Until the application frame hosts the dialog and the theme panel,
+// the tests mount them through the page's automation hooks.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
+import { cleanup, invoke, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, until } = require("selenium-webdriver");
+
+const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
+
+const uiTheme = (driver) => driver.executeScript("return document.documentElement.getAttribute('data-ui-theme')");
+
+// Runs one of the automation hooks and waits for it to finish.
+async function hook(driver, name, ...args) {
+  await driver.wait(async () => driver.executeScript("return !!window.__ravloAutomation"), 10000, "the automation hooks");
+  await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__ravloAutomation[arguments[0]](...arguments[1]).then(() => done(), (e) => done(String(e)));`,
+    name,
+    args,
+  );
+}
+
+test("choosing the dark interface theme in one window makes the other window follow", async () => {
+  const { driver, stop, home } = await startProgram();
+  try {
+    await waitForHost(driver);
+    const first = await driver.getWindowHandle();
+    const opened = await invoke(driver, "new_window");
+    assert.equal(opened.ok, true, JSON.stringify(opened));
+    await driver.wait(async () => (await driver.getAllWindowHandles()).length === 2, 15000, "the second window");
+    const second = (await driver.getAllWindowHandles()).find((h) => h !== first);
+    await driver.switchTo().window(second);
+    assert.equal(await waitForHost(driver), opened.value);
+    await driver.wait(async () => (await uiTheme(driver)) === "light", 15000, "the second window's light theme");
+
+    await driver.switchTo().window(first);
+    await hook(driver, "mount");
+    assert.equal(await uiTheme(driver), "light");
+    await hook(driver, "setUiTemplate", "ui-dark-twilight");
+    await driver.wait(async () => (await uiTheme(driver)) === "dark", 10000, "the dark theme in the first window");
+    assert.equal(await driver.executeScript("return localStorage.getItem('current-ui-template')"), "ui-dark-twilight");
+
+    await driver.switchTo().window(second);
+    await driver.wait(async () => (await uiTheme(driver)) === "dark", 10000, "the dark theme followed in the second window");
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("importing a theme file changes the document's look, and only through the theme's declarations", async () => {
+  const home = makeHome();
+  const doc = join(home, "look.md");
+  writeFileSync(doc, "# Look\n\nA paragraph to colour.\n");
+  const themeFile = join(home, "Ink.JSON");
+  writeFileSync(
+    themeFile,
+    JSON.stringify({
+      version: 3,
+      primaryColor: "#336699",
+      styleTree: {
+        paragraph: {
+          type: "root",
+          selector: '[data-editor="paragraph"]',
+          label: "paragraph",
+          style: {
+            color: "#ff0000",
+            fontSize: "31px; display: none",
+            backgroundColor: "red } body { display: none",
+            listStyleImage: "url(javascript:alert(1))",
+          },
+        },
+      },
+    }),
+  );
+  const { driver, stop } = await startProgram({ home, args: [doc] });
+  try {
+    await waitForHost(driver);
+    await driver.wait(until.elementLocated(EDITOR), 20000, "the editor");
+    const paragraph = await driver.findElement(By.css('.ProseMirror [data-editor="paragraph"]'));
+    const color = () => driver.executeScript("return getComputedStyle(arguments[0]).color", paragraph);
+    await hook(driver, "mount");
+    await driver.wait(until.elementLocated(By.css('[data-testid="theme-sider"]')), 15000, "the theme panel");
+    // The built-in template is applied first.
+    await driver.wait(async () => driver.executeScript("return !!document.getElementById('content-style-injector')?.textContent"), 10000, "the built-in template's style");
+    assert.notEqual(await color(), "rgb(255, 0, 0)");
+
+    const input = await driver.findElement(By.css('[data-testid="theme-import-input"]'));
+    await driver.executeScript("arguments[0].hidden = false", input);
+    await input.sendKeys(themeFile);
+    await driver.wait(async () => (await color()) === "rgb(255, 0, 0)", 10000, "the imported colour on the paragraph");
+
+    const css = await driver.executeScript("return document.getElementById('content-style-injector').textContent");
+    assert.equal(css, '[data-editor="paragraph"] {\n  color: #ff0000;\n}');
+    assert.equal(await driver.executeScript("return getComputedStyle(document.body).display"), "block");
+    assert.notEqual(await driver.executeScript("return getComputedStyle(arguments[0]).fontSize", paragraph), "31px");
+    const stored = JSON.parse(await driver.executeScript("return localStorage.getItem('templates-content')"));
+    assert.deepEqual(stored.map((t) => t.name), ["Ink"]);
+    assert.equal(readFileSync(doc, "utf8"), "# Look\n\nA paragraph to colour.\n");
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the settings dialog shows the default Markdown handler as the native side reports it", async () => {
+  const { driver, stop, home } = await startProgram();
+  try {
+    await waitForHost(driver);
+    const native = await invoke(driver, "get_default_handler_state");
+    assert.equal(native.ok, true, JSON.stringify(native));
+    const expected = native.value.state + ("reason" in native.value ? ":" + native.value.reason : "");
+    await hook(driver, "openSettings", "integration");
+    const status = await driver.wait(until.elementLocated(By.css('[data-testid="default-handler-status"]')), 15000, "the default-handler row");
+    await driver.wait(async () => (await status.getAttribute("data-state")) !== "loading", 10000, "the native state in the row");
+    assert.equal(await status.getAttribute("data-state"), expected);
+    assert.ok((await status.getAttribute("textContent")).trim().length > 0);
+    const buttons = await driver.findElements(By.css('[data-testid="default-handler-row"] button'));
+    assert.equal(buttons.length, native.value.state === "notDefault" || native.value.state === "needsUserAction" ? 1 : 0);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
