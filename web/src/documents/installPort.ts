@@ -1,13 +1,72 @@
-// Puts the document library's operations behind the shell's documents port.
-// Operations other modules installed stay in place.
-import { documentsPort } from "../ports/documents";
-import { documentStore, flushDraftMirror } from "./library";
+// Puts the document library, and this window's session when there is one,
+// behind the shell's documents port. Operations other modules installed stay
+// in place; the answer removes exactly this installation.
+import { documentsPort, type DocumentsPort } from "../ports/documents";
+import { CloseDirtyDialog } from "./CloseDirtyDialog";
+import { DocumentEmptyState } from "./DocumentEmptyState";
+import { DocumentList } from "./DocumentList";
+import { documentMarks, useSaveStatus } from "./documentMarks";
+import type { DocumentSession } from "./documentSession";
+import { draftMap } from "./draftMap";
+import { EditorTabBar } from "./EditorTabBar";
+import { portEditorLink } from "./editorLink";
+import { documentStore, draftMirror, filePickers, flushDraftMirror } from "./library";
+import { confirmRemoval } from "./removal";
+import { decideTabClose, saveViewFrom } from "./saveView";
+import { makeUseDocumentSession } from "./useDocumentSession";
+import { openInWorkset, renameKey } from "./worksets";
 
-export function installDocumentsPort(): () => void {
+export { CloseDirtyDialog };
+
+const saveViewOf: DocumentsPort["saveViewOf"] = (id, documents, editorDirty) =>
+  saveViewFrom({
+    entry: documents.find((d) => d.id === id),
+    hasDraft: draftMap.getDraft(id) !== undefined,
+    status: documentMarks.saveStatus.get(id),
+    editorDirty,
+  });
+
+export function installDocumentsPort(session?: DocumentSession): () => void {
+  const displayNameOf: DocumentsPort["displayNameOf"] = (doc) =>
+    documentStore.displayName({ filePath: doc.filePath ?? undefined, tentativeName: doc.tentativeName ?? undefined });
+  const library: Partial<DocumentsPort> = {
+    displayNameOf,
+    flushDraftMirror,
+    recoverDraftMirror: (ids) => draftMirror.retryDraftMirror(ids),
+    openTab: openInWorkset,
+    replaceTabKey: renameKey,
+    saveViewOf,
+    decideTabClose,
+    useSaveStatus: (id) => useSaveStatus(id),
+    setFosteredImageResolver: (reader) => filePickers.setFosteredResolver(reader),
+    EditorTabBar,
+    DocumentEmptyState,
+    DocumentList,
+  };
+  if (!session) return documentsPort.install({ ...documentsPort(), ...library });
+  const { api } = session;
+  const activeDirty = (id: string) => id === api.getActiveDocId() && portEditorLink.isEditorDirty();
   return documentsPort.install({
     ...documentsPort(),
-    displayNameOf: (doc) =>
-      documentStore.displayName({ filePath: doc.filePath ?? undefined, tentativeName: doc.tentativeName ?? undefined }),
-    flushDraftMirror,
+    ...library,
+    sessionStore: session.store,
+    useDocumentSession: makeUseDocumentSession(session),
+    openFileByPath: api.openFileByPath,
+    switchDocument: api.switchDocument,
+    createDocument: api.createDocument,
+    createSampleDocument: api.createSampleDocument,
+    closeDocument: api.closeDocument,
+    closeDocuments: api.closeDocuments,
+    closeResourceTabs: api.closeResourceTabs,
+    leaveDocumentView: api.leaveDocumentView,
+    confirmRemoval: (ids, handlers) =>
+      confirmRemoval(ids, handlers, {
+        saveViewOf: (id) => saveViewOf(id, session.store.get().documents, activeDirty(id)),
+        nameOf: (id) => {
+          const entry = session.store.get().documents.find((d) => d.id === id);
+          return entry ? displayNameOf(entry) : id;
+        },
+        flushDraftMirror,
+      }),
   });
 }

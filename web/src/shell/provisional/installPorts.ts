@@ -4,38 +4,22 @@
 // removes every one of them again.
 import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
+import type { DocumentSession } from "../../documents/documentSession";
 import { installDocumentsPort } from "../../documents/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
-import { documentsPort, type DocumentSessionState } from "../../ports/documents";
-import type { Observable } from "../../base/observable";
+import { documentsPort } from "../../ports/documents";
 import { preferencesPort } from "../../ports/preferences";
-import type { PlainSession } from "./plainSession";
 
-/** The session as other modules see it: they read the active document, only the session changes it. */
-function readOnlySessionStore(session: Pick<PlainSession, "state">): Observable<DocumentSessionState> {
-  return {
-    get: () => session.state.get(),
-    set: () => console.warn("[sessionRuntime] 文档会话只能由本窗口的会话修改，已忽略外部写入"),
-    subscribe: (listener) => session.state.subscribe(listener),
-  };
-}
-
-export function installFramePorts(session: Pick<PlainSession, "state" | "openFileByPath">): () => void {
+export function installFramePorts(session: DocumentSession): () => void {
   installDesktopFilePort(nativeFilePort);
   installFsGrantPort(fsScopeGrantPort);
   const removePreferences = installPreferencesPort();
-  const removeDocuments = installDocumentsPort();
-  const removeSession = documentsPort.install({
-    ...documentsPort(),
-    sessionStore: readOnlySessionStore(session),
-    openFileByPath: session.openFileByPath,
-    grantFileScope,
-    grantDirScope,
-  });
+  const removeDocuments = installDocumentsPort(session);
+  const removeGrants = documentsPort.install({ ...documentsPort(), grantFileScope, grantDirScope });
 
   return () => {
-    removeSession();
+    removeGrants();
     removeDocuments();
     removePreferences();
     installFsGrantPort(null);

@@ -1,59 +1,84 @@
-// This window's plain-text session and outside-change question, wired to the
-// page's document library, leases, messages and native dialogs.
-import { desktopFilePort } from "../../bridge/filePort";
-import { currentWindowLabel } from "../../bridge/host";
-import { createDiskAlertStore } from "../../documents/diskAlertStore";
-import {
-  acceptDiskAsKnown,
-  diskBaselines,
-  documentStore,
-  draftMirror,
-  fileRepository,
-} from "../../documents/library";
-import { draftMap } from "../../documents/draftMap";
-import { claimDocLease, releaseDocLease } from "../../leases";
-import { translate } from "../../i18n";
-import { showNotice } from "../actions";
+// This window's document session with its plain-text pane, the
+// outside-change question, tab closing and the drafts of an earlier run,
+// wired to the page's messages, notices, action runner and preferences.
+import { createObservable } from "../../base/observable";
 import { pageMessage } from "../../base/pageMessage";
-import { createPlainSession } from "./plainSession";
+import { recordStageTiming } from "../../diagnostics/stages";
+import { createDiskAlertStore } from "../../documents/diskAlertStore";
+import { documentMarks } from "../../documents/documentMarks";
+import { draftMap } from "../../documents/draftMap";
+import { portEditorLink } from "../../documents/editorLink";
+import { acceptDiskAsKnown, diskBaselines, documentStore, draftMirror, fileRepository } from "../../documents/library";
+import { saveModeOf, saveViewFrom } from "../../documents/saveView";
+import type { SessionUi } from "../../documents/sessionContext";
+import { createTabCloseController } from "../../documents/tabClose";
+import { createWindowDocumentSession } from "../../documents/windowSession";
+import { DOC_UPDATED_EVENT } from "../../documents/sessionRuntime";
+import { currentWindowLabel } from "../../bridge/host";
+import { translate } from "../../i18n";
+import { getPreference } from "../../preferences/preferences";
+import { mediaPort } from "../../ports/media";
+import { runExclusive, showNotice } from "../actions";
+import { createPlainEditor } from "./plainEditor";
+import { findRecoveredDrafts, type RecoveredDraft } from "./recoveredDrafts";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
-const MARKDOWN_FILTERS = [{ name: "Markdown", extensions: ["md", "markdown"] }];
+// The welcome guide comes with the application frame; until then the sample
+// document holds only its heading.
+const WELCOME_PLACEHOLDER = "# 欢迎使用 ravloMD 👋\n";
 
-const text = (key: string, vars?: Record<string, string>) => translate(key, vars);
+const text = (key: string, vars?: Record<string, unknown>) => translate(key, vars);
 
-export const plainSession = createPlainSession({
+const ui: SessionUi = {
+  text,
+  loading(message) {
+    const hide = pageMessage.loading(message, 0);
+    return () => hide();
+  },
+  success: (message) => void pageMessage.success(message),
+  info: (message) => void pageMessage.info(message),
+  warning: (message, seconds) => void pageMessage.warning(message, seconds),
+  error: (message, seconds) => void pageMessage.error(message, seconds),
+  mirrorFailed(retry) {
+    showNotice(
+      {
+        level: "error",
+        title: text("documents:draftMirrorFailedTitle"),
+        description: text("documents:draftMirrorFailedDesc"),
+        actions: [{ label: text("documents:draftMirrorRetry"), run: retry }],
+      },
+      DRAFT_MIRROR_NOTICE,
+    );
+  },
+  mirrorRecovered: () => void pageMessage.success(text("documents:draftMirrorRecovered")),
+  async runExclusive(label, body) {
+    await runExclusive(
+      { label, writesToDisk: true, onThrow: (e) => ({ level: "error", title: text("documents:exportFailed"), description: String(e) }) },
+      async () => {
+        const notice = await body();
+        return { status: "done", ...(notice ? { notice } : {}) };
+      },
+    );
+  },
+  reportUnreachable: (id) => diskAlerts.report(id, "unreachable"),
+  revealInFolder: (path) => void mediaPort().shellRevealInFolder(path),
+  welcomeGuide: () => WELCOME_PLACEHOLDER,
+  timing: recordStageTiming,
+};
+
+export const plainEditor = createPlainEditor({
   store: documentStore,
   repository: fileRepository,
   baselines: diskBaselines,
   drafts: draftMap,
-  mirror: draftMirror,
-  leases: { claim: claimDocLease, release: releaseDocLease },
-  windowLabel: currentWindowLabel,
-  pickSavePath: (suggested) => desktopFilePort().save({ defaultPath: suggested, filters: MARKDOWN_FILTERS }),
+  saveStatus: documentMarks.saveStatus,
   reportConflict: (docId, reason) => diskAlerts.report(docId, reason),
-  notices: {
-    loading(message) {
-      const hide = pageMessage.loading(message, 0);
-      return () => hide();
-    },
-    success: (message) => void pageMessage.success(message),
-    warning: (message) => void pageMessage.warning(message),
-    mirrorFailed(retry) {
-      showNotice(
-        {
-          level: "error",
-          title: text("documents:draftMirrorFailedTitle"),
-          description: text("documents:draftMirrorFailedDesc"),
-          actions: [{ label: text("documents:draftMirrorRetry"), run: retry }],
-        },
-        DRAFT_MIRROR_NOTICE,
-      );
-    },
-    mirrorRecovered: () => void pageMessage.success(text("documents:draftMirrorRecovered")),
-  },
-  text,
+  saveFailed: () => void pageMessage.warning(text("editor:core.saveFailedShort")),
+  written: (docId, updatedAt) => window.dispatchEvent(new CustomEvent(DOC_UPDATED_EVENT, { detail: { docId, updatedAt } })),
 });
+
+export const windowSession = createWindowDocumentSession(ui, plainEditor.link(portEditorLink));
+plainEditor.follow(windowSession.store);
 
 export const diskAlerts = createDiskAlertStore({
   baselines: diskBaselines,
@@ -61,12 +86,59 @@ export const diskAlerts = createDiskAlertStore({
   acceptDiskAsKnown,
   setDocumentContent: (id, content) => documentStore.setDocumentContent(id, content),
   actions: {
-    reload: (id) => plainSession.reload(id),
-    saveAs: (id) => plainSession.saveAs(id),
-    editorHasUnsavedChanges: (id) => plainSession.hasUnsavedText(id),
-    saveEditor: (id) => plainSession.save(id),
-    currentText: (id) => plainSession.currentText(id),
+    reload: (id) => windowSession.api.reloadDocument(id),
+    saveAs: (id) => windowSession.api.exportMarkdownById(id),
+    editorHasUnsavedChanges: (id) => plainEditor.hasUnsavedText(id),
+    saveEditor: (id) => plainEditor.save(id),
+    currentText: (id) => plainEditor.value(id),
     warn: (message) => void pageMessage.warning(message),
   },
   saveFailedText: () => text("editor:core.saveFailedShort"),
 });
+
+export const saveViewOf = (id: string) =>
+  saveViewFrom({
+    entry: windowSession.store.get().documents.find((d) => d.id === id),
+    hasDraft: draftMap.getDraft(id) !== undefined,
+    status: documentMarks.saveStatus.get(id),
+    editorDirty: false,
+  });
+
+export const tabClose = createTabCloseController({
+  session: () => ({ ...windowSession.api, ...windowSession.store.get() }),
+  saveViewOf,
+  saveMode: () => saveModeOf(getPreference("desktopSaveMode")),
+  displayName: (entry) => documentStore.displayName(entry),
+  text,
+  warning: (message, seconds) => void pageMessage.warning(message, seconds),
+  error: (message) => void pageMessage.error(message),
+});
+
+/** Drafts an earlier run left, offered back until the user restores them. */
+export const recoveredDrafts = createObservable<RecoveredDraft[]>([]);
+
+let started = false;
+
+/** Starts the session once per page, then looks for the drafts of an earlier run. */
+export function startWindowSession(bootOpenPaths: readonly string[]): void {
+  if (started) return;
+  started = true;
+  windowSession.start(bootOpenPaths);
+  void windowSession
+    .ready()
+    .then(() =>
+      findRecoveredDrafts({
+        isMain: () => currentWindowLabel() === "main" || currentWindowLabel() === null,
+        readMirrorEntries: draftMirror.readMirrorEntries,
+        documents: () => windowSession.store.get().documents,
+        drafts: draftMap,
+        nameOf: (entry) => documentStore.displayName(entry),
+      }),
+    )
+    .then((found) => recoveredDrafts.set(found));
+}
+
+/** Shows a recovered draft's document and stops offering it. */
+export async function restoreRecoveredDraft(id: string): Promise<void> {
+  if ((await windowSession.api.switchDocument(id)) === "opened") recoveredDrafts.set((list) => list.filter((r) => r.id !== id));
+}
