@@ -203,7 +203,13 @@ describe("library actions", () => {
     ["a.md", `${DIR}/a.md`],
     ["a.MD", `${DIR}/a.md`],
     ["renamed", `${DIR}/renamed.md`],
-  ])("renaming x.md to %s gives the file %s", async (typed, expected) => {
+    // Names no file may have change nothing.
+    ["", `${DIR}/x.md`],
+    ["   ", `${DIR}/x.md`],
+    [".hidden", `${DIR}/x.md`],
+    ["a/b", `${DIR}/x.md`],
+    ["trailing.", `${DIR}/x.md`],
+  ])("renaming x.md to %j leaves the file at %s", async (typed, expected) => {
     const w = world();
     w.files.put(`${DIR}/x.md`, "x\n");
     const p = page(w);
@@ -212,16 +218,6 @@ describe("library actions", () => {
     await p.api.renameDocument(p.state().activeDocId!, typed);
     expect(p.state().documents[0]!.filePath).toBe(expected);
     expect(w.files.text(expected)).toBe("x\n");
-  });
-
-  it.each(["", "   ", ".hidden", "a/b", "trailing."])("renaming to the illegal name %j changes nothing", async (typed) => {
-    const w = world();
-    w.files.put(`${DIR}/x.md`, "x\n");
-    const p = page(w);
-    await p.start();
-    await p.api.openFileByPath(`${DIR}/x.md`);
-    await p.api.renameDocument(p.state().activeDocId!, typed);
-    expect(p.state().documents[0]!.filePath).toBe(`${DIR}/x.md`);
   });
 
   it("removing the active document from the library opens the next tab's document and keeps the file", async () => {

@@ -7,13 +7,23 @@ import { DocumentEmptyState } from "./DocumentEmptyState";
 import { DocumentList } from "./DocumentList";
 import { documentMarks, useSaveStatus } from "./documentMarks";
 import type { DocumentSession } from "./documentSession";
-import { draftMap } from "./draftMap";
+import { draftMap, useDrafts } from "./draftMap";
 import { EditorTabBar } from "./EditorTabBar";
 import { portEditorLink } from "./editorLink";
-import { documentStore, draftMirror, filePickers, flushDraftMirror } from "./library";
+import {
+  diskState,
+  documentStore,
+  draftMirror,
+  filePickers,
+  flushDraftMirror,
+  sealSession,
+  suspendWrites,
+} from "./library";
 import { confirmRemoval } from "./removal";
 import { decideTabClose, saveViewFrom } from "./saveView";
 import { makeUseDocumentSession } from "./useDocumentSession";
+import { useExternalChangeWatch } from "./useExternalChangeWatch";
+import { createWindowExternalChange } from "./windowSession";
 import { openInWorkset, renameKey } from "./worksets";
 
 export { CloseDirtyDialog };
@@ -38,6 +48,29 @@ export function installDocumentsPort(session?: DocumentSession): () => void {
     saveViewOf,
     decideTabClose,
     useSaveStatus: (id) => useSaveStatus(id),
+    drafts: {
+      get: draftMap.getDraft,
+      stash: draftMap.stashDraft,
+      drop: draftMap.dropDraft,
+      dropIfContent: (id, content) => draftMap.dropDraftIfContent(id, content),
+      snapshot: draftMap.getDrafts,
+      subscribe: draftMap.subscribeDrafts,
+    },
+    useDrafts: () => useDrafts(),
+    readDraftMirror: draftMirror.readMirrorEntries,
+    adoptDrafts: draftMirror.adoptDrafts,
+    diskState,
+    suspendWrites,
+    sealSession,
+    documentStore: {
+      listDocuments: documentStore.listDocuments,
+      removeFromList: documentStore.removeFromList,
+      getDocPath: documentStore.getDocPath,
+      getDocumentContent: documentStore.getDocumentContent,
+      setDocumentContent: documentStore.setDocumentContent,
+    },
+    useExternalChangeWatch,
+    createExternalChangeController: createWindowExternalChange,
     setFosteredImageResolver: (reader) => filePickers.setFosteredResolver(reader),
     EditorTabBar,
     DocumentEmptyState,

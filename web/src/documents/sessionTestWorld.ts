@@ -20,9 +20,13 @@ import { createSessionRegistry } from "./sessionRegistry";
 import type { SessionNotice, SessionUi } from "./sessionContext";
 import { createWorksetStorage } from "./worksetStorage";
 
-export function world() {
+/**
+ * A stand-in of the browser's named exclusive locks, shared by every page
+ * made with it: requests for one name run one at a time, in order.
+ */
+export function sharedLocks(): IndexLocks {
   const tails = new Map<string, Promise<unknown>>();
-  const locks: IndexLocks = {
+  return {
     request(name, fn) {
       const run = (tails.get(name) ?? Promise.resolve()).then(fn);
       tails.set(
@@ -32,6 +36,10 @@ export function world() {
       return run;
     },
   };
+}
+
+export function world() {
+  const locks = sharedLocks();
   let mirrorFile: MirrorEntry[] | null = null;
   const mirrorInvoke = async (cmd: string, args?: Record<string, unknown>) => {
     if (cmd === "read_draft_mirror") return mirrorFile === null ? null : structuredClone(mirrorFile);

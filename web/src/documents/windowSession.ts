@@ -2,15 +2,17 @@
 // dialogs, stored tabs and editor. The frame supplies what only it has: its
 // texts, messages and notices, and the exclusive action runner.
 import { claimDocLease, listenDocActivateRequests, releaseDocLease } from "../leases";
-import { getWindowSlot } from "../ports/documents";
+import { getWindowSlot, type ExternalChangeActions } from "../ports/documents";
+import { createDiskAlertStore } from "./diskAlertStore";
 import { documentMarks } from "./documentMarks";
 import { createDocumentSession } from "./documentSession";
 import { draftMap } from "./draftMap";
 import { portEditorLink, type EditorLink } from "./editorLink";
-import { diskBaselines, documentStore, draftMirror, filePickers, fileRepository } from "./library";
+import { acceptDiskAsKnown, diskBaselines, documentStore, draftMirror, filePickers, fileRepository } from "./library";
 import { readScrollAnchor, scrollEditorToTop } from "./scrollMemory";
 import type { SessionUi } from "./sessionContext";
 import { sessionRegistry } from "./sessionRegistry";
+import { documentText } from "./texts";
 import { browserStorageFor, createWorksetStorage } from "./worksetStorage";
 
 export function createWindowDocumentSession(ui: SessionUi, editor: EditorLink = portEditorLink) {
@@ -32,5 +34,17 @@ export function createWindowDocumentSession(ui: SessionUi, editor: EditorLink = 
     events: win,
     visibility: typeof document === "undefined" ? null : document,
     ui,
+  });
+}
+
+/** This window's outside-change question over the window's library; the actions are the window's editor and session. */
+export function createWindowExternalChange(actions: ExternalChangeActions) {
+  return createDiskAlertStore({
+    baselines: diskBaselines,
+    getDocPath: (id) => documentStore.getDocPath(id),
+    acceptDiskAsKnown,
+    setDocumentContent: (id, text) => documentStore.setDocumentContent(id, text),
+    actions,
+    saveFailedText: () => documentText("editor:core.saveFailedShort"),
   });
 }

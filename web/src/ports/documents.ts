@@ -128,6 +128,50 @@ export interface DocumentSessionApi extends DocumentSessionState {
   onEditorContentChange(markdown: string): void;
 }
 
+/** A draft: unsaved text and the disk baseline it was made against. */
+export interface DraftEntry {
+  content: string;
+  baselineHash: string | null;
+}
+
+export interface MirrorEntry extends DraftEntry {
+  id: string;
+}
+
+export interface DraftMapAccess {
+  get(id: string): Readonly<DraftEntry> | undefined;
+  stash(id: string, content: string, baselineHash?: string | null): void;
+  drop(id: string): void;
+  dropIfContent(id: string, content: string): void;
+  snapshot(): ReadonlyMap<string, Readonly<DraftEntry>>;
+  subscribe(listener: () => void): () => void;
+}
+
+export type DiskState = "clean" | "diverged" | "unreachable";
+
+/** The outside-change question of one window. */
+export interface ExternalChangeController {
+  report(docId: string, reason: "unreachable" | "diverged"): void;
+  dismiss(): void;
+  reload(): Promise<void>;
+  keepMine(): Promise<void>;
+  saveAs(): Promise<void>;
+  createHere(): Promise<void>;
+  subscribe(listener: () => void): () => void;
+  snapshot(): { docId: string; reason: "unreachable" | "diverged" } | null;
+}
+
+/** What the outside-change answers do in the window. */
+export interface ExternalChangeActions {
+  reload(id: string): Promise<void>;
+  /** Save-as of the current text with its images; true when a file was written. */
+  saveAs(id: string): Promise<boolean>;
+  editorHasUnsavedChanges(id: string): boolean;
+  saveEditor(id: string): Promise<boolean>;
+  currentText(id: string): string | null;
+  warn(message: string): void;
+}
+
 export interface DocumentEmptyStateProps {
   onCreate(): void;
   onImport(): void;
@@ -213,7 +257,26 @@ export interface DocumentsPort {
     handlers: { confirm(count: number, names: string): Promise<boolean>; run(ids: string[]): Promise<RemovalResult> },
   ): Promise<RemovalResult>;
   useSaveStatus(id: string | null): SaveStatus;
+  drafts: DraftMapAccess;
+  useDrafts(): ReadonlyMap<string, Readonly<DraftEntry>>;
   flushDraftMirror(): Promise<boolean>;
+  readDraftMirror(): Promise<MirrorEntry[]>;
+  adoptDrafts(entries: readonly MirrorEntry[]): void;
+  diskState(id: string, path: string): Promise<DiskState>;
+  /** Holds the documents' writes until the answered function is called (calling it twice does nothing). */
+  suspendWrites(ids: readonly string[]): () => void;
+  /** Ends the document's editor session, so that it is built anew. */
+  sealSession(id: string): void;
+  documentStore: {
+    listDocuments(): Promise<DocumentEntry[]>;
+    removeFromList(ids: readonly string[]): Promise<{ removed: string[]; failed: string[] }>;
+    getDocPath(id: string): Promise<string | null>;
+    getDocumentContent(id: string): Promise<string | null>;
+    setDocumentContent(id: string, text: string): Promise<{ id: string; updatedAt: number } | null>;
+  };
+  /** Watches the active document's file while the window shows it and reports outside changes. */
+  useExternalChangeWatch(activeId: string | null, activePath: string | null, report: (id: string, reason: "unreachable" | "diverged") => void): void;
+  createExternalChangeController(actions: ExternalChangeActions): ExternalChangeController;
   recoverDraftMirror(ids: { knownIds: ReadonlySet<string>; ownIds: ReadonlySet<string> }): Promise<boolean>;
   grantFileScope(path: string): Promise<void>;
   grantDirScope(path: string, recursive: boolean): Promise<boolean>;
@@ -236,6 +299,7 @@ export const EMPTY_SESSION_STATE: DocumentSessionState = Object.freeze({
 });
 
 const missing = (operation: string) => () => Promise.reject(notInstalled("documents", operation));
+const NO_DRAFTS: ReadonlyMap<string, Readonly<DraftEntry>> = new Map();
 
 const idleSession: DocumentSessionApi = {
   ...EMPTY_SESSION_STATE,
@@ -291,7 +355,39 @@ export const documentsPort = createPort<DocumentsPort>("documents", {
   decideTabClose: () => "ask",
   confirmRemoval: async (ids) => ({ ok: [], failed: ids }),
   useSaveStatus: () => "idle",
+  drafts: {
+    get: () => undefined,
+    stash: () => undefined,
+    drop: () => undefined,
+    dropIfContent: () => undefined,
+    snapshot: () => NO_DRAFTS,
+    subscribe: () => () => undefined,
+  },
+  useDrafts: () => NO_DRAFTS,
   flushDraftMirror: async () => false,
+  readDraftMirror: missing("readDraftMirror"),
+  adoptDrafts: () => undefined,
+  diskState: missing("diskState"),
+  suspendWrites: () => () => undefined,
+  sealSession: () => undefined,
+  documentStore: {
+    listDocuments: missing("listDocuments"),
+    removeFromList: missing("removeFromList"),
+    getDocPath: missing("getDocPath"),
+    getDocumentContent: missing("getDocumentContent"),
+    setDocumentContent: missing("setDocumentContent"),
+  },
+  useExternalChangeWatch: () => undefined,
+  createExternalChangeController: () => ({
+    report: () => undefined,
+    dismiss: () => undefined,
+    reload: async () => undefined,
+    keepMine: async () => undefined,
+    saveAs: async () => undefined,
+    createHere: async () => undefined,
+    subscribe: () => () => undefined,
+    snapshot: () => null,
+  }),
   recoverDraftMirror: async () => false,
   grantFileScope: async () => undefined,
   grantDirScope: async () => false,

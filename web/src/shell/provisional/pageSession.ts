@@ -4,15 +4,14 @@
 import { createObservable } from "../../base/observable";
 import { pageMessage } from "../../base/pageMessage";
 import { recordStageTiming } from "../../diagnostics/stages";
-import { createDiskAlertStore } from "../../documents/diskAlertStore";
 import { documentMarks } from "../../documents/documentMarks";
 import { draftMap } from "../../documents/draftMap";
 import { portEditorLink } from "../../documents/editorLink";
-import { acceptDiskAsKnown, diskBaselines, documentStore, draftMirror, fileRepository } from "../../documents/library";
+import { diskBaselines, documentStore, draftMirror, fileRepository } from "../../documents/library";
 import { saveModeOf, saveViewFrom } from "../../documents/saveView";
 import type { SessionUi } from "../../documents/sessionContext";
 import { createTabCloseController } from "../../documents/tabClose";
-import { createWindowDocumentSession } from "../../documents/windowSession";
+import { createWindowDocumentSession, createWindowExternalChange } from "../../documents/windowSession";
 import { DOC_UPDATED_EVENT } from "../../documents/sessionRuntime";
 import { currentWindowLabel } from "../../bridge/host";
 import { translate } from "../../i18n";
@@ -80,20 +79,13 @@ export const plainEditor = createPlainEditor({
 export const windowSession = createWindowDocumentSession(ui, plainEditor.link(portEditorLink));
 plainEditor.follow(windowSession.store);
 
-export const diskAlerts = createDiskAlertStore({
-  baselines: diskBaselines,
-  getDocPath: (id) => documentStore.getDocPath(id),
-  acceptDiskAsKnown,
-  setDocumentContent: (id, content) => documentStore.setDocumentContent(id, content),
-  actions: {
-    reload: (id) => windowSession.api.reloadDocument(id),
-    saveAs: (id) => windowSession.api.exportMarkdownById(id),
-    editorHasUnsavedChanges: (id) => plainEditor.hasUnsavedText(id),
-    saveEditor: (id) => plainEditor.save(id),
-    currentText: (id) => plainEditor.value(id),
-    warn: (message) => void pageMessage.warning(message),
-  },
-  saveFailedText: () => text("editor:core.saveFailedShort"),
+export const diskAlerts = createWindowExternalChange({
+  reload: (id) => windowSession.api.reloadDocument(id),
+  saveAs: (id) => windowSession.api.exportMarkdownById(id),
+  editorHasUnsavedChanges: (id) => plainEditor.hasUnsavedText(id),
+  saveEditor: (id) => plainEditor.save(id),
+  currentText: (id) => plainEditor.value(id),
+  warn: (message) => void pageMessage.warning(message),
 });
 
 export const saveViewOf = (id: string) =>
