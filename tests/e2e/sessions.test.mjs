@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost } from "./harness.mjs";
@@ -33,6 +33,16 @@ async function ready(driver) {
   await waitForHost(driver);
   // The boot splash lies over the page until the frame has painted.
   await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
+}
+
+// Every language's text of a documents message, read from the page's sources.
+function documentsTexts(key) {
+  const dir = join(repoRoot, "web/src/i18n/locales");
+  return readdirSync(dir).map((lang) => {
+    const m = new RegExp(`"${key}":\\s*"((?:[^"\\\\]|\\\\.)*)"`).exec(readFileSync(join(dir, lang, "documents.ts"), "utf8"));
+    assert.ok(m, `${lang} has documents:${key}`);
+    return JSON.parse(`"${m[1]}"`);
+  });
 }
 
 /** Hands a file to the running program as a second start does. */
@@ -174,6 +184,30 @@ test("Save As into another folder takes the document's images along and replaces
     // The document itself stays where it was, unchanged.
     assert.equal(readFileSync(doc, "utf8"), "# Notes\n\n![pic](assets/pic.png)\n");
     assert.equal(await activePath(driver), doc);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("a file that is not UTF-8 says so in its own words and is left as it is", async () => {
+  const home = makeHome();
+  const file = join(home, "gbk.md");
+  // "你好" in GBK: not UTF-8.
+  writeFileSync(file, Buffer.from([0xc4, 0xe3, 0xba, 0xc3, 0x0a]));
+  const before = statSync(file);
+  const program = await startProgram({ home, args: [file] });
+  const { driver } = program;
+  try {
+    await ready(driver);
+    const expected = documentsTexts("fileNotUtf8").map((text) => text.replace("{{name}}", "gbk.md"));
+    await driver.wait(async () => {
+      const shown = await driver.executeScript("return [...document.querySelectorAll('.ant-message-notice')].map((n) => n.textContent)");
+      return shown.some((text) => expected.includes(text));
+    }, 15000);
+    assert.deepEqual(await driver.findElements(TAB), []);
+    const after = statSync(file);
+    assert.deepEqual([after.ino, after.mtimeMs, after.size], [before.ino, before.mtimeMs, before.size]);
   } finally {
     await program.stop();
     cleanup(home);
