@@ -60,7 +60,7 @@ const hashes = scriptHashes.map((h) => `  ${cstr(h)},`).join("\n");
 writeFileSync(
   join(outDir, "asset_table.cpp"),
   `// Generated from dist-desktop by scripts/gen_asset_table.mjs; do not edit.
-#include "asset_table.h"
+#include "app/asset_table.h"
 
 extern "C" const unsigned char ravlo_asset_blob[];
 

@@ -155,8 +155,8 @@ Result<const Json*> arg_value(const host::Invocation& call, std::string_view key
     if (it != call.payload.end()) return &*it;
   }
   if (optional) return static_cast<const Json*>(nullptr);
-  return err(wrap_invalid_args(key, call.command,
-                               "command " + call.command + " missing required key " + std::string(key)));
+  return err(
+      wrap_invalid_args(key, call.command, "command " + call.command + " missing required key " + std::string(key)));
 }
 
 Result<std::string> text_arg(const host::Invocation& call, std::string_view key) {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "host/host.h"
-#include "json.h"
-#include "result.h"
 
 namespace bridge {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "bridge/catalogue.h"
+#include "base/log.h"
 #include "host/runtime.h"
 
 namespace bridge {
@@ -21,7 +21,7 @@ class OnceResponder : public host::Responder {
       : inner_(std::move(inner)), command_(std::move(command)) {}
   ~OnceResponder() override {
     if (!answered_.exchange(true) && inner_) {
-      std::fprintf(stderr, "[bridge] 命令 %s 结束时没有答复\n", command_.c_str());
+      base::log_line("bridge", "命令 " + command_ + " 结束时没有答复");
       inner_->reject(Json("命令 " + command_ + " 没有给出答复"));
     }
   }
@@ -47,7 +47,7 @@ void run_guarded(const CommandFn& fn, host::App& app, host::Invocation& call) {
   try {
     fn(app, call);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "[bridge] 命令 %s 异常终止: %s\n", call.command.c_str(), e.what());
+    base::log_line("bridge", "命令 " + call.command + " 异常终止: " + e.what());
     call.responder->reject(Json("命令 " + call.command + " 内部错误: " + e.what()));
   }
 }
@@ -55,8 +55,9 @@ void run_guarded(const CommandFn& fn, host::App& app, host::Invocation& call) {
 }  // namespace
 
 CommandSpec inline_command(std::string name, InlineFn body) {
-  return CommandSpec{std::move(name), RunMode::Inline,
-                     [body = std::move(body)](host::App& app, host::Invocation& call) { respond(call, body(app, call)); }};
+  return CommandSpec{
+      std::move(name), RunMode::Inline,
+      [body = std::move(body)](host::App& app, host::Invocation& call) { respond(call, body(app, call)); }};
 }
 
 CommandSpec handler_command(std::string name, CommandFn handler) {
@@ -117,11 +118,6 @@ bool Dispatcher::dispatch_as(host::App& app, std::string_view name, host::Invoca
   CommandFn fn = spec->fn;
   app.runtime().spawn([&app, task, fn = std::move(fn)] { run_guarded(fn, app, *task); });
   return true;
-}
-
-bool invoke_dispatcher(host::App& app, host::Invocation& call) {
-  static const Dispatcher dispatcher(command_catalogue());
-  return dispatcher.dispatch(app, call);
 }
 
 }  // namespace bridge

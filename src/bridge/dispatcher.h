@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "host/host.h"
-#include "json.h"
-#include "result.h"
 
 namespace bridge {
 
@@ -30,18 +30,27 @@ using CommandFn = std::function<void(host::App&, host::Invocation&)>;
 // The body of an inline command: decodes its arguments and returns the answer.
 using InlineFn = std::function<Answer(host::App&, const host::Invocation&)>;
 
-// One row of the command catalogue.
-struct CommandSpec {
-  std::string name;
-  RunMode mode = RunMode::Handler;
-  CommandFn fn;
-};
-
-// Catalogue rows for the three ways of running.
+class CommandSpec;
+// Catalogue rows for the three ways of running: the only way to make a row,
+// so a row's way of running always matches the form of its body.
 CommandSpec inline_command(std::string name, InlineFn body);
 CommandSpec handler_command(std::string name, CommandFn handler);
 // `body` runs on a worker thread with its own copy of the call.
 CommandSpec task_command(std::string name, CommandFn body);
+
+// One row of the command catalogue.
+class CommandSpec {
+ public:
+  std::string name;
+  RunMode mode;
+  CommandFn fn;
+
+ private:
+  CommandSpec(std::string name, RunMode mode, CommandFn fn) : name(std::move(name)), mode(mode), fn(std::move(fn)) {}
+  friend CommandSpec inline_command(std::string name, InlineFn body);
+  friend CommandSpec handler_command(std::string name, CommandFn handler);
+  friend CommandSpec task_command(std::string name, CommandFn body);
+};
 
 // Answers a call with a result or an error value.
 void respond(host::Invocation& call, Answer answer);
@@ -67,9 +76,5 @@ class Dispatcher {
   std::vector<CommandSpec> commands_;
   std::unordered_map<std::string, size_t> index_;
 };
-
-// The dispatcher over the whole command catalogue (src/bridge/catalogue.cpp),
-// installed as the application's command handler.
-bool invoke_dispatcher(host::App& app, host::Invocation& call);
 
 }  // namespace bridge

@@ -70,7 +70,8 @@ void emit_app_quit_abort(host::App& app, const std::vector<std::string>& labels,
   for (const auto& label : labels) to_one(app, label, kAppQuitAbort, payload);
 }
 
-void emit_drop_path_probe(host::App& app, const std::string& label, uint64_t id, const std::vector<std::string>& paths) {
+void emit_drop_path_probe(host::App& app, const std::string& label, uint64_t id,
+                          const std::vector<std::string>& paths) {
   to_one(app, label, kDropPathProbe, Json{{"id", id}, {"paths", paths}});
 }
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "host/host.h"
-#include "result.h"
 
 namespace host {
 

@@ -2,15 +2,18 @@
 
 namespace host {
 
-std::string command_not_found(const std::string& command) { return "Command " + command + " not found"; }
-std::string command_not_allowed(const std::string& command) { return "Command " + command + " not allowed by ACL"; }
+std::string command_not_found(std::string_view command) { return "Command " + std::string(command) + " not found"; }
+std::string command_not_allowed(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
 
 void route_call(App& app, const std::vector<Plugin>& plugins, const InvokeHandler& handler, Invocation& inv) {
   const std::string& command = inv.command;
   if (command.rfind("plugin:", 0) == 0) {
     auto bar = command.find('|');
+    // A name without its command part has no entry in the permission table.
     if (bar == std::string::npos) {
-      inv.responder->reject(command_not_found(command));
+      inv.responder->reject(command_not_allowed(command));
       return;
     }
     std::string plugin = command.substr(7, bar - 7);

@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include "base/log.h"
+
 namespace host {
 
 std::string PackageInfo::Version::text() const {
@@ -8,5 +10,7 @@ std::string PackageInfo::Version::text() const {
   if (!build.empty()) s += "+" + build;
   return s;
 }
+
+void report_setup_failure(const std::string& error) { base::log_untagged_line("Failed to setup app: " + error); }
 
 }  // namespace host

@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "host/desktop.h"
-#include "json.h"
-#include "result.h"
 
 namespace host {
 
@@ -179,8 +179,8 @@ class PermissionCheck {
   virtual ~PermissionCheck() = default;
   // True when the window with this label, showing a page of this origin, may
   // call the plugin command "plugin:<plugin>|<command>".
-  virtual bool allowed(const std::string& window_label, const std::string& origin,
-                       const std::string& plugin, const std::string& command) const = 0;
+  virtual bool allowed(const std::string& window_label, const std::string& origin, const std::string& plugin,
+                       const std::string& command) const = 0;
 };
 
 // Everything the application is built with, read-only for the process.
@@ -265,6 +265,10 @@ class Builder {
   InvokeHandler invoke;
   SetupStep setup_step;
 };
+
+// How every backend reports a set-up step that failed, on the standard
+// error stream, before start-up ends: "Failed to setup app: <error>".
+void report_setup_failure(const std::string& error);
 
 // Called with every run event of the event loop.
 enum class RunEvent { Ready, ExitRequested, Exit };

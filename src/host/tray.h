@@ -57,8 +57,7 @@ class GlobalShortcuts {
   virtual bool available() const = 0;
   // Registers an accelerator such as "<Control><Shift>N"; fails when it
   // cannot be had (for example because another program holds it).
-  virtual Status<> register_shortcut(const std::string& accelerator,
-                                     std::function<void(ShortcutState)> callback) = 0;
+  virtual Status<> register_shortcut(const std::string& accelerator, std::function<void(ShortcutState)> callback) = 0;
 };
 
 }  // namespace host

@@ -34,10 +34,9 @@ host::Plugin make_app_plugin() {
                                  [](host::App& app, const host::Invocation&) -> Answer {
                                    return Json(app.context().package.version.text());
                                  }),
-          bridge::inline_command("identifier",
-                                 [](host::App& app, const host::Invocation&) -> Answer {
-                                   return Json(app.context().identifier);
-                                 }),
+          bridge::inline_command(
+              "identifier",
+              [](host::App& app, const host::Invocation&) -> Answer { return Json(app.context().identifier); }),
           bridge::inline_command("bundle_type",
                                  [](host::App&, const host::Invocation&) -> Answer { return Json(nullptr); }),
           bridge::inline_command("supports_multiple_windows",

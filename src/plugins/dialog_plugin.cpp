@@ -2,10 +2,11 @@
 
 #include <cstdio>
 
+#include "access/fs_scope.h"
+#include "base/log.h"
+#include "base/utf8.h"
 #include "bridge/decode.h"
-#include "fs_scope.h"
 #include "plugins/plugin_table.h"
-#include "plugins/text.h"
 
 namespace plugins {
 
@@ -58,8 +59,7 @@ Result<PickOptions> read_pick_options(const Json& v) {
       bridge::opt_field<PickOptions, std::string>("title", &PickOptions::title, bridge::read_text),
       bridge::opt_field<PickOptions, std::string>("defaultPath", &PickOptions::defaultPath, bridge::read_text),
       bridge::opt_field<PickOptions, std::vector<Filter>>(
-          "filters", &PickOptions::filters,
-          [](const Json& j) { return bridge::read_list<Filter>(j, read_filter); }),
+          "filters", &PickOptions::filters, [](const Json& j) { return bridge::read_list<Filter>(j, read_filter); }),
       bridge::opt_field<PickOptions, bool>("directory", &PickOptions::directory, bridge::read_bool),
       bridge::opt_field<PickOptions, bool>("multiple", &PickOptions::multiple, bridge::read_bool),
       bridge::opt_field<PickOptions, bool>("recursive", &PickOptions::recursive, bridge::read_bool),
@@ -92,10 +92,10 @@ Result<Pick> dialog_options(const host::Invocation& call) {
 std::vector<std::string> usable(std::vector<std::string> paths) {
   std::vector<std::string> out;
   for (auto& p : paths) {
-    if (is_valid_utf8(p)) {
+    if (base::is_valid_utf8(p)) {
       out.push_back(std::move(p));
     } else {
-      std::fprintf(stderr, "[dialog] 所选路径不是有效的 UTF-8，已忽略\n");
+      base::log_line("dialog", "所选路径不是有效的 UTF-8，已忽略");
     }
   }
   return out;
@@ -104,12 +104,12 @@ std::vector<std::string> usable(std::vector<std::string> paths) {
 void widen(host::App& app, const std::string& path, bool directory, bool recursive) {
   FsScope* scope_ptr = app.state<FsScope>();
   if (scope_ptr == nullptr) {
-    std::fprintf(stderr, "[dialog] 文件访问范围未注册，所选路径无法加入\n");
+    base::log_line("dialog", "文件访问范围未注册，所选路径无法加入");
     return;
   }
   FsScope& scope = *scope_ptr;
   auto r = directory ? scope.allow_directory(path, recursive) : scope.allow_file(path);
-  if (!r) std::fprintf(stderr, "[dialog] 无法把所选路径加入访问范围: %s\n", r.error().c_str());
+  if (!r) base::log_line("dialog", "无法把所选路径加入访问范围: " + r.error());
 }
 
 void open_dialog(host::App& app, host::Invocation& call) {
@@ -120,19 +120,20 @@ void open_dialog(host::App& app, host::Invocation& call) {
   }
   bool multiple = options->dialog.multiple, directory = options->dialog.directory, recursive = options->recursive;
   auto responder = call.responder;
-  app.desktop().open_dialog(options->dialog, [&app, responder, multiple, directory, recursive](std::vector<std::string> picked) {
-    picked = usable(std::move(picked));
-    if (picked.empty()) {
-      responder->resolve(nullptr);
-      return;
-    }
-    for (const auto& p : picked) widen(app, p, directory, recursive);
-    if (multiple) {
-      responder->resolve(Json(picked));
-    } else {
-      responder->resolve(Json(picked.front()));
-    }
-  });
+  app.desktop().open_dialog(options->dialog,
+                            [&app, responder, multiple, directory, recursive](std::vector<std::string> picked) {
+                              picked = usable(std::move(picked));
+                              if (picked.empty()) {
+                                responder->resolve(nullptr);
+                                return;
+                              }
+                              for (const auto& p : picked) widen(app, p, directory, recursive);
+                              if (multiple) {
+                                responder->resolve(Json(picked));
+                              } else {
+                                responder->resolve(Json(picked.front()));
+                              }
+                            });
 }
 
 void save_dialog(host::App& app, host::Invocation& call) {
@@ -143,8 +144,8 @@ void save_dialog(host::App& app, host::Invocation& call) {
   }
   auto responder = call.responder;
   app.desktop().save_dialog(options->dialog, [&app, responder](std::optional<std::string> picked) {
-    if (!picked || !is_valid_utf8(*picked)) {
-      if (picked) std::fprintf(stderr, "[dialog] 所选路径不是有效的 UTF-8，已忽略\n");
+    if (!picked || !base::is_valid_utf8(*picked)) {
+      if (picked) base::log_line("dialog", "所选路径不是有效的 UTF-8，已忽略");
       responder->resolve(nullptr);
       return;
     }
@@ -179,7 +180,7 @@ void message_dialog(host::App& app, host::Invocation& call) {
   static const host::MessageButtons button_sets[] = {host::MessageButtons::Ok, host::MessageButtons::OkCancel,
                                                      host::MessageButtons::YesNo};
   d.kind = kinds[kind->value_or(0)];
-  d.buttons = buttons->has_value() ? button_sets[**buttons]
+  d.buttons = buttons->has_value()        ? button_sets[**buttons]
               : cancel_label->has_value() ? host::MessageButtons::OkCancel
                                           : host::MessageButtons::Ok;
   d.ok_label = *ok_label;

@@ -18,7 +18,7 @@
 
 namespace plugins {
 
-// Picks widen the application's managed FsScope (src/fs_scope.h).
+// Picks widen the application's managed FsScope (src/access/fs_scope.h).
 host::Plugin make_dialog_plugin();
 
 }  // namespace plugins

@@ -50,42 +50,41 @@ bool is_valid_event_name(std::string_view name) {
 host::Plugin make_event_plugin() {
   auto next_id = std::make_shared<std::atomic<uint64_t>>(1);
   return make_table_plugin(
-      "event",
-      {
-          bridge::inline_command("listen",
-                                 [next_id](host::App&, const host::Invocation& call) -> Answer {
-                                   auto name = event_name(call);
-                                   if (!name) return err(name.error());
-                                   auto handler = bridge::u64_arg(call, "handler");
-                                   if (!handler) return err(handler.error());
-                                   return Json(next_id->fetch_add(1));
-                                 }),
-          bridge::inline_command("unlisten",
-                                 [](host::App&, const host::Invocation& call) -> Answer {
-                                   auto name = event_name(call);
-                                   if (!name) return err(name.error());
-                                   auto id = bridge::u64_arg(call, "eventId");
-                                   if (!id) return err(id.error());
-                                   return Json(nullptr);
-                                 }),
-          bridge::inline_command("emit",
-                                 [](host::App& app, const host::Invocation& call) -> Answer {
-                                   auto name = event_name(call);
-                                   if (!name) return err(name.error());
-                                   app.emit_all(*name, payload_of(call));
-                                   return Json(nullptr);
-                                 }),
-          bridge::inline_command("emit_to",
-                                 [](host::App& app, const host::Invocation& call) -> Answer {
-                                   auto target = bridge::arg<std::string>(call, "target", read_target);
-                                   if (!target) return err(target.error());
-                                   auto name = event_name(call);
-                                   if (!name) return err(name.error());
-                                   // Fire-and-forget: a window that is gone is not an error.
-                                   (void)app.emit_to(*target, *name, payload_of(call));
-                                   return Json(nullptr);
-                                 }),
-      });
+      "event", {
+                   bridge::inline_command("listen",
+                                          [next_id](host::App&, const host::Invocation& call) -> Answer {
+                                            auto name = event_name(call);
+                                            if (!name) return err(name.error());
+                                            auto handler = bridge::u64_arg(call, "handler");
+                                            if (!handler) return err(handler.error());
+                                            return Json(next_id->fetch_add(1));
+                                          }),
+                   bridge::inline_command("unlisten",
+                                          [](host::App&, const host::Invocation& call) -> Answer {
+                                            auto name = event_name(call);
+                                            if (!name) return err(name.error());
+                                            auto id = bridge::u64_arg(call, "eventId");
+                                            if (!id) return err(id.error());
+                                            return Json(nullptr);
+                                          }),
+                   bridge::inline_command("emit",
+                                          [](host::App& app, const host::Invocation& call) -> Answer {
+                                            auto name = event_name(call);
+                                            if (!name) return err(name.error());
+                                            app.emit_all(*name, payload_of(call));
+                                            return Json(nullptr);
+                                          }),
+                   bridge::inline_command("emit_to",
+                                          [](host::App& app, const host::Invocation& call) -> Answer {
+                                            auto target = bridge::arg<std::string>(call, "target", read_target);
+                                            if (!target) return err(target.error());
+                                            auto name = event_name(call);
+                                            if (!name) return err(name.error());
+                                            // Fire-and-forget: a window that is gone is not an error.
+                                            (void)app.emit_to(*target, *name, payload_of(call));
+                                            return Json(nullptr);
+                                          }),
+               });
 }
 
 }  // namespace plugins

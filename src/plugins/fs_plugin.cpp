@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "access/fs_scope.h"
+#include "base/atomic_write.h"
+#include "base/path_flavour.h"
+#include "base/utf8.h"
 #include "bridge/decode.h"
-#include "fs_scope.h"
-#include "plugins/atomic_write.h"
 #include "plugins/plugin_table.h"
-#include "plugins/text.h"
 
 namespace plugins {
 
@@ -49,7 +50,7 @@ std::string forbidden(const std::string& path) { return "forbidden path: " + pat
 bool admitted(const FsScope& scope, const std::string& path) {
   // A NUL would cut the name short on its way to the system; relative
   // names would depend on the working folder.
-  if (path.empty() || path[0] != '/' || has_control_char(path)) return false;
+  if (path.empty() || path[0] != '/' || path_flavour::has_control_character(path)) return false;
   return scope.is_allowed(path);
 }
 
@@ -66,14 +67,14 @@ Result<std::string> descriptor_path(int fd) {
   std::string link = "/proc/self/fd/" + std::to_string(fd);
   char buf[PATH_MAX + 1];
   ssize_t n = readlink(link.c_str(), buf, PATH_MAX);
-  if (n < 0) return err(io_error("cannot tell which file was opened for", link, errno));
+  if (n < 0) return err(base::io_error("cannot tell which file was opened for", link, errno));
   return std::string(buf, static_cast<size_t>(n));
 }
 
 // Opens for reading and checks that what was opened still lies in the scope.
 Result<Fd> open_checked(const FsScope& scope, const std::string& path, int flags) {
   Fd fd(open(path.c_str(), flags | O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return err(io_error("cannot open", path, errno));
+  if (fd.get() < 0) return err(base::io_error("cannot open", path, errno));
   auto real = descriptor_path(fd.get());
   if (!real) return err(real.error());
   if (!scope.is_allowed(*real)) return err(forbidden(path));
@@ -84,14 +85,14 @@ Result<std::string> read_all(const FsScope& scope, const std::string& path) {
   auto fd = open_checked(scope, path, 0);
   if (!fd) return err(fd.error());
   struct stat st {};
-  if (fstat(fd->get(), &st) == 0 && S_ISDIR(st.st_mode)) return err(io_error("cannot read", path, EISDIR));
+  if (fstat(fd->get(), &st) == 0 && S_ISDIR(st.st_mode)) return err(base::io_error("cannot read", path, EISDIR));
   std::string data;
   char buf[64 * 1024];
   for (;;) {
     ssize_t n = read(fd->get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(io_error("cannot read", path, errno));
+      return err(base::io_error("cannot read", path, errno));
     }
     if (n == 0) return data;
     data.append(buf, static_cast<size_t>(n));
@@ -105,7 +106,7 @@ Result<std::string> write_target(const FsScope& scope, const std::string& path) 
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return err(io_error("cannot resolve", path, errno));
+  if (real == nullptr) return err(base::io_error("cannot resolve", path, errno));
   std::string target(real);
   std::free(real);
   if (!scope.is_allowed(target)) return err(forbidden(path));
@@ -176,12 +177,12 @@ Answer write_contents(const FsScope& scope, const std::string& path, std::string
     }
   }
   contents.append(data);
-  AtomicWriteOptions atomic;
+  base::AtomicWriteOptions atomic;
   atomic.create = options.create.value_or(true);
   atomic.create_new = options.createNew.value_or(false);
   if (options.mode) atomic.mode = *options.mode;
-  auto r = write_file_atomic(
-      *target, [&](int fd) { return write_all(fd, contents.data(), contents.size()); }, atomic);
+  auto r = base::write_file_atomic(
+      *target, [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); }, atomic);
   if (!r) return err(r.error());
   return Json(nullptr);
 }
@@ -199,9 +200,9 @@ Json optional_number(std::optional<double> v) { return v ? Json(*v) : Json(nullp
 Status<> check_tree(const FsScope& scope, const std::string& root, const std::string& shown) {
   std::error_code ec;
   std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::none, ec), end;
-  if (ec) return err(io_error("cannot list", shown, ec.value()));
+  if (ec) return err(base::io_error("cannot list", shown, ec.value()));
   for (; it != end; it.increment(ec)) {
-    if (ec) return err(io_error("cannot list", shown, ec.value()));
+    if (ec) return err(base::io_error("cannot list", shown, ec.value()));
     if (!scope.is_allowed(it->path().string())) return err(forbidden(shown));
   }
   return ok();
@@ -239,7 +240,7 @@ Answer exists(const FsScope& scope, const host::Invocation& call) {
   struct stat st {};
   if (stat(path->c_str(), &st) == 0) return Json(true);
   if (errno == ENOENT || errno == ENOTDIR) return Json(false);
-  return err(io_error("cannot check", *path, errno));
+  return err(base::io_error("cannot check", *path, errno));
 }
 
 Answer make_dir(const FsScope& scope, const host::Invocation& call) {
@@ -250,12 +251,12 @@ Answer make_dir(const FsScope& scope, const host::Invocation& call) {
   TreeOptions o = options->value_or(TreeOptions{});
   mode_t mode = o.mode.value_or(0777);
   if (!o.recursive.value_or(false)) {
-    if (mkdir(path->c_str(), mode) != 0) return err(io_error("cannot create folder", *path, errno));
+    if (mkdir(path->c_str(), mode) != 0) return err(base::io_error("cannot create folder", *path, errno));
     return Json(nullptr);
   }
   std::error_code ec;
   std::filesystem::create_directories(*path, ec);
-  if (ec) return err(io_error("cannot create folder", *path, ec.value()));
+  if (ec) return err(base::io_error("cannot create folder", *path, ec.value()));
   return Json(nullptr);
 }
 
@@ -266,19 +267,19 @@ Answer remove_path(const FsScope& scope, const host::Invocation& call) {
   if (!options) return err(options.error());
   bool recursive = options->value_or(TreeOptions{}).recursive.value_or(false);
   struct stat st {};
-  if (lstat(path->c_str(), &st) != 0) return err(io_error("cannot remove", *path, errno));
+  if (lstat(path->c_str(), &st) != 0) return err(base::io_error("cannot remove", *path, errno));
   if (!S_ISDIR(st.st_mode)) {
-    if (unlink(path->c_str()) != 0) return err(io_error("cannot remove", *path, errno));
+    if (unlink(path->c_str()) != 0) return err(base::io_error("cannot remove", *path, errno));
     return Json(nullptr);
   }
   if (!recursive) {
-    if (rmdir(path->c_str()) != 0) return err(io_error("cannot remove", *path, errno));
+    if (rmdir(path->c_str()) != 0) return err(base::io_error("cannot remove", *path, errno));
     return Json(nullptr);
   }
   if (auto r = check_tree(scope, *path, *path); !r) return err(r.error());
   std::error_code ec;
   std::filesystem::remove_all(*path, ec);
-  if (ec) return err(io_error("cannot remove", *path, ec.value()));
+  if (ec) return err(base::io_error("cannot remove", *path, ec.value()));
   return Json(nullptr);
 }
 
@@ -287,7 +288,7 @@ Answer rename_path(const FsScope& scope, const host::Invocation& call) {
   if (!from) return err(from.error());
   auto to = scoped_path(scope, call, "newPath");
   if (!to) return err(to.error());
-  if (rename(from->c_str(), to->c_str()) != 0) return err(io_error("cannot rename", *from, errno));
+  if (rename(from->c_str(), to->c_str()) != 0) return err(base::io_error("cannot rename", *from, errno));
   return Json(nullptr);
 }
 
@@ -299,14 +300,14 @@ Answer copy_file(const FsScope& scope, const host::Invocation& call) {
   auto source = open_checked(scope, *from, 0);
   if (!source) return err(source.error());
   struct stat st {};
-  if (fstat(source->get(), &st) != 0) return err(io_error("cannot copy", *from, errno));
+  if (fstat(source->get(), &st) != 0) return err(base::io_error("cannot copy", *from, errno));
   if (!S_ISREG(st.st_mode)) return err("cannot copy " + *from + ": not a regular file");
   auto target = write_target(scope, *to);
   if (!target) return err(target.error());
-  AtomicWriteOptions atomic;
+  base::AtomicWriteOptions atomic;
   atomic.mode = st.st_mode & 07777;
-  auto r = write_file_atomic(
-      *target, [&](int fd) { return copy_fd(source->get(), fd); }, atomic);
+  auto r = base::write_file_atomic(
+      *target, [&](int fd) { return base::copy_fd(source->get(), fd); }, atomic);
   if (!r) return err(r.error());
   return Json(nullptr);
 }
@@ -317,7 +318,7 @@ Answer read_dir(const FsScope& scope, const host::Invocation& call) {
   auto fd = open_checked(scope, *path, O_DIRECTORY);
   if (!fd) return err(fd.error());
   DIR* dir = fdopendir(fd->get());
-  if (dir == nullptr) return err(io_error("cannot list", *path, errno));
+  if (dir == nullptr) return err(base::io_error("cannot list", *path, errno));
   int dfd = fd->release();
   Json entries = Json::array();
   errno = 0;
@@ -331,14 +332,14 @@ Answer read_dir(const FsScope& scope, const host::Invocation& call) {
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
       }
     }
-    entries.push_back(Json{{"name", lossy_utf8(name)},
+    entries.push_back(Json{{"name", base::lossy_utf8(name)},
                            {"isDirectory", type == DT_DIR},
                            {"isFile", type == DT_REG},
                            {"isSymlink", type == DT_LNK}});
   }
   int read_error = errno;
   closedir(dir);
-  if (read_error != 0) return err(io_error("cannot list", *path, read_error));
+  if (read_error != 0) return err(base::io_error("cannot list", *path, read_error));
   return entries;
 }
 
@@ -346,7 +347,7 @@ Answer stat_path(const FsScope& scope, const host::Invocation& call) {
   auto path = scoped_path(scope, call, "path");
   if (!path) return err(path.error());
   struct stat st {};
-  if (stat(path->c_str(), &st) != 0) return err(io_error("cannot read the metadata of", *path, errno));
+  if (stat(path->c_str(), &st) != 0) return err(base::io_error("cannot read the metadata of", *path, errno));
   return Json{{"isFile", S_ISREG(st.st_mode)},
               {"isDirectory", S_ISDIR(st.st_mode)},
               {"isSymlink", false},
@@ -383,26 +384,28 @@ host::Plugin make_fs_plugin() {
         call.responder->reject(data.error());
       } else if (!text) {
         call.responder->resolve_bytes(std::vector<uint8_t>(data->begin(), data->end()));
-      } else if (!is_valid_utf8(*data)) {
+      } else if (!base::is_valid_utf8(*data)) {
         call.responder->reject("file is not valid UTF-8: " + call.payload.value("path", std::string()));
       } else {
         call.responder->resolve(std::move(*data));
       }
     });
   };
-  return make_table_plugin("fs", {
-                                     read_task("read_file", false),
-                                     read_task("read_text_file", true),
-                                     task("write_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, false); }),
-                                     task("write_text_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, true); }),
-                                     task("exists", exists),
-                                     task("mkdir", make_dir),
-                                     task("remove", remove_path),
-                                     task("rename", rename_path),
-                                     task("copy_file", copy_file),
-                                     task("read_dir", read_dir),
-                                     task("stat", stat_path),
-                                 });
+  return make_table_plugin(
+      "fs",
+      {
+          read_task("read_file", false),
+          read_task("read_text_file", true),
+          task("write_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, false); }),
+          task("write_text_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, true); }),
+          task("exists", exists),
+          task("mkdir", make_dir),
+          task("remove", remove_path),
+          task("rename", rename_path),
+          task("copy_file", copy_file),
+          task("read_dir", read_dir),
+          task("stat", stat_path),
+      });
 }
 
 }  // namespace plugins

@@ -28,7 +28,7 @@
 
 namespace plugins {
 
-// The scope is the application's managed FsScope (src/fs_scope.h), shared
+// The scope is the application's managed FsScope (src/access/fs_scope.h), shared
 // with the dialog plugin and the grant commands.
 host::Plugin make_fs_plugin();
 

@@ -139,37 +139,36 @@ std::string normalize_posix(const std::string& path) {
 }
 
 host::Plugin make_path_plugin() {
-  return make_table_plugin(
-      "path",
-      {
-          bridge::inline_command("basename", basename),
-          bridge::inline_command("dirname", dirname),
-          bridge::inline_command("extname", extname),
-          bridge::inline_command("is_absolute",
-                                 [](host::App&, const host::Invocation& call) -> Answer {
-                                   auto path = bridge::text_arg(call, "path");
-                                   if (!path) return err(path.error());
-                                   return Json(!path->empty() && (*path)[0] == '/');
-                                 }),
-          bridge::inline_command("join", join),
-          bridge::inline_command("normalize",
-                                 [](host::App&, const host::Invocation& call) -> Answer {
-                                   auto path = bridge::text_arg(call, "path");
-                                   if (!path) return err(path.error());
-                                   return Json(normalize_posix(*path));
-                                 }),
-          bridge::inline_command("resolve", resolve),
-          bridge::inline_command("resolve_directory",
-                                 [](host::App& app, const host::Invocation& call) -> Answer {
-                                   auto directory = bridge::text_arg(call, "directory");
-                                   if (!directory) return err(directory.error());
-                                   auto rest = bridge::opt_text_arg(call, "path");
-                                   if (!rest) return err(rest.error());
-                                   auto base = directory_base(app, *directory);
-                                   if (!base) return err(base.error());
-                                   return Json(normalize_posix(join2(*base, rest->value_or(""))));
-                                 }),
-      });
+  return make_table_plugin("path",
+                           {
+                               bridge::inline_command("basename", basename),
+                               bridge::inline_command("dirname", dirname),
+                               bridge::inline_command("extname", extname),
+                               bridge::inline_command("is_absolute",
+                                                      [](host::App&, const host::Invocation& call) -> Answer {
+                                                        auto path = bridge::text_arg(call, "path");
+                                                        if (!path) return err(path.error());
+                                                        return Json(!path->empty() && (*path)[0] == '/');
+                                                      }),
+                               bridge::inline_command("join", join),
+                               bridge::inline_command("normalize",
+                                                      [](host::App&, const host::Invocation& call) -> Answer {
+                                                        auto path = bridge::text_arg(call, "path");
+                                                        if (!path) return err(path.error());
+                                                        return Json(normalize_posix(*path));
+                                                      }),
+                               bridge::inline_command("resolve", resolve),
+                               bridge::inline_command("resolve_directory",
+                                                      [](host::App& app, const host::Invocation& call) -> Answer {
+                                                        auto directory = bridge::text_arg(call, "directory");
+                                                        if (!directory) return err(directory.error());
+                                                        auto rest = bridge::opt_text_arg(call, "path");
+                                                        if (!rest) return err(rest.error());
+                                                        auto base = directory_base(app, *directory);
+                                                        if (!base) return err(base.error());
+                                                        return Json(normalize_posix(join2(*base, rest->value_or(""))));
+                                                      }),
+                           });
 }
 
 }  // namespace plugins

@@ -80,9 +80,11 @@ host::Plugin make_window_plugin() {
       set<std::optional<host::Theme>>(
           "set_theme", read_theme,
           [](host::Window& w, const std::optional<host::Theme>& theme) { return w.set_theme(theme); }),
-      set<bool>("set_fullscreen", bridge::read_bool, [](host::Window& w, const bool& on) { return w.set_fullscreen(on); }),
-      bridge::inline_command("get_all_windows",
-                             [](host::App& app, const host::Invocation&) -> Answer { return Json(app.window_labels()); }),
+      set<bool>("set_fullscreen", bridge::read_bool,
+                [](host::Window& w, const bool& on) { return w.set_fullscreen(on); }),
+      bridge::inline_command(
+          "get_all_windows",
+          [](host::App& app, const host::Invocation&) -> Answer { return Json(app.window_labels()); }),
   };
   return make_table_plugin("window", std::move(commands));
 }

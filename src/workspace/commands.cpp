@@ -3,12 +3,11 @@
 #include "bridge/decode.h"
 #include "bridge/events.h"
 #include "bridge/records.h"
+#include "documents/state_broadcast.h"
 #include "host/runtime.h"
-#include "state_broadcast.h"
 #include "workspace/description.h"
 #include "workspace/lifecycle.h"
 #include "workspace/open_search.h"
-#include "workspace/reader.h"
 #include "workspace/scan.h"
 #include "workspace/search.h"
 #include "workspace/workspace.h"
@@ -22,9 +21,11 @@ void reject_plain(host::Invocation& inv, const std::string& message) { inv.respo
 
 void reject_ws(host::Invocation& inv, const WorkspaceError& e) { inv.responder->reject(Json(e.text())); }
 
+const WorkspaceError kNoWorkspaceState{"operationFailed", "工作区状态未注册"};
+
 Workspace* workspace_of(host::App& app, host::Invocation& inv) {
   Workspace* ws = app.state<Workspace>();
-  if (!ws) reject_ws(inv, WorkspaceError{"operationFailed", "工作区状态未注册"});
+  if (!ws) reject_ws(inv, kNoWorkspaceState);
   return ws;
 }
 
@@ -62,39 +63,49 @@ WatchEmitter main_thread_emitter(host::App& app) {
   };
 }
 
+// A workspace result as the command's answer.
 template <class T>
-void answer(host::Invocation& inv, const WsResult<T>& r) {
-  if (!r) return reject_ws(inv, r.error());
-  inv.responder->resolve(to_json(r.value()));
+bridge::Answer answer_of(const WsResult<T>& r) {
+  if (!r) return err(Json(r.error().text()));
+  return to_json(r.value());
 }
 
-// Answers a lifecycle change and tells every window, in that order of
-// effect: the change is made, the lock released, the windows told.
+// A lifecycle change's answer, after every window was told, in that order
+// of effect: the change is made, the lock released, the windows told.
+template <class T>
+bridge::Answer announced_answer_of(host::App& app, const WsResult<T>& r) {
+  if (!r) return err(Json(r.error().text()));
+  announce_workspace_config_changed(app);
+  return to_json(r.value());
+}
+
+// The same, answered through the responder by the handler commands.
+template <class T>
+void answer(host::Invocation& inv, const WsResult<T>& r) {
+  bridge::respond(inv, answer_of(r));
+}
+
 template <class T>
 void answer_and_announce(host::App& app, host::Invocation& inv, const WsResult<T>& r) {
-  if (!r) return reject_ws(inv, r.error());
-  announce_workspace_config_changed(app);
-  inv.responder->resolve(to_json(r.value()));
+  bridge::respond(inv, announced_answer_of(app, r));
 }
 
 }  // namespace
 
 Result<WorkspaceLease> read_workspace_lease(const Json& v) {
-  auto fields = record_fields(v, "WorkspaceLease", {{"configId", true}, {"generation", true}});
-  if (!fields) return err(fields.error());
-  auto id = read_string(*fields.value()[0]);
-  if (!id) return err(id.error());
-  auto generation = read_unsigned(*fields.value()[1]);
-  if (!generation) return err(generation.error());
-  return WorkspaceLease{std::move(id.value()), generation.value()};
+  static const std::vector<bridge::Field<WorkspaceLease>> fields = {
+      bridge::field<WorkspaceLease, std::string>("configId", &WorkspaceLease::configId, bridge::read_text),
+      bridge::field<WorkspaceLease, uint64_t>("generation", &WorkspaceLease::generation, bridge::read_u64),
+  };
+  return bridge::read_record<WorkspaceLease>(v, "WorkspaceLease", fields, true);
 }
 
-void cmd_workspace_open_folder(host::App& app, host::Invocation& inv) {
-  auto folder = take(inv, bridge::text_arg(inv, "folder"));
-  if (!folder) return;
-  Workspace* ws = workspace_of(app, inv);
-  if (!ws) return;
-  answer(inv, open_folder(*ws, *folder));
+bridge::Answer cmd_workspace_open_folder(host::App& app, const host::Invocation& inv) {
+  auto folder = bridge::text_arg(inv, "folder");
+  if (!folder) return err(folder.error());
+  Workspace* ws = app.state<Workspace>();
+  if (!ws) return err(kNoWorkspaceState.text());
+  return answer_of(open_folder(*ws, *folder));
 }
 
 void cmd_workspace_open_config(host::App&, host::Invocation& inv) {
@@ -103,16 +114,16 @@ void cmd_workspace_open_config(host::App&, host::Invocation& inv) {
   answer(inv, open_config(*path));
 }
 
-void cmd_workspace_activate_config(host::App& app, host::Invocation& inv) {
-  auto path = take(inv, bridge::text_arg(inv, "path"));
-  if (!path) return;
-  auto expected = take(inv, bridge::u64_arg(inv, "expectedGeneration"));
-  if (!expected) return;
-  auto prepared = take(inv, arg_with<ResolvedWorkspaceConfig>(inv, "preparedConfig", read_resolved_config));
-  if (!prepared) return;
-  Workspace* ws = workspace_of(app, inv);
-  if (!ws) return;
-  answer_and_announce(app, inv, activate_config(*ws, *path, *expected, *prepared));
+bridge::Answer cmd_workspace_activate_config(host::App& app, const host::Invocation& inv) {
+  auto path = bridge::text_arg(inv, "path");
+  if (!path) return err(path.error());
+  auto expected = bridge::u64_arg(inv, "expectedGeneration");
+  if (!expected) return err(expected.error());
+  auto prepared = arg_with<ResolvedWorkspaceConfig>(inv, "preparedConfig", read_resolved_config);
+  if (!prepared) return err(prepared.error());
+  Workspace* ws = app.state<Workspace>();
+  if (!ws) return err(kNoWorkspaceState.text());
+  return announced_answer_of(app, activate_config(*ws, *path, *expected, *prepared));
 }
 
 void cmd_workspace_add_folder(host::App& app, host::Invocation& inv) {
@@ -125,14 +136,14 @@ void cmd_workspace_add_folder(host::App& app, host::Invocation& inv) {
   answer_and_announce(app, inv, add_folder(*ws, *lease, *folder));
 }
 
-void cmd_workspace_remove_folder(host::App& app, host::Invocation& inv) {
-  auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
-  if (!lease) return;
-  auto path = take(inv, bridge::text_arg(inv, "path"));
-  if (!path) return;
-  Workspace* ws = workspace_of(app, inv);
-  if (!ws) return;
-  answer_and_announce(app, inv, remove_folder(*ws, *lease, *path));
+bridge::Answer cmd_workspace_remove_folder(host::App& app, const host::Invocation& inv) {
+  auto lease = arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease);
+  if (!lease) return err(lease.error());
+  auto path = bridge::text_arg(inv, "path");
+  if (!path) return err(path.error());
+  Workspace* ws = app.state<Workspace>();
+  if (!ws) return err(kNoWorkspaceState.text());
+  return announced_answer_of(app, remove_folder(*ws, *lease, *path));
 }
 
 void cmd_workspace_save_as(host::App& app, host::Invocation& inv) {
@@ -237,58 +248,58 @@ void cmd_workspace_search(host::App& app, host::Invocation& inv) {
   });
 }
 
-void cmd_workspace_search_open_files(host::App&, host::Invocation& inv) {
-  auto query = take(inv, bridge::text_arg(inv, "query"));
-  if (!query) return;
-  auto files = take(inv, bridge::arg<std::vector<TextFileInput>>(inv, "files", [](const Json& v) {
-                      return bridge::read_list<TextFileInput>(v, bridge::Reader<TextFileInput>(read_text_file_input));
-                    }));
-  if (!files) return;
-  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
-  if (!opts) return;
-  answer(inv, search_open_files(*query, *files, *opts));
+bridge::Answer cmd_workspace_search_open_files(host::App&, const host::Invocation& inv) {
+  auto query = bridge::text_arg(inv, "query");
+  if (!query) return err(query.error());
+  auto files = bridge::arg<std::vector<TextFileInput>>(inv, "files", [](const Json& v) {
+    return bridge::read_list<TextFileInput>(v, bridge::Reader<TextFileInput>(read_text_file_input));
+  });
+  if (!files) return err(files.error());
+  auto opts = arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts);
+  if (!opts) return err(opts.error());
+  return answer_of(search_open_files(*query, *files, *opts));
 }
 
-void cmd_workspace_replace_text_batch(host::App&, host::Invocation& inv) {
-  auto query = take(inv, bridge::text_arg(inv, "query"));
-  if (!query) return;
-  auto replacement = take(inv, bridge::text_arg(inv, "replacement"));
-  if (!replacement) return;
-  auto items = take(inv, bridge::arg<std::vector<ReplaceTextInput>>(inv, "items", [](const Json& v) {
-                      return bridge::read_list<ReplaceTextInput>(v,
-                                                                 bridge::Reader<ReplaceTextInput>(read_replace_text_input));
-                    }));
-  if (!items) return;
-  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
-  if (!opts) return;
-  auto preserve = take(inv, bridge::bool_arg(inv, "preserveCase"));
-  if (!preserve) return;
+bridge::Answer cmd_workspace_replace_text_batch(host::App&, const host::Invocation& inv) {
+  auto query = bridge::text_arg(inv, "query");
+  if (!query) return err(query.error());
+  auto replacement = bridge::text_arg(inv, "replacement");
+  if (!replacement) return err(replacement.error());
+  auto items = bridge::arg<std::vector<ReplaceTextInput>>(inv, "items", [](const Json& v) {
+    return bridge::read_list<ReplaceTextInput>(v, bridge::Reader<ReplaceTextInput>(read_replace_text_input));
+  });
+  if (!items) return err(items.error());
+  auto opts = arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts);
+  if (!opts) return err(opts.error());
+  auto preserve = bridge::bool_arg(inv, "preserveCase");
+  if (!preserve) return err(preserve.error());
   auto outcomes = replace_text_batch(*query, *replacement, *items, *opts, *preserve);
-  if (!outcomes) return reject_ws(inv, outcomes.error());
+  if (!outcomes) return err(outcomes.error().text());
   Json list = Json::array();
   for (const auto& o : outcomes.value()) list.push_back(to_json(o));
-  inv.responder->resolve(std::move(list));
+  return list;
 }
 
 std::vector<bridge::CommandSpec> workspace_commands() {
-  using bridge::RunMode;
+  using bridge::handler_command;
+  using bridge::inline_command;
   return {
-      {"workspace_open_folder", RunMode::Inline, cmd_workspace_open_folder},
-      {"workspace_open_config", RunMode::Handler, cmd_workspace_open_config},
-      {"workspace_activate_config", RunMode::Inline, cmd_workspace_activate_config},
-      {"workspace_add_folder", RunMode::Handler, cmd_workspace_add_folder},
-      {"workspace_remove_folder", RunMode::Inline, cmd_workspace_remove_folder},
-      {"workspace_save_as", RunMode::Handler, cmd_workspace_save_as},
-      {"workspace_close", RunMode::Handler, cmd_workspace_close},
-      {"workspace_current", RunMode::Handler, cmd_workspace_current},
-      {"workspace_scan", RunMode::Handler, cmd_workspace_scan},
-      {"workspace_watch_start", RunMode::Handler, cmd_workspace_watch_start},
-      {"workspace_watch_stop", RunMode::Handler, cmd_workspace_watch_stop},
-      // Listed inline like the catalogue has it; its body hands the walk to
-      // a worker and answers from there.
-      {"workspace_search", RunMode::Inline, cmd_workspace_search},
-      {"workspace_search_open_files", RunMode::Inline, cmd_workspace_search_open_files},
-      {"workspace_replace_text_batch", RunMode::Inline, cmd_workspace_replace_text_batch},
+      inline_command("workspace_open_folder", cmd_workspace_open_folder),
+      handler_command("workspace_open_config", cmd_workspace_open_config),
+      inline_command("workspace_activate_config", cmd_workspace_activate_config),
+      handler_command("workspace_add_folder", cmd_workspace_add_folder),
+      inline_command("workspace_remove_folder", cmd_workspace_remove_folder),
+      handler_command("workspace_save_as", cmd_workspace_save_as),
+      handler_command("workspace_close", cmd_workspace_close),
+      handler_command("workspace_current", cmd_workspace_current),
+      handler_command("workspace_scan", cmd_workspace_scan),
+      handler_command("workspace_watch_start", cmd_workspace_watch_start),
+      handler_command("workspace_watch_stop", cmd_workspace_watch_stop),
+      // A handler rather than an inline body: the walk runs on a worker, so
+      // the event loop stays free, and the answer comes from there.
+      handler_command("workspace_search", cmd_workspace_search),
+      inline_command("workspace_search_open_files", cmd_workspace_search_open_files),
+      inline_command("workspace_replace_text_batch", cmd_workspace_replace_text_batch),
   };
 }
 

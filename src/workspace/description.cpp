@@ -10,21 +10,26 @@
 #include <cstring>
 #include <set>
 
+#include "base/atomic_write.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
+#include "bridge/decode.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 
 namespace workspace {
 
 namespace {
 
 uint64_t now_nanos() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
+  auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return ns < 0 ? 0 : static_cast<uint64_t>(ns);
 }
 
 const char* const kFormatError = "工作区描述格式非法（调试期旧文件请删掉重建）：";
+
+// Settings are kept as they are, whatever their shape.
+Result<Json> read_any_json(const Json& v) { return v; }
 
 // Watches the parser's events for a known field of the file's records that
 // appears twice in one object; the DOM keeps only one of them, so this is
@@ -34,12 +39,8 @@ class DuplicateFieldWatch {
   bool on_event(nlohmann::detail::parse_event_t event, const Json& parsed) {
     using E = nlohmann::detail::parse_event_t;
     switch (event) {
-      case E::object_start:
-        push(true);
-        break;
-      case E::array_start:
-        push(false);
-        break;
+      case E::object_start: push(true); break;
+      case E::array_start: push(false); break;
       case E::object_end:
       case E::array_end:
         if (!frames_.empty()) frames_.pop_back();
@@ -54,9 +55,7 @@ class DuplicateFieldWatch {
         if (known && !f.seen.insert(f.key).second && !duplicate) duplicate = f.key;
         break;
       }
-      case E::value:
-        advance();
-        break;
+      case E::value: advance(); break;
     }
     return true;
   }
@@ -96,27 +95,21 @@ struct FileContent {
 };
 
 Result<FileContent> read_file_content(const Json& v) {
-  auto fields = record_fields(v, "WorkspaceConfigFile", {{"id", true}, {"folders", true}, {"settings", false}});
-  if (!fields) return err(fields.error());
-  FileContent c;
-  auto id = read_string(*fields.value()[0]);
-  if (!id) return err(id.error());
-  c.id = std::move(id.value());
-  auto folders = read_config_folders(*fields.value()[1]);
-  if (!folders) return err(folders.error());
-  c.folders = std::move(folders.value());
-  const Json* settings = fields.value()[2];
-  if (settings && !settings->is_null()) c.settings = *settings;
-  return c;
+  static const std::vector<bridge::Field<FileContent>> fields = {
+      bridge::field<FileContent, std::string>("id", &FileContent::id, bridge::read_text),
+      bridge::field<FileContent, std::vector<ConfigFolder>>("folders", &FileContent::folders, read_config_folders),
+      bridge::opt_field<FileContent, Json>("settings", &FileContent::settings, read_any_json),
+  };
+  return bridge::read_record<FileContent>(v, "WorkspaceConfigFile", fields, true);
 }
 
 Result<std::string> read_all(const std::string& path) {
   // Non-blocking so a FIFO under a description's name cannot hang the call.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err(os_error_text(errno));
+  if (fd < 0) return err(base::os_error_text(errno));
   UniqueFd guard(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return err(os_error_text(errno));
+  if (::fstat(fd, &st) != 0) return err(base::os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return err(std::string("不是普通文件"));
   std::string data;
   data.reserve(static_cast<size_t>(st.st_size));
@@ -125,7 +118,7 @@ Result<std::string> read_all(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return err(os_error_text(errno));
+      return err(base::os_error_text(errno));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
@@ -231,54 +224,33 @@ Json to_json(const ResolvedWorkspaceConfig& config) {
 }
 
 Result<ConfigFolder> read_config_folder(const Json& v) {
-  auto fields = record_fields(v, "ConfigFolder", {{"path", true}, {"name", false}});
-  if (!fields) return err(fields.error());
-  auto path = read_string(*fields.value()[0]);
-  if (!path) return err(path.error());
-  ConfigFolder f{std::move(path.value()), std::nullopt};
-  if (const Json* name = fields.value()[1]) {
-    auto n = read_optional_string(*name);
-    if (!n) return err(n.error());
-    f.name = std::move(n.value());
-  }
-  return f;
+  static const std::vector<bridge::Field<ConfigFolder>> fields = {
+      bridge::field<ConfigFolder, std::string>("path", &ConfigFolder::path, bridge::read_text),
+      bridge::opt_field<ConfigFolder, std::string>("name", &ConfigFolder::name, bridge::read_text),
+  };
+  return bridge::read_record<ConfigFolder>(v, "ConfigFolder", fields, true);
 }
 
 Result<std::vector<ConfigFolder>> read_config_folders(const Json& v) {
-  if (!v.is_array()) return err(invalid_type_message(v, "a sequence"));
-  std::vector<ConfigFolder> out;
-  for (const auto& item : v) {
-    auto f = read_config_folder(item);
-    if (!f) return err(f.error());
-    out.push_back(std::move(f.value()));
-  }
-  return out;
+  return bridge::read_list<ConfigFolder>(v, read_config_folder);
 }
 
 Result<ResolvedWorkspaceConfig> read_resolved_config(const Json& v) {
-  auto fields = record_fields(v, "ResolvedWorkspaceConfig",
-                              {{"configPath", true}, {"id", true}, {"folders", true}, {"settings", false}});
-  if (!fields) return err(fields.error());
-  ResolvedWorkspaceConfig c;
-  auto path = read_string(*fields.value()[0]);
-  if (!path) return err(path.error());
-  c.configPath = std::move(path.value());
-  auto id = read_string(*fields.value()[1]);
-  if (!id) return err(id.error());
-  c.id = std::move(id.value());
-  auto folders = read_config_folders(*fields.value()[2]);
-  if (!folders) return err(folders.error());
-  c.folders = std::move(folders.value());
-  const Json* settings = fields.value()[3];
-  if (settings && !settings->is_null()) c.settings = *settings;
-  return c;
+  using R = ResolvedWorkspaceConfig;
+  static const std::vector<bridge::Field<R>> fields = {
+      bridge::field<R, std::string>("configPath", &R::configPath, bridge::read_text),
+      bridge::field<R, std::string>("id", &R::id, bridge::read_text),
+      bridge::field<R, std::vector<ConfigFolder>>("folders", &R::folders, read_config_folders),
+      bridge::opt_field<R, Json>("settings", &R::settings, read_any_json),
+  };
+  return bridge::read_record<R>(v, "ResolvedWorkspaceConfig", fields, true);
 }
 
 WsResult<std::string> require_json_config_path(std::string_view path) {
   auto guarded = normalize_path(path);
   if (!guarded) return guarded;
   std::string name = last_component(path);
-  if (!is_valid_utf8(name) || name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0)
+  if (!base::is_valid_utf8(name) || name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0)
     return ws_err("invalidConfig", "工作区描述文件必须是 .json 文件");
   return std::string(path);
 }
@@ -288,19 +260,22 @@ WsResult<ResolvedWorkspaceConfig> read_workspace_config(const std::string& path)
   if (!checked) return err(checked.error());
   auto data = read_all(path);
   if (!data) return ws_err("operationFailed", "读取工作区描述失败：" + data.error());
-  if (!is_valid_utf8(*data)) return ws_err("operationFailed", "读取工作区描述失败：stream did not contain valid UTF-8");
+  if (!base::is_valid_utf8(*data))
+    return ws_err("operationFailed", "读取工作区描述失败：stream did not contain valid UTF-8");
   std::string_view text(*data);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
   DuplicateFieldWatch watch;
   Json doc;
   try {
-    doc = Json::parse(text.begin(), text.end(),
-                      [&watch](int, nlohmann::detail::parse_event_t e, Json& parsed) { return watch.on_event(e, parsed); });
+    doc = Json::parse(text.begin(), text.end(), [&watch](int, nlohmann::detail::parse_event_t e, Json& parsed) {
+      return watch.on_event(e, parsed);
+    });
   } catch (const Json::exception& e) {
     return ws_err("invalidConfig", std::string(kFormatError) + e.what());
   }
-  if (watch.duplicate) return ws_err("invalidConfig", std::string(kFormatError) + "duplicate field `" + *watch.duplicate + "`");
+  if (watch.duplicate)
+    return ws_err("invalidConfig", std::string(kFormatError) + "duplicate field `" + *watch.duplicate + "`");
   auto content = read_file_content(doc);
   if (!content) return ws_err("invalidConfig", std::string(kFormatError) + content.error());
 
@@ -389,7 +364,7 @@ WsStatus write_workspace_config(WorkspaceModel& model, const std::string& path, 
   if (!lock) return err(lock.error());
 
   std::string file_name = last_component(path);
-  if (file_name.empty() || !is_valid_utf8(file_name)) file_name = "cfg";
+  if (file_name.empty() || !base::is_valid_utf8(file_name)) file_name = "cfg";
   const std::string target_name = last_component(path);
   const std::string temp_name = description_temp_name(file_name, static_cast<long>(::getpid()), now_nanos());
   std::string text;
@@ -402,29 +377,22 @@ WsStatus write_workspace_config(WorkspaceModel& model, const std::string& path, 
   // Everything below acts on the folder's descriptor, so the file lands in
   // the folder that was checked even if a link is swapped in on the way.
   int dir = ::open(base->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return ws_err("operationFailed", "创建临时文件失败：" + os_error_text(errno));
+  if (dir < 0) return ws_err("operationFailed", "创建临时文件失败：" + base::os_error_text(errno));
   UniqueFd dir_fd(dir);
   int fd = ::openat(dir, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return ws_err("operationFailed", "创建临时文件失败：" + os_error_text(errno));
+  if (fd < 0) return ws_err("operationFailed", "创建临时文件失败：" + base::os_error_text(errno));
   auto discard = [&](int file) {
     if (file >= 0) ::close(file);
     ::unlinkat(dir, temp_name.c_str(), 0);
   };
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      discard(fd);
-      return ws_err("operationFailed", "写入临时文件失败：" + os_error_text(e));
-    }
-    written += static_cast<size_t>(n);
+  if (auto written = base::write_all(fd, text.data(), text.size()); !written) {
+    discard(fd);
+    return ws_err("operationFailed", "写入临时文件失败：" + written.error());
   }
   if (::fsync(fd) != 0) {
     int e = errno;
     discard(fd);
-    return ws_err("operationFailed", "同步临时文件失败：" + os_error_text(e));
+    return ws_err("operationFailed", "同步临时文件失败：" + base::os_error_text(e));
   }
   ::close(fd);
 
@@ -435,7 +403,7 @@ WsStatus write_workspace_config(WorkspaceModel& model, const std::string& path, 
     int e = errno;
     discard(-1);
     if (mode == WriteMode::MustBeNew && e == EEXIST) return ws_err("targetExists", fill(exists_message, path));
-    return ws_err("operationFailed", "替换描述文件失败：" + os_error_text(e));
+    return ws_err("operationFailed", "替换描述文件失败：" + base::os_error_text(e));
   }
   ::fsync(dir);
   return ok();
@@ -451,12 +419,9 @@ bool json_values_equal(const Json& a, const Json& b) {
   }
   if (a.type() != b.type()) return false;
   switch (a.type()) {
-    case Json::value_t::null:
-      return true;
-    case Json::value_t::boolean:
-      return a.get<bool>() == b.get<bool>();
-    case Json::value_t::string:
-      return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+    case Json::value_t::null: return true;
+    case Json::value_t::boolean: return a.get<bool>() == b.get<bool>();
+    case Json::value_t::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
     case Json::value_t::array:
       if (a.size() != b.size()) return false;
       for (size_t i = 0; i < a.size(); ++i)
@@ -469,8 +434,7 @@ bool json_values_equal(const Json& a, const Json& b) {
         if (other == b.end() || !json_values_equal(*it, *other)) return false;
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -7,8 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 
+#include "base/log.h"
+#include "base/os_error.h"
 #include "workspace/roots.h"
 
 namespace workspace {
@@ -36,9 +37,8 @@ Json to_json(const ConfigWithLease& value) {
 }
 
 std::string new_description_id(WorkspaceModel& model) {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count();
+  auto ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   uint64_t nanos = ns < 0 ? 0 : static_cast<uint64_t>(ns);
   uint64_t n = model.description_counter.fetch_add(1);
   char buf[40];
@@ -159,7 +159,7 @@ WsResult<ConfigWithLease> remove_folder(Workspace& ws, const WorkspaceLease& lea
                                             "新锚点位置已有工作区配置，拒绝覆盖：{}");
       if (!written) return err(written.error());
       if (::unlink(s->configPath.c_str()) != 0)
-        std::cerr << "[workspace] 旧锚点配置删除失败（已成为惰性文件）：" << std::strerror(errno) << '\n';
+        base::log_line("workspace", "旧锚点配置删除失败（已成为惰性文件）：" + base::os_error_text(errno));
       description = n;
     }
   } else {
@@ -171,8 +171,7 @@ WsResult<ConfigWithLease> remove_folder(Workspace& ws, const WorkspaceLease& lea
   return ConfigWithLease{ResolvedWorkspaceConfig{description, c->id, rest, c->settings}, installed.value()};
 }
 
-WsResult<ConfigWithLease> save_as(Workspace& ws, const WorkspaceLease& lease, const std::string& path,
-                                  bool overwrite) {
+WsResult<ConfigWithLease> save_as(Workspace& ws, const WorkspaceLease& lease, const std::string& path, bool overwrite) {
   auto lifecycle = ws.model.lock_workspace_lifecycle();
   if (!lifecycle) return err(lifecycle.error());
   auto s = ws.model.check_lease(lease);
@@ -218,7 +217,8 @@ WsResult<std::optional<ConfigWithLease>> current_workspace(Workspace& ws) {
   const WorkspaceSnapshot& s = **slot;
   auto c = read_workspace_config(s.configPath);
   if (!c) return err(c.error());
-  return std::optional<ConfigWithLease>(ConfigWithLease{std::move(c.value()), WorkspaceLease{s.configId, s.generation}});
+  return std::optional<ConfigWithLease>(
+      ConfigWithLease{std::move(c.value()), WorkspaceLease{s.configId, s.generation}});
 }
 
 }  // namespace workspace

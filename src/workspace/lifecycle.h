@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "json.h"
+#include "base/json.h"
 #include "workspace/description.h"
 #include "workspace/workspace.h"
 
@@ -26,8 +26,7 @@ WsResult<WorkspaceLease> activate_config(Workspace& ws, const std::string& path,
                                          const ResolvedWorkspaceConfig& prepared);
 WsResult<ConfigWithLease> add_folder(Workspace& ws, const WorkspaceLease& lease, const std::string& folder);
 WsResult<ConfigWithLease> remove_folder(Workspace& ws, const WorkspaceLease& lease, const std::string& path);
-WsResult<ConfigWithLease> save_as(Workspace& ws, const WorkspaceLease& lease, const std::string& path,
-                                  bool overwrite);
+WsResult<ConfigWithLease> save_as(Workspace& ws, const WorkspaceLease& lease, const std::string& path, bool overwrite);
 WsStatus close_workspace(Workspace& ws, const WorkspaceLease& lease);
 WsResult<std::optional<ConfigWithLease>> current_workspace(Workspace& ws);
 

@@ -4,8 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "base/utf8.h"
+#include "bridge/decode.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 
 namespace workspace {
 
@@ -34,29 +35,20 @@ std::string to_utf8(const icu::UnicodeString& u) {
 }  // namespace
 
 Result<TextFileInput> read_text_file_input(const Json& v) {
-  auto fields = record_fields(v, "TextFileInput", {{"path", true}, {"name", true}, {"content", true}});
-  if (!fields) return err(fields.error());
-  TextFileInput in;
-  std::string* targets[] = {&in.path, &in.name, &in.content};
-  for (size_t i = 0; i < 3; ++i) {
-    auto s = read_string(*fields.value()[i]);
-    if (!s) return err(s.error());
-    *targets[i] = std::move(s.value());
-  }
-  return in;
+  static const std::vector<bridge::Field<TextFileInput>> fields = {
+      bridge::field<TextFileInput, std::string>("path", &TextFileInput::path, bridge::read_text),
+      bridge::field<TextFileInput, std::string>("name", &TextFileInput::name, bridge::read_text),
+      bridge::field<TextFileInput, std::string>("content", &TextFileInput::content, bridge::read_text),
+  };
+  return bridge::read_record<TextFileInput>(v, "TextFileInput", fields, true);
 }
 
 Result<ReplaceTextInput> read_replace_text_input(const Json& v) {
-  auto fields = record_fields(v, "ReplaceTextInput", {{"path", true}, {"text", true}});
-  if (!fields) return err(fields.error());
-  ReplaceTextInput in;
-  auto path = read_string(*fields.value()[0]);
-  if (!path) return err(path.error());
-  auto text = read_string(*fields.value()[1]);
-  if (!text) return err(text.error());
-  in.path = std::move(path.value());
-  in.text = std::move(text.value());
-  return in;
+  static const std::vector<bridge::Field<ReplaceTextInput>> fields = {
+      bridge::field<ReplaceTextInput, std::string>("path", &ReplaceTextInput::path, bridge::read_text),
+      bridge::field<ReplaceTextInput, std::string>("text", &ReplaceTextInput::text, bridge::read_text),
+  };
+  return bridge::read_record<ReplaceTextInput>(v, "ReplaceTextInput", fields, true);
 }
 
 Json to_json(const ReplaceOutcome& outcome) {
@@ -71,7 +63,7 @@ std::string case_preserved(std::string_view matched, std::string_view replacemen
   bool upper = false, lower = false, upper_after_first = false;
   bool first = true;
   for (size_t i = 0; i < matched.size();) {
-    char32_t c = next_code_point(matched, i);
+    char32_t c = base::next_code_point(matched, i);
     if (is_upper_letter(c)) {
       upper = true;
       if (!first) upper_after_first = true;
@@ -84,11 +76,11 @@ std::string case_preserved(std::string_view matched, std::string_view replacemen
   if (upper && !lower) return to_utf8(to_unicode(replacement).toUpper(icu::Locale::getRoot()));
   if (upper_after_first || replacement.empty()) return std::string(replacement);
   size_t i = 0;
-  next_code_point(replacement, i);
+  base::next_code_point(replacement, i);
   std::string out = to_utf8(to_unicode(replacement.substr(0, i)).toUpper(icu::Locale::getRoot()));
   while (i < replacement.size()) {
     size_t start = i;
-    next_code_point(replacement, i);
+    base::next_code_point(replacement, i);
     out += fold_case(replacement.substr(start, i - start));
   }
   return out;
@@ -97,7 +89,7 @@ std::string case_preserved(std::string_view matched, std::string_view replacemen
 WsResult<SearchResult> search_open_files(std::string_view query, const std::vector<TextFileInput>& files,
                                          const SearchOpts& opts) {
   SearchResult result;
-  std::string_view q = trim_unicode_space(query);
+  std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) return result;
   auto matcher = SearchMatcher::build(q, opts);
   if (!matcher) return err(matcher.error());
@@ -126,7 +118,7 @@ WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query,
                                                          const std::vector<ReplaceTextInput>& items,
                                                          const SearchOpts& opts, bool preserve_case) {
   std::vector<ReplaceOutcome> out;
-  std::string_view q = trim_unicode_space(query);
+  std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) {
     for (const auto& item : items) out.push_back(ReplaceOutcome{item.path, item.text, 0});
     return out;

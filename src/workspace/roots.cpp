@@ -1,7 +1,4 @@
 #include "workspace/roots.h"
-#include "workspace/names.h"
-
-#include "path_guard.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -15,20 +12,14 @@
 #include <cstring>
 #include <deque>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "access/path_guard.h"
+#include "base/os_error.h"
+#include "base/utf8.h"
+#include "workspace/names.h"
 
 namespace workspace {
 
 namespace {
-
-std::string lossy_lower(std::string_view text) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
 
 std::string symlink_refusal(std::string_view p) { return fill("路径经过符号链接，已拒绝：{}", p); }
 
@@ -45,7 +36,7 @@ std::string path_compare_key(std::string_view path, PathFlavour flavour) {
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   if (flavour == PathFlavour::Windows) {
     if (s.size() >= 4 && s.compare(0, 4, "//?/") == 0) s.erase(0, 4);
-    s = lossy_lower(s);
+    s = base::unicode_lower(s);
   }
   return s;
 }
@@ -116,7 +107,7 @@ WsResult<std::string> real_path(const std::string& path) {
   char buf[PATH_MAX];
   if (!::realpath(path.c_str(), buf)) {
     int e = errno;
-    return ws_err("invalidPath", "路径不存在或不可访问：" + path + "（" + os_error_text(e) + "）");
+    return ws_err("invalidPath", "路径不存在或不可访问：" + path + "（" + base::os_error_text(e) + "）");
   }
   return std::string(buf);
 }
@@ -211,7 +202,7 @@ WsResult<ResolvedPath> resolve_workspace_path(const std::string& path, const std
   auto root_fd = open_root_dir(*holder);
   if (!root_fd) {
     if (root_fd.error() == ELOOP) return ws_err("invalidPath", symlink_refusal(*holder));
-    return ws_err("invalidPath", "路径不存在或不可访问：" + path + "（" + os_error_text(root_fd.error()) + "）");
+    return ws_err("invalidPath", "路径不存在或不可访问：" + path + "（" + base::os_error_text(root_fd.error()) + "）");
   }
   std::string rel = real->size() > holder->size() ? real->substr(holder->size()) : std::string();
   while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
@@ -219,7 +210,7 @@ WsResult<ResolvedPath> resolve_workspace_path(const std::string& path, const std
   if (!below) {
     int e = below.error();
     if (e == ELOOP || e == EXDEV) return ws_err("invalidPath", symlink_refusal(path));
-    return ws_err("invalidPath", "路径不存在或不可访问：" + path + "（" + os_error_text(e) + "）");
+    return ws_err("invalidPath", "路径不存在或不可访问：" + path + "（" + base::os_error_text(e) + "）");
   }
   return ResolvedPath{resolved, *holder};
 }

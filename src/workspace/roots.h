@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "path_flavour.h"
+#include "base/path_flavour.h"
 #include "workspace/model.h"
 
 namespace workspace {

@@ -9,11 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
+#include "base/utf8.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 #include "workspace/roots.h"
 
 namespace workspace {
@@ -107,7 +104,7 @@ bool dir_has_relevant_entries(int dir_fd, const std::string& path, ScanState& st
   bool listed = for_each_name(
       dir_fd,
       [&](std::string_view name) {
-        if (!is_valid_utf8(name)) {
+        if (!base::is_valid_utf8(name)) {
           st.unreadable.push_back(path);
           return true;
         }
@@ -240,21 +237,7 @@ bool is_skipped_dir_name(std::string_view name) {
 
 bool is_program_temp_name(std::string_view name) { return name.substr(0, 12) == ".ravlo-move-"; }
 
-std::string lower_name(std::string_view name) {
-  bool ascii = true;
-  for (unsigned char c : name) ascii = ascii && c < 0x80;
-  if (ascii) {
-    std::string out(name);
-    for (auto& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
+std::string lower_name(std::string_view name) { return base::unicode_lower(name); }
 
 int natural_compare(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
@@ -301,7 +284,7 @@ Result<Listing, int> list_dir_entries(int dir_fd, const std::string& folder_path
       [&](std::string_view name) {
         // A name that is not UTF-8 cannot be sent to the page without
         // changing it, and a changed path would name another entry.
-        if (!is_valid_utf8(name)) {
+        if (!base::is_valid_utf8(name)) {
           listing.unreadable.push_back(folder_path);
           return true;
         }

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
+#include "base/result.h"
 #include "bridge/records.h"
-#include "json.h"
-#include "result.h"
 #include "workspace/model.h"
 
 namespace workspace {

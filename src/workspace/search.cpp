@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pcre2.h>
 #include <sys/stat.h>
+#include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include <unicode/uchar.h>
-
+#include "base/utf8.h"
 #include "workspace/names.h"
-#include "workspace/reader.h"
 #include "workspace/roots.h"
 
 namespace workspace {
@@ -31,7 +30,7 @@ constexpr uint32_t kHeapLimitKiB = 20 * 1024;
 
 size_t char_len_at(std::string_view s, size_t i) {
   size_t j = i;
-  next_code_point(s, j);
+  base::next_code_point(s, j);
   return j - i;
 }
 
@@ -39,7 +38,7 @@ char32_t code_point_before(std::string_view s, size_t i) {
   size_t b = i - 1;
   while (b > 0 && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) --b;
   size_t j = b;
-  return next_code_point(s, j);
+  return base::next_code_point(s, j);
 }
 
 bool is_word_char(char32_t c) {
@@ -111,7 +110,7 @@ void fold_line(std::string_view line, FoldedLine& f) {
   f.to.clear();
   for (size_t i = 0; i < line.size();) {
     size_t start = i;
-    char32_t c = next_code_point(line, i);
+    char32_t c = base::next_code_point(line, i);
     size_t before = f.text.size();
     fold_char(f.text, c);
     for (size_t k = before; k < f.text.size(); ++k) {
@@ -149,16 +148,18 @@ void utf16_to_utf8(std::string_view bytes, bool little, std::string& out) {
 
 // The decoded text of a file as a view into `bytes` or into `storage`.
 std::optional<std::string_view> decode_into(std::string_view bytes, std::string& storage) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE) {
     utf16_to_utf8(bytes, true, storage);
     return std::string_view(storage);
   }
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
     utf16_to_utf8(bytes, false, storage);
     return std::string_view(storage);
   }
   if (std::memchr(bytes.data(), 0, bytes.size())) return std::nullopt;
-  if (!is_valid_utf8(bytes)) return std::nullopt;
+  if (!base::is_valid_utf8(bytes)) return std::nullopt;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   return bytes;
 }
@@ -166,7 +167,7 @@ std::optional<std::string_view> decode_into(std::string_view bytes, std::string&
 uint64_t utf16_units(std::string_view s) {
   uint64_t n = 0;
   for (size_t i = 0; i < s.size();) {
-    char32_t c = next_code_point(s, i);
+    char32_t c = base::next_code_point(s, i);
     n += c >= 0x10000 ? 2 : 1;
   }
   return n;
@@ -308,8 +309,8 @@ class Walker {
         UniqueFd guard(fd);
         walk(fd, child, child_rel, root_index, level + 1);
       } else if (is_markdown_path(rec.name)) {
-        items.push_back(
-            WalkItem{WalkItem::Kind::File, std::move(child), std::move(child_rel), root_index, rec.size, rec.is_regular});
+        items.push_back(WalkItem{WalkItem::Kind::File, std::move(child), std::move(child_rel), root_index, rec.size,
+                                 rec.is_regular});
       }
     }
   }
@@ -318,7 +319,9 @@ class Walker {
   uint64_t mount_id = 0;
 
  private:
-  void unreadable(std::string path) { items.push_back(WalkItem{WalkItem::Kind::Unreadable, std::move(path), {}, 0, 0, true}); }
+  void unreadable(std::string path) {
+    items.push_back(WalkItem{WalkItem::Kind::Unreadable, std::move(path), {}, 0, 0, true});
+  }
 
   bool holds_relevant(int dir_fd, const std::string& path) {
     auto listing = list_dir_entries(dir_fd, path, sort_, mount_id);
@@ -557,7 +560,7 @@ std::string fold_case(std::string_view text) {
       ++i;
       continue;
     }
-    fold_char(out, next_code_point(text, i));
+    fold_char(out, base::next_code_point(text, i));
   }
   return out;
 }
@@ -566,7 +569,7 @@ bool is_whole_word_match(std::string_view line, size_t start, size_t end) {
   if (start > 0 && is_word_char(code_point_before(line, start))) return false;
   if (end < line.size()) {
     size_t i = end;
-    if (is_word_char(next_code_point(line, i))) return false;
+    if (is_word_char(base::next_code_point(line, i))) return false;
   }
   return true;
 }
@@ -582,7 +585,7 @@ Snippet build_snippet(std::string_view line, size_t match_start, size_t match_en
       ++m;
     }
     ++n;
-    next_code_point(line, i);
+    base::next_code_point(line, i);
   }
   size_t from_char = b > kBefore ? b - kBefore : 0;
   size_t to_char = std::min(n, b + m + kAfter);
@@ -595,7 +598,7 @@ Snippet build_snippet(std::string_view line, size_t match_start, size_t match_en
       break;
     }
     if (i == line.size()) break;
-    next_code_point(line, i);
+    base::next_code_point(line, i);
     ++ci;
   }
   if (from_char == n) from_byte = line.size();
@@ -637,7 +640,7 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
                                         const std::vector<std::string>& scopes, SortKey sort, const SearchOpts& opts,
                                         const std::atomic<uint64_t>& epoch, uint64_t my_epoch) {
   SearchResult result;
-  std::string_view q = trim_unicode_space(query);
+  std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) return result;
   auto matcher = SearchMatcher::build(q, opts);
   if (!matcher) return err(matcher.error());
@@ -723,8 +726,8 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
       size_t k = next.fetch_add(1);
       if (k >= files.size() || stop.load() || epoch.load() != my_epoch) break;
       size_t i = files[k];
-      FileOutcome o = search_one_file(items[i], root_fds[items[i].root_index].get(), m, opts.wholeWord, scratch,
-                                      bytes, storage, fold_buffer);
+      FileOutcome o = search_one_file(items[i], root_fds[items[i].root_index].get(), m, opts.wholeWord, scratch, bytes,
+                                      storage, fold_buffer);
       {
         std::lock_guard lock(mu);
         outcomes[i] = std::move(o);

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.h"
-#include "result.h"
+#include "base/json.h"
+#include "base/result.h"
 #include "workspace/model.h"
 #include "workspace/scan.h"
 

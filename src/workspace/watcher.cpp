@@ -1,5 +1,4 @@
 #include "workspace/watcher.h"
-#include "workspace/names.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,13 +12,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <unordered_map>
 
+#include "base/os_error.h"
 #include "workspace/description.h"
+#include "workspace/names.h"
 #include "workspace/roots.h"
 #include "workspace/scan.h"
 
@@ -47,10 +47,7 @@ class InotifyWatch {
  public:
   InotifyWatch(std::string config_id, std::vector<std::string> roots, std::string config_path,
                std::shared_ptr<std::atomic<uint64_t>> epoch, WatchEmitter emit)
-      : config_id_(std::move(config_id)),
-        roots_(std::move(roots)),
-        epoch_(std::move(epoch)),
-        emit_(std::move(emit)) {
+      : config_id_(std::move(config_id)), roots_(std::move(roots)), epoch_(std::move(epoch)), emit_(std::move(emit)) {
     for (const auto& r : roots_) root_keys_.push_back(path_compare_key(r));
     auto parent = parent_path(config_path);
     config_dir_key_ = parent ? path_compare_key(*parent) : std::string();
@@ -62,9 +59,9 @@ class InotifyWatch {
   // Creates the inotify instance; the message on failure.
   std::optional<std::string> create() {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) return os_error_text(errno);
+    if (fd_ < 0) return base::os_error_text(errno);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (wake_ < 0) return os_error_text(errno);
+    if (wake_ < 0) return base::os_error_text(errno);
     return std::nullopt;
   }
 
@@ -72,7 +69,7 @@ class InotifyWatch {
   std::optional<std::string> watch_root(size_t index) {
     const std::string& root = roots_[index];
     int wd = ::inotify_add_watch(fd_, root.c_str(), kDirMask);
-    if (wd < 0) return os_error_text(errno);
+    if (wd < 0) return base::os_error_text(errno);
     watches_[wd] = root;
     root_watches_[wd] = index;
     return add_below(root, true);
@@ -144,7 +141,7 @@ class InotifyWatch {
       if (wd < 0) {
         int e = errno;
         if (e == EACCES || e == ENOENT || e == ENOTDIR || e == ELOOP) continue;
-        std::string message = sub + "：" + os_error_text(e);
+        std::string message = sub + "：" + base::os_error_text(e);
         if (at_start) return message;
         report_error(message);
         continue;
@@ -197,14 +194,14 @@ class InotifyWatch {
       int rc = ::poll(fds, 2, -1);
       if (rc < 0) {
         if (errno == EINTR) continue;
-        report_error(os_error_text(errno));
+        report_error(base::os_error_text(errno));
         return;
       }
       if (fds[1].revents) return;
       ssize_t n = ::read(fd_, buf, sizeof buf);
       if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) continue;
-        report_error(os_error_text(errno));
+        report_error(base::os_error_text(errno));
         return;
       }
       std::set<std::string> changed;
@@ -340,14 +337,14 @@ WsResult<WatchStartResult> WorkspaceWatcher::start(const WorkspaceSnapshot& snap
 
   if (snapshot.roots.empty())
     return WatchStartResult{false, workspace_error("operationFailed", "工作区没有根文件夹"), 0};
-  auto watch = std::make_unique<InotifyWatch>(snapshot.configId, snapshot.roots, snapshot.configPath, epoch_,
-                                              std::move(emit));
+  auto watch =
+      std::make_unique<InotifyWatch>(snapshot.configId, snapshot.roots, snapshot.configPath, epoch_, std::move(emit));
   if (auto failed = watch->create())
     return WatchStartResult{false, workspace_error("watchFailed", "建立监听失败：" + *failed), 0};
   for (size_t i = 0; i < snapshot.roots.size(); ++i) {
     if (auto failed = watch->watch_root(i))
-      return WatchStartResult{
-          false, workspace_error("watchFailed", "监听 " + snapshot.roots[i] + " 失败：" + *failed), 0};
+      return WatchStartResult{false, workspace_error("watchFailed", "监听 " + snapshot.roots[i] + " 失败：" + *failed),
+                              0};
   }
   uint64_t token = epoch_->fetch_add(1) + 1;
   watch->run(token);

@@ -11,7 +11,9 @@ namespace workspace {
 
 class Workspace {
  public:
-  Workspace() { model.set_watcher_stop([this] { watcher.stop(); }); }
+  Workspace() {
+    model.set_watcher_stop([this] { watcher.stop(); });
+  }
   ~Workspace() { model.set_watcher_stop(nullptr); }
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;

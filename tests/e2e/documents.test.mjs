@@ -1,7 +1,7 @@
-// Documents as plain text in the real program: typed text survives a crash
-// through the draft mirror and is offered back at the next start, a change
-// made outside while the file is open asks what to do, and Ctrl+S replaces
-// the file atomically with what was typed.
+// Documents in the real program: typed text survives a crash through the
+// draft mirror and is offered back at the next start, a change made outside
+// while the file is open asks what to do, and Ctrl+S replaces the file
+// atomically with what was typed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
@@ -12,7 +12,7 @@ import { cleanup, invoke, makeHome, programPids, repoRoot, startProgram, waitFor
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
 
-const TEXT_AREA = By.css('[data-testid="plain-text"]');
+const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
 
 // Every language's text of a documents message, read from the page's sources,
 // so the check holds whatever language the page picked.
@@ -26,27 +26,34 @@ function documentsTexts(key) {
   });
 }
 
-async function textAreaValue(driver) {
-  return driver.executeScript("return document.querySelector('[data-testid=\"plain-text\"]')?.value ?? null");
+// The text the editor shows (its rendering, not the Markdown).
+async function shownText(driver) {
+  return driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"][data-ready=\"true\"] .ProseMirror')?.innerText ?? null");
 }
 
-async function waitForText(driver, expected, timeout = 15000) {
-  await driver.wait(async () => (await textAreaValue(driver)) === expected, timeout);
+async function waitForShown(driver, expected, timeout = 15000) {
+  await driver.wait(async () => (await shownText(driver))?.trim() === expected, timeout);
 }
 
-async function startWithFile(home, file) {
+async function startWithFile(home, file, shown) {
   const program = await startProgram({ home, args: [file] });
   await waitForHost(program.driver);
-  await program.driver.wait(until.elementLocated(TEXT_AREA), 15000);
-  await waitForText(program.driver, readFileSync(file, "utf8"));
+  await program.driver.wait(until.elementLocated(EDITOR), 15000);
+  await waitForShown(program.driver, shown);
   return program;
 }
 
+// Puts the cursor at the end of the document, then types (a new paragraph first).
 async function typeAtEnd(driver, keys) {
-  const area = await driver.findElement(TEXT_AREA);
-  await driver.executeScript("const a = arguments[0]; a.focus(); a.setSelectionRange(a.value.length, a.value.length);", area);
-  await area.sendKeys(keys);
-  return area;
+  const editor = await driver.findElement(EDITOR);
+  await driver.executeScript(
+    `const el = arguments[0]; el.focus();
+     const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
+     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
+    editor,
+  );
+  await editor.sendKeys(Key.ENTER, keys);
+  return editor;
 }
 
 async function mirrorEntries(driver) {
@@ -68,12 +75,12 @@ test("typed text survives a crash and is offered back at the next start", async 
   const file = join(home, "notes.md");
   const saved = "# Notes\n\nsaved line\n";
   writeFileSync(file, saved);
-  let first = await startWithFile(home, file);
+  const words = "typed before the crash, 中文 and ünï";
+  let first = await startWithFile(home, file, "Notes\n\nsaved line");
   let second = null;
   try {
-    await typeAtEnd(first.driver, "typed before the crash, 中文 and ünï");
-    const typed = await textAreaValue(first.driver);
-    assert.ok(typed.startsWith(saved) && typed.length > saved.length, typed);
+    await typeAtEnd(first.driver, words);
+    const typed = `${saved}\n${words}\n`;
     // The mirror gets the text within its schedule, without any save.
     await first.driver.wait(async () => (await mirrorEntries(first.driver)).some((e) => e.content === typed), 10000);
     await killHard(home);
@@ -89,8 +96,8 @@ test("typed text survives a crash and is offered back at the next start", async 
     // The boot splash lies over the page until the frame has painted.
     await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 10000);
     await offered.findElement(By.css('[data-action="restore"]')).click();
-    await driver.wait(until.elementLocated(TEXT_AREA), 10000);
-    await waitForText(driver, typed);
+    await driver.wait(until.elementLocated(EDITOR), 10000);
+    await waitForShown(driver, `Notes\n\nsaved line\n\n${words}`);
     assert.deepEqual(await driver.findElements(By.css('[data-testid="recovered-drafts"]')), []);
     // Restoring brings the text back; only a save writes it.
     assert.equal(readFileSync(file, "utf8"), saved);
@@ -105,7 +112,7 @@ test("a change made outside while the file is open asks what to do", async () =>
   const home = makeHome();
   const file = join(home, "watched.md");
   writeFileSync(file, "as opened\n");
-  const program = await startWithFile(home, file);
+  const program = await startWithFile(home, file, "as opened");
   const { driver } = program;
   try {
     const outside = "changed by another program, and longer\n";
@@ -115,7 +122,7 @@ test("a change made outside while the file is open asks what to do", async () =>
     assert.ok(documentsTexts("externalChanged").includes(await title.getText()), await title.getText());
     // The primary answer reloads the file's text.
     await driver.findElement(By.css(".ant-modal .ant-modal-footer .ant-btn-primary")).click();
-    await waitForText(driver, outside);
+    await waitForShown(driver, outside.trim());
   } finally {
     await program.stop();
     cleanup(home);
@@ -127,12 +134,12 @@ test("Ctrl+S replaces the file atomically with the typed text", async () => {
   const file = join(home, "saved.md");
   writeFileSync(file, "first version\n");
   const inodeBefore = statSync(file).ino;
-  const program = await startWithFile(home, file);
+  const program = await startWithFile(home, file, "first version");
   const { driver } = program;
   try {
-    const area = await typeAtEnd(driver, "second line, typed\n");
-    const typed = await textAreaValue(driver);
-    await area.sendKeys(Key.chord(Key.CONTROL, "s"));
+    const editor = await typeAtEnd(driver, "second line, typed");
+    const typed = "first version\n\nsecond line, typed\n";
+    await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
     await driver.wait(async () => readFileSync(file, "utf8") === typed, 10000);
     // Written beside and renamed over the old file, which leaves nothing behind.
     assert.notEqual(statSync(file).ino, inodeBefore);

@@ -120,7 +120,8 @@ test("the window main gets its tabs back after a restart", async () => {
     await driver.wait(until.elementLocated(ACTIVE_TAB), 5000);
     assert.equal(await activePath(driver), b);
     await driver.wait(
-      async () => (await driver.executeScript("return document.querySelector('[data-testid=\"plain-text\"]')?.value ?? null")) === "second\n",
+      async () =>
+        (await driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"][data-ready=\"true\"] .ProseMirror')?.innerText ?? null"))?.trim() === "second",
       10000,
     );
   } finally {

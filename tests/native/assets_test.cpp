@@ -4,7 +4,7 @@
 #include <fstream>
 #include <map>
 
-#include "embedded_assets.h"
+#include "app/embedded_assets.h"
 #include "host/asset_protocol.h"
 
 namespace {
@@ -36,10 +36,10 @@ TEST(AssetProtocol, RequestPathsResolveToKeys) {
       {"/", "/index.html", "text/html"},
       {"", "/index.html", "text/html"},
       {"/assets/index-1a2b3c4d.js", "/assets/index-1a2b3c4d.js", "text/javascript"},
-      {"/settings", "/index.html", "text/html"},            // a route of the page
-      {"/guide", "/guide.html", "text/html"},               // "<path>.html"
-      {"/docs/", "/docs/index.html", "text/html"},          // "<path>/index.html"
-      {"/assets/a%20b.css", "/assets/a b.css", "text/css"},  // percent-decoded
+      {"/settings", "/index.html", "text/html"},                  // a route of the page
+      {"/guide", "/guide.html", "text/html"},                     // "<path>.html"
+      {"/docs/", "/docs/index.html", "text/html"},                // "<path>/index.html"
+      {"/assets/a%20b.css", "/assets/a b.css", "text/css"},       // percent-decoded
       {"/ASSETS/index-1a2b3c4d.js", "/index.html", "text/html"},  // keys are case-sensitive
   };
   for (const auto& c : cases) {
@@ -91,6 +91,15 @@ TEST(EmbeddedAssets, EveryBuiltFileIsServedByteIdentical) {
   EXPECT_EQ(files, src.keys().size());
   EXPECT_TRUE(src.get("/index.html").has_value());
   EXPECT_FALSE(src.get("/INDEX.HTML").has_value());
+  // The page's two images beside the document, each served as itself rather
+  // than falling back to the document.
+  for (const char* key : {"/favicon.svg", "/icons.svg"}) {
+    SCOPED_TRACE(key);
+    auto got = host::serve_asset(src, key);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got->key, key);
+    EXPECT_EQ(got->mime, "image/svg+xml");
+  }
 }
 
 TEST(EmbeddedAssets, ScriptHashesAreSortedSha256Sources) {

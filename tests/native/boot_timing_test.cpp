@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "boot_timing.h"
+#include "app/boot_timing.h"
 #include "host/fake/fake_app.h"
 
 namespace {
@@ -95,8 +95,8 @@ TEST_F(PerfReports, AnUncreatableFolderIsReported) {
   std::ofstream(root / "com.ravlo.md") << "a file";
   auto r = app->call("main", "write_perf_report", Json{{"contents", "x"}});
   ASSERT_TRUE(r && !r->ok);
-  EXPECT_EQ(r->value.get<std::string>().rfind("无法创建日志目录 " + (root / "com.ravlo.md" / "logs").string() + "：", 0),
-            0u)
+  EXPECT_EQ(
+      r->value.get<std::string>().rfind("无法创建日志目录 " + (root / "com.ravlo.md" / "logs").string() + "：", 0), 0u)
       << r->value;
 }
 

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "default_app.h"
 #include "host/fake/fake_app.h"
+#include "shell/default_app.h"
 
 namespace {
 
@@ -48,7 +47,9 @@ struct Association : ::testing::Test {
     fs::permissions(root / "bin" / name, fs::perms::owner_all);
   }
   // Files of this environment name ".markdown" as a type of its own.
-  void separate_markdown_type() { put(root / "usr/share/mime/globs2", "50:text/markdown:*.md\n50:text/x-markdown:*.markdown\n"); }
+  void separate_markdown_type() {
+    put(root / "usr/share/mime/globs2", "50:text/markdown:*.md\n50:text/x-markdown:*.markdown\n");
+  }
   DefaultHandlerState state() const { return query_default_handler_state(store()); }
 
   fs::path root;
@@ -64,14 +65,15 @@ TEST_F(Association, FreshAccountIsTakenOverWhole) {
   AssocStore s = store();
   EXPECT_EQ(set_default_handler(s, &desktop), (DefaultHandlerState{K::AlreadyDefault, ""}));
   std::string list = slurp(mimeapps());
-  EXPECT_NE(list.find("[Default Applications]\ntext/markdown=com.ravlo.md.markdown.desktop;"), std::string::npos) << list;
+  EXPECT_NE(list.find("[Default Applications]\ntext/markdown=com.ravlo.md.markdown.desktop;"), std::string::npos)
+      << list;
   EXPECT_NE(list.find("[Added Associations]\ntext/markdown=com.ravlo.md.markdown.desktop;"), std::string::npos) << list;
   // Announced through argument vectors, never a shell line.
   ASSERT_EQ(desktop.spawned.size(), 2u);
   EXPECT_EQ(desktop.spawned[0], (std::vector<std::string>{(root / "bin/update-desktop-database").string(),
                                                           env.data_home + "/applications"}));
-  EXPECT_EQ(desktop.spawned[1], (std::vector<std::string>{(root / "bin/xdg-mime").string(), "default",
-                                                          kDesktopId, "text/markdown"}));
+  EXPECT_EQ(desktop.spawned[1],
+            (std::vector<std::string>{(root / "bin/xdg-mime").string(), "default", kDesktopId, "text/markdown"}));
   // Already ours: nothing more is written.
   EXPECT_EQ(set_default_handler(s, &desktop), (DefaultHandlerState{K::AlreadyDefault, ""}));
   EXPECT_EQ(slurp(mimeapps()), list);
@@ -103,7 +105,8 @@ TEST_F(Association, AnotherProgramsChoiceIsNeverWrittenOver) {
   EXPECT_EQ(state(), (DefaultHandlerState{K::NeedsUserAction, "org.gnome.TextEditor (.markdown)"}));
   AssocStore s = store();
   host::fake::FakeDesktop desktop;
-  EXPECT_EQ(set_default_handler(s, &desktop), (DefaultHandlerState{K::NeedsUserAction, "org.gnome.TextEditor (.markdown)"}));
+  EXPECT_EQ(set_default_handler(s, &desktop),
+            (DefaultHandlerState{K::NeedsUserAction, "org.gnome.TextEditor (.markdown)"}));
   // Not even the unclaimed ".md".
   EXPECT_EQ(slurp(mimeapps()), chosen);
   EXPECT_TRUE(desktop.spawned.empty());
@@ -120,16 +123,20 @@ TEST_F(Association, WhichChoiceCounts) {
   const Case cases[] = {
       // The user's choice wins over the older per-user default.
       {"[Default Applications]\ntext/markdown=com.ravlo.md.markdown.desktop\n",
-       "[Default Applications]\ntext/markdown=other.desktop\n", {K::AlreadyDefault, ""}},
+       "[Default Applications]\ntext/markdown=other.desktop\n",
+       {K::AlreadyDefault, ""}},
       // An empty choice falls through.
-      {"[Default Applications]\ntext/markdown=\n", "[Default Applications]\ntext/markdown=other.desktop;\n",
+      {"[Default Applications]\ntext/markdown=\n",
+       "[Default Applications]\ntext/markdown=other.desktop;\n",
        {K::NeedsUserAction, "other (.md)"}},
       {"[Default Applications]\ntext/markdown= ; ;\n", "", {K::NotDefault, ""}},
       // Our id in another letter case is another program.
-      {"[Default Applications]\ntext/markdown=COM.ravlo.md.markdown.desktop\n", "",
+      {"[Default Applications]\ntext/markdown=COM.ravlo.md.markdown.desktop\n",
+       "",
        {K::NeedsUserAction, "COM.ravlo.md.markdown (.md)"}},
       // Other groups and other types do not count.
-      {"[Added Associations]\ntext/markdown=other.desktop\n[Default Applications]\ntext/plain=other.desktop\n", "",
+      {"[Added Associations]\ntext/markdown=other.desktop\n[Default Applications]\ntext/plain=other.desktop\n",
+       "",
        {K::NotDefault, ""}},
   };
   for (const auto& c : cases) {
@@ -142,7 +149,8 @@ TEST_F(Association, WhichChoiceCounts) {
 TEST_F(Association, PartialTakeOverWritesOnlyTheMissingType) {
   install();
   separate_markdown_type();
-  put(mimeapps(), "# mine\n[Default Applications]\ntext/markdown=com.ravlo.md.markdown.desktop;\ntext/plain=gedit.desktop;\n");
+  put(mimeapps(),
+      "# mine\n[Default Applications]\ntext/markdown=com.ravlo.md.markdown.desktop;\ntext/plain=gedit.desktop;\n");
   EXPECT_EQ(state(), (DefaultHandlerState{K::NotDefault, ""}));
   AssocStore s = store();
   host::fake::FakeDesktop desktop;
@@ -204,7 +212,8 @@ TEST_F(Association, SetUpRepairsOnlyOurOwnCommand) {
     if (!c.exec) {
       EXPECT_FALSE(fs::exists(entry()));
     } else if (c.rewritten) {
-      EXPECT_EQ(slurp(entry()), "[Desktop Entry]\nName=ravloMD\nExec=\"/opt/Ravlo MD/ravlomd\" %F\nMimeType=text/markdown;\n")
+      EXPECT_EQ(slurp(entry()),
+                "[Desktop Entry]\nName=ravloMD\nExec=\"/opt/Ravlo MD/ravlomd\" %F\nMimeType=text/markdown;\n")
           << *c.exec;
     } else {
       EXPECT_EQ(slurp(entry()), before) << *c.exec;
@@ -225,8 +234,10 @@ TEST_F(Association, DefaultAppsSettingsOpenWithTheDesktopsTool) {
   env.current_desktop = "";
   ASSERT_TRUE(open_default_apps_settings(store(), desktop).ok());
   ASSERT_EQ(desktop.spawned.size(), 2u);
-  EXPECT_EQ(desktop.spawned[0], (std::vector<std::string>{(root / "bin/systemsettings").string(), "kcm_componentchooser"}));
-  EXPECT_EQ(desktop.spawned[1], (std::vector<std::string>{(root / "bin/gnome-control-center").string(), "default-apps"}));
+  EXPECT_EQ(desktop.spawned[0],
+            (std::vector<std::string>{(root / "bin/systemsettings").string(), "kcm_componentchooser"}));
+  EXPECT_EQ(desktop.spawned[1],
+            (std::vector<std::string>{(root / "bin/gnome-control-center").string(), "default-apps"}));
 
   desktop.fail_spawn = true;
   auto failed = open_default_apps_settings(store(), desktop);
@@ -238,7 +249,8 @@ TEST_F(Association, DefaultAppsSettingsOpenWithTheDesktopsTool) {
 TEST_F(Association, CommandsWorkAgainstTheProcessEnvironment) {
   const char* keys[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "PATH"};
   std::vector<std::optional<std::string>> saved;
-  for (const char* k : keys) saved.push_back(std::getenv(k) ? std::optional<std::string>(std::getenv(k)) : std::nullopt);
+  for (const char* k : keys)
+    saved.push_back(std::getenv(k) ? std::optional<std::string>(std::getenv(k)) : std::nullopt);
   setenv("HOME", (root / "home").c_str(), 1);
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CONFIG_HOME");

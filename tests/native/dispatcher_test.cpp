@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "bridge/catalogue.h"
+#include "app/catalogue.h"
 #include "bridge/decode.h"
 #include "bridge/dispatcher.h"
 #include "bridge/events.h"
@@ -72,16 +72,17 @@ Result<MirrorLike> read_mirror_like(const Json& v) {
 // A small catalogue whose commands echo what they decoded.
 std::vector<bridge::CommandSpec> test_commands() {
   return {
-      bridge::inline_command("ext_data_write",
-                             [](host::App&, const host::Invocation& call) -> Answer {
-                               auto name = bridge::text_arg(call, "name");
-                               if (!name) return err(name.error());
-                               auto content = bridge::text_arg(call, "content");
-                               if (!content) return err(content.error());
-                               auto scope = bridge::opt_text_arg(call, "scopeKey");
-                               if (!scope) return err(scope.error());
-                               return Json{{"name", *name}, {"content", *content}, {"scopeKey", scope->value_or("<none>")}};
-                             }),
+      bridge::inline_command(
+          "ext_data_write",
+          [](host::App&, const host::Invocation& call) -> Answer {
+            auto name = bridge::text_arg(call, "name");
+            if (!name) return err(name.error());
+            auto content = bridge::text_arg(call, "content");
+            if (!content) return err(content.error());
+            auto scope = bridge::opt_text_arg(call, "scopeKey");
+            if (!scope) return err(scope.error());
+            return Json{{"name", *name}, {"content", *content}, {"scopeKey", scope->value_or("<none>")}};
+          }),
       bridge::inline_command("typed",
                              [](host::App&, const host::Invocation& call) -> Answer {
                                auto flag = bridge::bool_arg(call, "flag");
@@ -111,12 +112,15 @@ std::vector<bridge::CommandSpec> test_commands() {
                              }),
       bridge::inline_command("no_args", [](host::App&, const host::Invocation&) -> Answer { return Json("fine"); }),
       bridge::handler_command("image_bytes",
-                              [](host::App&, host::Invocation& call) { call.responder->resolve_bytes({1, 2, 255}); }),
+                              [](host::App&, host::Invocation& call) {
+                                call.responder->resolve_bytes({1, 2, 255});
+                              }),
       bridge::inline_command("fails_plainly",
                              [](host::App&, const host::Invocation&) -> Answer { return err("出错了"); }),
-      bridge::inline_command("fails_with_object", [](host::App&, const host::Invocation&) -> Answer {
-        return err(Json{{"kind", "network"}, {"message", "down"}});
-      }),
+      bridge::inline_command("fails_with_object",
+                             [](host::App&, const host::Invocation&) -> Answer {
+                               return err(Json{{"kind", "network"}, {"message", "down"}});
+                             }),
   };
 }
 
@@ -143,61 +147,110 @@ TEST_F(DispatcherTest, PayloadsGetTheirExactAnswers) {
   };
   const std::string write_prefix = "invalid args `content` for command `ext_data_write`: ";
   const std::vector<Case> cases = {
-      {"ext_data_write", {{"name", "n"}, {"content", "c"}}, true, {{"name", "n"}, {"content", "c"}, {"scopeKey", "<none>"}}},
+      {"ext_data_write",
+       {{"name", "n"}, {"content", "c"}},
+       true,
+       {{"name", "n"}, {"content", "c"}, {"scopeKey", "<none>"}}},
       // Missing key, and a payload that is not an object at all.
-      {"ext_data_write", {{"name", "n"}}, false,
-       write_prefix + "command ext_data_write missing required key content"},
+      {"ext_data_write", {{"name", "n"}}, false, write_prefix + "command ext_data_write missing required key content"},
       {"ext_data_write", Json::array({"n", "c"}), false,
        "invalid args `name` for command `ext_data_write`: command ext_data_write missing required key name"},
       // The first bad argument in decoding order is the one reported.
-      {"ext_data_write", {{"content", 6}, {"name", 5}}, false,
+      {"ext_data_write",
+       {{"content", 6}, {"name", 5}},
+       false,
        "invalid args `name` for command `ext_data_write`: invalid type: integer `5`, expected a string"},
-      {"ext_data_write", {{"name", "n"}, {"content", nullptr}}, false, write_prefix + "invalid type: null, expected a string"},
+      {"ext_data_write",
+       {{"name", "n"}, {"content", nullptr}},
+       false,
+       write_prefix + "invalid type: null, expected a string"},
       // Optional: null and absent alike; a number is an argument error.
-      {"ext_data_write", {{"name", "n"}, {"content", "c"}, {"scopeKey", nullptr}}, true,
+      {"ext_data_write",
+       {{"name", "n"}, {"content", "c"}, {"scopeKey", nullptr}},
+       true,
        {{"name", "n"}, {"content", "c"}, {"scopeKey", "<none>"}}},
-      {"ext_data_write", {{"name", "n"}, {"content", "c"}, {"scopeKey", "ws"}}, true,
+      {"ext_data_write",
+       {{"name", "n"}, {"content", "c"}, {"scopeKey", "ws"}},
+       true,
        {{"name", "n"}, {"content", "c"}, {"scopeKey", "ws"}}},
-      {"ext_data_write", {{"name", "n"}, {"content", "c"}, {"scopeKey", 3}}, false,
+      {"ext_data_write",
+       {{"name", "n"}, {"content", "c"}, {"scopeKey", 3}},
+       false,
        "invalid args `scopeKey` for command `ext_data_write`: invalid type: integer `3`, expected a string"},
-      {"typed", {{"flag", true}, {"gen", 18446744073709551615ull}, {"list", {"a"}}}, true,
+      {"typed",
+       {{"flag", true}, {"gen", 18446744073709551615ull}, {"list", {"a"}}},
+       true,
        {{"flag", true}, {"gen", 18446744073709551615ull}, {"list", {"a"}}}},
-      {"typed", {{"flag", "a\"b\n"}}, false,
+      {"typed",
+       {{"flag", "a\"b\n"}},
+       false,
        "invalid args `flag` for command `typed`: invalid type: string \"a\\\"b\\n\", expected a boolean"},
-      {"typed", {{"flag", true}, {"gen", -1}}, false,
+      {"typed",
+       {{"flag", true}, {"gen", -1}},
+       false,
        "invalid args `gen` for command `typed`: invalid value: integer `-1`, expected u64"},
-      {"typed", {{"flag", true}, {"gen", 1.5}}, false,
+      {"typed",
+       {{"flag", true}, {"gen", 1.5}},
+       false,
        "invalid args `gen` for command `typed`: invalid type: floating point `1.5`, expected u64"},
-      {"typed", {{"flag", true}, {"gen", 2.0}}, false,
+      {"typed",
+       {{"flag", true}, {"gen", 2.0}},
+       false,
        "invalid args `gen` for command `typed`: invalid type: floating point `2.0`, expected u64"},
-      {"typed", {{"flag", true}, {"gen", 1}, {"list", "a"}}, false,
+      {"typed",
+       {{"flag", true}, {"gen", 1}, {"list", "a"}},
+       false,
        "invalid args `list` for command `typed`: invalid type: string \"a\", expected a sequence"},
-      {"typed", {{"flag", true}, {"gen", 1}, {"list", {"a", 1}}}, false,
+      {"typed",
+       {{"flag", true}, {"gen", 1}, {"list", {"a", 1}}},
+       false,
        "invalid args `list` for command `typed`: invalid type: integer `1`, expected a string"},
       // Records: object form, array form, and their refusals.
-      {"search", {{"sort", "name"}, {"opts", {{"regex", true}, {"wholeWord", false}, {"caseSensitive", true}, {"extra", 1}}}},
-       true, {{"sort", "name"}, {"opts", {true, true, false}}}},
-      {"search", {{"sort", {{"modified", nullptr}}}, {"opts", {false, true, true}}}, true,
+      {"search",
+       {{"sort", "name"}, {"opts", {{"regex", true}, {"wholeWord", false}, {"caseSensitive", true}, {"extra", 1}}}},
+       true,
+       {{"sort", "name"}, {"opts", {true, true, false}}}},
+      {"search",
+       {{"sort", {{"modified", nullptr}}}, {"opts", {false, true, true}}},
+       true,
        {{"sort", "modified"}, {"opts", {false, true, true}}}},
-      {"search", {{"sort", "name"}, {"opts", {{"caseSensitive", true}, {"regex", false}}}}, false,
+      {"search",
+       {{"sort", "name"}, {"opts", {{"caseSensitive", true}, {"regex", false}}}},
+       false,
        "invalid args `opts` for command `search`: missing field `wholeWord`"},
-      {"search", {{"sort", "name"}, {"opts", {{"caseSensitive", 1}}}}, false,
+      {"search",
+       {{"sort", "name"}, {"opts", {{"caseSensitive", 1}}}},
+       false,
        "invalid args `opts` for command `search`: invalid type: integer `1`, expected a boolean"},
-      {"search", {{"sort", "name"}, {"opts", {true, false}}}, false,
+      {"search",
+       {{"sort", "name"}, {"opts", {true, false}}},
+       false,
        "invalid args `opts` for command `search`: invalid length 2, expected struct SearchOpts with 3 elements"},
-      {"search", {{"sort", "name"}, {"opts", {true, false, true, true}}}, false,
+      {"search",
+       {{"sort", "name"}, {"opts", {true, false, true, true}}},
+       false,
        "invalid args `opts` for command `search`: invalid length 4, expected fewer elements in array"},
-      {"search", {{"sort", "name"}, {"opts", "all"}}, false,
+      {"search",
+       {{"sort", "name"}, {"opts", "all"}},
+       false,
        "invalid args `opts` for command `search`: invalid type: string \"all\", expected struct SearchOpts"},
-      {"search", {{"sort", "size"}}, false,
+      {"search",
+       {{"sort", "size"}},
+       false,
        "invalid args `sort` for command `search`: unknown variant `size`, expected `name` or `modified`"},
-      {"search", {{"sort", 5}}, false,
+      {"search",
+       {{"sort", 5}},
+       false,
        "invalid args `sort` for command `search`: invalid type: integer `5`, expected string or map"},
-      {"search", {{"sort", {{"name", nullptr}, {"modified", nullptr}}}}, false,
+      {"search",
+       {{"sort", {{"name", nullptr}, {"modified", nullptr}}}},
+       false,
        "invalid args `sort` for command `search`: invalid value: map, expected map with a single key"},
       // A record without an array form.
       {"mirror", {{"upserts", Json::array({Json{{"id", "a"}, {"content", "x"}}})}}, true, 1},
-      {"mirror", {{"upserts", Json::array({Json::array({"a", "x", nullptr})})}}, false,
+      {"mirror",
+       {{"upserts", Json::array({Json::array({"a", "x", nullptr})})}},
+       false,
        "invalid args `upserts` for command `mirror`: invalid type: sequence, expected struct MirrorEntry"},
       // Commands without arguments ignore what the payload holds.
       {"no_args", {{"anything", {1, 2}}}, true, "fine"},
@@ -230,9 +283,10 @@ TEST_F(DispatcherTest, BytesAnswersAndBytesPayloads) {
   ASSERT_TRUE(d.dispatch(app_, inv));
   auto answer = rec->wait();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->value,
-            "invalid args `name` for command `ext_data_write`: command ext_data_write expected a value for key name but "
-            "the IPC call used a bytes payload");
+  EXPECT_EQ(
+      answer->value,
+      "invalid args `name` for command `ext_data_write`: command ext_data_write expected a value for key name but "
+      "the IPC call used a bytes payload");
 }
 
 TEST_F(DispatcherTest, TasksFinishingOutOfOrderAnswerTheirOwnCallers) {
@@ -327,12 +381,26 @@ TEST(DispatcherCatalogue, NamesAreUniqueAndOnlyTheirsAreHandled) {
 TEST(DispatcherCatalogue, EveryRowIsACatalogueCommandWithItsWayOfRunning) {
   using bridge::RunMode;
   std::map<std::string, RunMode> expected;
-  for (const char* n : {"ext_data_read", "ext_data_write", "ext_data_remove", "ext_data_keys", "ext_data_dir",
-                        "read_draft_mirror", "merge_draft_mirror", "notify_state_changed", "workspace_open_folder",
-                        "workspace_activate_config", "workspace_remove_folder", "workspace_search",
-                        "workspace_search_open_files", "workspace_replace_text_batch", "workspace_create_entry",
-                        "workspace_rename_entry", "workspace_move_entry", "workspace_settle_move",
-                        "workspace_compensate_move", "workspace_copy_entry", "workspace_import_files"})
+  for (const char* n : {"ext_data_read",
+                        "ext_data_write",
+                        "ext_data_remove",
+                        "ext_data_keys",
+                        "ext_data_dir",
+                        "read_draft_mirror",
+                        "merge_draft_mirror",
+                        "notify_state_changed",
+                        "workspace_open_folder",
+                        "workspace_activate_config",
+                        "workspace_remove_folder",
+                        "workspace_search_open_files",
+                        "workspace_replace_text_batch",
+                        "workspace_create_entry",
+                        "workspace_rename_entry",
+                        "workspace_move_entry",
+                        "workspace_settle_move",
+                        "workspace_compensate_move",
+                        "workspace_copy_entry",
+                        "workspace_import_files"})
     expected[n] = RunMode::Inline;
   for (const char* n : {"app_quit_prepare", "app_quit_execute", "report_update_event", "wechat_api",
                         "wechat_image_bytes", "export_pdf"})
@@ -340,11 +408,13 @@ TEST(DispatcherCatalogue, EveryRowIsACatalogueCommandWithItsWayOfRunning) {
   for (const char* n :
        {"acquire_doc_lease", "release_doc_lease", "workspace_open_config", "workspace_add_folder", "workspace_save_as",
         "workspace_close", "workspace_current", "workspace_scan", "workspace_watch_start", "workspace_watch_stop",
-        "workspace_delete_entry", "add_fs_file_scope", "add_fs_dir_scope", "add_asset_file_scope", "reveal_in_folder",
-        "open_local_path", "take_pending_open_files", "new_window", "has_other_editor_windows", "get_boot_timing",
-        "is_perf_diagnostic_enabled", "write_perf_report", "get_default_handler_state", "set_default_handler",
-        "open_default_apps_settings", "ack_quit_settle", "ack_quit_execute", "app_quit_abort", "quit_app",
-        "update_telemetry_endpoint"})
+        // Its walk runs on a worker, which answers when it ends: a handler,
+        // so the event loop stays free during a long search.
+        "workspace_search", "workspace_delete_entry", "add_fs_file_scope", "add_fs_dir_scope", "add_asset_file_scope",
+        "reveal_in_folder", "open_local_path", "take_pending_open_files", "new_window", "has_other_editor_windows",
+        "get_boot_timing", "is_perf_diagnostic_enabled", "write_perf_report", "get_default_handler_state",
+        "set_default_handler", "open_default_apps_settings", "ack_quit_settle", "ack_quit_execute", "app_quit_abort",
+        "quit_app", "update_telemetry_endpoint"})
     expected[n] = RunMode::Handler;
   ASSERT_EQ(expected.size(), 57u);
   // Commands of features still to come are simply absent; every row that is
@@ -393,12 +463,15 @@ TEST(EventCatalogue, HelpersSendTheCataloguedPayloadToTheCataloguedTarget) {
       {[&] { ev::emit_menu_new_document(app, "w-1"); }, ev::kMenuNewDocument, nullptr},
       {[&] { ev::emit_app_quit_requested(app, "w-1"); }, ev::kAppQuitRequested, nullptr},
       {[&] { ev::emit_doc_activate_request(app, "w-1", "doc-1"); }, ev::kDocActivateRequest, "doc-1"},
-      {[&] { ev::emit_workspace_changed(app, "ws", 3, {"/r"}); }, ev::kWorkspaceChanged,
+      {[&] { ev::emit_workspace_changed(app, "ws", 3, {"/r"}); },
+       ev::kWorkspaceChanged,
        {{"workspaceId", "ws"}, {"gen", 3}, {"roots", {"/r"}}}},
-      {[&] { ev::emit_workspace_watch_error(app, "ws", 3, "gone"); }, ev::kWorkspaceWatchError,
+      {[&] { ev::emit_workspace_watch_error(app, "ws", 3, "gone"); },
+       ev::kWorkspaceWatchError,
        {{"workspaceId", "ws"}, {"gen", 3}, {"message", "gone"}}},
       {[&] { ev::emit_app_quit_settle(app, "w-1"); }, ev::kAppQuitSettle, nullptr},
-      {[&] { ev::emit_app_quit_execute(app, "w-1", "save", {"d"}); }, ev::kAppQuitExecute,
+      {[&] { ev::emit_app_quit_execute(app, "w-1", "save", {"d"}); },
+       ev::kAppQuitExecute,
        {{"choice", "save"}, {"ids", {"d"}}}},
       {[&] { ev::emit_app_quit_abort(app, {"w-1"}, {"d"}); }, ev::kAppQuitAbort, {{"resolved", {"d"}}}},
       {[&] { ev::emit_drop_path_probe(app, "w-1", 9, {"/p"}); }, ev::kDropPathProbe, {{"id", 9}, {"paths", {"/p"}}}},
@@ -413,8 +486,9 @@ TEST(EventCatalogue, HelpersSendTheCataloguedPayloadToTheCataloguedTarget) {
     app.clear_emitted();
     c.send();
     auto sent = app.emitted();
-    std::vector<std::string> expected_labels =
-        spec->target == ev::Target::AllWindows ? std::vector<std::string>{"main", "w-1"} : std::vector<std::string>{"w-1"};
+    std::vector<std::string> expected_labels = spec->target == ev::Target::AllWindows
+                                                   ? std::vector<std::string>{"main", "w-1"}
+                                                   : std::vector<std::string>{"w-1"};
     ASSERT_EQ(sent.size(), expected_labels.size());
     for (size_t i = 0; i < sent.size(); ++i) {
       EXPECT_EQ(sent[i].label, expected_labels[i]);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include "draft_mirror.h"
+#include "documents/draft_mirror.h"
 #include "host/fake/fake_app.h"
 
 namespace {
@@ -15,9 +14,13 @@ namespace fs = std::filesystem;
 using host::fake::FakeApp;
 
 bool dispatch(host::App& app, host::Invocation& inv) {
-  if (inv.command == "read_draft_mirror") return cmd_read_draft_mirror(app, inv);
-  if (inv.command == "merge_draft_mirror") return cmd_merge_draft_mirror(app, inv);
-  return false;
+  if (inv.command == "read_draft_mirror")
+    bridge::respond(inv, cmd_read_draft_mirror(app, inv));
+  else if (inv.command == "merge_draft_mirror")
+    bridge::respond(inv, cmd_merge_draft_mirror(app, inv));
+  else
+    return false;
+  return true;
 }
 
 struct DraftMirror : ::testing::Test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/fake/fake_app.h"
-#include "window_hooks.h"
+#include "shell/window_hooks.h"
 
 inline std::unique_ptr<host::fake::FakeApp> make_app_with_windows(host::Builder b,
                                                                   const std::vector<std::string>& labels) {

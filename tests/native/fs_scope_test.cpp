@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fs_scope.h"
-#include "path_guard.h"
+#include "access/fs_scope.h"
+#include "access/path_guard.h"
 
 namespace {
 
@@ -63,44 +63,44 @@ TEST_F(FsScopeTest, PlainFolderGrantAdmitsTheFolderAndItsDirectEntriesOnly) {
   FsScope scope;
   ASSERT_TRUE(scope.allow_directory(p("granted"), false).ok());
   expect(scope, {
-      {"granted", true},
-      {"granted/", true},
-      {"granted/a.md", true},
-      {"granted/new.md", true},  // a file about to be written
-      {"granted/sub", true},
-      {"granted/sub/d.png", false},
-      {"granted/missing/x.md", false},
-      {"grantedbc", false},
-      {"grantedbc/x.md", false},
-      {"", false},
-      {"outside/link-in/a.md", true},  // reaches granted/a.md
-  });
+                    {"granted", true},
+                    {"granted/", true},
+                    {"granted/a.md", true},
+                    {"granted/new.md", true},  // a file about to be written
+                    {"granted/sub", true},
+                    {"granted/sub/d.png", false},
+                    {"granted/missing/x.md", false},
+                    {"grantedbc", false},
+                    {"grantedbc/x.md", false},
+                    {"", false},
+                    {"outside/link-in/a.md", true},  // reaches granted/a.md
+                });
 }
 
 TEST_F(FsScopeTest, RecursiveFolderGrantAdmitsEverythingBelowOnWholeComponents) {
   FsScope scope;
   ASSERT_TRUE(scope.allow_directory(p("granted"), true).ok());
   expect(scope, {
-      {"granted/sub/d.png", true},
-      {"granted/missing/deeper/x.md", true},
-      {"grantedbc/x.md", false},
-      {"outside/secret.txt", false},
-  });
+                    {"granted/sub/d.png", true},
+                    {"granted/missing/deeper/x.md", true},
+                    {"grantedbc/x.md", false},
+                    {"outside/secret.txt", false},
+                });
 }
 
 TEST_F(FsScopeTest, LinksAndDotDotCannotLeadOutOfAGrant) {
   FsScope scope;
   ASSERT_TRUE(scope.allow_directory(p("granted"), true).ok());
   expect(scope, {
-      {"granted/link-out/secret.txt", false},
-      {"granted/link-out", false},
-      {"granted/file-link", false},
-      // Writing through a dangling link would create its target outside.
-      {"granted/dangling", false},
-      {"granted/../outside/secret.txt", false},
-      {"granted/sub/../../outside/secret.txt", false},
-      {"granted/missing/../../outside/secret.txt", false},
-  });
+                    {"granted/link-out/secret.txt", false},
+                    {"granted/link-out", false},
+                    {"granted/file-link", false},
+                    // Writing through a dangling link would create its target outside.
+                    {"granted/dangling", false},
+                    {"granted/../outside/secret.txt", false},
+                    {"granted/sub/../../outside/secret.txt", false},
+                    {"granted/missing/../../outside/secret.txt", false},
+                });
 }
 
 TEST_F(FsScopeTest, PathsThatCannotBeCanonicalAreNotAllowed) {
@@ -126,13 +126,13 @@ TEST_F(FsScopeTest, FileGrantAlsoAdmitsItsSiblingsButNotSubfolders) {
   FsScope scope;
   ASSERT_TRUE(add_fs_file_scope(scope, p("granted/a.md")).ok());
   expect(scope, {
-      {"granted/a.md", true},
-      {"granted/c.png", true},
-      {"granted/a.md.tmp", true},
-      {"granted/sub/d.png", false},
-      {"grantedbc/x.md", false},
-      {"granted/link-out/secret.txt", false},
-  });
+                    {"granted/a.md", true},
+                    {"granted/c.png", true},
+                    {"granted/a.md.tmp", true},
+                    {"granted/sub/d.png", false},
+                    {"grantedbc/x.md", false},
+                    {"granted/link-out/secret.txt", false},
+                });
 }
 
 TEST_F(FsScopeTest, AFileAtTheRootDoesNotOpenTheRoot) {

@@ -19,6 +19,17 @@ TEST(FakeHost, ManagedStateIsRegisteredOncePerType) {
   EXPECT_EQ(app.state<int>(), nullptr);
 }
 
+TEST(FakeHost, AFailedSetUpEndsStartUpWithTheFrameworksReport) {
+  host::Builder b;
+  b.setup([](host::App&) -> Status<> { return err("缺少窗口图标"); });
+  host::fake::FakeApp app(std::move(b));
+  testing::internal::CaptureStderr();
+  auto started = app.start();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to setup app: 缺少窗口图标\n");
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error(), "缺少窗口图标");
+}
+
 TEST(FakeHost, UnknownCommandsAndForeignOriginsAreNotFound) {
   host::Builder b;
   b.invoke_handler([](host::App&, host::Invocation& inv) {

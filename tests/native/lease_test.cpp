@@ -4,10 +4,10 @@
 #include <map>
 #include <thread>
 
-#include "host/fake/fake_app.h"
-#include "lease.h"
-#include "window_hooks.h"
+#include "documents/lease.h"
 #include "fake_windows.h"
+#include "host/fake/fake_app.h"
+#include "shell/window_hooks.h"
 
 namespace {
 
@@ -73,8 +73,9 @@ TEST(DocLeases, MissingDocIdIsRefusedBeforeTheBodyRuns) {
   auto app = make_app({"main"});
   auto a = app->call("main", "acquire_doc_lease", Json::object());
   ASSERT_TRUE(a && !a->ok);
-  EXPECT_EQ(a->value,
-            "invalid args `docId` for command `acquire_doc_lease`: command acquire_doc_lease missing required key docId");
+  EXPECT_EQ(
+      a->value,
+      "invalid args `docId` for command `acquire_doc_lease`: command acquire_doc_lease missing required key docId");
   EXPECT_TRUE(app->state<DocLeases>()->holders.empty());
 }
 

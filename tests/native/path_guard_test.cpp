@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "path_flavour.h"
-#include "path_guard.h"
+#include "access/path_guard.h"
+#include "base/path_flavour.h"
 
 namespace {
 
@@ -67,97 +67,97 @@ TEST(PathGuard, MessagesAreTheExactTexts) {
 
 TEST(PathGuard, WindowsFlavour) {
   run_table(Flavour::Windows, {
-      {"docs/a.md", Want::NotAbsolute},
-      {"C:x", Want::NotAbsolute},
-      {"/x/a.md", Want::NotAbsolute},
-      {"//server", Want::NotAbsolute},
-      {"C:/", Want::Root},
-      {"C:\\", Want::Root},
-      {"//srv/share", Want::Root},
-      {"\\\\?\\C:\\", Want::Root},
-      {"C:/Windows/notes.md", Want::Sensitive, "/windows"},
-      {"D:/windows", Want::Sensitive, "/windows"},
-      {"C:/windows/", Want::Sensitive, "/windows"},
-      {"C:/Program Files (x86)/x.md", Want::Sensitive, "/program files (x86)"},
-      {"C:/Program Files/x.md", Want::Sensitive, "/program files"},
-      {"E:/LIBRARY/x", Want::Sensitive, "/library"},
-      {"D:/bin/x", Want::Sensitive, "/bin"},
-      {"C:\\Windows\\System32\\x.dll", Want::Sensitive, "/windows"},
-      {"C:/Windowsfoo/a.md", Want::Accept},
-      {"C:/Users/me/system/a.md", Want::Accept},
-      {"C:/Users/me/bin/x", Want::Accept},
-      {"//srv/share/a.md", Want::VerbatimUnc},
-      {"//?/C:/a.md", Want::VerbatimUnc},
-      {"\\\\?\\C:\\a.md", Want::VerbatimUnc},
-      {"\\\\srv\\share\\a.md", Want::VerbatimUnc},
-      {"\\/srv/share/a.md", Want::VerbatimUnc},
-      {"\\\\.\\COM1\\x", Want::VerbatimUnc},
-      {"C:/a//b.md", Want::DotOrDoubled},
-      {"C:/a/./b.md", Want::DotOrDoubled},
-      {"C:\\a\\\\b.md", Want::DotOrDoubled},
-      {"C:/a/../b.md", Want::ParentDir},
-      {"C:\\a\\..\\b.md", Want::ParentDir},
-      {"C:/a/b.md:s", Want::Stream},
-      {"C:/a/b.md.", Want::Alias},
-      {"C:/a/b.md ", Want::Alias},
-      {"C:/a/b. .", Want::Alias},
-      {"C:/a/.../b", Want::Alias},
-      {"C:/DOCUME~1/a.md", Want::Alias},
-      {"C:/a/PROGRA~1", Want::Alias},
-      {"C:/a/ab~12", Want::Alias},
-      {"C:/a/v~2.md", Want::Accept},
-      {"C:/a/a~1b", Want::Accept},
-      {"C:/a/a~", Want::Accept},
-      {"C:/a/a~b~1", Want::Accept},
-      {"C:/a/report~1.md", Want::Accept},
-      {"C:/a/", Want::Accept},
-      {"C:\\Users\\me\\a.md", Want::Accept},
-      {"C:/Users/我/文档.md", Want::Accept},
-  });
+                                  {"docs/a.md", Want::NotAbsolute},
+                                  {"C:x", Want::NotAbsolute},
+                                  {"/x/a.md", Want::NotAbsolute},
+                                  {"//server", Want::NotAbsolute},
+                                  {"C:/", Want::Root},
+                                  {"C:\\", Want::Root},
+                                  {"//srv/share", Want::Root},
+                                  {"\\\\?\\C:\\", Want::Root},
+                                  {"C:/Windows/notes.md", Want::Sensitive, "/windows"},
+                                  {"D:/windows", Want::Sensitive, "/windows"},
+                                  {"C:/windows/", Want::Sensitive, "/windows"},
+                                  {"C:/Program Files (x86)/x.md", Want::Sensitive, "/program files (x86)"},
+                                  {"C:/Program Files/x.md", Want::Sensitive, "/program files"},
+                                  {"E:/LIBRARY/x", Want::Sensitive, "/library"},
+                                  {"D:/bin/x", Want::Sensitive, "/bin"},
+                                  {"C:\\Windows\\System32\\x.dll", Want::Sensitive, "/windows"},
+                                  {"C:/Windowsfoo/a.md", Want::Accept},
+                                  {"C:/Users/me/system/a.md", Want::Accept},
+                                  {"C:/Users/me/bin/x", Want::Accept},
+                                  {"//srv/share/a.md", Want::VerbatimUnc},
+                                  {"//?/C:/a.md", Want::VerbatimUnc},
+                                  {"\\\\?\\C:\\a.md", Want::VerbatimUnc},
+                                  {"\\\\srv\\share\\a.md", Want::VerbatimUnc},
+                                  {"\\/srv/share/a.md", Want::VerbatimUnc},
+                                  {"\\\\.\\COM1\\x", Want::VerbatimUnc},
+                                  {"C:/a//b.md", Want::DotOrDoubled},
+                                  {"C:/a/./b.md", Want::DotOrDoubled},
+                                  {"C:\\a\\\\b.md", Want::DotOrDoubled},
+                                  {"C:/a/../b.md", Want::ParentDir},
+                                  {"C:\\a\\..\\b.md", Want::ParentDir},
+                                  {"C:/a/b.md:s", Want::Stream},
+                                  {"C:/a/b.md.", Want::Alias},
+                                  {"C:/a/b.md ", Want::Alias},
+                                  {"C:/a/b. .", Want::Alias},
+                                  {"C:/a/.../b", Want::Alias},
+                                  {"C:/DOCUME~1/a.md", Want::Alias},
+                                  {"C:/a/PROGRA~1", Want::Alias},
+                                  {"C:/a/ab~12", Want::Alias},
+                                  {"C:/a/v~2.md", Want::Accept},
+                                  {"C:/a/a~1b", Want::Accept},
+                                  {"C:/a/a~", Want::Accept},
+                                  {"C:/a/a~b~1", Want::Accept},
+                                  {"C:/a/report~1.md", Want::Accept},
+                                  {"C:/a/", Want::Accept},
+                                  {"C:\\Users\\me\\a.md", Want::Accept},
+                                  {"C:/Users/我/文档.md", Want::Accept},
+                              });
 }
 
 TEST(PathGuard, PosixFlavour) {
   run_table(Flavour::Posix, {
-      {"docs/a.md", Want::NotAbsolute},
-      {"C:/a/b.md", Want::NotAbsolute},
-      {"\\home\\a.md", Want::NotAbsolute},
-      {"/", Want::Root},
-      {"//", Want::Root},
-      {"//srv/share/a.md", Want::VerbatimUnc},
-      {"/home/me/a//b.md", Want::DotOrDoubled},
-      {"/home/./me/a.md", Want::DotOrDoubled},
-      {"/home/me/../../etc/passwd", Want::ParentDir},
-      {"/etc/passwd", Want::Sensitive, "/etc"},
-      {"/ETC/passwd", Want::Sensitive, "/etc"},
-      {"/usr", Want::Sensitive, "/usr"},
-      {"/proc/self/root/home/a.md", Want::Sensitive, "/proc"},
-      {"/Library/x", Want::Sensitive, "/library"},
-      {"/private/tmp/a.md", Want::Sensitive, "/private"},
-      {"/usrlocal/a.md", Want::Accept},
-      {"/home/me/etc/a.md", Want::Accept},
-      // Streams and aliases are Windows spellings; here these are plain names.
-      {"/home/me/b.md:s", Want::Accept},
-      {"/home/me/b.md.", Want::Accept},
-      {"/home/me/PROGRA~1", Want::Accept},
-      // "\" is an ordinary character, so no ".." component hides in it.
-      {"/home/me/a\\..\\b.md", Want::Accept},
-      {"/home/me/a/", Want::Accept},
-      // DEL is not a C0 control character.
-      {"/home/me/a\x7f.md", Want::Accept},
-  });
+                                {"docs/a.md", Want::NotAbsolute},
+                                {"C:/a/b.md", Want::NotAbsolute},
+                                {"\\home\\a.md", Want::NotAbsolute},
+                                {"/", Want::Root},
+                                {"//", Want::Root},
+                                {"//srv/share/a.md", Want::VerbatimUnc},
+                                {"/home/me/a//b.md", Want::DotOrDoubled},
+                                {"/home/./me/a.md", Want::DotOrDoubled},
+                                {"/home/me/../../etc/passwd", Want::ParentDir},
+                                {"/etc/passwd", Want::Sensitive, "/etc"},
+                                {"/ETC/passwd", Want::Sensitive, "/etc"},
+                                {"/usr", Want::Sensitive, "/usr"},
+                                {"/proc/self/root/home/a.md", Want::Sensitive, "/proc"},
+                                {"/Library/x", Want::Sensitive, "/library"},
+                                {"/private/tmp/a.md", Want::Sensitive, "/private"},
+                                {"/usrlocal/a.md", Want::Accept},
+                                {"/home/me/etc/a.md", Want::Accept},
+                                // Streams and aliases are Windows spellings; here these are plain names.
+                                {"/home/me/b.md:s", Want::Accept},
+                                {"/home/me/b.md.", Want::Accept},
+                                {"/home/me/PROGRA~1", Want::Accept},
+                                // "\" is an ordinary character, so no ".." component hides in it.
+                                {"/home/me/a\\..\\b.md", Want::Accept},
+                                {"/home/me/a/", Want::Accept},
+                                // DEL is not a C0 control character.
+                                {"/home/me/a\x7f.md", Want::Accept},
+                            });
 }
 
 TEST(PathGuard, ControlCharactersAreRefusedBeforeAnyOtherStep) {
   for (Flavour flavour : {Flavour::Windows, Flavour::Posix}) {
     run_table(flavour, {
-        // Relative and root texts too: the control step comes first.
-        {"a\0b"s, Want::Control},
-        {"/\0"s, Want::Control},
-        {"C:/a/b.md\0.png"s, Want::Control},
-        {"/home/me/a.md\0/../../etc/passwd"s, Want::Control},
-        {"/home/me/a\nb.md", Want::Control},
-        {"/home/me/a\x1f.md", Want::Control},
-    });
+                           // Relative and root texts too: the control step comes first.
+                           {"a\0b"s, Want::Control},
+                           {"/\0"s, Want::Control},
+                           {"C:/a/b.md\0.png"s, Want::Control},
+                           {"/home/me/a.md\0/../../etc/passwd"s, Want::Control},
+                           {"/home/me/a\nb.md", Want::Control},
+                           {"/home/me/a\x1f.md", Want::Control},
+                       });
   }
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "access/permissions.h"
 #include "host/fake/fake_app.h"
-#include "permissions.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ host::fake::FakeApp make_app() {
 }
 
 TEST(Permissions, CommandByWindowByOrigin) {
-  const std::string channel = "plugin:" + std::string(permissions::kChannelFetchPlugin) + "|" +
-                              std::string(permissions::kChannelFetchCommand);
+  const std::string channel =
+      "plugin:" + std::string(permissions::kChannelFetchPlugin) + "|" + std::string(permissions::kChannelFetchCommand);
   struct Case {
     std::string command;
     std::string label;
@@ -103,8 +103,11 @@ TEST(Permissions, CommandByWindowByOrigin) {
       {"plugin:menu|popup", "main", kOwn, true},
       {"plugin:tray|set_icon", "main", kOwn, true},
       {"plugin:resources|close", "main", kOwn, true},
-      // A plugin the table does not know is refused, not "not found".
+      // A plugin the table does not know is refused, not "not found", and so
+      // is a name without a command part.
       {"plugin:nosuch|thing", "main", kOwn, false},
+      {"plugin:nope", "main", kOwn, false},
+      {"plugin:", "main", kOwn, false},
       // Channel data: any window of the own content.
       {channel, "main", kOwn, true},
       {channel, "pdf-export-2", kOwn, true},
@@ -176,11 +179,12 @@ TEST(Permissions, WildcardPatternsMatchWholeLabels) {
     bool match;
   };
   const std::vector<Case> cases = {
-      {"main", "main", true},  {"main", "mainx", false}, {"main", "mai", false},   {"w-*", "w-", true},
-      {"w-*", "w-10", true},   {"w-*", "w", false},      {"w-*", "xw-1", false},  {"*", "", true},
-      {"a*b*c", "axbyc", true}, {"a*b", "abab", true},   {"a*b", "abc", false},   {"*-1", "w-1", true},
+      {"main", "main", true},   {"main", "mainx", false}, {"main", "mai", false}, {"w-*", "w-", true},
+      {"w-*", "w-10", true},    {"w-*", "w", false},      {"w-*", "xw-1", false}, {"*", "", true},
+      {"a*b*c", "axbyc", true}, {"a*b", "abab", true},    {"a*b", "abc", false},  {"*-1", "w-1", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(permissions::match_pattern(c.pattern, c.label), c.match) << c.pattern << " " << c.label;
+  for (const auto& c : cases)
+    EXPECT_EQ(permissions::match_pattern(c.pattern, c.label), c.match) << c.pattern << " " << c.label;
 }
 
 }  // namespace

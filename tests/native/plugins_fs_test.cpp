@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "access/fs_scope.h"
+#include "app/catalogue.h"
 #include "bridge/dispatcher.h"
-#include "fs_scope.h"
 #include "host/fake/fake_app.h"
 #include "plugins/dialog_plugin.h"
 #include "plugins/fs_plugin.h"
@@ -62,7 +63,9 @@ class FsPluginTest : public ::testing::Test {
     EXPECT_TRUE(a.has_value()) << command;
     return a.value_or(host::fake::CallAnswer{});
   }
-  host::fake::CallAnswer fs(const std::string& command, Json payload) { return call("plugin:fs|" + command, std::move(payload)); }
+  host::fake::CallAnswer fs(const std::string& command, Json payload) {
+    return call("plugin:fs|" + command, std::move(payload));
+  }
   void grant_dir(const fs::path& p, bool recursive) {
     auto a = call("add_fs_dir_scope", {{"path", p.string()}, {"recursive", recursive}});
     ASSERT_TRUE(a.ok) << a.value.dump();
@@ -98,7 +101,8 @@ TEST_F(FsPluginTest, FileGrantAdmitsTheFileAndItsSiblingsButNothingBelow) {
       {p("docs/sub/../a.md"), true, "alpha"},
       {p("docs/../secret.md"), false, "forbidden path: " + p("docs/../secret.md")},
       {"docs/a.md", false, "forbidden path: docs/a.md"},
-      {p("docs/a.md") + std::string(1, '\0') + "x", false, "forbidden path: " + p("docs/a.md") + std::string(1, '\0') + "x"},
+      {p("docs/a.md") + std::string(1, '\0') + "x", false,
+       "forbidden path: " + p("docs/a.md") + std::string(1, '\0') + "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -117,7 +121,8 @@ TEST_F(FsPluginTest, SymbolicLinksLeadingOutOfTheScopeLeadNowhere) {
   fs::create_symlink(p("inside/own.txt"), p("inside/own-link.txt"));
   grant_dir(p("inside"), true);
 
-  const std::vector<std::string> escapes = {p("inside/link.txt"), p("inside/linkdir/secret.txt"), p("inside/dangling.txt")};
+  const std::vector<std::string> escapes = {p("inside/link.txt"), p("inside/linkdir/secret.txt"),
+                                            p("inside/dangling.txt")};
   for (const auto& path : escapes) {
     SCOPED_TRACE(path);
     EXPECT_EQ(fs("read_text_file", {{"path", path}}).value, "forbidden path: " + path);
@@ -159,8 +164,12 @@ TEST_F(FsPluginTest, WritesReplaceTheFileThroughATemporaryFile) {
   const std::vector<Case> cases = {
       {"append", {{"path", p("w/doc.md")}, {"data", "+more"}, {"options", {{"append", true}}}}, true, "new text+more"},
       {"createNew refuses an existing file",
-       {{"path", p("w/doc.md")}, {"data", "lost"}, {"options", {{"createNew", true}}}}, false, "new text+more"},
-      {"bad option type", {{"path", p("w/doc.md")}, {"data", "x"}, {"options", {{"append", "yes"}}}}, false,
+       {{"path", p("w/doc.md")}, {"data", "lost"}, {"options", {{"createNew", true}}}},
+       false,
+       "new text+more"},
+      {"bad option type",
+       {{"path", p("w/doc.md")}, {"data", "x"}, {"options", {{"append", "yes"}}}},
+       false,
        "new text+more"},
   };
   for (const auto& c : cases) {
@@ -241,7 +250,8 @@ TEST_F(FsPluginTest, DialogPicksWidenTheScope) {
   auto& desktop = app_->fake_desktop();
 
   desktop.open_answers.push_back({p("picked/a.md")});
-  auto open = call("plugin:dialog|open", {{"options", {{"title", "Open"}, {"filters", {{{"name", "Markdown"}, {"extensions", {"md"}}}}}}}});
+  auto open = call("plugin:dialog|open",
+                   {{"options", {{"title", "Open"}, {"filters", {{{"name", "Markdown"}, {"extensions", {"md"}}}}}}}});
   ASSERT_TRUE(open.ok) << open.value.dump();
   EXPECT_EQ(open.value, p("picked/a.md"));
   ASSERT_EQ(desktop.open_requests.size(), 1u);
@@ -253,7 +263,8 @@ TEST_F(FsPluginTest, DialogPicksWidenTheScope) {
   EXPECT_FALSE(fs("read_text_file", {{"path", p("picked/other.md")}}).ok);
 
   desktop.open_answers.push_back({p("folder")});
-  auto folder = call("plugin:dialog|open", {{"options", {{"directory", true}, {"recursive", true}, {"multiple", true}}}});
+  auto folder =
+      call("plugin:dialog|open", {{"options", {{"directory", true}, {"recursive", true}, {"multiple", true}}}});
   ASSERT_TRUE(folder.ok);
   EXPECT_EQ(folder.value, Json::array({p("folder")}));
   EXPECT_EQ(fs("read_text_file", {{"path", p("folder/x/y.md")}}).value, "deep");

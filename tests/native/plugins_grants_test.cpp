@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "fs_scope.h"
+#include "access/fs_scope.h"
+#include "access/permissions.h"
 #include "host/fake/fake_app.h"
-#include "permissions.h"
 #include "plugins/app_plugin.h"
 #include "plugins/dialog_plugin.h"
 #include "plugins/event_plugin.h"

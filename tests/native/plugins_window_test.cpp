@@ -45,7 +45,8 @@ class PagePluginsTest : public ::testing::Test {
     EXPECT_TRUE(app_->start().ok());
   }
 
-  host::fake::CallAnswer call(const std::string& command, Json payload = Json::object(), const std::string& label = "main") {
+  host::fake::CallAnswer call(const std::string& command, Json payload = Json::object(),
+                              const std::string& label = "main") {
     auto a = app_->call(label, command, std::move(payload));
     EXPECT_TRUE(a.has_value()) << command;
     return a.value_or(host::fake::CallAnswer{});
@@ -97,7 +98,8 @@ TEST_F(PagePluginsTest, WindowCommandsActOnTheCallingWindowOnly) {
 TEST_F(PagePluginsTest, MessageDialogsAnswerTheUsersChoice) {
   auto& desktop = app_->fake_desktop();
   desktop.message_answers = {true, false};
-  EXPECT_EQ(call("plugin:dialog|message", {{"message", "Sure?"}, {"kind", "warning"}, {"buttons", "OkCancel"}}).value, true);
+  EXPECT_EQ(call("plugin:dialog|message", {{"message", "Sure?"}, {"kind", "warning"}, {"buttons", "OkCancel"}}).value,
+            true);
   EXPECT_EQ(call("plugin:dialog|message", {{"message", "Again?"}, {"cancelLabel", "No"}}).value, false);
   ASSERT_EQ(desktop.message_requests.size(), 2u);
   EXPECT_EQ(desktop.message_requests[0].kind, host::MessageKind::Warning);
@@ -115,8 +117,7 @@ TEST_F(PagePluginsTest, NotificationsReachTheDesktop) {
   ASSERT_TRUE(call("plugin:notification|notify", {{"options", {{"title", "Update"}, {"body", "1.0.6 is ready"}}}}).ok);
   ASSERT_TRUE(call("plugin:notification|notify", {{"options", {{"title", "Only a title"}}}}).ok);
   auto missing = call("plugin:notification|notify", {{"options", {{"body", "x"}}}});
-  EXPECT_EQ(missing.value,
-            "invalid args `options` for command `plugin:notification|notify`: missing field `title`");
+  EXPECT_EQ(missing.value, "invalid args `options` for command `plugin:notification|notify`: missing field `title`");
   using Note = std::pair<std::string, std::string>;
   EXPECT_EQ(app_->fake_desktop().notifications,
             (std::vector<Note>{{"Update", "1.0.6 is ready"}, {"Only a title", ""}}));

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -14,7 +13,7 @@
 #include <mutex>
 
 #include "host/fake/fake_app.h"
-#include "single_instance.h"
+#include "shell/single_instance.h"
 
 namespace {
 
@@ -237,7 +236,9 @@ TEST_F(SingleInstance, PluginHandsOverBeforeAnyWindowExists) {
   first_options.args = std::vector<std::string>{"/usr/bin/ravlomd"};
   host::Builder first_builder;
   first_builder.plugin(make_single_instance_plugin(
-      [&](host::App&, const std::vector<std::string>& args, const std::string& cwd) { received = Received{args, cwd}; },
+      [&](host::App&, const std::vector<std::string>& args, const std::string& cwd) {
+        received = Received{args, cwd};
+      },
       first_options));
   host::Context ctx;
   ctx.identifier = "com.ravlo.md";

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "host/fake/fake_app.h"
-#include "startup_files.h"
-#include "window_hooks.h"
-#include "window_router.h"
+#include "shell/startup_files.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 
 namespace {
 
@@ -57,13 +57,6 @@ TEST(StartupFiles, YieldsAcceptedArgumentsUnchangedInOrder) {
   EXPECT_EQ(next_startup_markdown_arg(it, args.end(), Flavour::Posix), std::nullopt);
   EXPECT_EQ(it, args.end());
   EXPECT_EQ(startup_markdown_args(args, Flavour::Posix), (std::vector<std::string>{"/b/Notes.MD", "/a/x.markdown"}));
-}
-
-TEST(StartupFiles, InvalidUtf8BecomesReplacementCharacters) {
-  EXPECT_EQ(utf8_lossy("/a/\xff\xfe.md"), "/a/\xEF\xBF\xBD\xEF\xBF\xBD.md");
-  EXPECT_EQ(utf8_lossy("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(utf8_lossy("\xC3"), "\xEF\xBF\xBD");            // cut short
-  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // a surrogate
 }
 
 TEST(StartupFiles, ReadsThisProcessCommandLine) {

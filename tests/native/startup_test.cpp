@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app_config.h"
-#include "boot_timing.h"
-#include "startup_context.h"
-#include "window_icon.h"
+#include "app/app_config.h"
+#include "app/boot_timing.h"
+#include "app/startup_context.h"
+#include "app/window_icon.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ TEST(Startup, DiagnosticSwitchIsOnOnlyForExactlyOne) {
     const char* value;
     bool on;
   };
-  const Case cases[] = {{"1", true}, {"1 ", false}, {"01", false}, {"true", false},
-                        {"TRUE", false}, {"", false}, {nullptr, false}, {" 1", false}};
+  const Case cases[] = {{"1", true},     {"1 ", false}, {"01", false},    {"true", false},
+                        {"TRUE", false}, {"", false},   {nullptr, false}, {" 1", false}};
   for (const auto& c : cases) EXPECT_EQ(DiagMode::parse(c.value), c.on) << (c.value ? c.value : "(unset)");
 }
 

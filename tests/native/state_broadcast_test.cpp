@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "documents/state_broadcast.h"
 #include "host/fake/fake_app.h"
-#include "state_broadcast.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ struct StateBroadcast : ::testing::Test {
     host::Builder b;
     b.invoke_handler([](host::App& app, host::Invocation& inv) {
       if (inv.command != "notify_state_changed") return false;
-      return cmd_notify_state_changed(app, inv);
+      bridge::respond(inv, cmd_notify_state_changed(app, inv));
+      return true;
     });
     host::Context ctx;
     for (const char* label : {"main", "w-1", "pdf-export-1"}) {
@@ -60,7 +61,9 @@ TEST_F(StateBroadcast, KindsThePageMayNotAnnounceAreRefusedAndSendNothing) {
 TEST_F(StateBroadcast, AMissingOrIllTypedKindIsAnArgumentError) {
   auto missing = app->call("main", "notify_state_changed", Json::object());
   ASSERT_TRUE(missing && !missing->ok);
-  EXPECT_EQ(missing->value, "invalid args `kind` for command `notify_state_changed`: command notify_state_changed missing required key kind");
+  EXPECT_EQ(
+      missing->value,
+      "invalid args `kind` for command `notify_state_changed`: command notify_state_changed missing required key kind");
   auto number = app->call("main", "notify_state_changed", Json{{"kind", 5}});
   ASSERT_TRUE(number && !number->ok);
   EXPECT_EQ(number->value,
@@ -78,7 +81,7 @@ TEST(StateBroadcastKinds, OnlyTheFourPageKindsMatchExactly) {
   struct Case {
     const char* kind;
     bool accepted;
-  } cases[] = {{"preferences", true}, {"theme", true},  {"custom-theme", true}, {"update", true},
+  } cases[] = {{"preferences", true},       {"theme", true},  {"custom-theme", true},  {"update", true},
                {"workspace-config", false}, {"THEME", false}, {"custom_theme", false}, {" update", false}};
   for (const auto& c : cases) EXPECT_EQ(is_page_state_kind(c.kind), c.accepted) << c.kind;
 }

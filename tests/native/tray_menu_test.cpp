@@ -4,13 +4,13 @@
 #include <fstream>
 #include <tuple>
 
-#include "boot_timing.h"
+#include "app/boot_timing.h"
+#include "app/setup.h"
 #include "host/fake/fake_app.h"
 #include "host/fake/fake_tray.h"
-#include "setup.h"
-#include "tray_menu.h"
-#include "window_hooks.h"
-#include "window_router.h"
+#include "shell/tray_menu.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ TEST(TrayMenu, AHiddenMainComesBackByMenuOrLeftClick) {
     on_tray_menu_event(*app, kTrayHide);
     ASSERT_FALSE(app->fake_window("main")->is_visible());
     if (by_click)
-      on_tray_icon_event(*app, TrayIconEvent{TrayIconEvent::Kind::Click, TrayIconEvent::Button::Left,
-                                             TrayIconEvent::ButtonState::Up});
+      on_tray_icon_event(
+          *app, TrayIconEvent{TrayIconEvent::Kind::Click, TrayIconEvent::Button::Left, TrayIconEvent::ButtonState::Up});
     else
       on_tray_menu_event(*app, kTrayShow);
     EXPECT_TRUE(app->fake_window("main")->is_visible()) << by_click;
@@ -212,9 +212,13 @@ TEST_F(SetUp, BuildsEverythingInOrder) {
   std::vector<std::pair<std::string, std::string>> menu;
   for (const auto& e : tray.built->menu)
     menu.emplace_back(e.kind == host::TrayMenuEntry::Kind::Separator ? "---" : e.id, e.text);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"tray-show", "显示窗口"}, {"tray-hide", "隐藏窗口"}, {"tray-new-window", "新建窗口"}, {"---", ""},
-      {"tray-quit", "退出"},     {"---", ""},               {"tray-force-quit", "强制退出（不保存）"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"tray-show", "显示窗口"},
+                                                                     {"tray-hide", "隐藏窗口"},
+                                                                     {"tray-new-window", "新建窗口"},
+                                                                     {"---", ""},
+                                                                     {"tray-quit", "退出"},
+                                                                     {"---", ""},
+                                                                     {"tray-force-quit", "强制退出（不保存）"}};
   EXPECT_EQ(menu, expected);
 
   // The installed handlers reach the router's target.

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "host/fake/fake_app.h"
-#include "lease.h"
-#include "quit_flow.h"
-#include "window_hooks.h"
-#include "window_router.h"
+#include "documents/lease.h"
 #include "fake_windows.h"
+#include "host/fake/fake_app.h"
+#include "shell/quit_flow.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 
 namespace {
 

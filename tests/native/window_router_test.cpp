@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "host/fake/fake_app.h"
-#include "window_hooks.h"
-#include "window_router.h"
 #include "fake_windows.h"
+#include "host/fake/fake_app.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
 
 namespace {
 
@@ -104,7 +104,8 @@ TEST(WindowRouter, FilesWaitUntilThePageCollectsThemThenTravelAsEvents) {
 TEST(WindowRouter, AReloadedPageGetsWhatArrivedWhileItLoaded) {
   auto app = make_app({"main"});
   EXPECT_EQ(take(*app, "main"), Json::array());
-  app->fire("main", host::WindowEvent{host::WindowEvent::Kind::PageLoadStarted, "ravlomd://localhost/index.html", nullptr});
+  app->fire("main",
+            host::WindowEvent{host::WindowEvent::Kind::PageLoadStarted, "ravlomd://localhost/index.html", nullptr});
   route_open_files(*app, {"/during-reload.md"});
   EXPECT_TRUE(events_named(*app, kOpenMarkdownFilesEvent).empty());
   EXPECT_EQ(take(*app, "main"), Json{"/during-reload.md"});

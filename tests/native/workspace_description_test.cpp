@@ -21,9 +21,10 @@ TEST(WorkspaceDescription, WrittenFormGolden) {
   Json settings = Json::parse(R"({"z":1,"a":18446744073709551615,"名":"笔记"})");
   wstest::make_dirs(dir / "sub");
   ASSERT_TRUE(write_workspace_config(model, d, "w1", {{dir / "sub", std::nullopt}}, settings).ok());
-  EXPECT_EQ(wstest::read_file(d),
-            "{\n  \"id\": \"w1\",\n  \"folders\": [\n    {\n      \"path\": \"./sub\",\n      \"name\": null\n"
-            "    }\n  ],\n  \"settings\": {\n    \"z\": 1,\n    \"a\": 18446744073709551615,\n    \"名\": \"笔记\"\n  }\n}");
+  EXPECT_EQ(
+      wstest::read_file(d),
+      "{\n  \"id\": \"w1\",\n  \"folders\": [\n    {\n      \"path\": \"./sub\",\n      \"name\": null\n"
+      "    }\n  ],\n  \"settings\": {\n    \"z\": 1,\n    \"a\": 18446744073709551615,\n    \"名\": \"笔记\"\n  }\n}");
   // No temporary file is left behind.
   size_t entries = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
@@ -58,7 +59,9 @@ TEST(WorkspaceDescription, ReadingResolvesPathsAgainstTheFilesFolder) {
   wstest::make_dirs(dir / "ws/a/b");
   std::string d = dir / "ws/cfg.json";
   // A leading byte-order mark is skipped; "." is the file's folder.
-  write_file(d, "\xEF\xBB\xBF" R"({"id":"w","folders":[{"path":"."},[ "../ws/a/./b", "B"]],"extra":1})");
+  write_file(d,
+             "\xEF\xBB\xBF"
+             R"({"id":"w","folders":[{"path":"."},[ "../ws/a/./b", "B"]],"extra":1})");
   auto c = read_workspace_config(d);
   ASSERT_TRUE(c.ok()) << c.error().text();
   ASSERT_EQ(c->folders.size(), 2u);
@@ -78,9 +81,9 @@ TEST(WorkspaceDescription, AMovedDescriptionMovesItsRoots) {
   WorkspaceModel model;
   wstest::make_dirs(dir / "old/notes/sub");
   std::string d = dir / "old/notes/.ravlo-workspace.json";
-  ASSERT_TRUE(write_workspace_config(model, d, "w", {{dir / "old/notes", "n"}, {dir / "old/notes/sub", "s"}},
-                                     std::nullopt)
-                  .ok());
+  ASSERT_TRUE(
+      write_workspace_config(model, d, "w", {{dir / "old/notes", "n"}, {dir / "old/notes/sub", "s"}}, std::nullopt)
+          .ok());
   std::filesystem::rename(dir / "old", dir / "new");
   auto c = read_workspace_config(dir / "new/notes/.ravlo-workspace.json");
   ASSERT_TRUE(c.ok()) << c.error().text();
@@ -107,7 +110,8 @@ TEST(WorkspaceDescription, RefusalTable) {
       {R"(["w",[{"path":"."}]])", fmt + "invalid length 2, expected struct WorkspaceConfigFile with 3 elements", false},
       {R"({"id":"w","folders":[{"path":".","name":" a"}]})", "[nameInvalid]名称不能为空或含首尾空格", false},
       {R"({"id":"w","folders":[{"path":".","name":"a."}]})", "[nameInvalid]名称不能以点或空格结尾", false},
-      {R"({"id":"","folders":[{"path":".","name":"a/b"}]})", "[nameInvalid]名称不能含路径分隔符或为 . / ..：a/b", false},
+      {R"({"id":"","folders":[{"path":".","name":"a/b"}]})", "[nameInvalid]名称不能含路径分隔符或为 . / ..：a/b",
+       false},
   };
   for (const auto& c : cases) {
     std::string d = dir / "c.json";

@@ -16,7 +16,8 @@ TEST(WorkspaceLifecycle, OpeningAFolderPreparesADescriptionAndInstallsNothing) {
   Json c = app.ok("workspace_open_folder", {{"folder", dir.path()}});
   EXPECT_EQ(c["configPath"], dir / kDesc);
   EXPECT_EQ(c["id"].get<std::string>().size(), 32u);
-  EXPECT_EQ(c["folders"].dump(), Json::array({{{"path", dir.path()}, {"name", wstest::fs::path(dir.path()).filename()}}}).dump());
+  EXPECT_EQ(c["folders"].dump(),
+            Json::array({{{"path", dir.path()}, {"name", wstest::fs::path(dir.path()).filename()}}}).dump());
   EXPECT_TRUE(c["settings"].is_null());
   Json file = Json::parse(wstest::read_file(dir / kDesc));
   EXPECT_EQ(file["folders"][0]["path"], ".");
@@ -50,14 +51,15 @@ TEST(WorkspaceLifecycle, ActivationChecksGenerationAndContent) {
   EXPECT_EQ(app.fail("workspace_activate_config", renamed), "[configChanged]工作区配置在打开前已变化，请重新打开");
   // A number the page sends back as 1 matches the file's 1.0.
   Json file = Json::parse(wstest::read_file(dir / kDesc));
-  write_file(dir / kDesc, R"({"id":")" + c["id"].get<std::string>() +
-                              R"(","folders":[{"path":".","name":)" + file["folders"][0]["name"].dump() +
-                              R"(}],"settings":{"zoom":1.0}})");
+  write_file(dir / kDesc, R"({"id":")" + c["id"].get<std::string>() + R"(","folders":[{"path":".","name":)" +
+                              file["folders"][0]["name"].dump() + R"(}],"settings":{"zoom":1.0}})");
   Json with_settings = args;
   with_settings["preparedConfig"]["settings"] = {{"zoom", 1}};
   Json second = app.ok("workspace_activate_config", with_settings);
   EXPECT_EQ(second["generation"], 2);
-  EXPECT_EQ(app.fail("workspace_activate_config", {{"path", c["configPath"]}, {"expectedGeneration", 2}, {"preparedConfig", Json::array({1})}}),
+  EXPECT_EQ(app.fail("workspace_activate_config", {{"path", c["configPath"]},
+                                                   {"expectedGeneration", 2},
+                                                   {"preparedConfig", Json::array({c["configPath"]})}}),
             "invalid args `preparedConfig` for command `workspace_activate_config`: invalid length 1, expected struct "
             "ResolvedWorkspaceConfig with 4 elements");
 }
@@ -134,9 +136,10 @@ TEST(WorkspaceLifecycle, SaveAs) {
 
   // A root that is gone fails the save before anything is written.
   std::filesystem::remove_all(dir / "notes");
-  EXPECT_EQ(app.fail("workspace_save_as", {{"lease", saved["lease"]}, {"path", dir / "later.json"}, {"overwrite", true}})
-                .rfind("[invalidPath]路径不存在或不可访问：", 0),
-            0u);
+  EXPECT_EQ(
+      app.fail("workspace_save_as", {{"lease", saved["lease"]}, {"path", dir / "later.json"}, {"overwrite", true}})
+          .rfind("[invalidPath]路径不存在或不可访问：", 0),
+      0u);
   EXPECT_FALSE(wstest::fs::exists(dir / "later.json"));
 }
 
@@ -178,7 +181,8 @@ TEST(WorkspaceLifecycle, EveryPathTakingCommandRefusesALinkOut) {
             "[invalidPath]工作区根是符号链接，已拒绝：" + (dir / "ws/out"));
   EXPECT_EQ(app.fail("workspace_save_as", {{"lease", lease}, {"path", dir / "ws/out/c.json"}, {"overwrite", true}}),
             link_refusal + (dir / "ws/out"));
-  EXPECT_EQ(app.fail("workspace_scan", {{"lease", lease}, {"root", dir / "ws/out"}, {"sort", "name"}, {"supportedExtensions", {"md"}}}),
+  EXPECT_EQ(app.fail("workspace_scan",
+                     {{"lease", lease}, {"root", dir / "ws/out"}, {"sort", "name"}, {"supportedExtensions", {"md"}}}),
             "[outsideWorkspace]目录不属于当前工作区：" + (dir / "ws/out"));
   EXPECT_EQ(app.fail("workspace_open_folder", {{"folder", "relative"}}), "[invalidPath]拒绝授权非绝对路径: relative");
   EXPECT_EQ(app.fail("workspace_open_folder", {{"folder", dir / "ws/../ws"}}),

@@ -37,11 +37,9 @@ TEST(WorkspaceModel, LeaseCheckTable) {
     WorkspaceLease lease;
     bool accepted;
   } cases[] = {
-      {{"Work", second->generation}, true},
-      {{"Work", first->generation}, false},       // reinstalled since
-      {{"work", second->generation}, false},      // letter case counts
-      {{"Other", second->generation}, false},
-      {{"Work", second->generation + 1}, false},
+      {{"Work", second->generation}, true},   {{"Work", first->generation}, false},  // reinstalled since
+      {{"work", second->generation}, false},                                         // letter case counts
+      {{"Other", second->generation}, false}, {{"Work", second->generation + 1}, false},
   };
   for (const auto& c : cases) {
     auto r = m.check_lease(c.lease);
@@ -89,7 +87,8 @@ TEST(WorkspaceModel, ALockLeftByAnExceptionStaysPoisoned) {
 }
 
 TEST(WorkspaceModel, ErrorTextHasNothingBetweenCodeAndMessage) {
-  EXPECT_EQ(workspace::workspace_error("rootLimit", "工作区最多支持 8 个根文件夹"), "[rootLimit]工作区最多支持 8 个根文件夹");
+  EXPECT_EQ(workspace::workspace_error("rootLimit", "工作区最多支持 8 个根文件夹"),
+            "[rootLimit]工作区最多支持 8 个根文件夹");
   EXPECT_EQ(workspace::to_json(WorkspaceLease{"w1", 18446744073709551615ull}).dump(),
             R"({"configId":"w1","generation":18446744073709551615})");
 }
@@ -103,7 +102,11 @@ TEST(WorkspaceModel, LeaseArgumentForms) {
       {R"({"generation":3,"configId":"id","extra":true})", nullptr},
       {R"(["id",3])", nullptr},
       {R"(["id"])", "invalid length 1, expected struct WorkspaceLease with 2 elements"},
-      {R"(["id",3,"x"])", "invalid length 3, expected struct WorkspaceLease with 2 elements"},
+      // The array form is read element by element, as every record of the
+      // bridge: a bad element before the end is reported first, and extra
+      // elements in the bridge reader's own words.
+      {R"([3])", "invalid type: integer `3`, expected a string"},
+      {R"(["id",3,"x"])", "invalid length 3, expected fewer elements in array"},
       {R"({"configId":"id"})", "missing field `generation`"},
       {R"({"configId":"id","generation":-1})", "invalid value: integer `-1`, expected u64"},
       {R"({"configId":"id","generation":1.5})", "invalid type: floating point `1.5`, expected u64"},

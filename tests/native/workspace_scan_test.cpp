@@ -19,7 +19,9 @@ std::vector<std::string> names(const std::vector<TreeNode>& nodes) {
 }
 
 void set_mtime(const std::string& path, time_t t) {
-  struct utimbuf times{t, t};
+  struct utimbuf times {
+    t, t
+  };
   ::utime(path.c_str(), &times);
 }
 
@@ -35,8 +37,8 @@ TEST(WorkspaceScan, OrderByNameAndByTime) {
   for (const char* d : {"img10", "img2", "Img1"}) wstest::make_dirs(dir / d);
   for (const char* f : {"b.md", "a01.md", "a1.md", "A.md", "file10.md", "file2.md"}) write_file(dir / f, "x");
   auto byName = scan(dir.path());
-  EXPECT_EQ(names(byName.root.children),
-            (std::vector<std::string>{"Img1", "img2", "img10", "A.md", "a01.md", "a1.md", "b.md", "file2.md", "file10.md"}));
+  EXPECT_EQ(names(byName.root.children), (std::vector<std::string>{"Img1", "img2", "img10", "A.md", "a01.md", "a1.md",
+                                                                   "b.md", "file2.md", "file10.md"}));
   EXPECT_EQ(byName.root.children[0].path, dir / "Img1");
   EXPECT_TRUE(byName.root.children[0].isDir);
   EXPECT_TRUE(byName.root.children[3].isMarkdown);
@@ -48,8 +50,8 @@ TEST(WorkspaceScan, OrderByNameAndByTime) {
   set_mtime(dir / "file2.md", 5000);
   for (const char* f : {"a01.md", "a1.md", "A.md", "file10.md"}) set_mtime(dir / f, 100);
   auto byTime = scan(dir.path(), SortKey::Modified);
-  EXPECT_EQ(names(byTime.root.children),
-            (std::vector<std::string>{"img10", "Img1", "img2", "b.md", "file2.md", "A.md", "a01.md", "a1.md", "file10.md"}));
+  EXPECT_EQ(names(byTime.root.children), (std::vector<std::string>{"img10", "Img1", "img2", "b.md", "file2.md", "A.md",
+                                                                   "a01.md", "a1.md", "file10.md"}));
   EXPECT_EQ(byTime.root.children[3].mtime, 5000u);
 }
 
@@ -57,7 +59,8 @@ TEST(WorkspaceScan, FilterLeavesOutLinksSkippedFoldersAndOtherKinds) {
   TempDir dir;
   TempDir outside;
   write_file(outside / "far.md", "x");
-  for (const char* d : {".Git", "NODE_MODULES", "dist", "Target", "src", ".ravlo-move-1-2-3"}) wstest::make_dirs(dir / d);
+  for (const char* d : {".Git", "NODE_MODULES", "dist", "Target", "src", ".ravlo-move-1-2-3"})
+    wstest::make_dirs(dir / d);
   write_file(dir / "dist.md", "x");
   write_file(dir / ".md", "x");
   write_file(dir / "notes.MD", "x");
@@ -99,8 +102,10 @@ TEST(WorkspaceScan, LevelLimit) {
     std::string p = dir.path();
     for (int i = 1; i <= 24; ++i) p += "/d" + std::to_string(i);
     wstest::make_dirs(p);
-    if (deeper) wstest::make_dirs(p + "/d25");
-    else write_file(p + "/x.txt", "");  // not a supported file: nothing is cut off
+    if (deeper)
+      wstest::make_dirs(p + "/d25");
+    else
+      write_file(p + "/x.txt", "");  // not a supported file: nothing is cut off
     auto r = scan(dir.path());
     const TreeNode* n = &r.root;
     int levels = 0;
@@ -141,10 +146,14 @@ TEST(WorkspaceScan, CommandRefusesStaleLeasesAndBadArguments) {
   Json args = {{"lease", lease}, {"root", dir.path()}, {"sort", "name"}, {"supportedExtensions", {"md"}}};
   Json tree = app.ok("workspace_scan", args);
   EXPECT_EQ(tree["roots"][0]["children"][0]["path"], dir / "a.md");
-  EXPECT_EQ(tree["roots"][0]["children"][0].dump(),
-            Json({{"path", dir / "a.md"}, {"name", "a.md"}, {"isDir", false}, {"size", 1}, {"mtime", tree["roots"][0]["children"][0]["mtime"]},
-                  {"isMarkdown", true}, {"children", Json::array()}})
-                .dump());
+  EXPECT_EQ(tree["roots"][0]["children"][0].dump(), Json({{"path", dir / "a.md"},
+                                                          {"name", "a.md"},
+                                                          {"isDir", false},
+                                                          {"size", 1},
+                                                          {"mtime", tree["roots"][0]["children"][0]["mtime"]},
+                                                          {"isMarkdown", true},
+                                                          {"children", Json::array()}})
+                                                        .dump());
 
   Json bad_ext = args;
   bad_ext["supportedExtensions"] = Json::array();

@@ -22,17 +22,17 @@ TEST(WorkspaceSearchMatch, LineMatchTable) {
   } cases[] = {
       {"Cat", opts(true, false, false), "a cat and a Cat", 12, 15},
       {"Cat", opts(false, false, false), "a cAT", 2, 5},
-      {"ab", opts(false, false, true), "xab ab", 4, 6},           // first occurrence inside a word
-      {"ab", opts(false, false, true), "ab_c", -1, -1},           // "_" is a word character
-      {"é", opts(false, false, false), "CAFÉ", 3, 5},             // Unicode folding
-      {"i̇", opts(false, false, false), "İstanbul", 0, 2},         // a character folding to two
-      {"k", opts(false, false, false), "\u212A", 0, 3},           // KELVIN SIGN folds to k
-      {"a+b", opts(true, false, false), "aab a+b", 4, 7},         // literal, not a pattern
+      {"ab", opts(false, false, true), "xab ab", 4, 6},    // first occurrence inside a word
+      {"ab", opts(false, false, true), "ab_c", -1, -1},    // "_" is a word character
+      {"é", opts(false, false, false), "CAFÉ", 3, 5},      // Unicode folding
+      {"i̇", opts(false, false, false), "İstanbul", 0, 2},  // a character folding to two
+      {"k", opts(false, false, false), "\u212A", 0, 3},    // KELVIN SIGN folds to k
+      {"a+b", opts(true, false, false), "aab a+b", 4, 7},  // literal, not a pattern
       {"a+b", opts(true, true, false), "xaab", 1, 4},
       {"A+B", opts(false, true, false), "xaab", 1, 4},
       {"\\bis\\b", opts(true, true, false), "this is", 5, 7},
-      {"x*", opts(true, true, false), "abc", -1, -1},             // empty matches are no matches
-      {"语", opts(true, false, true), "中文语句", -1, -1},         // CJK letters are word characters
+      {"x*", opts(true, true, false), "abc", -1, -1},       // empty matches are no matches
+      {"语", opts(true, false, true), "中文语句", -1, -1},  // CJK letters are word characters
       {"语句", opts(true, false, true), "中文 语句", 7, 13},
   };
   for (const auto& c : cases) {
@@ -128,16 +128,20 @@ TEST_F(WorkspaceSearch, HitsAcrossFilesInWalkOrder) {
   EXPECT_EQ(r.hits[2].name, "utf16.md");
   EXPECT_EQ(r.unreadable, std::vector<std::string>{dir / "bin.md"});
   EXPECT_FALSE(r.truncated);
-  EXPECT_EQ(to_json(r)["hits"][0].dump(),
-            Json({{"path", dir / "a/x.markdown"}, {"root", dir.path()}, {"name", "x.markdown"}, {"line", 1},
-                  {"snippet", "needle here"}, {"matchStart", 0}, {"matchLen", 6}})
-                .dump());
+  EXPECT_EQ(to_json(r)["hits"][0].dump(), Json({{"path", dir / "a/x.markdown"},
+                                                {"root", dir.path()},
+                                                {"name", "x.markdown"},
+                                                {"line", 1},
+                                                {"snippet", "needle here"},
+                                                {"matchStart", 0},
+                                                {"matchLen", 6}})
+                                              .dump());
   EXPECT_TRUE(run("   ", {dir.path()}).hits.empty());
 }
 
 TEST_F(WorkspaceSearch, CaseFoldingInFilesWithOtherScripts) {
   write_file(dir / "a.md", "中文 NEEDLE 😀\n");
-  write_file(dir / "b.md", "温度 \u212A\n");      // KELVIN SIGN folds to k
+  write_file(dir / "b.md", "温度 \u212A\n");       // KELVIN SIGN folds to k
   write_file(dir / "c.md", "\u0130stanbul 市\n");  // folds to i and a dot
   EXPECT_EQ(run("needle", {dir.path()}).hits.size(), 1u);
   auto k = run("k", {dir.path()});
@@ -182,7 +186,8 @@ TEST_F(WorkspaceSearch, ScopesGoneOutsideAndNested) {
   write_file(dir / "a/b/x.md", "needle");
   write_file(dir / "a/y.md", "needle");
   // The inner scope goes whichever comes first.
-  for (auto scopes : {std::vector<std::string>{dir / "a/b", dir / "a"}, std::vector<std::string>{dir / "a", dir / "a/b"}}) {
+  for (auto scopes :
+       {std::vector<std::string>{dir / "a/b", dir / "a"}, std::vector<std::string>{dir / "a", dir / "a/b"}}) {
     auto r = run("needle", scopes);
     EXPECT_EQ(r.hits.size(), 2u);
   }
@@ -286,20 +291,28 @@ TEST(WorkspaceOpenSearch, ReplaceTable) {
 
 TEST(WorkspaceOpenSearch, CommandsDecodeTheirRecords) {
   wstest::WorkspaceApp app;
-  Json r = app.ok("workspace_replace_text_batch",
-                  {{"query", "a"},
-                   {"replacement", "b"},
-                   {"items", Json::array({Json::array({"/p", "a"})})},
-                   {"opts", Json::array({true, false, false})},
-                   {"preserveCase", false}});
+  Json r = app.ok("workspace_replace_text_batch", {{"query", "a"},
+                                                   {"replacement", "b"},
+                                                   {"items", Json::array({Json::array({"/p", "a"})})},
+                                                   {"opts", Json::array({true, false, false})},
+                                                   {"preserveCase", false}});
   EXPECT_EQ(r.dump(), R"([{"path":"/p","text":"b","count":1}])");
-  EXPECT_EQ(app.fail("workspace_search_open_files",
-                     {{"query", "a"}, {"files", Json::array({{{"path", "/p"}, {"name", "p"}}})}, {"opts", {true, false, false}}}),
+  EXPECT_EQ(app.fail("workspace_search_open_files", {{"query", "a"},
+                                                     {"files", Json::array({{{"path", "/p"}, {"name", "p"}}})},
+                                                     {"opts", {true, false, false}}}),
             "invalid args `files` for command `workspace_search_open_files`: missing field `content`");
-  EXPECT_EQ(app.fail("workspace_replace_text_batch",
-                     {{"query", "a"}, {"replacement", "b"}, {"items", Json::array()}, {"opts", {true, false, false}}}),
-            "invalid args `preserveCase` for command `workspace_replace_text_batch`: command workspace_replace_text_batch "
-            "missing required key preserveCase");
+  EXPECT_EQ(app.fail("workspace_replace_text_batch", {{"query", "a"},
+                                                      {"replacement", "b"},
+                                                      {"items", Json::array({Json::array({"/p", "a", "x"})})},
+                                                      {"opts", {true, false, false}},
+                                                      {"preserveCase", false}}),
+            "invalid args `items` for command `workspace_replace_text_batch`: invalid length 3, expected fewer "
+            "elements in array");
+  EXPECT_EQ(
+      app.fail("workspace_replace_text_batch",
+               {{"query", "a"}, {"replacement", "b"}, {"items", Json::array()}, {"opts", {true, false, false}}}),
+      "invalid args `preserveCase` for command `workspace_replace_text_batch`: command workspace_replace_text_batch "
+      "missing required key preserveCase");
 }
 
 TEST(WorkspaceSearchCommand, RunsThroughTheDispatcher) {
@@ -307,7 +320,10 @@ TEST(WorkspaceSearchCommand, RunsThroughTheDispatcher) {
   wstest::WorkspaceApp app;
   Json lease = app.open_and_activate(dir.path());
   write_file(dir / "a.md", "needle");
-  Json args = {{"lease", lease}, {"query", "needle"}, {"roots", {dir.path()}}, {"sort", "name"},
+  Json args = {{"lease", lease},
+               {"query", "needle"},
+               {"roots", {dir.path()}},
+               {"sort", "name"},
                {"opts", {{"caseSensitive", false}, {"regex", false}, {"wholeWord", false}}}};
   Json r = app.ok("workspace_search", args);
   EXPECT_EQ(r["hits"].size(), 1u);

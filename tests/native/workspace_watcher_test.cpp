@@ -93,7 +93,8 @@ TEST_F(WorkspaceWatch, IgnoredChanges) {
   ASSERT_TRUE(started.ok);
   // The description saved through its temporary copy, skipped folders and
   // the program's own move temporaries are not changes of the tree.
-  ASSERT_TRUE(write_workspace_config(model, a / ".ravlo-workspace.json", "w", {{a.path(), std::nullopt}}, std::nullopt).ok());
+  ASSERT_TRUE(
+      write_workspace_config(model, a / ".ravlo-workspace.json", "w", {{a.path(), std::nullopt}}, std::nullopt).ok());
   write_file(a / "node_modules/pkg/i.md", "x");
   write_file(a / "dist", "x");
   wstest::make_dirs(a / ".ravlo-move-1-2-3");

@@ -13,7 +13,9 @@ class FakeResponder : public Responder {
  public:
   explicit FakeResponder(std::shared_ptr<Oneshot<CallAnswer>> slot) : slot_(std::move(slot)) {}
   void resolve(Json value) override { slot_->send(CallAnswer{true, std::move(value), {}, false}); }
-  void resolve_bytes(std::vector<uint8_t> bytes) override { slot_->send(CallAnswer{true, nullptr, std::move(bytes), true}); }
+  void resolve_bytes(std::vector<uint8_t> bytes) override {
+    slot_->send(CallAnswer{true, nullptr, std::move(bytes), true});
+  }
   void reject(Json error) override { slot_->send(CallAnswer{false, std::move(error), {}, false}); }
 
  private:
@@ -69,8 +71,13 @@ Status<> FakeDesktop::spawn(const std::vector<std::string>& argv) {
 }
 
 FakeWindow::FakeWindow(FakeApp& app, WindowOptions options)
-    : app_(app), options_(std::move(options)), title_(options_.title), theme_(options_.theme),
-      background_(options_.background_color), visible_(options_.visible), fullscreen_(options_.fullscreen) {}
+    : app_(app),
+      options_(std::move(options)),
+      title_(options_.title),
+      theme_(options_.theme),
+      background_(options_.background_color),
+      visible_(options_.visible),
+      fullscreen_(options_.fullscreen) {}
 
 Status<> FakeWindow::maybe_fail(const char* op) {
   if (fail_next && *fail_next == op) {
@@ -127,11 +134,12 @@ Status<> FakeWindow::close() {
   if (!*prevent) app_.remove_window(options_.label);
   return ok();
 }
-void FakeWindow::emit(const std::string& event, const Json& payload) { app_.record_emit(options_.label, event, payload); }
+void FakeWindow::emit(const std::string& event, const Json& payload) {
+  app_.record_emit(options_.label, event, payload);
+}
 
 FakeApp::FakeApp(Builder builder, Context context)
     : builder_(std::move(builder)), context_(std::move(context)), runtime_(4) {}
-
 
 FakeApp::~FakeApp() = default;
 
@@ -144,7 +152,12 @@ Status<> FakeApp::start() {
   for (const auto& options : context_.windows) {
     if (auto r = build_window(options); !r) return err(r.error());
   }
-  if (builder_.setup_step) return builder_.setup_step(*this);
+  if (builder_.setup_step) {
+    if (auto r = builder_.setup_step(*this); !r) {
+      report_setup_failure(r.error());
+      return r;
+    }
+  }
   return ok();
 }
 
@@ -299,7 +312,8 @@ void FakeApp::remove_window(const std::string& label) {
   windows_.erase(it);
   FakeWindow* raw = w.get();
   destroyed_.push_back(std::move(w));
-  if (builder_.window_event_hook) builder_.window_event_hook(*this, *raw, WindowEvent{WindowEvent::Kind::Destroyed, {}, nullptr});
+  if (builder_.window_event_hook)
+    builder_.window_event_hook(*this, *raw, WindowEvent{WindowEvent::Kind::Destroyed, {}, nullptr});
 }
 
 }  // namespace host::fake

@@ -66,8 +66,8 @@ class FakeWindow : public Window {
 // The answer a fake command call received.
 struct CallAnswer {
   bool ok = false;
-  Json value;                   // result or error value
-  std::vector<uint8_t> bytes;   // raw-bytes answers
+  Json value;                  // result or error value
+  std::vector<uint8_t> bytes;  // raw-bytes answers
   bool is_bytes = false;
 };
 

@@ -1,6 +1,6 @@
 #include "host/gtk/bridge_script.h"
 
-#include "json.h"
+#include "base/json.h"
 
 namespace host::gtk {
 

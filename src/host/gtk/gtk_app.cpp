@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/log.h"
 #include "host/asset_protocol.h"
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
@@ -79,7 +80,9 @@ class GtkWindowImpl : public Window {
     int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     return Position{x * scale, y * scale};
   }
-  Result<double> scale_factor() const override { return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_))); }
+  Result<double> scale_factor() const override {
+    return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+  }
   Status<> set_title(const std::string& title) override {
     gtk_window_set_title(window_, title.c_str());
     return ok();
@@ -206,17 +209,19 @@ class GtkAppImpl : public App {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
-    webkit_web_context_register_uri_scheme(web_context_, kAppScheme, &GtkAppImpl::on_app_scheme, this, nullptr);
+    webkit_web_context_register_uri_scheme(web_context_, kAppScheme, &GtkAppImpl::on_app_scheme_request, this, nullptr);
     for (auto& [scheme, handler] : builder_.schemes) {
       webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
       auto* entry = new SchemeEntry{this, handler};
       scheme_entries_.emplace_back(entry);
-      webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &GtkAppImpl::on_custom_scheme, entry, nullptr);
+      webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &GtkAppImpl::on_custom_scheme_request, entry,
+                                             nullptr);
     }
 
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
-      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkAppImpl::on_automation_started), this);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(&GtkAppImpl::on_web_context_automation_started),
+                       this);
     }
 
     desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
@@ -256,7 +261,7 @@ class GtkAppImpl : public App {
     if (options.bridge) {
       webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
       g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
-                       G_CALLBACK(&GtkAppImpl::on_script_message), w);
+                       G_CALLBACK(&GtkAppImpl::on_content_manager_script_message_with_reply_received), w);
       std::string source = bridge_script(options.label) + page_scripts_;
       const char* allow[] = {"ravlomd://localhost/*", nullptr};
       WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -264,9 +269,9 @@ class GtkAppImpl : public App {
       webkit_user_content_manager_add_script(content, script);
       webkit_user_script_unref(script);
     }
-    w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                            content, "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                            nullptr));
+    w->view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
+                                     "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
     webkit_settings_set_enable_javascript(settings, TRUE);
@@ -274,9 +279,9 @@ class GtkAppImpl : public App {
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    g_signal_connect(w->view_, "decide-policy", G_CALLBACK(&GtkAppImpl::on_decide_policy), w);
-    g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_load_changed), w);
-    g_signal_connect(w->view_, "web-process-terminated", G_CALLBACK(&GtkAppImpl::on_web_process_terminated), w);
+    g_signal_connect(w->view_, "decide-policy", G_CALLBACK(&GtkAppImpl::on_view_decide_policy), w);
+    g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_view_load_changed), w);
+    g_signal_connect(w->view_, "web-process-terminated", G_CALLBACK(&GtkAppImpl::on_view_web_process_terminated), w);
     if (!options.zoom_hotkeys_enabled) webkit_web_view_set_zoom_level(w->view_, 1.0);
 
     w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -296,11 +301,11 @@ class GtkAppImpl : public App {
     if (options.center) gtk_window_set_position(w->window_, GTK_WIN_POS_CENTER);
     if (context_.default_window_icon) set_icon(w->window_, *context_.default_window_icon);
     gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
-    g_signal_connect(w->window_, "delete-event", G_CALLBACK(&GtkAppImpl::on_delete), w);
-    g_signal_connect(w->window_, "destroy", G_CALLBACK(&GtkAppImpl::on_destroy), w);
-    g_signal_connect(w->window_, "focus-in-event", G_CALLBACK(&GtkAppImpl::on_focus_in), w);
-    g_signal_connect(w->window_, "focus-out-event", G_CALLBACK(&GtkAppImpl::on_focus_out), w);
-    g_signal_connect(w->window_, "window-state-event", G_CALLBACK(&GtkAppImpl::on_window_state), w);
+    g_signal_connect(w->window_, "delete-event", G_CALLBACK(&GtkAppImpl::on_window_delete_event), w);
+    g_signal_connect(w->window_, "destroy", G_CALLBACK(&GtkAppImpl::on_window_destroy), w);
+    g_signal_connect(w->window_, "focus-in-event", G_CALLBACK(&GtkAppImpl::on_window_focus_in_event), w);
+    g_signal_connect(w->window_, "focus-out-event", G_CALLBACK(&GtkAppImpl::on_window_focus_out_event), w);
+    g_signal_connect(w->window_, "window-state-event", G_CALLBACK(&GtkAppImpl::on_window_state_event), w);
     if (options.theme) (void)w->set_theme(options.theme);
     if (options.background_color) (void)w->set_background_color(options.background_color);
 
@@ -375,7 +380,7 @@ class GtkAppImpl : public App {
     // Let the web views go so their storage is written out, then end the
     // process without running static destructors of threads still alive.
     // Taken out of the table first: destroying a window comes back through
-    // on_destroy, which must not change the list being walked.
+    // on_window_destroy, which must not change the list being walked.
     auto closing = std::move(windows_);
     windows_.clear();
     for (auto& w : closing) {
@@ -400,14 +405,14 @@ class GtkAppImpl : public App {
     if (callback_) callback_(*this, RunEvent::Ready);
     for (const auto& options : context_.windows) {
       if (auto r = build_window(options); !r) {
-        std::fprintf(stderr, "[host] 创建窗口 %s 失败：%s\n", options.label.c_str(), r.error().c_str());
+        base::log_line("host", "创建窗口 " + options.label + " 失败：" + r.error());
         exit(1);
         return;
       }
     }
     if (builder_.setup_step) {
       if (auto r = builder_.setup_step(*this); !r) {
-        std::fprintf(stderr, "[host] 启动设置失败：%s\n", r.error().c_str());
+        report_setup_failure(r.error());
         exit(1);
       }
     }
@@ -441,7 +446,7 @@ class GtkAppImpl : public App {
     g_bytes_unref(bytes);
   }
 
-  static void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  static void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<GtkAppImpl*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (origin_of(uri) != kOwnOrigin || !self->context_.assets) {
@@ -461,7 +466,7 @@ class GtkAppImpl : public App {
     finish_scheme(request, answer->mime, 200, std::move(answer->body));
   }
 
-  static void on_custom_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  static void on_custom_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* entry = static_cast<SchemeEntry*>(data);
     SchemeRequest req;
     const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -475,8 +480,9 @@ class GtkAppImpl : public App {
     finish_scheme(request, res.mime, res.status, std::move(res.body));
   }
 
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                    gpointer data) {
+  static gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* message,
+                                                                        WebKitScriptMessageReply* reply,
+                                                                        gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     GtkAppImpl& self = w->app_;
     auto responder = std::make_shared<GtkResponder>(self, reply, jsc_value_get_context(message));
@@ -501,8 +507,8 @@ class GtkAppImpl : public App {
     return TRUE;
   }
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+  static gboolean on_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // New windows are the program's to open; links to the outside are
       // handed to the system by the shell plugin's page script.
@@ -525,7 +531,7 @@ class GtkAppImpl : public App {
     return FALSE;
   }
 
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  static void on_view_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     if (event == WEBKIT_LOAD_STARTED)
@@ -534,21 +540,21 @@ class GtkAppImpl : public App {
       w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr});
   }
 
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  static void on_view_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
-    std::fprintf(stderr, "[host] 窗口 %s 的页面进程已终止，重新加载\n", w->label().c_str());
+    base::log_line("host", "窗口 " + w->label() + " 的页面进程已终止，重新加载");
     // The reload reports a new page load, which clears the window's ready mark.
     webkit_web_view_reload(view);
   }
 
-  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  static gboolean on_window_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     auto prevent = std::make_shared<bool>(false);
     w->app_.fire(w, WindowEvent{WindowEvent::Kind::CloseRequested, {}, prevent});
     return *prevent ? TRUE : FALSE;
   }
 
-  static void on_destroy(GtkWidget*, gpointer data) {
+  static void on_window_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     GtkAppImpl& self = w->app_;
     auto it = std::find_if(self.windows_.begin(), self.windows_.end(), [&](const auto& p) { return p.get() == w; });
@@ -561,26 +567,26 @@ class GtkAppImpl : public App {
     if (self.windows_.empty() && self.exit_code_.load() < 0) self.exit(0);
   }
 
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  static gboolean on_window_focus_in_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     w->app_.fire(w, WindowEvent{WindowEvent::Kind::Focused, {}, nullptr});
     return FALSE;
   }
 
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  static gboolean on_window_focus_out_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     w->app_.fire(w, WindowEvent{WindowEvent::Kind::Unfocused, {}, nullptr});
     return FALSE;
   }
 
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  static gboolean on_window_state_event(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     w->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     return FALSE;
   }
 
-  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  static WebKitWebView* on_session_create_web_view(WebKitAutomationSession*, gpointer data) {
     auto* self = static_cast<GtkAppImpl*>(data);
     // The session's first browsing context is the main window; WebDriver
     // sees the program's other windows as further handles.
@@ -594,7 +600,7 @@ class GtkAppImpl : public App {
     return nullptr;
   }
 
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  static void on_web_context_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* self = static_cast<GtkAppImpl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->context_.product_name.c_str());
@@ -603,7 +609,7 @@ class GtkAppImpl : public App {
                                         static_cast<guint64>(v.patch));
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkAppImpl::on_create_web_view), self);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkAppImpl::on_session_create_web_view), self);
   }
 
   Builder builder_;

@@ -45,25 +45,25 @@ class GtkTray : public Tray {
       }
       GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
       ids_[item] = entry.id;
-      g_signal_connect(item, "activate", G_CALLBACK(&GtkTray::on_item), this);
+      g_signal_connect(item, "activate", G_CALLBACK(&GtkTray::on_menu_item_activate), this);
       gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
     }
     gtk_widget_show_all(menu_);
-    g_signal_connect(icon_, "button-press-event", G_CALLBACK(&GtkTray::on_button), this);
-    g_signal_connect(icon_, "button-release-event", G_CALLBACK(&GtkTray::on_button), this);
-    g_signal_connect(icon_, "popup-menu", G_CALLBACK(&GtkTray::on_popup), this);
+    g_signal_connect(icon_, "button-press-event", G_CALLBACK(&GtkTray::on_icon_button_event), this);
+    g_signal_connect(icon_, "button-release-event", G_CALLBACK(&GtkTray::on_icon_button_event), this);
+    g_signal_connect(icon_, "popup-menu", G_CALLBACK(&GtkTray::on_icon_popup_menu), this);
     gtk_status_icon_set_visible(icon_, TRUE);
     return ok();
   }
 
  private:
-  static void on_item(GtkMenuItem* item, gpointer data) {
+  static void on_menu_item_activate(GtkMenuItem* item, gpointer data) {
     auto* self = static_cast<GtkTray*>(data);
     auto it = self->ids_.find(GTK_WIDGET(item));
     if (it != self->ids_.end() && self->options_.on_menu) self->options_.on_menu(it->second);
   }
 
-  static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
+  static gboolean on_icon_button_event(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<GtkTray*>(data);
     TrayIconEvent e;
     e.kind = event->type == GDK_2BUTTON_PRESS ? TrayIconEvent::Kind::DoubleClick : TrayIconEvent::Kind::Click;
@@ -78,7 +78,7 @@ class GtkTray : public Tray {
     return FALSE;
   }
 
-  static void on_popup(GtkStatusIcon*, guint, guint, gpointer data) {
+  static void on_icon_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) {
     auto* self = static_cast<GtkTray*>(data);
     gtk_menu_popup_at_pointer(GTK_MENU(self->menu_), nullptr);
   }
@@ -111,7 +111,7 @@ class KeybinderShortcuts : public GlobalShortcuts {
     if (callbacks_.count(accelerator)) return err("快捷键已注册：" + accelerator);
     auto& slot = callbacks_[accelerator];
     slot = std::make_unique<std::function<void(ShortcutState)>>(std::move(callback));
-    if (!keybinder_bind(accelerator.c_str(), &KeybinderShortcuts::on_key, slot.get())) {
+    if (!keybinder_bind(accelerator.c_str(), &KeybinderShortcuts::on_shortcut_key_pressed, slot.get())) {
       callbacks_.erase(accelerator);
       return err("无法注册全局快捷键 " + accelerator + "（可能已被其他程序占用）");
     }
@@ -119,7 +119,7 @@ class KeybinderShortcuts : public GlobalShortcuts {
   }
 
  private:
-  static void on_key(const char*, void* data) {
+  static void on_shortcut_key_pressed(const char*, void* data) {
     // The X11 grab reports the press only.
     (*static_cast<std::function<void(ShortcutState)>*>(data))(ShortcutState::Pressed);
   }

@@ -5,7 +5,7 @@
 // registered answers a neutral value here, so the actions work with any
 // editor, or none.
 import type { EditorView } from "prosemirror-view";
-import { editorPort, type EditorManager } from "../ports/editor";
+import { editorPort, type EditorInstance, type EditorManager } from "../ports/editor";
 
 export type LeaveIntent = "aside" | "discard";
 
@@ -31,25 +31,29 @@ export interface EditorLink {
   view(): EditorView | null;
 }
 
-/** The members the editor's manager may have beyond the port's required ones. */
+/** The members the editor's manager may have beyond the port's. */
 interface FullManager extends EditorManager {
   flushBeforeLeave?(intent: LeaveIntent): Promise<boolean> | boolean;
-  waitForPersistence?(docId: string): Promise<unknown>;
-  getCurrentMarkdown?(docId: string): Promise<string | null> | string | null;
   setEnsureLocationHandler?(handler: (() => Promise<boolean>) | null): void;
   suppressNextUnmountSave?(): void;
-  getInstance?(): { verifyPersistable?(text: string): IntegrityVerdict | Promise<IntegrityVerdict>; revealSourceLine?(line: number): boolean } | null;
 }
+
+/** The checks the mounted editor may offer beyond the port's instance. */
+type CheckingInstance = EditorInstance & {
+  verifyPersistable?(text: string): IntegrityVerdict | Promise<IntegrityVerdict>;
+  revealSourceLine?(line: number): boolean;
+};
 
 export function editorLinkFrom(manager: () => EditorManager): EditorLink {
   const m = () => manager() as FullManager;
+  const shown = () => m().getInstance() as CheckingInstance | null;
   return {
     async flushBeforeLeave(intent) {
       const flush = m().flushBeforeLeave;
       return flush ? (await flush.call(m(), intent)) !== false : true;
     },
     async waitForPersistence(docId) {
-      await m().waitForPersistence?.call(m(), docId);
+      await m().waitForPersistence(docId);
     },
     isEditorDirty() {
       try {
@@ -63,7 +67,7 @@ export function editorLinkFrom(manager: () => EditorManager): EditorLink {
     },
     async getCurrentMarkdown(docId) {
       try {
-        const md = await m().getCurrentMarkdown?.call(m(), docId);
+        const md = m().getCurrentMarkdown(docId);
         return typeof md === "string" ? md : null;
       } catch {
         return null;
@@ -76,7 +80,7 @@ export function editorLinkFrom(manager: () => EditorManager): EditorLink {
       m().suppressNextUnmountSave?.call(m());
     },
     async verifyPersistable(text) {
-      const instance = m().getInstance?.call(m());
+      const instance = shown();
       if (!instance?.verifyPersistable) return null;
       try {
         return await instance.verifyPersistable(text);
@@ -85,7 +89,7 @@ export function editorLinkFrom(manager: () => EditorManager): EditorLink {
       }
     },
     revealSourceLine(line) {
-      return m().getInstance?.call(m())?.revealSourceLine?.(line) === true;
+      return shown()?.revealSourceLine?.(line) === true;
     },
     view() {
       try {

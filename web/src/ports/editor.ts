@@ -17,11 +17,38 @@ export interface EditorManagerState {
   selectionState: Record<string, unknown> | null;
 }
 
+/** The mounted editor instance. */
+export interface EditorInstance {
+  view: EditorView;
+  setMarkdown(text: string): Promise<void>;
+  getMarkdown(): string;
+}
+
 export interface EditorManager {
   getState(): EditorManagerState;
   subscribe(listener: () => void): () => void;
   requestSave(docId?: string): Promise<boolean>;
   isEditorDirty(): boolean;
+  /** The mounted editor, or null. */
+  getInstance(): EditorInstance | null;
+  /** Parses the Markdown as a loaded document and replaces the mounted editor's whole content with it. */
+  setMarkdown(text: string): Promise<void>;
+  getRenderedDocId(): string | null;
+  waitForPersistence(docId: string): Promise<void>;
+  /** The shown document's current Markdown, or null. */
+  getCurrentMarkdown(docId: string): string | null;
+  /** Jobs of one document run one after another. */
+  runPersistence<T>(docId: string, job: () => Promise<T>): Promise<T>;
+  /** False after 5,000 ms. */
+  waitForDocumentReady(docId: string): Promise<boolean>;
+}
+
+export interface MarkdownEditorProps {
+  docId: string;
+  initialContent: string;
+  contentRevisions?: Readonly<Record<string, number>>;
+  editorRebuildToken?: number | string;
+  onContentChange?(markdown: string): void;
 }
 
 const emptyEditorState = createObservable<EditorManagerState>({ view: null, commands: null, selectionState: null });
@@ -31,6 +58,8 @@ export interface EditorPort {
   configureParserWorker(factory: () => Worker): void;
   markMilestone(name: string, time?: number): void;
   editorManager: EditorManager;
+  /** The document area's editor; null until the editor module is installed. */
+  MarkdownEditor: ComponentType<MarkdownEditorProps> | null;
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
@@ -55,7 +84,15 @@ export const editorPort = createPort<EditorPort>("editor", {
     subscribe: emptyEditorState.subscribe,
     requestSave: async () => false,
     isEditorDirty: () => false,
+    getInstance: () => null,
+    setMarkdown: async () => undefined,
+    getRenderedDocId: () => null,
+    waitForPersistence: async () => undefined,
+    getCurrentMarkdown: () => null,
+    runPersistence: (_docId, job) => job(),
+    waitForDocumentReady: async () => false,
   },
+  MarkdownEditor: null,
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { isSaveShortcut, windowTitle } from "./ProvisionalShell";
+import { isSaveShortcut } from "../../editor/saveShortcut";
+import { windowTitle } from "./ProvisionalShell";
 
 describe("window title", () => {
   it.each([

@@ -1,11 +1,12 @@
 // The ports this window's frame puts in place while it is mounted: native
 // file access, file-scope grants, preferences with the cross-window state
-// signal, and the documents port over this window's session. The answer
-// removes every one of them again.
+// signal, the documents port over this window's session, and the editor
+// with its manager. The answer removes every one of them again.
 import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
 import type { DocumentSession } from "../../documents/documentSession";
 import { installDocumentsPort } from "../../documents/installPort";
+import { installEditorPort } from "../../editor/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
 import { documentsPort } from "../../ports/documents";
@@ -17,8 +18,10 @@ export function installFramePorts(session: DocumentSession): () => void {
   const removePreferences = installPreferencesPort();
   const removeDocuments = installDocumentsPort(session);
   const removeGrants = documentsPort.install({ ...documentsPort(), grantFileScope, grantDirScope });
+  const removeEditor = installEditorPort();
 
   return () => {
+    removeEditor();
     removeGrants();
     removeDocuments();
     removePreferences();

@@ -1,5 +1,5 @@
-// This window's document session with its plain-text pane, the
-// outside-change question, tab closing and the drafts of an earlier run,
+// This window's document session over the editor behind the editor port,
+// the outside-change question, tab closing and the drafts of an earlier run,
 // wired to the page's messages, notices, action runner and preferences.
 import { createObservable } from "../../base/observable";
 import { pageMessage } from "../../base/pageMessage";
@@ -7,18 +7,17 @@ import { recordStageTiming } from "../../diagnostics/stages";
 import { documentMarks } from "../../documents/documentMarks";
 import { draftMap } from "../../documents/draftMap";
 import { portEditorLink } from "../../documents/editorLink";
-import { diskBaselines, documentStore, draftMirror, fileRepository } from "../../documents/library";
+import { documentStore, draftMirror } from "../../documents/library";
 import { saveModeOf, saveViewFrom } from "../../documents/saveView";
 import type { SessionUi } from "../../documents/sessionContext";
 import { createTabCloseController } from "../../documents/tabClose";
 import { createWindowDocumentSession, createWindowExternalChange } from "../../documents/windowSession";
-import { DOC_UPDATED_EVENT } from "../../documents/sessionRuntime";
 import { currentWindowLabel } from "../../bridge/host";
 import { translate } from "../../i18n";
 import { getPreference } from "../../preferences/preferences";
+import { editorPort } from "../../ports/editor";
 import { mediaPort } from "../../ports/media";
 import { runExclusive, showNotice } from "../actions";
-import { createPlainEditor } from "./plainEditor";
 import { findRecoveredDrafts, type RecoveredDraft } from "./recoveredDrafts";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
@@ -65,26 +64,20 @@ const ui: SessionUi = {
   timing: recordStageTiming,
 };
 
-export const plainEditor = createPlainEditor({
-  store: documentStore,
-  repository: fileRepository,
-  baselines: diskBaselines,
-  drafts: draftMap,
-  saveStatus: documentMarks.saveStatus,
-  reportConflict: (docId, reason) => diskAlerts.report(docId, reason),
-  saveFailed: () => void pageMessage.warning(text("editor:core.saveFailedShort")),
-  written: (docId, updatedAt) => window.dispatchEvent(new CustomEvent(DOC_UPDATED_EVENT, { detail: { docId, updatedAt } })),
-});
+export const windowSession = createWindowDocumentSession(ui, portEditorLink);
 
-export const windowSession = createWindowDocumentSession(ui, plainEditor.link(portEditorLink));
-plainEditor.follow(windowSession.store);
+const isShown = (id: string) => windowSession.store.get().activeDocId === id;
+const editorDirty = (id: string) => isShown(id) && portEditorLink.isEditorDirty();
 
 export const diskAlerts = createWindowExternalChange({
   reload: (id) => windowSession.api.reloadDocument(id),
   saveAs: (id) => windowSession.api.exportMarkdownById(id),
-  editorHasUnsavedChanges: (id) => plainEditor.hasUnsavedText(id),
-  saveEditor: (id) => plainEditor.save(id),
-  currentText: (id) => plainEditor.value(id),
+  editorHasUnsavedChanges: (id) => draftMap.getDraft(id) !== undefined || editorDirty(id),
+  saveEditor: (id) => portEditorLink.requestSave(id),
+  currentText: (id) =>
+    editorPort().editorManager.getCurrentMarkdown(id) ??
+    draftMap.getDraftContent(id) ??
+    (isShown(id) ? windowSession.store.get().activeDocContent : null),
   warn: (message) => void pageMessage.warning(message),
 });
 
@@ -93,7 +86,7 @@ export const saveViewOf = (id: string) =>
     entry: windowSession.store.get().documents.find((d) => d.id === id),
     hasDraft: draftMap.getDraft(id) !== undefined,
     status: documentMarks.saveStatus.get(id),
-    editorDirty: false,
+    editorDirty: editorDirty(id),
   });
 
 export const tabClose = createTabCloseController({
@@ -109,13 +102,12 @@ export const tabClose = createTabCloseController({
 /** Drafts an earlier run left, offered back until the user restores them. */
 export const recoveredDrafts = createObservable<RecoveredDraft[]>([]);
 
-let started = false;
+let offered = false;
 
-/** Starts the session once per page, then looks for the drafts of an earlier run. */
-export function startWindowSession(bootOpenPaths: readonly string[]): void {
-  if (started) return;
-  started = true;
-  windowSession.start(bootOpenPaths);
+/** Once per page, after the session's start-up restore: looks for the drafts of an earlier run. */
+export function offerRecoveredDrafts(): void {
+  if (offered) return;
+  offered = true;
   void windowSession
     .ready()
     .then(() =>

@@ -1,0 +1,133 @@
+// Typing benchmark in the real program (WebKitGTK through WebDriver, under
+// Xvfb): the time from a key event to the next painted frame while typing
+// into an empty document and into a generated 5,000-paragraph one (median and
+// 95th percentile, and their ratio), and the time from handing the program a
+// 200 KB and a 1 MB document to the first editable frame.
+//
+// Run (after ./scripts/build.sh):
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys]
+import { spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { cleanup, makeHome, programPath, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+
+const KEYS = Number(process.argv[2] ?? 300);
+const FRAME_MS = 16;
+
+function paragraphs(count) {
+  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
+  const out = [];
+  for (let i = 0; i < count; i++) {
+    const w = (k) => words[(i * 7 + k) % words.length];
+    out.push(`Paragraph ${i}: ${w(0)} **${w(1)}** ${w(2)} *${w(3)}* ${w(4)} \`${w(5)}\` ${w(6)} ${w(7)} ${w(8)} ${w(9)}.`);
+  }
+  return out.join("\n\n") + "\n";
+}
+
+function ofSize(bytes) {
+  let text = "";
+  for (let n = 0; text.length < bytes; n += 500) {
+    text += `## Section ${n}\n\n` + paragraphs(500) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
+  }
+  return text;
+}
+
+const stats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { median: at(0.5), p95: at(0.95), n: sorted.length };
+};
+const ms = (v) => `${v.toFixed(2)} ms`;
+
+// Records, in the page, the time from each key press to the frame after it.
+const INSTALL_PROBE = `
+  window.__keyLatency = [];
+  window.addEventListener("keydown", (e) => {
+    const start = performance.now();
+    requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - start), 0));
+  }, true);
+`;
+
+async function focusEnd(driver) {
+  await driver.executeScript(`
+    const el = document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
+    el.focus();
+    const last = el.lastElementChild || el;
+    const range = document.createRange(); range.selectNodeContents(last); range.collapse(false);
+    const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);
+  `);
+}
+
+async function typingLatency(home, file) {
+  const { driver, stop } = await startProgram({ home, args: [file] });
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror')`), 60000);
+    await focusEnd(driver);
+    const text = "the quick brown fox jumps over the lazy dog ";
+    // Warm-up keys first (code paths compiled, lazy modules loaded), then the measured ones.
+    for (let i = 0; i < 30; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
+    await new Promise((r) => setTimeout(r, 1000));
+    await driver.executeScript(INSTALL_PROBE);
+    for (let i = 0; i < KEYS; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
+    await new Promise((r) => setTimeout(r, 500));
+    return stats(await driver.executeScript("return window.__keyLatency"));
+  } finally {
+    await stop();
+  }
+}
+
+async function timeToEditable(home, env, driver, file) {
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    window.__opened = null;
+    window.__RAVLO_HOST__.listen("open-markdown-files", () => { window.__opened = performance.now(); }).then(() => done());
+  `);
+  const before = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`);
+  const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
+  if (handed.status !== 0) throw new Error(`second start failed: ${handed.stderr}`);
+  return driver.executeAsyncScript(
+    `const [before, done] = [arguments[0], arguments[arguments.length - 1]];
+     const check = () => {
+       const el = document.querySelector('[data-testid="markdown-editor"]');
+       if (window.__opened !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
+         requestAnimationFrame(() => setTimeout(() => done(performance.now() - window.__opened), 0));
+       } else setTimeout(check, 5);
+     };
+     check();`,
+    before,
+  );
+}
+
+const home = makeHome();
+try {
+  const empty = join(home, "empty.md");
+  const large = join(home, "large.md");
+  writeFileSync(empty, "");
+  writeFileSync(large, paragraphs(5000));
+  const small = await typingLatency(home, empty);
+  const big = await typingLatency(home, large);
+  console.log(`key to next frame, empty document:       median ${ms(small.median)}  p95 ${ms(small.p95)}  (n=${small.n})`);
+  console.log(`key to next frame, 5,000 paragraphs:     median ${ms(big.median)}  p95 ${ms(big.p95)}  (n=${big.n})`);
+  console.log(`ratio large/empty:                       median ${(big.median / small.median).toFixed(2)}x  p95 ${(big.p95 / small.p95).toFixed(2)}x`);
+  console.log(`p95 within one frame (${FRAME_MS} ms):            ${big.p95 <= FRAME_MS ? "yes" : "no"}`);
+
+  const doc200 = join(home, "doc-200k.md");
+  const doc1m = join(home, "doc-1m.md");
+  writeFileSync(doc200, ofSize(200 * 1024));
+  writeFileSync(doc1m, ofSize(1024 * 1024));
+  const { driver, stop, env } = await startProgram({ home, args: [empty] });
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"]')`), 60000);
+    const t200 = await timeToEditable(home, env, driver, doc200);
+    const t1m = await timeToEditable(home, env, driver, doc1m);
+    console.log(`open to first editable frame, 200 KB:    ${ms(t200)}`);
+    console.log(`open to first editable frame, 1 MB:      ${ms(t1m)}`);
+    console.log(`ratio 1 MB/200 KB:                       ${(t1m / t200).toFixed(2)}x`);
+  } finally {
+    await stop();
+  }
+} finally {
+  cleanup(home);
+}

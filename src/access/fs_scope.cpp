@@ -1,0 +1,147 @@
+#include "access/fs_scope.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "access/path_guard.h"
+#include "base/os_error.h"
+#include "base/path_flavour.h"
+
+namespace {
+
+constexpr auto kFlavour = path_flavour::runtime_flavour();
+
+// realpath(3), which resolves every link and "." and ".." as the kernel does.
+Result<std::string> real_path(const std::string& path, int& error) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) {
+    error = errno;
+    return err(base::os_error_text(error));
+  }
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The folder that holds a canonical path ("/" holds itself).
+std::string canonical_parent(const std::string& canonical) {
+  size_t slash = canonical.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : canonical.substr(0, slash);
+}
+
+}  // namespace
+
+Result<std::string> canonical_path(const std::string& path) {
+  if (path_flavour::has_control_character(path))
+    return err("文件作用域拒绝含控制字符的路径：" + path_flavour::escape_control_characters(path));
+  if (!path_flavour::is_absolute(kFlavour, path)) return err("文件作用域只接受绝对路径：" + path);
+
+  // Walk up until an existing part is found; what was cut off is the
+  // missing rest, appended afterwards.
+  std::string existing = path;
+  std::vector<std::string> missing;
+  for (;;) {
+    int error = 0;
+    auto real = real_path(existing, error);
+    if (real) {
+      if (!missing.empty()) {
+        // The first missing name must be truly absent: realpath also fails
+        // on a dangling link, and a write through it lands at its target.
+        struct stat st;
+        std::string first = join(*real, missing.back());
+        if (::lstat(first.c_str(), &st) == 0) return err("路径经过无法解析的符号链接：" + path);
+      }
+      std::string out = *real;
+      for (auto it = missing.rbegin(); it != missing.rend(); ++it) out = join(out, *it);
+      return out;
+    }
+    if (error != ENOENT) return err("无法解析路径的真实位置：" + path + "（" + real.error() + "）");
+    auto parsed = path_flavour::parse(kFlavour, existing);
+    if (parsed.components.empty()) return err("无法解析路径的真实位置：" + path + "（" + real.error() + "）");
+    const auto& last = parsed.components.back();
+    // Past a missing folder the kernel would stop; ".." there cannot be
+    // resolved against anything real, so the path is not put in any form.
+    if (last.kind != path_flavour::ComponentKind::Normal) return err("路径含无法解析的 . 或 .. 组件：" + path);
+    missing.emplace_back(last.text);
+    existing = *path_flavour::parent(kFlavour, existing);
+  }
+}
+
+Status<> FsScope::allow_file(const std::string& path) {
+  auto canonical = canonical_path(path);
+  if (!canonical) return err(canonical.error());
+  std::unique_lock lock(mu_);
+  files_.insert(std::move(*canonical));
+  return ok();
+}
+
+Status<> FsScope::allow_directory(const std::string& path, bool recursive) {
+  auto canonical = canonical_path(path);
+  if (!canonical) return err(canonical.error());
+  std::unique_lock lock(mu_);
+  auto [it, inserted] = folders_.emplace(std::move(*canonical), recursive);
+  if (!inserted && recursive) it->second = true;
+  return ok();
+}
+
+bool FsScope::is_allowed(const std::string& path) const {
+  // The file system is consulted outside the lock; the lock only guards the
+  // two tables.
+  auto canonical = canonical_path(path);
+  if (!canonical) return false;
+  std::shared_lock lock(mu_);
+  return admits(*canonical);
+}
+
+bool FsScope::admits(const std::string& canonical) const {
+  if (files_.count(canonical) || folders_.count(canonical)) return true;
+  if (canonical == "/") return false;
+  // A direct entry of any allowed folder; anything deeper only below a
+  // recursive one. Ancestors are whole components, never text prefixes.
+  std::string folder = canonical_parent(canonical);
+  if (folders_.count(folder)) return true;
+  for (;;) {
+    if (auto it = folders_.find(folder); it != folders_.end() && it->second) return true;
+    if (folder == "/") return false;
+    folder = canonical_parent(folder);
+  }
+}
+
+namespace {
+
+// The guard applies to the path as sent and to what it resolves to, so a
+// symbolic link cannot carry a grant to a location the guard refuses.
+Status<> guard_both_forms(const std::string& path) {
+  auto guarded = path_guard::guard_grant_path(path);
+  if (!guarded) return err(guarded.error());
+  auto resolved = canonical_path(path);
+  if (resolved && *resolved != path) {
+    auto target = path_guard::guard_grant_path(*resolved);
+    if (!target) return err(target.error());
+  }
+  return ok();
+}
+
+}  // namespace
+
+Status<> add_fs_file_scope(FsScope& scope, const std::string& path) {
+  if (auto guarded = guard_both_forms(path); !guarded) return guarded;
+  if (auto st = scope.allow_file(path); !st) return st;
+  auto folder = path_flavour::parent(kFlavour, path);
+  if (!folder || path_flavour::is_root(kFlavour, *folder)) return ok();
+  return scope.allow_directory(*folder, false);
+}
+
+Status<> add_fs_dir_scope(FsScope& scope, const std::string& path, bool recursive) {
+  if (auto guarded = guard_both_forms(path); !guarded) return guarded;
+  return scope.allow_directory(path, recursive);
+}

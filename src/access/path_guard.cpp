@@ -1,0 +1,115 @@
+#include "access/path_guard.h"
+
+#include <array>
+
+#include "base/utf8.h"
+
+namespace path_guard {
+namespace {
+
+using path_flavour::ComponentKind;
+
+// Top-level system locations of both platforms, lower case, tried in order.
+// A row matches only as whole components, which is what lets
+// "/program files (x86)/x" pass "/program files" and hit its own row.
+constexpr std::array<std::string_view, 16> kSensitiveLocations = {
+    "/windows",     "/program files", "/program files (x86)",
+    "/programdata", "/system32",      "/system",
+    "/bin",         "/sbin",          "/usr",
+    "/etc",         "/boot",          "/dev",
+    "/proc",        "/sys",           "/library",
+    "/private",
+};
+
+std::string with_path(const char* lead, std::string_view path) {
+  std::string out(lead);
+  out += path;
+  return out;
+}
+
+PathForm refused(std::string message) { return {PathForm::Outcome::Refused, std::move(message)}; }
+
+}  // namespace
+
+std::string not_absolute_message(std::string_view path) { return with_path("拒绝授权非绝对路径: ", path); }
+std::string root_message(std::string_view path) { return with_path("拒绝授权文件系统根目录: ", path); }
+std::string sensitive_location_message(std::string_view path, std::string_view row) {
+  std::string out = with_path("拒绝授权系统敏感位置: ", path);
+  out += "（命中 ";
+  out += row;
+  out += "）";
+  return out;
+}
+std::string verbatim_or_unc_message(std::string_view path) {
+  return with_path("拒绝 verbatim / UNC 形式的路径：", path);
+}
+std::string dot_or_doubled_separator_message(std::string_view path) {
+  return with_path("拒绝路径点组件或重复分隔符：", path);
+}
+std::string alternate_data_stream_message(std::string_view path) {
+  return with_path("拒绝 Windows 备用数据流写法：", path);
+}
+std::string alias_message(std::string_view path) { return with_path("拒绝 Windows 路径别名写法：", path); }
+std::string parent_component_message(std::string_view path) { return with_path("拒绝含 .. 的路径：", path); }
+std::string control_character_message(std::string_view path) {
+  return with_path("拒绝含控制字符的路径：", path_flavour::escape_control_characters(path));
+}
+
+std::optional<std::string_view> match_sensitive_location(std::string_view key) {
+  for (std::string_view row : kSensitiveLocations) {
+    if (key == row) return row;
+    if (key.size() > row.size() && key.substr(0, row.size()) == row && key[row.size()] == '/') return row;
+  }
+  return std::nullopt;
+}
+
+PathForm check_path_form(std::string_view path, Flavour flavour) {
+  // A NUL cuts the path short at the system interface, and other control
+  // characters make it show one thing and name another: refused first.
+  if (path_flavour::has_control_character(path)) return refused(control_character_message(path));
+
+  const std::string s1 = path_flavour::with_forward_slashes(flavour, path);
+  if (s1.size() > 1 && s1.compare(0, 2, "//") == 0) return refused(verbatim_or_unc_message(path));
+
+  const std::string_view rest = path_flavour::strip_drive_prefix(flavour, s1);
+  if (rest.find("//") != std::string_view::npos) return refused(dot_or_doubled_separator_message(path));
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    if (rest.substr(start, end - start) == ".") return refused(dot_or_doubled_separator_message(path));
+    start = end + 1;
+  }
+
+  if (path_flavour::has_alternate_data_streams(flavour) && rest.find(':') != std::string_view::npos)
+    return refused(alternate_data_stream_message(path));
+
+  const path_flavour::ParsedPath parsed = path_flavour::parse(flavour, path);
+  if (path_flavour::has_name_aliases(flavour)) {
+    for (const auto& c : parsed.components) {
+      if (c.kind == ComponentKind::Normal && path_flavour::is_name_alias(c.text)) return refused(alias_message(path));
+    }
+  }
+  for (const auto& c : parsed.components) {
+    if (c.kind == ComponentKind::ParentDir) return refused(parent_component_message(path));
+  }
+
+  const std::string lowered = base::unicode_lower(s1);
+  if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered)))
+    return {PathForm::Outcome::SensitiveLocation, std::string(*row)};
+  return {};
+}
+
+Result<std::string> guard_grant_path(std::string_view path, Flavour flavour) {
+  if (path_flavour::has_control_character(path)) return err(control_character_message(path));
+  if (!path_flavour::is_absolute(flavour, path)) return err(not_absolute_message(path));
+  if (!path_flavour::has_parent(flavour, path)) return err(root_message(path));
+  PathForm form = check_path_form(path, flavour);
+  switch (form.outcome) {
+    case PathForm::Outcome::Accepted: return std::string(path);
+    case PathForm::Outcome::Refused: return err(std::move(form.text));
+    case PathForm::Outcome::SensitiveLocation: return err(sensitive_location_message(path, form.text));
+  }
+  return err(not_absolute_message(path));
+}
+
+}  // namespace path_guard

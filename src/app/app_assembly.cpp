@@ -1,0 +1,108 @@
+#include "app/app_assembly.h"
+
+#include <cstdio>
+
+#include "access/fs_scope.h"
+#include "app/boot_timing.h"
+#include "app/catalogue.h"
+#include "app/setup.h"
+#include "base/log.h"
+#include "bridge/dispatcher.h"
+#include "documents/lease.h"
+#include "documents/pdf_export.h"
+#include "plugins/app_plugin.h"
+#include "plugins/dialog_plugin.h"
+#include "plugins/event_plugin.h"
+#include "plugins/fs_plugin.h"
+#include "plugins/notification_plugin.h"
+#include "plugins/path_plugin.h"
+#include "plugins/shell_plugin.h"
+#include "plugins/window_plugin.h"
+#include "shell/quit_flow.h"
+#include "shell/single_instance.h"
+#include "shell/startup_files.h"
+#include "shell/window_hooks.h"
+#include "shell/window_router.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+// A plugin whose commands arrive with a later part of the program; it holds
+// its place in the start order now.
+host::Plugin placeholder_plugin(std::string name) {
+  host::Plugin p;
+  p.name = std::move(name);
+  return p;
+}
+
+// The drop-path probe's plugin. Empty until the probe lands: it only holds
+// its place in the start order; no web view gets a probe yet.
+host::Plugin drop_path_probe_plugin() {
+  host::Plugin p;
+  p.name = "drop-path-probe";
+  return p;
+}
+
+// The paper scheme's handler. Empty until the PDF export lands: nothing is
+// ever staged, so every request answers "paper not found".
+host::SchemeResponse serve_paper_request(host::App&, const host::SchemeRequest&) {
+  host::SchemeResponse res;
+  res.status = 404;
+  res.mime = "text/plain";
+  const std::string body = "paper not found";
+  res.body.assign(body.begin(), body.end());
+  return res;
+}
+
+void must(Status<> registered) {
+  // Each type is registered exactly once here, so a refusal is a bug.
+  if (!registered) {
+    base::log_line("main", registered.error());
+    std::abort();
+  }
+}
+
+}  // namespace
+
+host::Builder assemble_app(const AssemblyInputs& inputs) {
+  host::Builder b;
+  // Plugins start in this order when the application is built: a second
+  // start of the program ends inside the first before anything else exists.
+  SingleInstanceOptions single;
+  single.args = inputs.args;
+  b.plugin(make_single_instance_plugin(&on_second_instance, single));
+  b.plugin(plugins::make_shell_plugin());
+  b.plugin(plugins::make_dialog_plugin());
+  b.plugin(plugins::make_fs_plugin());
+  b.plugin(placeholder_plugin("global-shortcut"));
+  b.plugin(placeholder_plugin("updater"));
+  b.plugin(plugins::make_notification_plugin());
+  b.plugin(drop_path_probe_plugin());
+  // The framework's own built-in plugins: identity, events, windows, paths.
+  b.plugin(plugins::make_app_plugin());
+  b.plugin(plugins::make_event_plugin());
+  b.plugin(plugins::make_window_plugin());
+  b.plugin(plugins::make_path_plugin());
+
+  must(b.manage(std::make_shared<WindowRouter>()));
+  must(b.manage(std::make_shared<BootClock>(inputs.boot_instant)));
+  must(b.manage(std::make_shared<DiagMode>(DiagMode{inputs.diag})));
+  must(b.manage(std::make_shared<PaperHub>()));
+  must(b.manage(std::make_shared<DocLeases>()));
+  must(b.manage(std::make_shared<QuitRounds>()));
+  // The one active workspace of the process.
+  must(b.manage(std::make_shared<workspace::Workspace>()));
+  // The file-system plugin's run-time scope, widened by grants and dialogs.
+  must(b.manage(std::make_shared<FsScope>()));
+
+  b.on_window_event(&on_window_destroyed);
+  b.register_uri_scheme("ravlomd-paper", &serve_paper_request);
+  b.invoke_handler(&bridge::invoke_dispatcher);
+  std::vector<std::string> args = inputs.args;
+  b.setup([args](host::App& app) {
+    SetupEnv env = SetupEnv::from_process();
+    env.args = args;
+    return setup_app(app, app.tray(), app.shortcuts(), env);
+  });
+  return b;
+}

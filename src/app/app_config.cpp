@@ -1,0 +1,59 @@
+#include "app/app_config.h"
+
+#include "access/permissions.h"
+#include "app/embedded_assets.h"
+#include "app/window_icon.h"
+#include "shell/window_router.h"
+
+namespace {
+
+// Minisign public key (base64 of the key file) that update packages must be
+// signed with. A public key is no secret; the signing key is kept elsewhere.
+constexpr const char* kUpdaterPubkey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQzdBRkU3NDc4MDgyMjBDRQpSV1RIcitkSGdJSWd6aGJQZDZUM0k3cnlaMVZMRU"
+    "RHTXJZY2RRS3NaR2FhNVFOam1sTUs4cWplTwo=";
+constexpr const char* kUpdateEndpoint = "https://updates.ravlo.app/updates/ravlo-md/{{target}}-{{arch}}/latest.json";
+
+}  // namespace
+
+host::WindowOptions main_window_options() { return editor_window_options("main"); }
+
+Json updater_config() {
+  Json u = Json::object();
+  u["endpoints"] = Json::array({kUpdateEndpoint});
+  u["pubkey"] = kUpdaterPubkey;
+  u["windows"] = Json{{"installMode", "passive"}};
+  return u;
+}
+
+BuildInputs build_inputs() {
+  return BuildInputs{
+      "http://localhost:1421/",
+      "../dist-desktop",
+      {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}};
+}
+
+host::PackageInfo package_info() {
+  host::PackageInfo p;
+  p.name = kProductName;
+  p.version = {1, 0, 5, "", ""};
+  p.authors = "you";
+  p.description = "ravloMD: a Markdown editor, the desktop edition";
+  p.crate_name = "ravlo-md";
+  return p;
+}
+
+Result<host::Context> build_generated_context(EmbeddedAssets assets) {
+  host::Context ctx;
+  ctx.product_name = kProductName;
+  ctx.identifier = kIdentifier;
+  ctx.windows.push_back(main_window_options());
+  (void)build_inputs();
+  ctx.plugin_config = Json::object();
+  ctx.plugin_config["updater"] = updater_config();
+  ctx.assets = std::make_shared<EmbeddedAssetSource>(assets);
+  ctx.default_window_icon = load_default_window_icon();
+  ctx.package = package_info();
+  ctx.permissions = permissions::make_permission_check();
+  return ctx;
+}

@@ -1,0 +1,84 @@
+#include "app/catalogue.h"
+
+#include "access/fs_scope.h"
+#include "app/boot_timing.h"
+#include "bridge/decode.h"
+#include "documents/draft_mirror.h"
+#include "documents/lease.h"
+#include "documents/state_broadcast.h"
+#include "shell/default_app.h"
+#include "shell/window_router.h"
+#include "workspace/commands.h"
+
+namespace bridge {
+
+namespace {
+
+void append(std::vector<CommandSpec>& to, std::vector<CommandSpec> rows) {
+  for (auto& row : rows) to.push_back(std::move(row));
+}
+
+Answer grant_answer(const Status<>& r) {
+  if (!r) return err(r.error());
+  return Json(nullptr);
+}
+
+Answer add_file_scope(host::App& app, const host::Invocation& call) {
+  auto path = text_arg(call, "path");
+  if (!path) return err(path.error());
+  FsScope* scope = app.state<FsScope>();
+  if (scope == nullptr) return err("文件访问范围未注册");
+  return grant_answer(add_fs_file_scope(*scope, *path));
+}
+
+Answer add_dir_scope(host::App& app, const host::Invocation& call) {
+  auto path = text_arg(call, "path");
+  if (!path) return err(path.error());
+  auto recursive = bool_arg(call, "recursive");
+  if (!recursive) return err(recursive.error());
+  FsScope* scope = app.state<FsScope>();
+  if (scope == nullptr) return err("文件访问范围未注册");
+  return grant_answer(add_fs_dir_scope(*scope, *path, *recursive));
+}
+
+// The grant commands answer within the call, through their own handler.
+void run_handler(host::Invocation& call, Answer answer) { respond(call, std::move(answer)); }
+
+}  // namespace
+
+std::vector<CommandSpec> command_catalogue() {
+  std::vector<CommandSpec> all = {
+      // Documents and drafts.
+      inline_command("read_draft_mirror", cmd_read_draft_mirror),
+      inline_command("merge_draft_mirror", cmd_merge_draft_mirror),
+      handler_command("acquire_doc_lease", run<cmd_acquire_doc_lease>),
+      handler_command("release_doc_lease", run<cmd_release_doc_lease>),
+      handler_command("add_fs_file_scope",
+                      [](host::App& app, host::Invocation& call) { run_handler(call, add_file_scope(app, call)); }),
+      handler_command("add_fs_dir_scope",
+                      [](host::App& app, host::Invocation& call) { run_handler(call, add_dir_scope(app, call)); }),
+      // Preferences and themes: tell every window a shared state changed.
+      inline_command("notify_state_changed", cmd_notify_state_changed),
+      // Application shell.
+      handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
+      handler_command("new_window", run<cmd_new_window>),
+      handler_command("has_other_editor_windows", run<cmd_has_other_editor_windows>),
+      handler_command("get_boot_timing", run<cmd_get_boot_timing>),
+      handler_command("is_perf_diagnostic_enabled", run<cmd_is_perf_diagnostic_enabled>),
+      handler_command("write_perf_report", run<cmd_write_perf_report>),
+      handler_command("get_default_handler_state", run<cmd_get_default_handler_state>),
+      handler_command("set_default_handler", run<cmd_set_default_handler>),
+      handler_command("open_default_apps_settings", run<cmd_open_default_apps_settings>),
+  };
+  // Feature modules that keep their own table of commands join here, one
+  // line each.
+  append(all, workspace::workspace_commands());
+  return all;
+}
+
+bool invoke_dispatcher(host::App& app, host::Invocation& call) {
+  static const Dispatcher dispatcher(command_catalogue());
+  return dispatcher.dispatch(app, call);
+}
+
+}  // namespace bridge

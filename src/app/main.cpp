@@ -1,0 +1,56 @@
+// The program's entry: takes the boot instant, reads the diagnostic switch,
+// assembles the application, builds its context on a thread of its own and
+// runs the event loop until the process ends.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "app/app_assembly.h"
+#include "app/boot_timing.h"
+#include "app/startup_context.h"
+#include "base/log.h"
+#include "host/gtk/gtk_app.h"
+
+namespace {
+
+[[noreturn]] void run_app(int argc, char** argv) {
+  const auto boot_instant = std::chrono::steady_clock::now();
+  const bool diag = DiagMode::parse(std::getenv("RAVLO_DEV_PERF"));
+
+  host::gtk::Options options;
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--automation") {
+      options.automation = true;
+      continue;
+    }
+    args.emplace_back(argv[i]);
+  }
+
+  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args});
+
+  auto context = build_context_on_thread(embedded_assets());
+  if (!context) {
+    base::log_untagged_line(context.error());
+    std::exit(1);
+  }
+  if (!context.value()) {
+    base::log_untagged_line("failed to create the generated application context: " + context.value().error());
+    std::exit(101);
+  }
+
+  auto app = host::gtk::build_app(std::move(builder), std::move(context.value().value()), options);
+  if (!app) {
+    base::log_untagged_line("error while building the application: " + app.error());
+    std::exit(1);
+  }
+  // The run callback reacts to no run event: the program acts through the
+  // hooks and handlers it registered.
+  app.value()->run([](host::App&, host::RunEvent) {});
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { run_app(argc, argv); }

@@ -1,3 +1,0 @@
-#include "quit_flow.h"
-
-void QuitRounds::window_gone(const std::string& /*label*/) {}

@@ -1,0 +1,3 @@
+#include "shell/quit_flow.h"
+
+void QuitRounds::window_gone(const std::string& /*label*/) {}

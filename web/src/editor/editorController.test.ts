@@ -1,0 +1,222 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { createDraftMap } from "../documents/draftMap";
+import { createSessionRegistry } from "../documents/sessionRegistry";
+import { createEditorController, type ControllerDeps, type NoticeKind, type SaveMode } from "./editorController";
+import { createEditorManager } from "./editorManager";
+import type { EditorSession } from "./editorSession";
+import { sessionWith, toEndOfFirstBlock, type } from "./testSession";
+
+interface Page {
+  files: Map<string, string>;
+  previous: Map<string, string>;
+  writes: Array<[string, string]>;
+  notices: NoticeKind[];
+  drafts: ReturnType<typeof createDraftMap>;
+  manager: ReturnType<typeof createEditorManager>;
+  controller: ReturnType<typeof createEditorController>;
+  session: EditorSession;
+  mode: { value: SaveMode };
+}
+
+let page: Page | null = null;
+afterEach(() => {
+  page?.session.destroy();
+  page = null;
+  vi.useRealTimers();
+});
+
+/** A controller over in-memory files (path = id), attached to a real session. */
+async function editorOver(files: Record<string, string>, mode: SaveMode = "auto", overrides: Partial<ControllerDeps> = {}): Promise<Page> {
+  const store = new Map(Object.entries(files));
+  const previous = new Map<string, string>();
+  const writes: Array<[string, string]> = [];
+  const notices: NoticeKind[] = [];
+  const drafts = createDraftMap();
+  const manager = createEditorManager(1000);
+  const modeRef = { value: mode };
+  const controller = createEditorController({
+    manager,
+    store: {
+      getDocPath: async (id) => (store.has(id) ? id : null),
+      setDocumentContent: async (id, text) => {
+        previous.set(id, store.get(id) ?? "");
+        store.set(id, text);
+        writes.push([id, text]);
+        return { updatedAt: 1 };
+      },
+      getPreviousContent: async (id) => previous.get(id) ?? null,
+      restorePreviousContent: async (id) => {
+        if (!previous.has(id)) return false;
+        store.set(id, previous.get(id)!);
+        return true;
+      },
+    },
+    drafts,
+    baselines: { getBaselineHash: () => null, recordBaselineHash: () => undefined },
+    registry: createSessionRegistry(),
+    diskGate: async () => "clean",
+    saveMode: () => modeRef.value,
+    setSaveStatus: () => undefined,
+    notify: (kind) => notices.push(kind),
+    emit: () => undefined,
+    onContentChange: () => undefined,
+    timeStage: (_name, body) => body(),
+    now: () => 0,
+    ...overrides,
+  });
+  const session = await sessionWith("", {
+    onChange: (md, info) => controller.onSessionChange(md, info),
+    onParseFallback: (text) => controller.onParseFallback(text),
+  });
+  controller.attach(session);
+  page = { files: store, previous, writes, notices, drafts, manager, controller, session, mode: modeRef };
+  return page;
+}
+
+async function show(p: Page, id: string) {
+  await p.controller.show(id, p.files.get(id) ?? "", 0);
+}
+
+function typeAtEnd(p: Page, text: string) {
+  toEndOfFirstBlock(p.session.view);
+  type(p.session.view, text);
+}
+
+describe("saving", () => {
+  it("autosave writes 150 ms after the last emitted change, only the edited block changing", async () => {
+    const p = await editorOver({ a: "# Title\n\nbody\n" });
+    await show(p, "a");
+    vi.useFakeTimers();
+    typeAtEnd(p, " more");
+    await vi.advanceTimersByTimeAsync(100 + 140);
+    expect(p.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(20);
+    await p.manager.waitForPersistence("a");
+    expect(p.writes).toEqual([["a", "# Title more\n\nbody\n"]]);
+    expect(p.drafts.getDraft("a")).toBeUndefined();
+  });
+
+  it("in manual mode typing never writes: the text becomes a draft, and an explicit save writes it", async () => {
+    const p = await editorOver({ a: "note\n" }, "manual");
+    await show(p, "a");
+    vi.useFakeTimers();
+    typeAtEnd(p, "s");
+    await vi.advanceTimersByTimeAsync(1000);
+    await p.manager.waitForPersistence("a");
+    expect(p.writes).toEqual([]);
+    expect(p.drafts.getDraft("a")?.content).toBe("notes\n");
+    vi.useRealTimers();
+    expect(await p.manager.requestSave("a")).toBe(true);
+    expect(p.writes).toEqual([["a", "notes\n"]]);
+    expect(p.drafts.getDraft("a")).toBeUndefined();
+  });
+
+  it("an explicit save of a document that is not shown answers false", async () => {
+    const p = await editorOver({ a: "a\n", b: "b\n" }, "manual");
+    await show(p, "a");
+    expect(await p.manager.requestSave("b")).toBe(false);
+  });
+
+  it("a file that changed outside holds the write and keeps the text as a draft", async () => {
+    const emitted: string[] = [];
+    const p = await editorOver({ a: "x\n" }, "auto", { diskGate: async () => "diverged", emit: (name) => emitted.push(name) });
+    await show(p, "a");
+    typeAtEnd(p, "y");
+    expect(await p.manager.requestSave("a")).toBe(false);
+    expect(p.writes).toEqual([]);
+    expect(p.drafts.getDraft("a")?.content).toBe("xy\n");
+    expect(emitted).toContain("rvmd-doc-save-conflict");
+  });
+});
+
+describe("the persistence gate", () => {
+  it("a saved text that does not read back is rolled back and writing stops", async () => {
+    const p = await editorOver({ a: "first\n" });
+    await show(p, "a");
+    typeAtEnd(p, " edit");
+    const check = vi.spyOn(p.session, "verifyPersistable").mockResolvedValue({ corrupt: true, detail: "fenced-blocks-lost-in-round-trip" });
+    vi.useFakeTimers();
+    expect(await p.manager.requestSave("a")).toBe(true);
+    await vi.advanceTimersByTimeAsync(1300);
+    await p.manager.waitForPersistence("a");
+    expect(check).toHaveBeenCalledWith("first edit\n", expect.anything());
+    expect(p.files.get("a")).toBe("first\n");
+    expect(p.controller.blockedState()).toEqual({ original: "first\n", kind: "gate" });
+    expect(p.notices).toEqual(["gate-rolled-back"]);
+    typeAtEnd(p, " more");
+    await vi.advanceTimersByTimeAsync(1000);
+    await p.manager.waitForPersistence("a");
+    expect(p.writes.length).toBe(1);
+  });
+
+  it("an unverifiable check passes with one warning", async () => {
+    const p = await editorOver({ a: "first\n" });
+    await show(p, "a");
+    typeAtEnd(p, "!");
+    vi.spyOn(p.session, "verifyPersistable").mockRejectedValue(new Error("no worker"));
+    vi.useFakeTimers();
+    await p.manager.requestSave("a");
+    await vi.advanceTimersByTimeAsync(1300);
+    await p.manager.waitForPersistence("a");
+    expect(p.controller.blockedState()).toBeNull();
+    expect(p.notices).toEqual(["gate-unverifiable"]);
+  });
+
+  it("leaving a document writes only content that passes the gate", async () => {
+    const p = await editorOver({ a: "first\n" }, "auto");
+    await show(p, "a");
+    typeAtEnd(p, "!");
+    vi.spyOn(p.session, "verifyPersistable").mockResolvedValue({ corrupt: true, detail: "read-back-differs-from-written" });
+    expect(await p.manager.flushBeforeLeave("aside")).toBe(false);
+    expect(p.writes).toEqual([]);
+  });
+
+  it("a document whose parse degrades opens blocked and is never written", async () => {
+    const p = await editorOver({ a: "text\n" });
+    // The parse of this document reports a degraded result.
+    p.controller.onParseFallback("text\n");
+    await show(p, "a");
+    p.controller.onParseFallback("text\n");
+    typeAtEnd(p, " typed");
+    expect(await p.manager.requestSave("a")).toBe(false);
+    expect(await p.manager.flushBeforeLeave("aside")).toBe(false);
+    expect(p.writes).toEqual([]);
+    expect(p.controller.blockedState()?.kind).toBe("parse");
+  });
+});
+
+describe("switching documents", () => {
+  it("switching away and back restores the cursor and the undo history without reparsing", async () => {
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "manual");
+    await show(p, "a");
+    typeAtEnd(p, "X");
+    const cursor = p.session.view.state.selection.from;
+    await show(p, "b");
+    expect(p.session.getMarkdown()).toBe("beta\n");
+    await p.controller.show("a", p.files.get("a")!, 0);
+    expect(p.session.getMarkdown()).toBe("alphaX\n");
+    expect(p.session.view.state.selection.from).toBe(cursor);
+    expect(p.session.protocols.commands.execute("toggleBold")).toBe(true);
+    expect(p.manager.getState().view).toBe(p.session.view);
+  });
+
+  it("a new revision of the shown document reloads it and drops what it showed", async () => {
+    const p = await editorOver({ a: "old\n" }, "manual");
+    await show(p, "a");
+    typeAtEnd(p, " typed");
+    p.files.set("a", "from disk\n");
+    p.drafts.dropDraft("a");
+    await p.controller.show("a", "from disk\n", 1);
+    expect(p.session.getMarkdown()).toBe("from disk\n");
+    expect(p.drafts.getDraft("a")).toBeUndefined();
+  });
+
+  it("waiting for a document that is not shown answers false once another is shown", async () => {
+    const p = await editorOver({ a: "a\n", b: "b\n" });
+    const waiting = p.manager.waitForDocumentReady("b");
+    await show(p, "a");
+    expect(await waiting).toBe(false);
+    expect(await p.manager.waitForDocumentReady("a")).toBe(true);
+  });
+});

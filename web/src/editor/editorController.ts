@@ -1,0 +1,555 @@
+// What the document editor decides: which document its one session shows,
+// when text is written, how every write is guarded, and what is kept when
+// the user moves to another document. Its dependencies come in; the
+// composition root wires them to the document library.
+import { createObservable } from "../base/observable";
+import { fnv1aHex } from "../documents/hash";
+import type { DiskGate } from "../documents/fileRepository";
+import type { SessionRegistry } from "../documents/sessionRegistry";
+import type { Draft } from "../documents/draftMap";
+import type { EditorManagerApi, LeaveIntent } from "./editorManager";
+import type { CapturedSession, EditorSession } from "./editorSession";
+import { persistGate, runWritePipeline, type GateDeps, type WriteOutcome } from "./persistence";
+
+export type SaveMode = "auto" | "manual";
+export type SaveStatusValue = "idle" | "saving" | "unsaved" | "failed";
+
+export interface PersistState {
+  content: string;
+  filePath: string | null;
+  lastPersistedContent: string;
+  lastPersistedAt: number;
+  lastPersistError: { message: string; name: string; timestamp: number } | null;
+}
+
+export type Blocked = null | { original: string; kind: "parse" | "gate" };
+
+/** What the view shows of the controller. */
+export interface EditorViewState {
+  docId: string | null;
+  ready: boolean;
+  blocked: Blocked;
+  failedSave: boolean;
+  initError: string | null;
+}
+
+export type NoticeKind =
+  | "gate-unverifiable"
+  | "gate-rolled-back"
+  | "gate-no-rollback"
+  | "save-failed"
+  | "serialize-failed"
+  | "plugin-runtime"
+  | "content-degraded";
+
+export interface ControllerDeps {
+  manager: EditorManagerApi;
+  store: {
+    getDocPath(id: string): Promise<string | null>;
+    setDocumentContent(id: string, text: string): Promise<{ updatedAt: number } | unknown>;
+    getPreviousContent(id: string): Promise<string | null>;
+    restorePreviousContent(id: string): Promise<boolean>;
+  };
+  drafts: {
+    getDraft(id: string): Readonly<Draft> | undefined;
+    stashDraft(id: string, content: string, baselineHash: string | null): void;
+    dropDraft(id: string): void;
+  };
+  baselines: { getBaselineHash(id: string): string | null; recordBaselineHash(id: string, hash: string): void };
+  registry: Pick<SessionRegistry, "issueSessionToken" | "sessionState" | "sealDocument" | "cacheSession" | "takeCachedSession" | "isSuspended">;
+  diskGate(id: string, path: string): Promise<DiskGate>;
+  saveMode(): SaveMode;
+  setSaveStatus(id: string, status: SaveStatusValue): void;
+  notify(kind: NoticeKind): void;
+  /** Window events (`rvmd-doc-updated`, `rvmd-doc-edited`, `rvmd-doc-save-conflict`). */
+  emit(name: string, detail: unknown): void;
+  onContentChange(markdown: string): void;
+  timeStage<T>(name: string, body: () => T): T;
+  now(): number;
+}
+
+interface CachedRecord {
+  lastPersistedText: string;
+  capture: CapturedSession;
+  persist: PersistState;
+  blocked: Blocked;
+}
+
+const AUTOSAVE_DELAY_MS = 150;
+const POST_WRITE_CHECK_MS = 1200;
+
+const log = {
+  info: (...a: unknown[]) => console.info("[MarkdownEditor]", ...a),
+  warn: (...a: unknown[]) => console.warn("[MarkdownEditor]", ...a),
+  error: (...a: unknown[]) => console.error("[MarkdownEditor]", ...a),
+};
+
+const errorRecord = (error: unknown, now: number) => ({
+  message: error instanceof Error ? error.message : String(error),
+  name: error instanceof Error ? error.name : "Error",
+  timestamp: now,
+});
+
+export function createEditorController(deps: ControllerDeps) {
+  const { manager, store, drafts, registry } = deps;
+  const view = createObservable<EditorViewState>({ docId: null, ready: false, blocked: null, failedSave: false, initError: null });
+
+  let session: EditorSession | null = null;
+  let docId: string | null = null;
+  let generation = 0;
+  let token = 0;
+  let revision = 0;
+  let persist: PersistState = emptyPersist();
+  let blocked: Blocked = null;
+  let ready = false;
+  let loadingDocId: string | null = null;
+  let saveTimer: ReturnType<typeof setTimeout> | null = null;
+  let postCheck: { timer: ReturnType<typeof setTimeout>; text: string } | null = null;
+  let saveToastShown = false;
+  let gateWarned = false;
+  let lastLeaveText: string | null = null;
+  let switchTail: Promise<unknown> = Promise.resolve();
+  let waiters: Array<{ docId: string; resolve: (ok: boolean) => void }> = [];
+
+  function emptyPersist(content = "", persisted = ""): PersistState {
+    return { content, filePath: null, lastPersistedContent: persisted, lastPersistedAt: 0, lastPersistError: null };
+  }
+
+  const isDirty = () => persist.content !== persist.lastPersistedContent;
+  const isCurrent = (id: string, gen: number) => docId === id && generation === gen;
+  const tokenCurrent = (id: string, t: number) => registry.sessionState(id, t) === "current";
+
+  function publish(): void {
+    view.set((s) => ({
+      ...s,
+      docId,
+      ready,
+      blocked,
+      failedSave: persist.lastPersistError !== null && isDirty(),
+    }));
+  }
+
+  function setBlocked(next: Blocked): void {
+    blocked = next;
+    publish();
+  }
+
+  function stashIfDirty(id: string): void {
+    if (isDirty()) drafts.stashDraft(id, persist.content, deps.baselines.getBaselineHash(id));
+  }
+
+  /** The draft follows what the editor shows: gone when it equals the saved text. */
+  function settleDraft(id: string, saved: string): void {
+    if (persist.content === saved) drafts.dropDraft(id);
+    else drafts.stashDraft(id, persist.content, deps.baselines.getBaselineHash(id));
+  }
+
+  const verifier = () => (session ? (text: string) => session!.verifyPersistable(text, session!.documentOf(text)) : null);
+
+  const gateDeps: GateDeps = {
+    isCurrent,
+    tokenCurrent,
+    isSuspended: (id) => registry.isSuspended(id),
+    getPreviousContent: (id) => store.getPreviousContent(id),
+    restorePreviousContent: (id) => store.restorePreviousContent(id),
+    block(id, original, rolledBack) {
+      if (docId !== id) return;
+      setBlocked({ original, kind: "gate" });
+      deps.onContentChange(original);
+      deps.notify(rolledBack ? "gate-rolled-back" : "gate-no-rollback");
+    },
+    warnUnverifiable() {
+      if (gateWarned) return;
+      gateWarned = true;
+      deps.notify("gate-unverifiable");
+    },
+    sealDocument: (id) => registry.sealDocument(id),
+    timeVerify: (body) => deps.timeStage("gate.verify", body),
+  };
+
+  const gate = (id: string, gen: number, content: string, t?: number) => persistGate(gateDeps, id, gen, content, verifier(), t);
+
+  function cancelSaveTimer(): void {
+    if (saveTimer !== null) clearTimeout(saveTimer);
+    saveTimer = null;
+  }
+
+  /** Cancels the pending post-write check; answers the text it would have checked. */
+  function cancelPostCheck(): string | null {
+    if (!postCheck) return null;
+    clearTimeout(postCheck.timer);
+    const text = postCheck.text;
+    postCheck = null;
+    return text;
+  }
+
+  function schedulePostCheck(id: string, gen: number, t: number, text: string): void {
+    cancelPostCheck();
+    const timer = setTimeout(() => {
+      if (postCheck?.timer !== timer) return;
+      postCheck = null;
+      if (!isCurrent(id, gen) || !tokenCurrent(id, t) || saveTimer !== null) return;
+      void manager.runPersistence(id, () => gate(id, gen, text, t));
+    }, POST_WRITE_CHECK_MS);
+    postCheck = { timer, text };
+  }
+
+  /** Holds the write when the file changed outside or cannot be read, and says so. */
+  async function diskConflict(id: string, path: string): Promise<boolean> {
+    const state = await deps.diskGate(id, path);
+    if (state === "clean") return false;
+    log.warn(
+      state === "diverged"
+        ? "保存前发现磁盘已被外部改动，写入已拦下，等待用户裁决"
+        : "保存前发现磁盘上的这一份读不到，写入已拦下，等待用户裁决",
+    );
+    deps.emit("rvmd-doc-save-conflict", { docId: id, reason: state });
+    return true;
+  }
+
+  function recordWritten(id: string, saved: string, result: unknown): void {
+    persist = { ...persist, lastPersistedContent: saved, lastPersistedAt: deps.now(), lastPersistError: null };
+    saveToastShown = false;
+    const updatedAt = (result as { updatedAt?: number } | null)?.updatedAt ?? deps.now();
+    deps.emit("rvmd-doc-updated", { docId: id, updatedAt, content: saved });
+    publish();
+  }
+
+  function recordWriteError(id: string, error: unknown, message: string): void {
+    log.error(message, error);
+    deps.setSaveStatus(id, "failed");
+    persist = { ...persist, lastPersistError: errorRecord(error, deps.now()) };
+    publish();
+  }
+
+  // ---------------------------------------------------------------- saving
+
+  /** Saves the shown document (autosave, or explicit on Ctrl+S) as a persistence job. */
+  function saveShown(explicit: boolean): Promise<boolean> {
+    const id = docId;
+    if (id === null) return Promise.resolve(false);
+    const gen = generation;
+    const t = token;
+    return manager.runPersistence(id, async () => {
+      if (!session || !isCurrent(id, gen) || !tokenCurrent(id, t) || blocked) return false;
+      let path = await store.getDocPath(id);
+      let justAssigned = false;
+      if (!path && explicit) {
+        await manager.ensureSavedLocation(id);
+        path = await store.getDocPath(id);
+        justAssigned = path !== null;
+        if (!isCurrent(id, gen)) return false;
+      }
+      persist = { ...persist, filePath: path };
+      if (!path || (!explicit && deps.saveMode() !== "auto")) {
+        stashIfDirty(id);
+        return false;
+      }
+      const md = session.getMarkdown();
+      const outcome: WriteOutcome<unknown> = await runWritePipeline({
+        md,
+        lastPersisted: persist.lastPersistedContent,
+        force: justAssigned,
+        conflictGate: () => diskConflict(id, path!),
+        injectDates: (text) => text,
+        preWriteVerify: null,
+        write: async (text) => {
+          deps.setSaveStatus(id, "saving");
+          return deps.timeStage("save.autosave", () => store.setDocumentContent(id, text));
+        },
+      });
+      switch (outcome.kind) {
+        case "nothing-to-write":
+          deps.setSaveStatus(id, "idle");
+          settleDraft(id, persist.lastPersistedContent);
+          return true;
+        case "conflict-hold":
+        case "verify-failed":
+          stashIfDirty(id);
+          deps.setSaveStatus(id, "unsaved");
+          return false;
+        case "write-error":
+          stashIfDirty(id);
+          recordWriteError(id, outcome.error, "保存失败");
+          if (!saveToastShown) {
+            saveToastShown = true;
+            deps.notify("save-failed");
+          }
+          return false;
+        case "written":
+          recordWritten(id, outcome.savedContent, outcome.result);
+          deps.setSaveStatus(id, isDirty() ? "unsaved" : "idle");
+          settleDraft(id, outcome.savedContent);
+          if (isCurrent(id, gen)) schedulePostCheck(id, gen, t, outcome.savedContent);
+          return true;
+      }
+    });
+  }
+
+  /** A change of the shown text: autosave after a pause, or the draft cleared when clean. */
+  function onSessionChange(markdown: string, info: { userEdit: boolean }): void {
+    const id = docId;
+    if (id === null || !ready) return;
+    persist = { ...persist, content: markdown };
+    if (info.userEdit && markdown !== persist.lastPersistedContent) deps.emit("rvmd-doc-edited", id);
+    deps.onContentChange(markdown);
+    cancelSaveTimer();
+    if (isDirty()) {
+      if (deps.saveMode() === "manual" || !persist.filePath) deps.setSaveStatus(id, "unsaved");
+      if (!blocked) {
+        saveTimer = setTimeout(() => {
+          saveTimer = null;
+          void saveShown(false);
+        }, AUTOSAVE_DELAY_MS);
+      }
+    } else {
+      drafts.dropDraft(id);
+      deps.setSaveStatus(id, "idle");
+    }
+    publish();
+  }
+
+  // ---------------------------------------------------------------- leaving
+
+  async function flushBeforeLeave(intent: LeaveIntent): Promise<boolean> {
+    const id = docId;
+    if (id === null || !session || !ready) return true;
+    const gen = generation;
+    const t = token;
+    const text = session.getMarkdown();
+    persist = { ...persist, content: text };
+    return manager.runPersistence(id, async () => {
+      if (intent === "discard" ? !isCurrent(id, gen) : !tokenCurrent(id, t)) return false;
+      cancelSaveTimer();
+      const pending = cancelPostCheck();
+      try {
+        if (blocked) return false;
+        const path = await store.getDocPath(id);
+        const unsaved = text !== persist.lastPersistedContent;
+        const stashOnLeave = intent !== "discard" && (deps.saveMode() === "manual" || !path);
+        if (intent === "discard" || (stashOnLeave && unsaved)) {
+          if (pending !== null && (!(await gate(id, gen, pending, t)) || (intent === "discard" && !isCurrent(id, gen)))) return false;
+          if (intent === "discard") {
+            drafts.dropDraft(id);
+            deps.setSaveStatus(id, "idle");
+          } else drafts.stashDraft(id, text, deps.baselines.getBaselineHash(id));
+          lastLeaveText = text;
+          return true;
+        }
+        if (!unsaved) {
+          if (pending !== null) await gate(id, gen, pending, t);
+          deps.setSaveStatus(id, "idle");
+          drafts.dropDraft(id);
+          lastLeaveText = text;
+          return true;
+        }
+        const outcome = await runWritePipeline({
+          md: text,
+          lastPersisted: persist.lastPersistedContent,
+          force: false,
+          conflictGate: () => diskConflict(id, path!),
+          injectDates: (md) => md,
+          preWriteVerify: (md) => gate(id, gen, md, t),
+          write: (md) => deps.timeStage("save.leave", () => store.setDocumentContent(id, md)),
+        });
+        switch (outcome.kind) {
+          case "conflict-hold":
+            drafts.stashDraft(id, text, deps.baselines.getBaselineHash(id));
+            break;
+          case "verify-failed":
+            return false;
+          case "nothing-to-write":
+            deps.setSaveStatus(id, "idle");
+            drafts.dropDraft(id);
+            break;
+          case "write-error":
+            if (pending !== null && !(await gate(id, gen, pending, t))) return false;
+            drafts.stashDraft(id, text, deps.baselines.getBaselineHash(id));
+            recordWriteError(id, outcome.error, "离开前落盘失败");
+            break;
+          case "written":
+            recordWritten(id, outcome.savedContent, outcome.result);
+            deps.setSaveStatus(id, "idle");
+            settleDraft(id, outcome.savedContent);
+            break;
+        }
+        lastLeaveText = text;
+        return true;
+      } catch (error) {
+        if (intent !== "discard") {
+          try {
+            drafts.stashDraft(id, text, deps.baselines.getBaselineHash(id));
+          } catch (stashError) {
+            log.error("离开异常后驻留草稿失败", stashError);
+          }
+          deps.setSaveStatus(id, "failed");
+        }
+        throw error;
+      }
+    });
+  }
+
+  // ---------------------------------------------------------------- switching
+
+  function resolveWaiters(filter: (w: { docId: string }) => boolean, ok: boolean): void {
+    const keep: typeof waiters = [];
+    for (const w of waiters) {
+      if (filter(w)) w.resolve(ok);
+      else keep.push(w);
+    }
+    waiters = keep;
+  }
+
+  function waitForReady(id: string): Promise<boolean> {
+    if (ready && docId === id) return Promise.resolve(true);
+    return new Promise((resolve) => waiters.push({ docId: id, resolve }));
+  }
+
+  /** Sets the shown document aside; `reloading` drops what it showed (its file is read anew). */
+  function leaveShown(reloading: boolean): void {
+    const id = docId;
+    if (id === null || !session) return;
+    cancelSaveTimer();
+    cancelPostCheck();
+    session.view.setProps({ editable: () => false });
+    if (reloading) return;
+    const capture = session.captureSession();
+    persist = { ...persist, content: capture.markdown };
+    if (isDirty() && !blocked && tokenCurrent(id, token)) stashIfDirty(id);
+    const record: CachedRecord = { lastPersistedText: persist.lastPersistedContent, capture, persist, blocked };
+    registry.cacheSession(id, record, null, revision);
+  }
+
+  async function enter(id: string, persisted: string, rev: number): Promise<void> {
+    if (!session) return;
+    const draft = drafts.getDraft(id);
+    const shown = draft?.content ?? persisted;
+    if (draft?.baselineHash && draft.baselineHash !== fnv1aHex(persisted)) deps.baselines.recordBaselineHash(id, draft.baselineHash);
+    generation++;
+    docId = id;
+    revision = rev;
+    blocked = null;
+    saveToastShown = false;
+    gateWarned = false;
+    lastLeaveText = null;
+    token = registry.issueSessionToken(id);
+    const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
+    // A cached session stands only while no draft says otherwise.
+    if (cached && (draft === undefined || draft.content === cached.record.capture.markdown)) {
+      session.restoreSession(cached.record.capture);
+      persist = { ...cached.record.persist, content: cached.record.capture.markdown };
+      blocked = cached.record.blocked;
+    } else {
+      loadingDocId = id;
+      try {
+        await session.loadMarkdown(shown);
+      } finally {
+        loadingDocId = null;
+      }
+      const text = session.getMarkdown();
+      persist = { ...emptyPersist(text, shown === persisted ? text : persisted), filePath: await store.getDocPath(id) };
+    }
+    if (persist.filePath === null) persist = { ...persist, filePath: await store.getDocPath(id) };
+    session.view.setProps({ editable: () => true });
+    ready = true;
+    publish();
+    resolveWaiters((w) => w.docId === id, true);
+  }
+
+  /** Shows a document (the editor stays mounted); switches run one at a time. */
+  function show(id: string, persisted: string, rev: number): Promise<void> {
+    const run = async () => {
+      if (docId === id && revision === rev && ready) return;
+      ready = false;
+      publish();
+      resolveWaiters((w) => w.docId !== id, false);
+      try {
+        if (docId !== id || revision !== rev) leaveShown(docId === id);
+        await deps.timeStage("switch.total", () => enter(id, persisted, rev));
+      } catch (error) {
+        log.error("切换文档失败:", error);
+        view.set((s) => ({ ...s, initError: error instanceof Error ? error.message : String(error) }));
+        resolveWaiters(() => true, false);
+      }
+    };
+    const next = switchTail.then(run, run);
+    switchTail = next.catch((error) => log.error("文档切换队列异常", error));
+    return next;
+  }
+
+  function onParseFallback(text: string): void {
+    const id = loadingDocId ?? docId;
+    if (id === null) return;
+    log.error("文档解析失败，已阻断回写以保护仓储中的原文");
+    setBlocked({ original: text, kind: "parse" });
+  }
+
+  // ---------------------------------------------------------------- mount
+
+  function attach(next: EditorSession): () => void {
+    session = next;
+    next.view.setProps({ editable: () => false });
+    manager.setView(next.view);
+    manager.setInstance({ view: next.view, setMarkdown: (text) => next.setMarkdown(text), getMarkdown: () => next.getMarkdown() });
+    manager.setPreLeaveFlush(flushBeforeLeave);
+    manager.setSaveNowHandler(async (id) => (id === undefined || id === docId ? saveShown(true) : false));
+    manager.setDirtyChecker(() => isDirty());
+    manager.setDocumentReadyProvider(waitForReady);
+    manager.setRenderedDocIdProvider(() => docId);
+    manager.setCurrentMarkdownProvider((id) => (id === docId && session ? session.getMarkdown() : null));
+    return () => detach();
+  }
+
+  function detach(): void {
+    cancelSaveTimer();
+    cancelPostCheck();
+    resolveWaiters(() => true, false);
+    const current = session;
+    const suppressed = manager.consumeUnmountSaveSuppression();
+    manager.destroy();
+    if (!current) return;
+    const id = docId;
+    if (id !== null && ready && !blocked && !suppressed) {
+      let text: string | null = null;
+      try {
+        text = current.getMarkdown();
+      } catch (error) {
+        log.error("卸载时序列化文档失败", error);
+      }
+      if (text !== null && text !== lastLeaveText) {
+        void deps
+          .timeStage("save.unmountFallback", () => flushBeforeLeave("aside"))
+          .catch((error) => log.error("卸载时保存文档失败", error))
+          .finally(() => current.destroy());
+        generation++;
+        return;
+      }
+    }
+    generation++;
+    current.destroy();
+    session = null;
+  }
+
+  /** Clears the blocked state: writing resumes with what the editor shows. */
+  function discardOriginal(): void {
+    setBlocked(null);
+    if (docId !== null && isDirty()) void saveShown(false);
+  }
+
+  return {
+    view,
+    attach,
+    show,
+    onSessionChange,
+    onParseFallback,
+    saveShown,
+    flushBeforeLeave,
+    discardOriginal,
+    /** What the editor shows now, for exports of the banner. */
+    currentText: () => (session ? session.getMarkdown() : persist.content),
+    persistState: () => persist,
+    blockedState: () => blocked,
+  };
+}
+
+export type EditorController = ReturnType<typeof createEditorController>;

@@ -1,0 +1,94 @@
+// The editor's composition root: its controller wired to this window's
+// document library, draft map, preferences, notices and window events.
+import { createObservable } from "../base/observable";
+import { timeStage } from "../diagnostics/stages";
+import { desktopFilePort } from "../bridge/filePort";
+import { draftMap } from "../documents/draftMap";
+import { diskBaselines, documentStore, fileRepository } from "../documents/library";
+import { sessionRegistry } from "../documents/sessionRegistry";
+import { translate } from "../i18n";
+import { preferencesPort } from "../ports/preferences";
+import { runExclusive, showNotice } from "../shell/actions";
+import { createEditorController, type NoticeKind, type SaveStatusValue } from "./editorController";
+import { EditorManager } from "./editorManager";
+import type { SessionPreferences } from "./editorSession";
+
+const t = (key: string, vars?: Record<string, string | number>) => translate(key, vars as Record<string, string>);
+
+const NOTICES: Record<NoticeKind, { key: string; level: "warning" | "error"; title: string; text: string }> = {
+  "gate-unverifiable": { key: "editor:persist-gate", level: "warning", title: "editor:core.persistGateTitle", text: "editor:core.persistGateUnavailable" },
+  "gate-rolled-back": { key: "editor:persist-gate", level: "error", title: "editor:core.persistGateTitle", text: "editor:core.persistGateRolledBack" },
+  "gate-no-rollback": { key: "editor:persist-gate", level: "error", title: "editor:core.persistGateTitle", text: "editor:core.persistGateNoRollback" },
+  "save-failed": { key: "editor:save-failed", level: "error", title: "editor:core.autoSaveFailed", text: "" },
+  "serialize-failed": { key: "editor:serialize", level: "error", title: "editor:core.serializeFailedTitle", text: "editor:core.serializeFailed" },
+  "plugin-runtime": { key: "editor:plugin-runtime", level: "warning", title: "editor:core.pluginRuntimeFailedTitle", text: "editor:core.pluginRuntimeFailed" },
+  "content-degraded": { key: "editor:content-degraded", level: "warning", title: "editor:core.contentDegradedTitle", text: "editor:core.contentDegraded" },
+};
+
+export function notifyEditor(kind: NoticeKind): void {
+  const notice = NOTICES[kind];
+  showNotice({ level: notice.level, title: t(notice.title), description: notice.text ? t(notice.text) : null }, notice.key);
+}
+
+/** The save status of each document this window's editor worked on. */
+export const saveStatuses = createObservable<ReadonlyMap<string, SaveStatusValue>>(new Map());
+
+function setSaveStatus(id: string, status: SaveStatusValue): void {
+  if (saveStatuses.get().get(id) === status) return;
+  saveStatuses.set((m) => new Map(m).set(id, status));
+}
+
+export const sessionPreferences: SessionPreferences = {
+  inputRulesEnabled: () => preferencesPort().getPreference("inputRulesEnabled") !== false,
+  spellcheck: () => preferencesPort().getPreference("spellcheck") === true,
+  subscribe: (listener) => preferencesPort().subscribePreferences(() => listener()),
+};
+
+const saveMode = () => (preferencesPort().getPreference("desktopSaveMode") === "auto" ? "auto" : "manual");
+
+const emitWindowEvent = (name: string, detail: unknown) => {
+  if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent(name, { detail }));
+};
+
+/** A controller for one mounted editor; `onContentChange` is read at every call. */
+export function createEditorRuntime(onContentChange: () => (markdown: string) => void) {
+  return createEditorController({
+    manager: EditorManager,
+    store: documentStore,
+    drafts: draftMap,
+    baselines: diskBaselines,
+    registry: sessionRegistry,
+    diskGate: fileRepository.diskGate,
+    saveMode,
+    setSaveStatus,
+    notify: notifyEditor,
+    emit: emitWindowEvent,
+    onContentChange: (markdown) => onContentChange()(markdown),
+    timeStage,
+    now: Date.now,
+  });
+}
+
+/** Saves a text under a file the user picks (the banner's exports); runs as the window's one action. */
+export async function exportMarkdownAs(suggestedName: string, text: string): Promise<void> {
+  const label = t("documents:exportingMarkdown");
+  await runExclusive(
+    { label, onThrow: () => ({ level: "error", title: t("documents:exportFailed") }) },
+    async () => {
+      const path = await desktopFilePort().save({ defaultPath: suggestedName, filters: [{ name: "Markdown", extensions: ["md", "markdown"] }] });
+      if (!path) return { status: "cancelled" };
+      await fileRepository.atomicWrite(path, text);
+      return { status: "done", notice: { level: "success", title: t("documents:exported", { title: suggestedName }) } };
+    },
+  );
+}
+
+export async function previousVersionOf(docId: string): Promise<string | null> {
+  return documentStore.getPreviousContent(docId);
+}
+
+export async function documentTitle(docId: string): Promise<string> {
+  const meta = await documentStore.getDocumentMeta(docId);
+  const name = meta ? documentStore.displayName(meta) : "";
+  return name.trim() || t("editor:core.parseFallbackUntitled");
+}

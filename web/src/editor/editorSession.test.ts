@@ -1,0 +1,143 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { parseMarkdownSync, serializeDocumentResult } from "../markdown";
+import type { EditorSession } from "./editorSession";
+import { PERSISTENCE_WRITE } from "./editorSession";
+import { verifyPersistable, type IntegrityDeps } from "./integrity";
+import { sessionWith, toEndOfFirstBlock, type } from "./testSession";
+
+let session: EditorSession | null = null;
+afterEach(() => {
+  session?.destroy();
+  session = null;
+  vi.useRealTimers();
+});
+
+describe("emitting Markdown", () => {
+  it("emits once per 100 ms pause while typing goes on", async () => {
+    const emitted: Array<[string, boolean]> = [];
+    session = await sessionWith("start", { onChange: (md, info) => emitted.push([md, info.userEdit]) });
+    toEndOfFirstBlock(session.view);
+    vi.useFakeTimers();
+    for (const ch of "abcdef") {
+      type(session.view, ch);
+      vi.advanceTimersByTime(60);
+    }
+    expect(emitted).toEqual([]);
+    vi.advanceTimersByTime(100);
+    expect(emitted).toEqual([["startabcdef\n", true]]);
+    type(session.view, "g");
+    vi.advanceTimersByTime(100);
+    expect(emitted.length).toBe(2);
+  });
+
+  it("getMarkdown right after a change holds that change", async () => {
+    session = await sessionWith("one");
+    toEndOfFirstBlock(session.view);
+    type(session.view, "!");
+    expect(session.getMarkdown()).toBe("one!\n");
+  });
+
+  it("a write of stored text is no user edit", async () => {
+    const emitted: boolean[] = [];
+    session = await sessionWith("one", { onChange: (_md, info) => emitted.push(info.userEdit) });
+    session.view.dispatch(session.view.state.tr.insertText("x", 1).setMeta(PERSISTENCE_WRITE, true).setMeta("forceFlush", true));
+    expect(emitted).toEqual([false]);
+  });
+
+  it("an untouched document comes back byte for byte, an edited one changes only the edited block", async () => {
+    const text = "# Title\r\n\r\nfirst  para\r\n\r\n* keep\r\n";
+    session = await sessionWith(text);
+    expect(session.getMarkdown()).toBe(text);
+    const { doc } = session.view.state;
+    const secondStart = doc.child(0).nodeSize + 1;
+    session.view.dispatch(session.view.state.tr.insertText("new ", secondStart));
+    expect(session.getMarkdown()).toBe("# Title\r\n\r\nnew first  para\r\n\r\n* keep\r\n");
+  });
+
+  it("a degraded parse is reported and the document still opens", async () => {
+    const fallback = vi.fn();
+    session = await sessionWith("text", { onParseFallback: fallback, schema: undefined });
+    expect(fallback).not.toHaveBeenCalled();
+    expect(session.view.state.doc.textContent).toBe("text");
+  });
+});
+
+describe("ingest and reveal", () => {
+  it("ingested HTML keeps its elements without handlers or script addresses", async () => {
+    session = await sessionWith("");
+    session.protocols.ingest.ingestHtml(
+      '<p onclick="window.__ran=1">click <a href="javascript:alert(1)">me</a> <a href="https://ok.io">ok</a></p><script>window.__ran=2</script>',
+    );
+    expect((window as unknown as { __ran?: number }).__ran).toBeUndefined();
+    expect(session.getMarkdown()).toBe("click me [ok](https://ok.io)\n");
+  });
+
+  it.each([0, 1.5, -1])("revealSourceLine(%s) answers false", async (line) => {
+    session = await sessionWith("a\n\nb\n");
+    expect(session.revealSourceLine(line)).toBe(false);
+  });
+
+  it("revealSourceLine puts the cursor in the block of that line", async () => {
+    session = await sessionWith("a\n\nb\n\nc\n");
+    expect(session.revealSourceLine(3)).toBe(true);
+    expect(session.view.state.selection.$from.parent.textContent).toBe("b");
+  });
+
+  it("revealSourceLine without a snapshot (after ingest) answers false", async () => {
+    session = await sessionWith("a\n");
+    await session.protocols.ingest.ingestMarkdown("x\n\ny\n");
+    expect(session.revealSourceLine(1)).toBe(false);
+  });
+});
+
+describe("integrity verdict", () => {
+  const real: IntegrityDeps = {
+    parse: async (t) => parseMarkdownSync(t),
+    write: (doc) => serializeDocumentResult(doc),
+  };
+
+  it.each([
+    ["blank text", "  \n", "empty", false],
+    ["a clean document", "# T\n\n```js\nx\n```\n\n- [ ] a\n", "ok", false],
+  ])("%s: %s", async (_name, text, detail, corrupt) => {
+    expect(await verifyPersistable(text, real)).toEqual({ corrupt, detail });
+  });
+
+  it("a code block that loses its fence on the second round trip is corrupt", async () => {
+    let writes = 0;
+    const deps: IntegrityDeps = {
+      parse: real.parse,
+      write: (doc) => {
+        const out = real.write(doc);
+        return ++writes === 2 ? { ...out, markdown: out.markdown.replace(/```/g, "") } : out;
+      },
+    };
+    expect(await verifyPersistable("text\n\n```\ncode\n```\n", deps)).toEqual({ corrupt: true, detail: "fenced-blocks-lost-in-round-trip" });
+  });
+
+  it("a write that loses content in the round trip is corrupt, not only one that loses fences", async () => {
+    const deps: IntegrityDeps = {
+      parse: real.parse,
+      write: (doc) => {
+        const out = real.write(doc);
+        return { ...out, markdown: out.markdown.replace("second", "") };
+      },
+    };
+    expect(await verifyPersistable("first\n\nsecond\n", deps)).toEqual({ corrupt: true, detail: "content-lost-in-round-trip" });
+  });
+
+  it("a text that does not read back as the document it was written from is corrupt", async () => {
+    session = await sessionWith("keep **bold**\n");
+    const written = session.view.state.doc;
+    expect(await session.verifyPersistable("keep bold\n", written)).toEqual({ corrupt: true, detail: "read-back-differs-from-written" });
+    expect((await session.verifyPersistable("keep **bold**\n", written)).corrupt).toBe(false);
+  });
+
+  it("a degraded parse and a throwing check are corrupt with their reasons", async () => {
+    const degraded: IntegrityDeps = { ...real, parse: async (t) => ({ ...parseMarkdownSync(t), degraded: true, issues: [{ reason: "x-failed", nodeType: "p" }] }) };
+    expect(await verifyPersistable("a\n", degraded)).toEqual({ corrupt: true, detail: "parse-degraded:x-failed" });
+    const throwing: IntegrityDeps = { ...real, parse: async () => Promise.reject(new Error("boom")) };
+    expect(await verifyPersistable("a\n", throwing)).toEqual({ corrupt: true, detail: "verify-threw:boom" });
+  });
+});

@@ -1,0 +1,594 @@
+// One editing session: a ProseMirror view over a document of the session's
+// schema, loaded from Markdown and written back to Markdown shortly after
+// every edit, with untouched blocks kept as they were loaded.
+import { dropCursor } from "prosemirror-dropcursor";
+import { gapCursor } from "prosemirror-gapcursor";
+import { history } from "prosemirror-history";
+import type { Node, Schema } from "prosemirror-model";
+import { EditorState, Plugin, Selection, TextSelection, type Command, type Transaction } from "prosemirror-state";
+import { tableEditing } from "prosemirror-tables";
+import { EditorView } from "prosemirror-view";
+import { recordStageTiming, timeStage } from "../diagnostics/stages";
+import {
+  EditorContext,
+  ParseAbortError,
+  editorViewSlice,
+  markdownStyleSlice,
+  parseMarkdownToDoc,
+  schemaSlice,
+  serializeDocumentResult,
+  type FidelitySnapshot,
+  type MarkdownStyle,
+  type ParseResult,
+  type WriteOptions,
+  type WriteResult,
+} from "../markdown";
+import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
+import { createCommandSet } from "./commands";
+import { installEditorPlugins, pluginInputRules, pluginProseMirrorPlugins } from "./editorPlugins";
+import { htmlToDoc, htmlToSlice } from "./ingestHtml";
+import { buildInputRules, type RuleSource } from "./inputRules";
+import { verifyPersistable, type IntegrityVerdict } from "./integrity";
+import { buildKeymaps } from "./keymap";
+
+export type SessionEvents = {
+  docChanged: { markdown: string };
+  selectionChanged: { from: number; to: number; empty: boolean };
+  error: { scope: string; error: unknown };
+};
+
+/** A plugin-manager plugin: started once, after the view exists. */
+export type SessionPluginInit = (session: EditorSession) => void | Promise<void>;
+
+export interface SessionPreferences {
+  inputRulesEnabled(): boolean;
+  spellcheck(): boolean;
+  /** Calls the listener after any preference change; answers its removal. */
+  subscribe(listener: () => void): () => void;
+}
+
+export interface EditorSessionOptions {
+  container: HTMLElement;
+  initialMarkdown?: string;
+  onChange?(markdown: string, info: { userEdit: boolean }): void;
+  plugins?: Array<SessionPluginInit | Plugin>;
+  signal?: AbortSignal;
+  initPlugins?(context: EditorContext, rules: RuleSource): void;
+  schema?: Schema;
+  onParseFallback?(markdown: string, error: unknown): void;
+  onSerializeFallback?(error: unknown): void;
+  preferences?: SessionPreferences;
+}
+
+export interface CapturedSession {
+  state: EditorState;
+  fidelity: FidelitySnapshot | null;
+  markdown: string;
+  markdownStyle: MarkdownStyle;
+}
+
+export interface CommandChain {
+  focus(): CommandChain;
+  addCommand(command: Command): CommandChain;
+  run(): boolean;
+}
+
+export type UploadAdapter = (file: File) => Promise<{ url: string; name: string; size: number; type: string }>;
+
+/** Marks a transaction as the editor's own write of stored text: it is no user edit. */
+export const PERSISTENCE_WRITE = "persistenceWrite";
+/** Makes the session write the Markdown at once instead of after the pause. */
+export const FORCE_FLUSH = "forceFlush";
+
+const EMIT_DELAY_MS = 100;
+const alwaysOn: SessionPreferences = { inputRulesEnabled: () => true, spellcheck: () => false, subscribe: () => () => undefined };
+
+function createEvents() {
+  const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const events = {
+    on<K extends keyof SessionEvents>(name: K, handler: (payload: SessionEvents[K]) => void): () => void {
+      let set = handlers.get(name);
+      if (!set) handlers.set(name, (set = new Set()));
+      const entry = handler as (payload: unknown) => void;
+      set.add(entry);
+      return () => set!.delete(entry);
+    },
+    once<K extends keyof SessionEvents>(name: K, handler: (payload: SessionEvents[K]) => void): () => void {
+      const off = events.on(name, (payload) => {
+        off();
+        handler(payload);
+      });
+      return off;
+    },
+    emit<K extends keyof SessionEvents>(name: K, payload: SessionEvents[K]): void {
+      for (const handler of [...(handlers.get(name) ?? [])]) {
+        try {
+          handler(payload);
+        } catch (error) {
+          console.error("[MarkdownEditor] 事件处理失败:", name, error);
+        }
+      }
+    },
+  };
+  return events;
+}
+
+export async function createEditorSession(options: EditorSessionOptions): Promise<EditorSession> {
+  const started = performance.now();
+  const session = new EditorSession(options);
+  try {
+    await session.start(options);
+  } catch (error) {
+    session.destroy();
+    throw error;
+  }
+  recordStageTiming("session.total", performance.now() - started);
+  return session;
+}
+
+interface Remembered {
+  text: string;
+  doc: Node;
+  style: MarkdownStyle;
+}
+
+export class EditorSession {
+  readonly context = new EditorContext();
+  schema!: Schema;
+  view!: EditorView;
+  readonly protocols: {
+    events: ReturnType<typeof createEvents>;
+    commands: {
+      register(name: string, command: Command): void;
+      execute(name: string): boolean;
+      canExecute(name: string): boolean;
+      list(): string[];
+    };
+    upload: {
+      registerAdapter(name: string, adapter: UploadAdapter): void;
+      upload(file: File, adapter?: string): ReturnType<UploadAdapter>;
+      hasAdapter(name: string): boolean;
+    };
+    ingest: {
+      ingestMarkdown(text: string): Promise<void>;
+      ingestPlainText(text: string): Promise<void>;
+      ingestHtml(html: string): void;
+      ingestFile(file: File, adapter?: string): Promise<void>;
+    };
+  };
+
+  private readonly options: EditorSessionOptions;
+  private readonly prefs: SessionPreferences;
+  private readonly rules: RuleSource;
+  private plugins: Plugin[] = [];
+  private monitor: SelectionMonitor = createSelectionMonitor();
+  private snapshot: FidelitySnapshot | null = null;
+  private remembered: Remembered | null = null;
+  private pending: Node | null = null;
+  private pendingUserEdit = false;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private ready = false;
+  private destroyed = false;
+  private setCounter = 0;
+  private pluginManagerStarted = false;
+  private readonly commandRegistry = new Map<string, Command>();
+  private readonly adapters = new Map<string, UploadAdapter>();
+  private readonly cleanups: Array<() => void> = [];
+
+  constructor(options: EditorSessionOptions) {
+    this.options = options;
+    this.prefs = options.preferences ?? alwaysOn;
+    this.rules = { enabled: () => this.prefs.inputRulesEnabled() };
+    const events = createEvents();
+    this.protocols = {
+      events,
+      commands: {
+        register: (name, command) => void this.commandRegistry.set(name, command),
+        execute: (name) => {
+          const command = this.commandRegistry.get(name);
+          return command ? command(this.view.state, this.view.dispatch, this.view) : false;
+        },
+        canExecute: (name) => {
+          const command = this.commandRegistry.get(name);
+          return command ? command(this.view.state, undefined, this.view) : false;
+        },
+        list: () => [...this.commandRegistry.keys()],
+      },
+      upload: {
+        registerAdapter: (name, adapter) => void this.adapters.set(name, adapter),
+        upload: (file, adapter = "default") => {
+          const run = this.adapters.get(adapter);
+          if (!run) return Promise.reject(new Error(`Upload adapter "${adapter}" is not registered`));
+          return run(file);
+        },
+        hasAdapter: (name) => this.adapters.has(name),
+      },
+      ingest: {
+        ingestMarkdown: (text) => this.ingestMarkdown(text),
+        ingestPlainText: (text) => this.ingestMarkdown(text),
+        ingestHtml: (html) => this.ingestHtml(html),
+        ingestFile: async (file, adapter) => {
+          const uploaded = await this.protocols.upload.upload(file, adapter);
+          await this.ingestMarkdown(`![${uploaded.name}](${uploaded.url})`);
+        },
+      },
+    };
+  }
+
+  /** Reports a failure inside the session: logged and emitted, never thrown (except creating the view). */
+  reportError(scope: string, error: unknown): void {
+    console.error(`MarkdownEditor:${scope}`, error);
+    this.protocols.events.emit("error", { scope, error });
+  }
+
+  private parse(text: string, signal?: AbortSignal): Promise<ParseResult> {
+    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal });
+  }
+
+  private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
+    return timeStage("serialize.full", () => serializeDocumentResult(doc, options, undefined, this.context, snapshot));
+  }
+
+  private parseFallback(text: string, result: ParseResult): void {
+    if (!result.degraded) return;
+    const error = result.issues[0]?.error ?? new Error("markdown parse degraded");
+    this.callSafely("onParseFallback", () => this.options.onParseFallback?.(text, error));
+  }
+
+  private callSafely(name: "onParseFallback" | "onSerializeFallback", run: () => void): void {
+    try {
+      run();
+    } catch (error) {
+      console.error(`[MarkdownEditor] ${name} 回调执行失败:`, error);
+    }
+  }
+
+  async start(options: EditorSessionOptions): Promise<void> {
+    const markdown = options.initialMarkdown ?? "";
+    timeStage("session.plugins", () => (options.initPlugins ?? installEditorPlugins)(this.context, this.rules));
+    this.schema = options.schema ?? this.context.get(schemaSlice);
+    timeStage("session.styleDetect", () => this.context.inject(markdownStyleSlice));
+    this.context.inject(schemaSlice, this.schema);
+
+    let doc: Node;
+    try {
+      const result = await this.parse(markdown, options.signal);
+      this.parseFallback(markdown, result);
+      doc = withTrailingParagraph(result.doc);
+      this.snapshot = result.degraded ? null : result.getFidelity();
+      this.remembered = { text: markdown, doc, style: this.context.get(markdownStyleSlice) };
+    } catch (error) {
+      if (error instanceof ParseAbortError) throw error;
+      console.error("[MarkdownEditor] 初始文档解析失败，使用空文档:", error);
+      this.callSafely("onParseFallback", () => options.onParseFallback?.(markdown, error));
+      doc = withTrailingParagraph(this.schema.topNodeType.create());
+      this.snapshot = null;
+    }
+    if (options.signal?.aborted) throw new ParseAbortError();
+
+    const state = timeStage("session.editorState", () => {
+      this.plugins = this.buildPlugins(options);
+      return timeStage("session.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }));
+    });
+    timeStage("session.viewMount", () => {
+      try {
+        this.view = new EditorView(options.container, {
+          state,
+          attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
+          dispatchTransaction: (tr) => this.dispatch(tr),
+          handlePaste: (view, event) => this.pasteHtml(view, event),
+          handleDrop: (view, event, _slice, moved) => (moved ? false : this.dropHtml(view, event as DragEvent)),
+        });
+      } catch (error) {
+        this.reportError("createView", error);
+        throw error;
+      }
+    });
+    this.context.set(editorViewSlice, this);
+    this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
+    timeStage("session.commands", () => {
+      for (const [name, command] of Object.entries(createCommandSet(this.schema))) this.protocols.commands.register(name, command);
+    });
+    this.protocols.upload.registerAdapter("default", async (file) => ({
+      url: URL.createObjectURL(file),
+      name: file.name,
+      size: file.size,
+      type: file.type,
+    }));
+    await timeStage("session.pluginInit", () => this.startPluginManager(options));
+    this.ready = true;
+    recordStageTiming("session.ready", 0);
+    this.view.focus();
+  }
+
+  private buildPlugins(options: EditorSessionOptions): Plugin[] {
+    const extra = (options.plugins ?? []).filter((p): p is Plugin => p instanceof Plugin);
+    const plugins: Plugin[] = [
+      history({ newGroupDelay: 500, depth: 100 }),
+      dropCursor({ width: 2, color: "var(--color-primary, #5e81ac)" }),
+      gapCursor(),
+      this.monitor.plugin,
+      trailingParagraphPlugin(),
+      taskListClickPlugin(),
+      ...pluginProseMirrorPlugins(this.context),
+      ...extra,
+      buildInputRules(this.rules, pluginInputRules(this.context, this.schema)),
+      ...buildKeymaps(this.schema),
+    ];
+    if (this.schema.nodes.table) plugins.push(tableEditing());
+    return plugins;
+  }
+
+  private async startPluginManager(options: EditorSessionOptions): Promise<void> {
+    if (this.pluginManagerStarted) throw new Error("PluginManager already initialized");
+    this.pluginManagerStarted = true;
+    for (const init of (options.plugins ?? []).filter((p): p is SessionPluginInit => typeof p === "function")) {
+      try {
+        await init(this);
+      } catch (error) {
+        this.reportError("pluginInit", error);
+      }
+    }
+  }
+
+  /** Subscribes the one selection listener; answers its removal. */
+  onViewUpdate(listener: (view: EditorView) => void): () => void {
+    return this.monitor.subscribe(listener);
+  }
+
+  // ---------------------------------------------------------------- changes
+
+  private dispatch(tr: Transaction): void {
+    if (this.destroyed) return;
+    try {
+      const before = this.view.state;
+      const state = timeStage("transaction.apply", () => before.apply(tr));
+      this.view.updateState(state);
+      if (!state.selection.eq(before.selection)) {
+        const { from, to, empty } = state.selection;
+        this.protocols.events.emit("selectionChanged", { from, to, empty });
+      }
+      if (this.ready && state.doc !== before.doc) {
+        this.pending = state.doc;
+        this.pendingUserEdit ||= !tr.getMeta(PERSISTENCE_WRITE);
+        if (tr.getMeta(FORCE_FLUSH)) this.flush();
+        else this.schedule();
+      }
+    } catch (error) {
+      this.reportError("dispatchTransaction", error);
+    }
+  }
+
+  private schedule(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = setTimeout(() => {
+      this.timer = null;
+      this.flush();
+    }, EMIT_DELAY_MS);
+  }
+
+  /** Writes the pending document now; a degraded write is never emitted. */
+  flush(): void {
+    if (this.timer !== null) {
+      clearTimeout(this.timer);
+      this.timer = null;
+    }
+    const doc = this.pending;
+    if (!doc || this.destroyed) return;
+    const userEdit = this.pendingUserEdit;
+    this.pending = null;
+    this.pendingUserEdit = false;
+    let result: WriteResult;
+    try {
+      result = this.write(doc);
+    } catch (error) {
+      this.reportError("serialize", error);
+      return;
+    }
+    if (result.degraded) {
+      this.callSafely("onSerializeFallback", () => this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error));
+      return;
+    }
+    this.remembered = { text: result.markdown, doc, style: this.context.get(markdownStyleSlice) };
+    this.options.onChange?.(result.markdown, { userEdit });
+    this.protocols.events.emit("docChanged", { markdown: result.markdown });
+  }
+
+  /** The document's Markdown now (pending changes included). */
+  getMarkdown(options?: WriteOptions): string {
+    return timeStage("serialize.getMarkdown", () => {
+      this.flush();
+      const doc = this.view.state.doc;
+      const remembered = this.remembered;
+      if (!options && remembered && remembered.doc === doc && remembered.style === this.context.get(markdownStyleSlice)) {
+        recordStageTiming("serialize.cacheHit", 0);
+        return remembered.text;
+      }
+      const result = this.write(doc, options ?? {});
+      if (result.degraded) this.callSafely("onSerializeFallback", () => this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error));
+      return result.markdown;
+    });
+  }
+
+  /** The document the text last emitted (or loaded) was written from, when it is still the shown one. */
+  documentOf(text: string): Node | null {
+    const remembered = this.remembered;
+    return remembered && remembered.text === text ? remembered.doc : null;
+  }
+
+  private dropPending(): void {
+    if (this.timer !== null) clearTimeout(this.timer);
+    this.timer = null;
+    this.pending = null;
+    this.pendingUserEdit = false;
+  }
+
+  // ---------------------------------------------------------------- loading
+
+  /** Loads a text as a fresh document (new history), taking it as the last emitted text. */
+  async loadMarkdown(text: string, signal?: AbortSignal): Promise<void> {
+    const result = await this.parse(text, signal);
+    if (this.destroyed) return;
+    this.parseFallback(text, result);
+    this.dropPending();
+    const doc = withTrailingParagraph(result.doc);
+    this.snapshot = result.degraded ? null : result.getFidelity();
+    this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
+    this.view.updateState(EditorState.create({ doc, plugins: this.plugins }));
+  }
+
+  /** Replaces the content with the parsed text; a later call supersedes one still parsing. */
+  async setMarkdown(text: string): Promise<void> {
+    const mine = ++this.setCounter;
+    let result: ParseResult;
+    try {
+      result = await this.parse(text);
+    } catch (error) {
+      this.reportError("setMarkdown", error);
+      return;
+    }
+    if (mine !== this.setCounter || this.destroyed) return;
+    if (result.degraded) this.reportError("setMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
+    this.replaceDocument(result.doc, result.degraded ? null : result.getFidelity());
+  }
+
+  private replaceDocument(doc: Node, snapshot: FidelitySnapshot | null): void {
+    try {
+      this.snapshot = snapshot;
+      const full = withTrailingParagraph(doc);
+      const tr = this.view.state.tr.replaceWith(0, this.view.state.doc.content.size, full.content);
+      tr.setSelection(Selection.atStart(tr.doc)).scrollIntoView();
+      this.view.dispatch(tr);
+      this.flush();
+    } catch (error) {
+      this.reportError("replaceDocument", error);
+    }
+  }
+
+  private async ingestMarkdown(text: string): Promise<void> {
+    const result = await this.parse(text);
+    if (this.destroyed) return;
+    if (result.degraded) this.reportError("input.ingestMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
+    this.replaceDocument(result.doc, null);
+  }
+
+  private ingestHtml(html: string): void {
+    this.replaceDocument(htmlToDoc(html, this.schema), null);
+  }
+
+  private pasteHtml(view: EditorView, event: ClipboardEvent): boolean {
+    const html = event.clipboardData?.getData("text/html");
+    if (!html || view.state.selection.$from.parent.type.spec.code) return false;
+    view.dispatch(view.state.tr.replaceSelection(htmlToSlice(html, this.schema)).scrollIntoView());
+    return true;
+  }
+
+  private dropHtml(view: EditorView, event: DragEvent): boolean {
+    const html = event.dataTransfer?.getData("text/html");
+    if (!html) return false;
+    const at = view.posAtCoords({ left: event.clientX, top: event.clientY });
+    if (!at) return false;
+    event.preventDefault();
+    const tr = view.state.tr.setSelection(TextSelection.near(view.state.doc.resolve(at.pos)));
+    view.dispatch(tr.replaceSelection(htmlToSlice(html, this.schema)).scrollIntoView());
+    return true;
+  }
+
+  // ---------------------------------------------------------------- switching
+
+  captureSession(): CapturedSession {
+    return {
+      state: this.view.state,
+      fidelity: this.snapshot,
+      markdown: this.getMarkdown(),
+      markdownStyle: this.context.get(markdownStyleSlice),
+    };
+  }
+
+  restoreSession(captured: CapturedSession): void {
+    this.dropPending();
+    this.context.set(markdownStyleSlice, captured.markdownStyle);
+    this.snapshot = captured.fidelity;
+    this.remembered = { text: captured.markdown, doc: captured.state.doc, style: captured.markdownStyle };
+    this.view.updateState(captured.state);
+  }
+
+  // ---------------------------------------------------------------- checks
+
+  /** Whether the text can be stored safely; with `written`, it must also read back as that document. */
+  verifyPersistable(text: string, written?: Node | null): Promise<IntegrityVerdict> {
+    return verifyPersistable(
+      text,
+      { parse: (t) => this.parse(t), write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null) },
+      written,
+    );
+  }
+
+  /** Scrolls the block holding line n of the loaded text to the top and puts the cursor in it. */
+  revealSourceLine(line: number): boolean {
+    const snapshot = this.snapshot;
+    if (!Number.isInteger(line) || line < 1 || !snapshot) return false;
+    let offset = 0;
+    for (let n = 1; n < line; n++) {
+      const next = snapshot.raw.indexOf("\n", offset);
+      if (next < 0) return false;
+      offset = next + 1;
+    }
+    const segment = snapshot.segments.find((s) => s.kind === "block" && s.rawFrom <= offset && offset < s.rawTo);
+    const target = segment?.nodes?.[0];
+    if (!target) return false;
+    let found = -1;
+    this.view.state.doc.forEach((child, pos) => {
+      if (child === target) found = pos;
+    });
+    if (found < 0) return false;
+    const dom = this.view.nodeDOM(found);
+    if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: "smooth" });
+    const tr = this.view.state.tr.setSelection(Selection.near(this.view.state.doc.resolve(found + 1)));
+    this.view.dispatch(tr);
+    return true;
+  }
+
+  chain(): CommandChain {
+    const commands: Command[] = [];
+    let focus = false;
+    const chain: CommandChain = {
+      focus: () => {
+        focus = true;
+        return chain;
+      },
+      addCommand: (command) => {
+        commands.push(command);
+        return chain;
+      },
+      run: () => {
+        if (focus) this.view.focus();
+        let ran = false;
+        for (const command of commands) {
+          if (command(this.view.state, (tr) => this.view.dispatch(tr), this.view)) ran = true;
+        }
+        return ran;
+      },
+    };
+    return chain;
+  }
+
+  /** Runs f with the session's context. */
+  action<T>(f: (context: EditorContext) => T): T {
+    return f(this.context);
+  }
+
+  destroy(): void {
+    if (this.destroyed) return;
+    timeStage("session.teardown", () => {
+      this.destroyed = true;
+      this.dropPending();
+      for (const cleanup of this.cleanups.splice(0)) cleanup();
+      try {
+        this.view?.destroy();
+      } catch (error) {
+        this.reportError("destroy", error);
+      }
+    });
+  }
+}

@@ -1,0 +1,29 @@
+// Puts the editor behind the shell's editor port: the manager, the editor
+// component, and the parse worker the entry script handed over.
+import { translate } from "../i18n";
+import { configureParserWorker } from "../markdown";
+import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
+import { setLinkDefaultText } from "./commands";
+import { EditorManager } from "./editorManager";
+import { MarkdownEditor } from "./MarkdownEditor";
+
+let workerConfigured = false;
+
+function configureWorker(factory: () => Worker): void {
+  workerConfigured = true;
+  configureParserWorker(factory as never);
+}
+
+export function installEditorPort(): () => void {
+  setLinkDefaultText(() => translate("editor:core.linkDefaultText"));
+  if (!workerConfigured) {
+    const pending = takePendingParserWorkerFactory();
+    if (pending) configureWorker(pending);
+  }
+  return editorPort.install({
+    ...editorPort(),
+    configureParserWorker: configureWorker,
+    editorManager: EditorManager,
+    MarkdownEditor,
+  });
+}
