@@ -503,8 +503,9 @@ export function createDocumentActions(ctx: SessionContext) {
 
   async function getContentSnapshot(id: string): Promise<string | null> {
     if (id === ctx.activeId()) return ctx.currentTextOf(id);
-    const cached = registry.getCachedSession(id)?.record as { original?: unknown; markdown?: unknown; lastPersistedText?: unknown } | undefined;
-    for (const text of [cached?.original, cached?.markdown]) if (typeof text === "string") return text;
+    // The editor's cached session: the original it protects when blocked, else the Markdown it showed.
+    const cached = registry.getCachedSession(id)?.record as { blocked?: { original?: unknown } | null; capture?: { markdown?: unknown } } | undefined;
+    for (const text of [cached?.blocked?.original, cached?.capture?.markdown]) if (typeof text === "string") return text;
     const draft = drafts.getDraftContent(id);
     if (draft !== undefined) return draft;
     const path = ctx.entry(id)?.filePath;

@@ -37,6 +37,28 @@ describe("save status", () => {
     status.markUnsaved("d");
     expect(status.get("d")).toBe("unsaved");
   });
+
+  it.each([
+    ["a quick save", [["saving", 100], ["idle", 0]], ["idle", "idle"]],
+    ["a slow save", [["saving", 400], ["idle", 0]], ["saving", "idle"]],
+    ["a slow save that fails", [["saving", 400], ["failed", 0]], ["saving", "failed"]],
+    ["a save that ends with newer text", [["saving", 400], ["unsaved", 0]], ["saving", "unsaved"]],
+    ["typing after a failed save", [["failed", 0], ["unsaved", 0]], ["failed", "failed"]],
+    ["typing on a saved document", [["idle", 0], ["unsaved", 0]], ["idle", "unsaved"]],
+  ] as const)("the editor's own statuses: %s", async (_name, steps, seen) => {
+    vi.useFakeTimers();
+    const status = createSaveStatusStore();
+    const at: string[] = [];
+    for (const [reported, wait] of steps) {
+      status.report("d", reported);
+      await vi.advanceTimersByTimeAsync(wait);
+      at.push(status.get("d"));
+    }
+    expect(at).toEqual(seen);
+    // Nothing shows "saving" later for a save that ended.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(status.get("d")).toBe(seen[seen.length - 1]);
+  });
 });
 
 describe("save view and the close decision", () => {

@@ -27,9 +27,35 @@ function mapStore<T>() {
 
 export function createSaveStatusStore() {
   const { value, put } = mapStore<SaveStatus>();
-  const running = new Map<string, number>();
+  // The save running for each document, with the timer that shows it as saving.
+  const running = new Map<string, { token: number; timer: ReturnType<typeof setTimeout> }>();
+  let tokens = 0;
 
   const get = (id: string): SaveStatus => value.get().get(id) ?? "idle";
+
+  /** Starts a save of the document (a newer one supersedes it); answers its token. */
+  function begin(id: string): number {
+    clearTimeout(running.get(id)?.timer);
+    const token = ++tokens;
+    const timer = setTimeout(() => {
+      if (running.get(id)?.token === token) put(id, "saving");
+    }, SAVING_SHOWN_AFTER_MS);
+    running.set(id, { token, timer });
+    return token;
+  }
+
+  /** Ends the save with this token (without one: whatever save runs); false when a newer save runs. */
+  function finish(id: string, token?: number): boolean {
+    const run = running.get(id);
+    if (token !== undefined && run?.token !== token) return false;
+    if (run) clearTimeout(run.timer);
+    running.delete(id);
+    return true;
+  }
+
+  function markUnsaved(id: string): void {
+    if (get(id) === "idle") put(id, "unsaved");
+  }
 
   return {
     get,
@@ -41,16 +67,9 @@ export function createSaveStatusStore() {
      * throwing save ends "failed" and the error goes on to the caller.
      */
     async track<T>(id: string, save: () => Promise<T>, succeeded: (result: T) => boolean = (r) => r !== false): Promise<T> {
-      const token = (running.get(id) ?? 0) + 1;
-      running.set(id, token);
-      const timer = setTimeout(() => {
-        if (running.get(id) === token) put(id, "saving");
-      }, SAVING_SHOWN_AFTER_MS);
+      const token = begin(id);
       const settle = (status: SaveStatus) => {
-        clearTimeout(timer);
-        if (running.get(id) !== token) return;
-        running.delete(id);
-        put(id, status === "idle" ? undefined : status);
+        if (finish(id, token)) put(id, status === "idle" ? undefined : status);
       };
       try {
         const result = await save();
@@ -61,15 +80,29 @@ export function createSaveStatusStore() {
         throw e;
       }
     },
-    /** Marks unsaved changes; only a document that is idle becomes "unsaved". */
-    markUnsaved(id: string): void {
-      if (get(id) === "idle") put(id, "unsaved");
+    /**
+     * The status the editor gives its own saves: "saving" starts a save
+     * (shown after 300 ms), any other status ends it. "unsaved" right after
+     * a save means text came in meanwhile; otherwise only an idle document
+     * becomes unsaved.
+     */
+    report(id: string, status: SaveStatus): void {
+      if (status === "saving") {
+        begin(id);
+        return;
+      }
+      const ended = running.has(id);
+      finish(id);
+      if (status === "unsaved" && !ended) markUnsaved(id);
+      else put(id, status === "idle" ? undefined : status);
     },
+    /** Marks unsaved changes; only a document that is idle becomes "unsaved". */
+    markUnsaved,
     markIdle(id: string): void {
       put(id, undefined);
     },
     drop(id: string): void {
-      running.delete(id);
+      finish(id);
       put(id, undefined);
     },
   };

@@ -76,7 +76,7 @@ export interface PageOptions {
   savePath?: string | null;
   /** What the open dialog answers. */
   openPath?: string | null;
-  /** Puts another editor in front of the stand-in (the plain-text pane, say). */
+  /** Another editor in place of the stand-in (the rich editor over this page's library, say). */
   editor?: (standIn: EditorLink, library: PageLibrary) => EditorLink;
 }
 
@@ -149,6 +149,7 @@ export interface PageLibrary {
   baselines: DiskBaselines;
   drafts: ReturnType<typeof createDraftMap>;
   marks: ReturnType<typeof createDocumentMarks>;
+  registry: ReturnType<typeof createSessionRegistry>;
 }
 
 export function page(w: World, opts: PageOptions = {}) {
@@ -231,7 +232,7 @@ export function page(w: World, opts: PageOptions = {}) {
       w.activations.set(label, list);
       return () => w.activations.set(label, (w.activations.get(label) ?? []).filter((f) => f !== onRequest));
     },
-    editor: opts.editor ? opts.editor(editor.link, { store, repository, baselines, drafts, marks }) : editor.link,
+    editor: opts.editor ? opts.editor(editor.link, { store, repository, baselines, drafts, marks, registry }) : editor.link,
     files: pickers,
     worksetStorage: createWorksetStorage(label, (persistent) => (persistent ? w.local : sessionArea)),
     ui,
