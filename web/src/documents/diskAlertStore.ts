@@ -1,6 +1,7 @@
 // What to do about a document whose file changed outside or vanished: one
 // question at a time per window, answered through the outside-change dialog.
 import { createObservable } from "../base/observable";
+import type { ExternalChangeActions } from "../ports/documents";
 import type { DiskBaselines } from "./diskState";
 import type { DiskAlertReason } from "./diskWatcher";
 
@@ -12,17 +13,7 @@ export interface DiskAlert {
 export const SAVE_CONFLICT_EVENT = "rvmd-doc-save-conflict";
 
 /** What the dialog's answers need from the rest of the page. */
-export interface DiskAlertActions {
-  /** Reads the document from disk into the editor. */
-  reload(id: string): Promise<void>;
-  /** Save-as of the current text with its assets; true when a file was written. */
-  saveAs(id: string): Promise<boolean>;
-  editorHasUnsavedChanges(id: string): boolean;
-  /** Asks the editor to save; true on success. */
-  saveEditor(id: string): Promise<boolean>;
-  currentText(id: string): string | null;
-  warn(message: string): void;
-}
+export type DiskAlertActions = ExternalChangeActions;
 
 export interface DiskAlertDeps {
   baselines: DiskBaselines;

@@ -1,18 +1,11 @@
 // The library's index in page storage, shared by every window. Reads are
 // fresh from storage; every change runs inside one named browser lock, so
 // two windows never write over each other's change.
+import type { DocumentEntry } from "../ports/documents";
 import type { PageStorage } from "../preferences/pageStorage";
 
-export interface DocumentIndexEntry {
-  id: string;
-  tentativeName?: string;
-  nameCustomized?: true;
-  createdAt: number;
-  updatedAt: number;
-  rev: number;
-  filePath?: string;
-  firstWritePending?: true;
-}
+/** One document of the library: its id, names, times, write counter and file (none until it is saved). */
+export type DocumentIndexEntry = DocumentEntry;
 
 export interface DocumentIndex {
   documents: DocumentIndexEntry[];

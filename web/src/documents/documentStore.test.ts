@@ -7,22 +7,7 @@ import { createDocumentStore, type RewriteOutcome } from "./documentStore";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
 import { MemoryFiles } from "./memoryFiles";
-
-// A stand-in of the browser's named exclusive locks, shared by every page
-// instance made with it: requests for one name run one at a time, in order.
-function sharedLocks(): IndexLocks {
-  const tails = new Map<string, Promise<unknown>>();
-  return {
-    request(name, fn) {
-      const run = (tails.get(name) ?? Promise.resolve()).then(fn);
-      tails.set(
-        name,
-        run.catch(() => undefined),
-      );
-      return run;
-    },
-  };
-}
+import { sharedLocks } from "./sessionTestWorld";
 
 interface World {
   backing: MemoryStorage;

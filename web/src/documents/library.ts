@@ -1,7 +1,9 @@
 // This window's document library, wired to the page's storage, the native
 // file access, the preference record and the draft mirror. The other
 // modules of the page reach documents through the values exported here.
-import { currentWindowLabel, invoke } from "../bridge/host";
+import { desktopFilePort } from "../bridge/filePort";
+import { fsGrant } from "../bridge/grantPort";
+import { currentWindowLabel, invoke, pluginCommand } from "../bridge/host";
 import { getPreference } from "../preferences/preferences";
 import { pageStorage } from "../preferences/pageStorage";
 import { DiskBaselines } from "./diskState";
@@ -9,6 +11,7 @@ import { browserIndexLocks, createDocumentIndex } from "./documentIndex";
 import { createDocumentStore } from "./documentStore";
 import { draftMap } from "./draftMap";
 import { createDraftMirror, type MirrorEntry } from "./draftMirror";
+import { createFilePickers } from "./filePickers";
 import { createFileRepository } from "./fileRepository";
 import { nativeDocumentFiles } from "./files";
 import { sessionRegistry } from "./sessionRegistry";
@@ -92,3 +95,25 @@ export const checkPresence = fileRepository.checkPresence;
 
 export const suspendWrites = sessionRegistry.suspendPersistence;
 export const sealSession = sessionRegistry.sealDocument;
+
+/** This window's file dialogs and file helpers, over the native file access. */
+export const filePickers = createFilePickers({
+  open: (options) => desktopFilePort().open(options),
+  save: (options) => desktopFilePort().save(options),
+  grantFile: (path) => fsGrant.grantFileScope(path),
+  grantDir: (path, recursive) => fsGrant.grantDirScope(path, recursive),
+  readText: (path) => desktopFilePort().readText(path),
+  readBytes: (path) => desktopFilePort().readBytes(path),
+  writeText: (path, text) => fileRepository.atomicWrite(path, text),
+  writeBytes: (path, bytes) => desktopFilePort().writeBytes(path, bytes),
+  writeBytesNew: async (path, bytes) => {
+    await invoke(pluginCommand("fs", "write_file"), { path, data: Array.from(bytes), options: { createNew: true } });
+  },
+  copy: (from, to) => desktopFilePort().copy(from, to),
+  exists: (path) => desktopFilePort().exists(path),
+  isDirectory: (path) => desktopFilePort().statIsDirectory(path),
+  readDir: (path) => desktopFilePort().readDir(path),
+  mkdir: (path) => desktopFilePort().mkdir(path),
+  remove: (path) => desktopFilePort().remove(path),
+  rename: (from, to) => desktopFilePort().rename(from, to),
+});

@@ -490,7 +490,13 @@ export function createEditorController(deps: ControllerDeps) {
     session = next;
     next.view.setProps({ editable: () => false });
     manager.setView(next.view);
-    manager.setInstance({ view: next.view, setMarkdown: (text) => next.setMarkdown(text), getMarkdown: () => next.getMarkdown() });
+    manager.setInstance({
+      view: next.view,
+      setMarkdown: (text) => next.setMarkdown(text),
+      getMarkdown: () => next.getMarkdown(),
+      verifyPersistable: (text) => next.verifyPersistable(text),
+      revealSourceLine: (line) => next.revealSourceLine(line),
+    });
     manager.setPreLeaveFlush(flushBeforeLeave);
     manager.setSaveNowHandler(async (id) => (id === undefined || id === docId ? saveShown(true) : false));
     manager.setDirtyChecker(() => isDirty());

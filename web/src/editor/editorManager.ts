@@ -4,6 +4,7 @@
 // plus one promise chain of persistence jobs per document.
 import type { EditorView } from "prosemirror-view";
 import type { EditorInstance } from "../ports/editor";
+import type { IntegrityVerdict } from "./integrity";
 import type { SelectionState } from "./selectionState";
 
 export interface EditorCommandHooks {
@@ -19,6 +20,13 @@ export interface EditorManagerState {
 }
 
 export type { EditorInstance };
+
+/** The mounted editor as the manager keeps it: the port's instance and the checks the document actions ask for. */
+export interface ManagedEditorInstance extends EditorInstance {
+  /** Whether a text reads back as it was written (restoring a previous version checks it). */
+  verifyPersistable(text: string): Promise<IntegrityVerdict>;
+  revealSourceLine(line: number): boolean;
+}
 
 export type LeaveIntent = "aside" | "discard";
 
@@ -40,7 +48,7 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
   let ensureLocationHandler: ((docId?: string) => Promise<boolean>) | null = null;
   let renderedDocIdProvider: (() => string | null) | null = null;
   let currentMarkdownProvider: ((docId: string) => string | null) | null = null;
-  let instance: EditorInstance | null = null;
+  let instance: ManagedEditorInstance | null = null;
   let suppressUnmountSave = false;
   const chains = new Map<string, Promise<unknown>>();
 
@@ -165,8 +173,8 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
       }
     },
 
-    setInstance: (next: EditorInstance | null) => void (instance = next),
-    getInstance: (): EditorInstance | null => instance,
+    setInstance: (next: ManagedEditorInstance | null) => void (instance = next),
+    getInstance: (): ManagedEditorInstance | null => instance,
     /** Replaces the mounted editor's content with the parsed text; nothing without an editor. */
     async setMarkdown(text: string): Promise<void> {
       await instance?.setMarkdown(text);

@@ -1,8 +1,8 @@
 // The editor's composition root: its controller wired to this window's
 // document library, draft map, preferences, notices and window events.
-import { createObservable } from "../base/observable";
 import { timeStage } from "../diagnostics/stages";
 import { desktopFilePort } from "../bridge/filePort";
+import { documentMarks } from "../documents/documentMarks";
 import { draftMap } from "../documents/draftMap";
 import { diskBaselines, documentStore, fileRepository } from "../documents/library";
 import { sessionRegistry } from "../documents/sessionRegistry";
@@ -30,12 +30,9 @@ export function notifyEditor(kind: NoticeKind): void {
   showNotice({ level: notice.level, title: t(notice.title), description: notice.text ? t(notice.text) : null }, notice.key);
 }
 
-/** The save status of each document this window's editor worked on. */
-export const saveStatuses = createObservable<ReadonlyMap<string, SaveStatusValue>>(new Map());
-
+/** The editor's save statuses go to the window's document marks, which the tabs and the close question read. */
 function setSaveStatus(id: string, status: SaveStatusValue): void {
-  if (saveStatuses.get().get(id) === status) return;
-  saveStatuses.set((m) => new Map(m).set(id, status));
+  documentMarks.saveStatus.report(id, status);
 }
 
 export const sessionPreferences: SessionPreferences = {

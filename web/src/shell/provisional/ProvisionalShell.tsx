@@ -1,13 +1,20 @@
 // The editor window's frame until the application frame lands: it installs
-// the ports, takes the files the window is handed, shows the open documents
-// with the active one in the rich editor, asks about outside changes and
-// offers back the drafts of an earlier run.
-import { useEffect, useSyncExternalStore } from "react";
+// the ports, starts the window's document session (through the documents
+// port's hook) with the files the window is handed, shows the document list,
+// the open documents and the active one in the rich editor, asks about
+// outside changes and before closing unsaved documents, and offers back the
+// drafts of an earlier run.
+import { App } from "antd";
+import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
+import { CloseDirtyDialog } from "../../documents/CloseDirtyDialog";
 import { DiskAlertDialog } from "../../documents/DiskAlertDialog";
+import type { DocumentIndexEntry } from "../../documents/documentIndex";
 import { useDrafts } from "../../documents/draftMap";
 import { documentStore } from "../../documents/library";
 import { useExternalChangeWatch } from "../../documents/useExternalChangeWatch";
+import { documentsPort, type RemovalResult } from "../../ports/documents";
+import { editorPort } from "../../ports/editor";
 import { NoticeBell } from "../actions/NoticeBell";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { IconFont } from "../chrome/IconFont";
@@ -15,8 +22,7 @@ import { LocaleSwitcher } from "../chrome/LocaleSwitcher";
 import { setWindowTitle } from "../platform/windowAppearance";
 import { DocumentTabs } from "./DocumentTabs";
 import { installFramePorts, startSharedState } from "./installPorts";
-import { editorPort } from "../../ports/editor";
-import { connectEditor, diskAlerts, plainSession } from "./pageSession";
+import { diskAlerts, offerRecoveredDrafts, recoveredDrafts, restoreRecoveredDraft, tabClose, windowSession } from "./pageSession";
 import { RecoveredDrafts } from "./RecoveredDrafts";
 import "./provisional.css";
 
@@ -29,36 +35,25 @@ export function windowTitle(name: string): string {
 }
 
 export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
-  const { t } = useTranslation("documents");
-  const session = plainSession;
+  const { t } = useTranslation();
+  const [sharedReady, setSharedReady] = useState(false);
 
   // Ports first: everything below reads files through them.
-  useEffect(() => installFramePorts(session), [session]);
-  useEffect(() => session.attach(), [session]);
-  useEffect(() => connectEditor(), []);
+  useEffect(() => installFramePorts(windowSession), []);
   useEffect(() => {
     // The session starts once per page, after the preferences it reads (the
-    // backup choice) are loaded; later boot paths are never handed in.
-    void startSharedState().then(() => session.start(bootOpenPaths));
-  }, [session, bootOpenPaths]);
+    // backup choice, the save mode) are loaded.
+    let mounted = true;
+    void startSharedState().then(() => mounted && setSharedReady(true));
+    return () => {
+      mounted = false;
+    };
+  }, []);
   useEffect(() => {
-    setOpenFileInboxSink((paths) => void session.openPaths(paths));
+    setOpenFileInboxSink((paths) => void windowSession.openPaths(paths));
     return () => setOpenFileInboxSink(null);
-  }, [session]);
+  }, []);
   useEffect(() => diskAlerts.listenSaveConflicts(window), []);
-
-  const state = useSyncExternalStore(session.state.subscribe, session.state.get, session.state.get);
-  const drafts = useDrafts();
-  const active = state.tabs.find((tab) => tab.id === state.activeDocId) ?? null;
-  const activeName = active ? documentStore.displayName(active) : "";
-
-  useEffect(() => {
-    void setWindowTitle(windowTitle(activeName));
-  }, [activeName]);
-
-  useExternalChangeWatch(active?.id ?? null, active?.filePath ?? null, diskAlerts.report);
-
-  const Editor = editorPort().MarkdownEditor;
 
   return (
     <main data-testid="app-root" className="provisional-shell">
@@ -69,24 +64,114 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
         <LocaleSwitcher size="small" />
         <NoticeBell />
       </header>
-      <DocumentTabs
-        tabs={state.tabs}
-        activeId={state.activeDocId}
-        nameOf={(entry) => documentStore.displayName(entry)}
-        isUnsaved={(id) => drafts.has(id)}
-        onSelect={(id) => void session.switchDocument(id)}
-      />
-      <RecoveredDrafts drafts={state.recovered} onRestore={(id) => void session.switchDocument(id)} />
-      <section className="provisional-shell__body">
-        {active && Editor ? (
-          <Editor docId={active.id} initialContent={state.persisted.get(active.id) ?? ""} contentRevisions={state.revisions} />
-        ) : (
-          <div className="provisional-shell__empty" data-testid="empty-state">
-            {state.initError ?? t(state.isLoaded ? "emptyClosedTitle" : "loadingList")}
-          </div>
-        )}
-      </section>
-      <DiskAlertDialog store={diskAlerts} pathOf={(id) => state.tabs.find((tab) => tab.id === id)?.filePath ?? ""} />
+      {sharedReady ? (
+        <WindowDocuments bootOpenPaths={bootOpenPaths} />
+      ) : (
+        <div className="provisional-shell__empty" data-testid="empty-state">
+          {t("documents:loadingList")}
+        </div>
+      )}
     </main>
+  );
+}
+
+/** The window's documents over the documents and editor ports; the hook starts the session on the first mount. */
+function WindowDocuments({ bootOpenPaths }: { bootOpenPaths: string[] }) {
+  const { t } = useTranslation();
+  const { modal } = App.useApp();
+  const { useDocumentSession, DocumentList, DocumentEmptyState, confirmRemoval } = documentsPort();
+  const session = useDocumentSession(bootOpenPaths);
+  // Runs after the hook's own effect has started the session.
+  useEffect(() => offerRecoveredDrafts(), []);
+  const Editor = editorPort().MarkdownEditor;
+
+  const recovered = useSyncExternalStore(recoveredDrafts.subscribe, recoveredDrafts.get, recoveredDrafts.get);
+  const drafts = useDrafts();
+  const byId = useMemo(() => new Map(session.documents.map((d) => [d.id, d])), [session.documents]);
+  const tabs = session.workset.slots.map((s) => byId.get(s.key)).filter((d): d is DocumentIndexEntry => d !== undefined);
+  const active = session.activeDocId === null ? null : byId.get(session.activeDocId) ?? null;
+  const activeName = active ? documentStore.displayName(active) : "";
+
+  useEffect(() => {
+    void setWindowTitle(windowTitle(activeName));
+  }, [activeName]);
+
+  useExternalChangeWatch(active?.id ?? null, active?.filePath ?? null, diskAlerts.report);
+
+  // Taking documents with unsaved text out of the library asks first.
+  const removal = (ids: string[], run: (ids: string[]) => Promise<RemovalResult>) =>
+    confirmRemoval(ids, {
+      run,
+      confirm: (count, names) =>
+        new Promise<boolean>((resolve) =>
+          modal.confirm({
+            title: t("documents:removeDirtyTitle", { count }),
+            content: t("documents:removeDirtyDesc", { names }),
+            okText: t("documents:removeDirtyDiscard"),
+            okButtonProps: { danger: true },
+            cancelText: t("common:cancel"),
+            onOk: () => resolve(true),
+            onCancel: () => resolve(false),
+          }),
+        ),
+    });
+
+  return (
+    <>
+      <div className="provisional-shell__columns">
+        <aside className="provisional-shell__sider">
+          {session.isLoaded && DocumentList ? (
+            <DocumentList
+              documents={session.documents}
+              activeDocId={session.activeDocId}
+              onCreate={() => void session.createDocument()}
+              onImport={() => void session.importDocument()}
+              onSelect={(id) => session.switchDocument(id, { preview: true })}
+              onClose={(id) => void tabClose.closeTab(id)}
+              onRename={(id, name) => session.renameDocument(id, name)}
+              onDeleteOne={(id) => removal([id], session.deleteDocuments)}
+              onRemoveMany={(ids) => removal(ids, session.removeDocumentsFromList)}
+              onExportOne={(id) => session.exportMarkdownById(id)}
+              onRestorePreviousVersion={(id) => void session.restorePreviousVersion(id)}
+              onCheckPreviousVersion={session.hasPreviousVersion}
+            />
+          ) : null}
+        </aside>
+        <div className="provisional-shell__main">
+          <DocumentTabs
+            tabs={tabs}
+            activeId={session.activeDocId}
+            nameOf={(entry) => documentStore.displayName(entry)}
+            isUnsaved={(id) => drafts.has(id)}
+            onSelect={(id) => void session.switchDocument(id)}
+          />
+          <RecoveredDrafts drafts={recovered} onRestore={(id) => void restoreRecoveredDraft(id)} />
+          <section className="provisional-shell__body">
+            {active && Editor ? (
+              <Editor
+                docId={active.id}
+                initialContent={session.activeDocContent}
+                contentRevisions={session.contentRevisions}
+                editorRebuildToken={session.editorRebuildToken}
+                onContentChange={session.onEditorContentChange}
+              />
+            ) : session.isLoaded && !session.initError && DocumentEmptyState ? (
+              <DocumentEmptyState
+                hasDocuments={session.documents.length > 0}
+                onCreate={() => void session.createDocument()}
+                onImport={() => void session.importDocument()}
+                onLoadSample={() => void session.createSampleDocument()}
+              />
+            ) : (
+              <div className="provisional-shell__empty" data-testid="empty-state">
+                {session.initError ?? t("documents:loadingList")}
+              </div>
+            )}
+          </section>
+        </div>
+      </div>
+      <DiskAlertDialog store={diskAlerts} pathOf={(id) => byId.get(id)?.filePath ?? ""} />
+      <CloseDirtyDialog controller={tabClose} />
+    </>
   );
 }

@@ -2,7 +2,7 @@
 // them; they stay in the recovery file meanwhile.
 import { Button } from "antd";
 import { useTranslation } from "react-i18next";
-import type { RecoveredDraft } from "./plainSession";
+import type { RecoveredDraft } from "./recoveredDrafts";
 
 const SNIPPET_LENGTH = 80;
 

@@ -1,44 +1,28 @@
 // The ports this window's frame puts in place while it is mounted: native
 // file access, file-scope grants, preferences with the cross-window state
-// signal, the documents port over this window's session, and the editor. The answer
-// removes every one of them again.
+// signal, the documents port over this window's session, and the editor
+// with its manager. The answer removes every one of them again.
 import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
+import type { DocumentSession } from "../../documents/documentSession";
 import { installDocumentsPort } from "../../documents/installPort";
 import { installEditorPort } from "../../editor/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
-import { documentsPort, type DocumentSessionState } from "../../ports/documents";
-import type { Observable } from "../../base/observable";
+import { documentsPort } from "../../ports/documents";
 import { preferencesPort } from "../../ports/preferences";
-import type { PlainSession } from "./plainSession";
 
-/** The session as other modules see it: they read the active document, only the session changes it. */
-function readOnlySessionStore(session: Pick<PlainSession, "state">): Observable<DocumentSessionState> {
-  return {
-    get: () => session.state.get(),
-    set: () => console.warn("[sessionRuntime] 文档会话只能由本窗口的会话修改，已忽略外部写入"),
-    subscribe: (listener) => session.state.subscribe(listener),
-  };
-}
-
-export function installFramePorts(session: Pick<PlainSession, "state" | "openFileByPath">): () => void {
+export function installFramePorts(session: DocumentSession): () => void {
   installDesktopFilePort(nativeFilePort);
   installFsGrantPort(fsScopeGrantPort);
   const removePreferences = installPreferencesPort();
-  const removeDocuments = installDocumentsPort();
+  const removeDocuments = installDocumentsPort(session);
+  const removeGrants = documentsPort.install({ ...documentsPort(), grantFileScope, grantDirScope });
   const removeEditor = installEditorPort();
-  const removeSession = documentsPort.install({
-    ...documentsPort(),
-    sessionStore: readOnlySessionStore(session),
-    openFileByPath: session.openFileByPath,
-    grantFileScope,
-    grantDirScope,
-  });
 
   return () => {
-    removeSession();
     removeEditor();
+    removeGrants();
     removeDocuments();
     removePreferences();
     installFsGrantPort(null);

@@ -1,0 +1,374 @@
+// The tab strip above the editor: one tab per document or resource of the
+// window's workset, with its save state, a context menu, drag-and-drop
+// reordering, the tab keys and a drop-down of every tab when they overflow.
+// What the tabs do is the frame's (the props); the strip only draws them.
+import { Dropdown, Input, Modal, type MenuProps } from "antd";
+import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useTranslation } from "react-i18next";
+import { pageMessage } from "../base/pageMessage";
+import type { DocumentEntry, EditorTabBarProps, SavePhase } from "../ports/documents";
+import { mediaPort } from "../ports/media";
+import { useSaveStatuses } from "./documentMarks";
+import { useDrafts } from "./draftMap";
+import { entryDisplayName } from "./documentStore";
+import { fileNameOf } from "./paths";
+import { saveViewFrom } from "./saveView";
+import { isModalOpen, isTypingTarget, tabKeyCommand } from "./tabKeys";
+import { copyText, defaultRelativePath } from "./viewHelpers";
+import { moveKey, resourcePathOf } from "./worksets";
+import "./documents.css";
+
+export const RENAME_MAX_LENGTH = 200;
+
+const PHASE_HINT: Partial<Record<SavePhase, string>> = {
+  unmaterialized: "documents:unmaterializedHint",
+  failed: "documents:tabSaveFailed",
+  saving: "documents:tabSaving",
+  "first-write-pending": "documents:tabSaving",
+  unsaved: "documents:tabUnsaved",
+};
+
+interface TabInfo {
+  key: string;
+  name: string;
+  path: string | null;
+  phase: SavePhase | null;
+  pinned: boolean;
+  preview: boolean;
+  resource: boolean;
+}
+
+export function EditorTabBar(props: EditorTabBarProps) {
+  const { workset, documents, shortcutsDisabled = false } = props;
+  const { t } = useTranslation();
+  const drafts = useDrafts();
+  const statuses = useSaveStatuses();
+  const [pendingKey, setPendingKey] = useState<string | null>(null);
+  const [renaming, setRenaming] = useState<{ key: string; value: string; initial: string } | null>(null);
+  const [drop, setDrop] = useState<{ target: string; where: "before" | "after" } | null>(null);
+  const [announcement, setAnnouncement] = useState("");
+  const [overflowing, setOverflowing] = useState(false);
+  const dragKey = useRef<string | null>(null);
+  const strip = useRef<HTMLDivElement | null>(null);
+
+  const byId = useMemo(() => new Map<string, DocumentEntry>(documents.map((d) => [d.id, d])), [documents]);
+  const untitled = t("documents:untitled");
+  const tabs: TabInfo[] = useMemo(
+    () =>
+      workset.slots.map((slot) => {
+        const path = resourcePathOf(slot.key);
+        if (path !== null) {
+          return { key: slot.key, name: fileNameOf(path), path, phase: null, pinned: slot.pinned, preview: slot.preview === true, resource: true };
+        }
+        const entry = byId.get(slot.key);
+        const view = saveViewFrom({
+          entry,
+          hasDraft: drafts.has(slot.key),
+          status: statuses.get(slot.key) ?? "idle",
+          editorDirty: slot.key === workset.activeKey && props.activeEditorDirty === true,
+        });
+        return {
+          key: slot.key,
+          name: entry ? entryDisplayName(entry, untitled) : untitled,
+          path: entry?.filePath ?? null,
+          phase: view.phase,
+          pinned: slot.pinned,
+          preview: slot.preview === true,
+          resource: false,
+        };
+      }),
+    [workset, byId, drafts, statuses, props.activeEditorDirty, untitled],
+  );
+  const activeKey = pendingKey ?? workset.activeKey;
+  const tabsRef = useRef(tabs);
+  tabsRef.current = tabs;
+
+  const activate = useCallback(
+    (key: string) => {
+      setPendingKey(key);
+      void Promise.resolve(props.onActivate(key))
+        .catch((e) => console.warn("[tabs] 切换标签失败:", key, e))
+        .finally(() => setPendingKey((k) => (k === key ? null : k)));
+    },
+    [props],
+  );
+
+  const announceMove = useCallback(
+    (key: string, target: string, where: "before" | "after") => {
+      const moved = moveKey(workset, key, target, where);
+      const index = moved.slots.findIndex((s) => s.key === key);
+      setAnnouncement(t("documents:tabDragAnnouncement", { index: index + 1, count: moved.slots.length }));
+      props.onMove(key, target, where);
+    },
+    [workset, props, t],
+  );
+
+  // The tab keys.
+  useEffect(() => {
+    if (shortcutsDisabled) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || renaming || isTypingTarget(e.target) || isModalOpen()) return;
+      const command = tabKeyCommand(e);
+      if (!command) return;
+      const list = tabsRef.current;
+      const current = list.findIndex((tab) => tab.key === workset.activeKey);
+      if (command.kind === "reopen-closed") {
+        e.preventDefault();
+        props.onReopenClosed();
+        return;
+      }
+      if (list.length === 0) return;
+      e.preventDefault();
+      if (command.kind === "activate-index") {
+        const tab = list[command.index];
+        if (tab) activate(tab.key);
+      } else if (command.kind === "cycle") {
+        const next = list[(Math.max(current, 0) + command.step + list.length) % list.length];
+        if (next) activate(next.key);
+      } else if (command.kind === "close-active") {
+        if (current >= 0) props.onClose(list[current]!.key);
+      } else if (current >= 0) {
+        const neighbour = list[current + command.step];
+        if (!neighbour) setAnnouncement(t("documents:tabMoveBoundary"));
+        else announceMove(list[current]!.key, neighbour.key, command.step < 0 ? "before" : "after");
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [shortcutsDisabled, renaming, workset.activeKey, props, activate, announceMove, t]);
+
+  // Whether the tabs overflow the strip.
+  useEffect(() => {
+    const el = strip.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const check = () => setOverflowing(el.scrollWidth > el.clientWidth + 1);
+    check();
+    const observer = new ResizeObserver(check);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [tabs.length]);
+
+  if (tabs.length === 0) return null;
+
+  const hintOf = (tab: TabInfo) => (tab.phase && PHASE_HINT[tab.phase] ? t(PHASE_HINT[tab.phase]!) : null);
+  const titleOf = (tab: TabInfo) => (tab.path ?? tab.name) + (tab.preview && !tab.resource ? " (preview)" : "");
+
+  async function copyPathOf(tab: TabInfo, relative: boolean) {
+    if (!tab.path) return;
+    const text = relative ? (props.relativePathOf ?? defaultRelativePath)(tab.path) : tab.path;
+    if (await copyText(text)) {
+      if (!relative) void pageMessage.success(t("documents:tabPathCopied"));
+    } else void pageMessage.warning(t("documents:tabCopyFailed"));
+  }
+
+  function menuOf(tab: TabInfo, index: number): MenuProps["items"] {
+    const anySaved = tabs.some((x) => x.phase === "saved");
+    // A disabled item says why in its tooltip.
+    const label = (key: string, disabledHint?: string | false) => <span title={disabledHint ? t(disabledHint) : undefined}>{t(key)}</span>;
+    const dirty = tab.phase !== null && tab.phase !== "saved" && tab.phase !== "saving";
+    const items: NonNullable<MenuProps["items"]> = [
+      { key: "close", label: t("common:close") },
+      { key: "closeOthers", label: t("documents:tabCloseOthers"), disabled: tabs.length < 2 },
+      { key: "closeToRight", label: t("documents:tabCloseToRight"), disabled: index === tabs.length - 1 },
+      ...(tab.resource
+        ? []
+        : [{ key: "closeSaved", label: label("documents:tabCloseSaved", !anySaved && "documents:tabNoSavedToClose"), disabled: !anySaved }]),
+      { key: "closeAll", label: t("documents:tabCloseAll") },
+      { type: "divider" as const },
+      { key: "keepOpen", label: t("documents:tabKeepOpen"), disabled: !tab.preview },
+      { key: "pin", label: t(tab.pinned ? "documents:tabUnpin" : "documents:tabPin") },
+      { key: "moveLeft", label: label("documents:tabMoveLeft", index === 0 && "documents:tabMoveBoundary"), disabled: index === 0 },
+      {
+        key: "moveRight",
+        label: label("documents:tabMoveRight", index === tabs.length - 1 && "documents:tabMoveBoundary"),
+        disabled: index === tabs.length - 1,
+      },
+      { type: "divider" as const },
+      ...(dirty && !tab.resource ? [{ key: "save", label: t("common:save") }] : []),
+      { key: "rename", label: t("documents:rename") },
+      { key: "copyPath", label: t("documents:tabCopyPath"), disabled: !tab.path },
+      { key: "copyRelativePath", label: t("documents:tabCopyRelativePath"), disabled: !tab.path },
+      { key: "revealInPanel", label: t("documents:tabRevealInPanel") },
+      { key: "revealFolder", label: label("documents:revealFolder", !tab.path && "documents:tabPositionUnavailable"), disabled: !tab.path },
+      { type: "divider" as const },
+      { key: "reopenClosed", label: t("documents:tabReopenClosed"), disabled: workset.recentClosed.length === 0 },
+    ];
+    return items;
+  }
+
+  function onMenu(tab: TabInfo, index: number, key: string) {
+    switch (key) {
+      case "close":
+        return props.onClose(tab.key);
+      case "closeOthers":
+        return props.onCloseOthers(tab.key);
+      case "closeToRight":
+        return props.onCloseToRight(tab.key);
+      case "closeSaved":
+        return props.onCloseSaved();
+      case "closeAll":
+        return props.onCloseAll();
+      case "keepOpen":
+        return props.onKeepOpen(tab.key);
+      case "pin":
+        return props.onTogglePin(tab.key);
+      case "moveLeft":
+        return tabs[index - 1] && announceMove(tab.key, tabs[index - 1]!.key, "before");
+      case "moveRight":
+        return tabs[index + 1] && announceMove(tab.key, tabs[index + 1]!.key, "after");
+      case "save":
+        return props.onSave(tab.key);
+      case "rename":
+        return setRenaming({ key: tab.key, value: tab.name, initial: tab.name });
+      case "copyPath":
+        return void copyPathOf(tab, false);
+      case "copyRelativePath":
+        return void copyPathOf(tab, true);
+      case "revealInPanel":
+        if (props.onRevealInPanel) return props.onRevealInPanel(tab.key);
+        return void pageMessage.warning(t("documents:tabRevealUnavailable"));
+      case "revealFolder":
+        if (!tab.path) return;
+        return void mediaPort()
+          .shellRevealInFolder(tab.path)
+          .then((ok) => {
+            if (!ok) void pageMessage.warning(t("documents:revealFailed", { path: tab.path }));
+          });
+      case "reopenClosed":
+        return props.onReopenClosed();
+    }
+  }
+
+  function onDragOver(e: DragEvent<HTMLElement>, target: string) {
+    if (dragKey.current === null) return;
+    e.preventDefault();
+    const rect = e.currentTarget.getBoundingClientRect();
+    const where = e.clientX - rect.left < rect.width / 2 ? "before" : "after";
+    setDrop((d) => (d?.target === target && d.where === where ? d : { target, where }));
+  }
+
+  function onDrop(e: DragEvent<HTMLElement>, target: string) {
+    e.preventDefault();
+    const key = dragKey.current;
+    dragKey.current = null;
+    const where = drop?.target === target ? drop.where : "before";
+    setDrop(null);
+    if (key && key !== target) announceMove(key, target, where);
+  }
+
+  function commitRename() {
+    if (!renaming) return;
+    const { key, value, initial } = renaming;
+    setRenaming(null);
+    const name = value.trim();
+    if (name === "" || name === initial) return;
+    void Promise.resolve(props.onRename(key, name)).catch((e) => console.warn("[tabs] 改名失败:", e));
+  }
+
+  const mark = (tab: TabInfo) => {
+    const hint = hintOf(tab);
+    return hint ? (
+      <span className={`editor-tabs__mark editor-tabs__mark--${tab.phase}`} title={hint} aria-label={hint}>
+        ●
+      </span>
+    ) : null;
+  };
+
+  return (
+    <div className="editor-tabs" data-testid="editor-tabs">
+      <div ref={strip} className="editor-tabs__strip" role="tablist" aria-label={t("documents:openDocuments")}>
+        {tabs.map((tab, index) => {
+          const active = tab.key === activeKey;
+          const dropClass = drop?.target === tab.key ? ` editor-tabs__tab--drop-${drop.where}` : "";
+          return (
+            <Dropdown
+              key={tab.key}
+              trigger={["contextMenu"]}
+              menu={{ items: menuOf(tab, index), onClick: ({ key }) => onMenu(tab, index, key) }}
+            >
+              <div
+                role="tab"
+                tabIndex={active ? 0 : -1}
+                aria-selected={active}
+                data-tab-key={tab.key}
+                className={`editor-tabs__tab${active ? " editor-tabs__tab--active" : ""}${tab.preview ? " editor-tabs__tab--preview" : ""}${dropClass}`}
+                title={titleOf(tab)}
+                draggable
+                onClick={() => activate(tab.key)}
+                onDoubleClick={() => tab.preview && props.onKeepOpen(tab.key)}
+                onMouseDown={(e) => e.button === 1 && e.preventDefault()}
+                onAuxClick={(e) => {
+                  if (e.button !== 1) return;
+                  e.preventDefault();
+                  props.onClose(tab.key);
+                }}
+                onKeyDown={(e: ReactKeyboardEvent) => {
+                  if (e.key === "Enter" || e.key === " ") activate(tab.key);
+                }}
+                onDragStart={(e) => {
+                  dragKey.current = tab.key;
+                  e.dataTransfer.effectAllowed = "move";
+                  e.dataTransfer.setData("text/plain", tab.name);
+                }}
+                onDragOver={(e) => onDragOver(e, tab.key)}
+                onDragLeave={() => setDrop((d) => (d?.target === tab.key ? null : d))}
+                onDrop={(e) => onDrop(e, tab.key)}
+                onDragEnd={() => {
+                  dragKey.current = null;
+                  setDrop(null);
+                }}
+              >
+                {tab.pinned ? <span className="editor-tabs__pin" aria-hidden="true">📌</span> : null}
+                <span className="editor-tabs__name">{tab.name}</span>
+                {mark(tab)}
+              </div>
+            </Dropdown>
+          );
+        })}
+      </div>
+      {overflowing ? (
+        <Dropdown
+          trigger={["click"]}
+          menu={{
+            items: tabs.map((tab) => ({
+              key: tab.key,
+              label: (
+                <span className={tab.preview ? "editor-tabs__name editor-tabs__name--preview" : "editor-tabs__name"}>
+                  {tab.pinned ? "📌 " : ""}
+                  {tab.name}
+                  {mark(tab)}
+                </span>
+              ),
+            })),
+            selectedKeys: activeKey ? [activeKey] : [],
+            onClick: ({ key }) => activate(key),
+          }}
+        >
+          <button type="button" className="editor-tabs__more" aria-label={t("documents:openDocuments")}>
+            ⋯
+          </button>
+        </Dropdown>
+      ) : null}
+      <div className="editor-tabs__announce" aria-live="polite">
+        {announcement}
+      </div>
+      <Modal
+        open={renaming !== null}
+        title={t("documents:rename")}
+        onOk={commitRename}
+        onCancel={() => setRenaming(null)}
+        okText={t("common:ok")}
+        cancelText={t("common:cancel")}
+        destroyOnHidden
+      >
+        <Input
+          autoFocus
+          maxLength={RENAME_MAX_LENGTH}
+          value={renaming?.value ?? ""}
+          onChange={(e) => setRenaming((r) => (r ? { ...r, value: e.target.value } : r))}
+          onPressEnter={commitRename}
+        />
+      </Modal>
+    </div>
+  );
+}

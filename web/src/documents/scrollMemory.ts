@@ -1,0 +1,41 @@
+// Where the editor was scrolled to in a document, as the first top-level
+// block still visible at the top of the scrolling area and how far it lies
+// above that top. Read when a document is left, used once when it is shown
+// again.
+import type { EditorView } from "prosemirror-view";
+import type { ScrollAnchor } from "./documentMarks";
+
+function scrollContainerOf(element: Element): Element | null {
+  for (let el: Element | null = element; el; el = el.parentElement) {
+    const { overflowY } = getComputedStyle(el);
+    if ((overflowY === "auto" || overflowY === "scroll") && el.scrollHeight > el.clientHeight) return el;
+  }
+  return typeof document === "undefined" ? null : document.scrollingElement;
+}
+
+export function readScrollAnchor(view: EditorView | null): ScrollAnchor | null {
+  if (!view || typeof document === "undefined") return null;
+  try {
+    const container = scrollContainerOf(view.dom);
+    const top = !container || container === document.scrollingElement ? 0 : container.getBoundingClientRect().top;
+    let pos = 0;
+    for (let i = 0; i < view.state.doc.childCount; i++) {
+      const node = view.state.doc.child(i);
+      const dom = view.nodeDOM(pos);
+      if (dom instanceof Element) {
+        const rect = dom.getBoundingClientRect();
+        if (rect.bottom > top) return { pos, offset: top - rect.top };
+      }
+      pos += node.nodeSize;
+    }
+  } catch {
+    // A view being torn down has nothing to remember.
+  }
+  return null;
+}
+
+export function scrollEditorToTop(view: EditorView | null): void {
+  if (!view || typeof document === "undefined") return;
+  const container = scrollContainerOf(view.dom);
+  if (container) container.scrollTop = 0;
+}
