@@ -1,5 +1,6 @@
 #include "access/fs_scope.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -99,10 +100,94 @@ bool FsScope::is_allowed(const std::string& path) const {
   auto canonical = canonical_path(path);
   if (!canonical) return false;
   std::shared_lock lock(mu_);
-  return admits(*canonical);
+  return admits_locked(*canonical);
 }
 
 bool FsScope::admits(const std::string& canonical) const {
+  std::shared_lock lock(mu_);
+  return admits_locked(canonical);
+}
+
+bool FsScope::admits_tree(const std::string& canonical) const {
+  std::shared_lock lock(mu_);
+  for (std::string folder = canonical;; folder = canonical_parent(folder)) {
+    if (auto it = folders_.find(folder); it != folders_.end() && it->second) return true;
+    if (folder == "/") return false;
+  }
+}
+
+std::string FsScope::anchor_locked(const std::string& folder) const {
+  for (std::string f = folder;; f = canonical_parent(f)) {
+    if (auto it = folders_.find(f); it != folders_.end() && it->second) return f;
+    if (f == "/") return folder;
+  }
+}
+
+Result<ScopedEntry, ScopeFailure> FsScope::resolve(const std::string& path, LastComponent last,
+                                                   std::optional<unsigned> create_folders) const {
+  const ScopeFailure forbidden{true, 0};
+  // A NUL would cut the name short on its way to the system; relative
+  // names would depend on the working folder.
+  if (path.empty() || path[0] != '/' || path_flavour::has_control_character(path)) return Err<ScopeFailure>{forbidden};
+  auto followed = canonical_path(path);
+  if (!followed) return Err<ScopeFailure>{forbidden};
+  std::string entry = *followed;
+  if (last == LastComponent::Keep) {
+    // The entry itself: its folder's canonical form and its own name, so a
+    // link there is the link, not what it points to.
+    auto parsed = path_flavour::parse(kFlavour, path);
+    auto folder = path_flavour::parent(kFlavour, path);
+    if (!parsed.components.empty() && parsed.components.back().kind == path_flavour::ComponentKind::Normal && folder) {
+      auto canonical_folder = canonical_path(*folder);
+      if (!canonical_folder) return Err<ScopeFailure>{forbidden};
+      entry = join(*canonical_folder, std::string(parsed.components.back().text));
+    }
+  }
+  if (entry == "/") return Err<ScopeFailure>{forbidden};
+  const std::string folder = canonical_parent(entry);
+  std::string anchor;
+  {
+    std::shared_lock lock(mu_);
+    if (!admits_locked(*followed) || !admits_locked(entry)) return Err<ScopeFailure>{forbidden};
+    anchor = anchor_locked(folder);
+  }
+
+  auto refused = [&](int e) {
+    // A link or a mount point where a folder was checked: the path no
+    // longer leads where it was admitted.
+    if (e == ELOOP || e == EXDEV) return Err<ScopeFailure>{forbidden};
+    return Err<ScopeFailure>{ScopeFailure{false, e}};
+  };
+  auto at = base::open_no_symlinks(anchor, O_PATH | O_DIRECTORY);
+  if (!at) return refused(at.error());
+  base::UniqueFd current = std::move(at.value());
+  std::string rel = folder.size() > anchor.size() ? folder.substr(anchor.size()) : std::string();
+  if (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
+  if (!create_folders) {
+    auto below = base::open_beneath(current.get(), rel, O_PATH | O_DIRECTORY);
+    if (!below) return refused(below.error());
+    current = std::move(below.value());
+  } else {
+    for (size_t start = 0; start < rel.size();) {
+      size_t end = rel.find('/', start);
+      if (end == std::string::npos) end = rel.size();
+      const std::string name = rel.substr(start, end - start);
+      auto next = base::open_beneath(current.get(), name, O_PATH | O_DIRECTORY);
+      if (!next && next.error() == ENOENT) {
+        if (::mkdirat(current.get(), name.c_str(), static_cast<mode_t>(*create_folders)) != 0 && errno != EEXIST)
+          return refused(errno);
+        next = base::open_beneath(current.get(), name, O_PATH | O_DIRECTORY);
+      }
+      if (!next) return refused(next.error());
+      current = std::move(next.value());
+      start = end + 1;
+    }
+  }
+  std::string name = entry.substr(entry.rfind('/') + 1);
+  return ScopedEntry{std::move(current), std::move(name), std::move(entry)};
+}
+
+bool FsScope::admits_locked(const std::string& canonical) const {
   if (files_.count(canonical) || folders_.count(canonical)) return true;
   if (canonical == "/") return false;
   // A direct entry of any allowed folder; anything deeper only below a

@@ -1,6 +1,11 @@
 #include "access/path_guard.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -11,15 +16,59 @@ using path_flavour::ComponentKind;
 
 // Top-level system locations of both platforms, lower case, tried in order.
 // A row matches only as whole components, which is what lets
-// "/program files (x86)/x" pass "/program files" and hit its own row.
-constexpr std::array<std::string_view, 16> kSensitiveLocations = {
+// "/program files (x86)/x" pass "/program files" and hit its own row. The
+// rows after "/private" are the Linux places of the system's libraries,
+// add-on programs and program data.
+constexpr std::array<std::string_view, 22> kSensitiveLocations = {
     "/windows",     "/program files", "/program files (x86)",
     "/programdata", "/system32",      "/system",
     "/bin",         "/sbin",          "/usr",
     "/etc",         "/boot",          "/dev",
     "/proc",        "/sys",           "/library",
-    "/private",
+    "/private",     "/lib",           "/lib32",
+    "/lib64",       "/libx32",        "/opt",
+    "/var/lib",
 };
+
+// The user's secret stores, below the home folder (never the home folder
+// itself, where the user's documents live): keys, key rings, certificates.
+constexpr std::array<std::string_view, 4> kSecretStores = {
+    "/.ssh",
+    "/.gnupg",
+    "/.pki",
+    "/.local/share/keyrings",
+};
+
+bool matches_row(std::string_view key, std::string_view row) {
+  if (key == row) return true;
+  return key.size() > row.size() && key.substr(0, row.size()) == row && key[row.size()] == '/';
+}
+
+// A home folder as a key: lower case, without trailing separators.
+std::optional<std::string> home_key(const char* home) {
+  if (home == nullptr || home[0] != '/') return std::nullopt;
+  std::string key = base::unicode_lower(home);
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (key == "/") key.clear();
+  return key;
+}
+
+// The home folders of the user running the program: $HOME and the one the
+// user database names, which differ when HOME was changed.
+std::vector<std::string> user_home_keys() {
+  static const std::optional<std::string> database_home = [] {
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+      return std::optional<std::string>();
+    return home_key(found->pw_dir);
+  }();
+  std::vector<std::string> homes;
+  if (auto env = home_key(std::getenv("HOME"))) homes.push_back(*env);
+  if (database_home && (homes.empty() || homes[0] != *database_home)) homes.push_back(*database_home);
+  return homes;
+}
 
 std::string with_path(const char* lead, std::string_view path) {
   std::string out(lead);
@@ -56,9 +105,16 @@ std::string control_character_message(std::string_view path) {
 }
 
 std::optional<std::string_view> match_sensitive_location(std::string_view key) {
-  for (std::string_view row : kSensitiveLocations) {
-    if (key == row) return row;
-    if (key.size() > row.size() && key.substr(0, row.size()) == row && key[row.size()] == '/') return row;
+  for (std::string_view row : kSensitiveLocations)
+    if (matches_row(key, row)) return row;
+  return std::nullopt;
+}
+
+std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys) {
+  for (const auto& home : home_keys) {
+    for (std::string_view store : kSecretStores) {
+      if (matches_row(key, home + std::string(store))) return "~" + std::string(store);
+    }
   }
   return std::nullopt;
 }
@@ -96,6 +152,12 @@ PathForm check_path_form(std::string_view path, Flavour flavour) {
   const std::string lowered = base::unicode_lower(s1);
   if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered)))
     return {PathForm::Outcome::SensitiveLocation, std::string(*row)};
+  // The home folder is this machine's: only paths of the platform the
+  // program runs on can lie in it.
+  if (flavour == path_flavour::runtime_flavour()) {
+    if (auto store = match_secret_store(lowered, user_home_keys()))
+      return {PathForm::Outcome::SensitiveLocation, *store};
+  }
   return {};
 }
 

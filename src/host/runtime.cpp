@@ -1,5 +1,10 @@
 #include "host/runtime.h"
 
+#include <exception>
+#include <string>
+
+#include "base/log.h"
+
 namespace host {
 
 Runtime::Runtime(unsigned workers) {
@@ -60,7 +65,13 @@ void Runtime::work() {
       fn = std::move(queue_.front());
       queue_.pop_front();
     }
-    fn();
+    // A throwing job is a bug; it must not end the process. A call it held
+    // is still answered when its responder goes.
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      base::log_line("runtime", std::string("后台任务异常终止: ") + e.what());
+    }
   }
 }
 
@@ -85,6 +96,37 @@ void Runtime::tick() {
     lock.unlock();
     spawn(std::move(fn));
     lock.lock();
+  }
+}
+
+void SerialQueue::post(Runtime& runtime, std::function<void()> job) {
+  {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+    if (draining_) return;
+    draining_ = true;
+  }
+  runtime.spawn([this] { drain(); });
+}
+
+void SerialQueue::drain() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(mu_);
+      if (jobs_.empty()) {
+        draining_ = false;
+        return;
+      }
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    // Caught here, not by the worker: the jobs after it must still run.
+    try {
+      job();
+    } catch (const std::exception& e) {
+      base::log_line("runtime", std::string("后台任务异常终止: ") + e.what());
+    }
   }
 }
 
