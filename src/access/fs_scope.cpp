@@ -98,7 +98,7 @@ bool FsScope::is_allowed(const std::string& path) const {
   // The file system is consulted outside the lock; the lock only guards the
   // two tables.
   auto canonical = canonical_path(path);
-  if (!canonical) return false;
+  if (!canonical || path_guard::sensitive_location_of(*canonical)) return false;
   std::shared_lock lock(mu_);
   return admits_locked(*canonical);
 }
@@ -134,16 +134,21 @@ Result<ScopedEntry, ScopeFailure> FsScope::resolve(const std::string& path, Last
   std::string entry = *followed;
   if (last == LastComponent::Keep) {
     // The entry itself: its folder's canonical form and its own name, so a
-    // link there is the link, not what it points to.
-    auto parsed = path_flavour::parse(kFlavour, path);
-    auto folder = path_flavour::parent(kFlavour, path);
-    if (!parsed.components.empty() && parsed.components.back().kind == path_flavour::ComponentKind::Normal && folder) {
-      auto canonical_folder = canonical_path(*folder);
-      if (!canonical_folder) return Err<ScopeFailure>{forbidden};
-      entry = join(*canonical_folder, std::string(parsed.components.back().text));
-    }
+    // link there is the link, not what it points to. A path that ends in
+    // "." or ".." names no entry of its own.
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    const std::string name = trimmed.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return Err<ScopeFailure>{ScopeFailure{false, EINVAL}};
+    auto canonical_folder = canonical_path(slash == 0 ? std::string("/") : trimmed.substr(0, slash));
+    if (!canonical_folder) return Err<ScopeFailure>{forbidden};
+    entry = join(*canonical_folder, name);
   }
-  if (entry == "/") return Err<ScopeFailure>{forbidden};
+  // What no grant reaches, not even one of a folder above it (the home
+  // folder holds the secret stores).
+  if (entry == "/" || path_guard::sensitive_location_of(*followed) || path_guard::sensitive_location_of(entry))
+    return Err<ScopeFailure>{forbidden};
   const std::string folder = canonical_parent(entry);
   std::string anchor;
   {

@@ -57,7 +57,9 @@ class FsScope {
   Status<> allow_directory(const std::string& path, bool recursive);
   // True when the path, in canonical form, is an allowed file, an allowed
   // folder, a direct entry of an allowed folder or lies below a recursively
-  // allowed one. A path that cannot be put in canonical form is not allowed.
+  // allowed one, and is not in a location the path guard refuses (a grant of
+  // the home folder does not reach its secret stores). A path that cannot
+  // be put in canonical form is not allowed.
   bool is_allowed(const std::string& path) const;
   // Whether a path already in canonical form is admitted (text only).
   bool admits(const std::string& canonical) const;

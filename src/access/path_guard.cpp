@@ -119,6 +119,25 @@ std::optional<std::string> match_secret_store(std::string_view key, const std::v
   return std::nullopt;
 }
 
+namespace {
+
+// The location steps on a path with forward slashes.
+std::optional<std::string> location_row(Flavour flavour, std::string_view forward) {
+  const std::string lowered = base::unicode_lower(forward);
+  if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered))) return std::string(*row);
+  // The home folder is this machine's: only paths of the platform the
+  // program runs on can lie in it.
+  if (flavour == path_flavour::runtime_flavour()) return match_secret_store(lowered, user_home_keys());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> sensitive_location_of(std::string_view path) {
+  constexpr Flavour flavour = path_flavour::runtime_flavour();
+  return location_row(flavour, path_flavour::with_forward_slashes(flavour, path));
+}
+
 PathForm check_path_form(std::string_view path, Flavour flavour) {
   // A NUL cuts the path short at the system interface, and other control
   // characters make it show one thing and name another: refused first.
@@ -149,15 +168,7 @@ PathForm check_path_form(std::string_view path, Flavour flavour) {
     if (c.kind == ComponentKind::ParentDir) return refused(parent_component_message(path));
   }
 
-  const std::string lowered = base::unicode_lower(s1);
-  if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered)))
-    return {PathForm::Outcome::SensitiveLocation, std::string(*row)};
-  // The home folder is this machine's: only paths of the platform the
-  // program runs on can lie in it.
-  if (flavour == path_flavour::runtime_flavour()) {
-    if (auto store = match_secret_store(lowered, user_home_keys()))
-      return {PathForm::Outcome::SensitiveLocation, *store};
-  }
+  if (auto row = location_row(flavour, s1)) return {PathForm::Outcome::SensitiveLocation, *row};
   return {};
 }
 

@@ -37,6 +37,10 @@ std::optional<std::string_view> match_sensitive_location(std::string_view key);
 // folders (lower case, no trailing "/"). The home folders themselves pass.
 std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys);
 
+// The sensitive-location row or secret store that holds a path of this
+// machine (the location steps alone); none when it lies elsewhere.
+std::optional<std::string> sensitive_location_of(std::string_view path);
+
 // The verdict of the form-and-location half of the guard.
 struct PathForm {
   enum class Outcome { Accepted, Refused, SensitiveLocation };
