@@ -7,6 +7,20 @@
 
 namespace host {
 
+namespace {
+
+// A throwing job is a bug; it must not end the process. A call it held is
+// still answered when its responder goes.
+void run_logged(const std::function<void()>& job) {
+  try {
+    job();
+  } catch (const std::exception& e) {
+    base::log_line("runtime", std::string("后台任务异常终止: ") + e.what());
+  }
+}
+
+}  // namespace
+
 Runtime::Runtime(unsigned workers) {
   if (workers == 0) workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
@@ -65,13 +79,7 @@ void Runtime::work() {
       fn = std::move(queue_.front());
       queue_.pop_front();
     }
-    // A throwing job is a bug; it must not end the process. A call it held
-    // is still answered when its responder goes.
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      base::log_line("runtime", std::string("后台任务异常终止: ") + e.what());
-    }
+    run_logged(fn);
   }
 }
 
@@ -122,11 +130,7 @@ void SerialQueue::drain() {
       jobs_.pop_front();
     }
     // Caught here, not by the worker: the jobs after it must still run.
-    try {
-      job();
-    } catch (const std::exception& e) {
-      base::log_line("runtime", std::string("后台任务异常终止: ") + e.what());
-    }
+    run_logged(job);
   }
 }
 
