@@ -39,6 +39,24 @@ std::string canonical_parent(const std::string& canonical) {
   return slash == 0 || slash == std::string::npos ? std::string("/") : canonical.substr(0, slash);
 }
 
+// The folder above which no grant reaches a canonical path: the system
+// location or secret store that holds it (a grant of the home folder does
+// not reach ~/.ssh); "" for a path anywhere else. Only what the user picked
+// there, or a grant inside it, admits such a path.
+std::string grant_floor(const std::string& canonical) {
+  auto hit = path_guard::sensitive_location_of(canonical);
+  if (!hit) return {};
+  size_t end = 0;
+  for (size_t n = 0; n < hit->components && end != std::string::npos; ++n) end = canonical.find('/', end + 1);
+  return end == std::string::npos ? canonical : canonical.substr(0, end);
+}
+
+// Whether a canonical folder lies at or below the floor.
+bool within(const std::string& folder, const std::string& floor) {
+  if (floor.empty() || folder == floor) return true;
+  return folder.size() > floor.size() && folder.compare(0, floor.size(), floor) == 0 && folder[floor.size()] == '/';
+}
+
 }  // namespace
 
 Result<std::string> canonical_path(const std::string& path) {
@@ -98,7 +116,7 @@ bool FsScope::is_allowed(const std::string& path) const {
   // The file system is consulted outside the lock; the lock only guards the
   // two tables.
   auto canonical = canonical_path(path);
-  if (!canonical || path_guard::sensitive_location_of(*canonical)) return false;
+  if (!canonical) return false;
   std::shared_lock lock(mu_);
   return admits_locked(*canonical);
 }
@@ -109,11 +127,13 @@ bool FsScope::admits(const std::string& canonical) const {
 }
 
 bool FsScope::admits_tree(const std::string& canonical) const {
+  const std::string floor = grant_floor(canonical);
   std::shared_lock lock(mu_);
-  for (std::string folder = canonical;; folder = canonical_parent(folder)) {
+  for (std::string folder = canonical; within(folder, floor); folder = canonical_parent(folder)) {
     if (auto it = folders_.find(folder); it != folders_.end() && it->second) return true;
     if (folder == "/") return false;
   }
+  return false;
 }
 
 std::string FsScope::anchor_locked(const std::string& folder) const {
@@ -145,10 +165,7 @@ Result<ScopedEntry, ScopeFailure> FsScope::resolve(const std::string& path, Last
     if (!canonical_folder) return Err<ScopeFailure>{forbidden};
     entry = join(*canonical_folder, name);
   }
-  // What no grant reaches, not even one of a folder above it (the home
-  // folder holds the secret stores).
-  if (entry == "/" || path_guard::sensitive_location_of(*followed) || path_guard::sensitive_location_of(entry))
-    return Err<ScopeFailure>{forbidden};
+  if (entry == "/") return Err<ScopeFailure>{forbidden};
   const std::string folder = canonical_parent(entry);
   std::string anchor;
   {
@@ -196,13 +213,17 @@ bool FsScope::admits_locked(const std::string& canonical) const {
   if (files_.count(canonical) || folders_.count(canonical)) return true;
   if (canonical == "/") return false;
   // A direct entry of any allowed folder; anything deeper only below a
-  // recursive one. Ancestors are whole components, never text prefixes.
+  // recursive one. Ancestors are whole components, never text prefixes,
+  // and none above a sensitive location reaches into it.
+  const std::string floor = grant_floor(canonical);
   std::string folder = canonical_parent(canonical);
+  if (!within(folder, floor)) return false;
   if (folders_.count(folder)) return true;
   for (;;) {
     if (auto it = folders_.find(folder); it != folders_.end() && it->second) return true;
     if (folder == "/") return false;
     folder = canonical_parent(folder);
+    if (!within(folder, floor)) return false;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -110,32 +111,43 @@ std::optional<std::string_view> match_sensitive_location(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys) {
+namespace {
+
+// The secret store that holds the key, with the key's prefix that names it.
+std::optional<SensitiveLocation> secret_store_of(std::string_view key, const std::vector<std::string>& home_keys) {
   for (const auto& home : home_keys) {
     for (std::string_view store : kSecretStores) {
-      if (matches_row(key, home + std::string(store))) return "~" + std::string(store);
+      const std::string prefix = home + std::string(store);
+      if (matches_row(key, prefix))
+        return SensitiveLocation{"~" + std::string(store),
+                                 static_cast<size_t>(std::count(prefix.begin(), prefix.end(), '/'))};
     }
   }
   return std::nullopt;
 }
 
-namespace {
-
 // The location steps on a path with forward slashes.
-std::optional<std::string> location_row(Flavour flavour, std::string_view forward) {
+std::optional<SensitiveLocation> location_of(Flavour flavour, std::string_view forward) {
   const std::string lowered = base::unicode_lower(forward);
-  if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered))) return std::string(*row);
+  if (auto row = match_sensitive_location(path_flavour::strip_drive_prefix(flavour, lowered)))
+    return SensitiveLocation{std::string(*row), static_cast<size_t>(std::count(row->begin(), row->end(), '/'))};
   // The home folder is this machine's: only paths of the platform the
   // program runs on can lie in it.
-  if (flavour == path_flavour::runtime_flavour()) return match_secret_store(lowered, user_home_keys());
+  if (flavour == path_flavour::runtime_flavour()) return secret_store_of(lowered, user_home_keys());
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> sensitive_location_of(std::string_view path) {
+std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys) {
+  auto hit = secret_store_of(key, home_keys);
+  if (!hit) return std::nullopt;
+  return hit->row;
+}
+
+std::optional<SensitiveLocation> sensitive_location_of(std::string_view path) {
   constexpr Flavour flavour = path_flavour::runtime_flavour();
-  return location_row(flavour, path_flavour::with_forward_slashes(flavour, path));
+  return location_of(flavour, path_flavour::with_forward_slashes(flavour, path));
 }
 
 PathForm check_path_form(std::string_view path, Flavour flavour) {
@@ -168,7 +180,7 @@ PathForm check_path_form(std::string_view path, Flavour flavour) {
     if (c.kind == ComponentKind::ParentDir) return refused(parent_component_message(path));
   }
 
-  if (auto row = location_row(flavour, s1)) return {PathForm::Outcome::SensitiveLocation, *row};
+  if (auto hit = location_of(flavour, s1)) return {PathForm::Outcome::SensitiveLocation, hit->row};
   return {};
 }
 

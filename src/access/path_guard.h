@@ -37,9 +37,16 @@ std::optional<std::string_view> match_sensitive_location(std::string_view key);
 // folders (lower case, no trailing "/"). The home folders themselves pass.
 std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys);
 
-// The sensitive-location row or secret store that holds a path of this
-// machine (the location steps alone); none when it lies elsewhere.
-std::optional<std::string> sensitive_location_of(std::string_view path);
+// Where a path of this machine lies in a sensitive location or a secret
+// store (the location steps alone): the row, and how many leading
+// components of the path name that location ("/usr/share/x" gives "/usr"
+// and 1, "/home/me/.ssh/k" gives "~/.ssh" and 3). None when it lies
+// elsewhere.
+struct SensitiveLocation {
+  std::string row;
+  size_t components = 0;
+};
+std::optional<SensitiveLocation> sensitive_location_of(std::string_view path);
 
 // The verdict of the form-and-location half of the guard.
 struct PathForm {

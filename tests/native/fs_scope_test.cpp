@@ -209,13 +209,23 @@ TEST_F(FsScopeTest, SecretStoresBelowTheHomeFolderAreNeverGranted) {
             path_guard::sensitive_location_message(p(".ssh"), "~/.ssh"));
   EXPECT_FALSE(scope.is_allowed(p(".ssh/id_rsa")));
   // The home folder itself may be granted, and its grant reaches everything
-  // below it but the secret stores.
+  // below it but the secret stores (nor does a grant of /var reach
+  // /var/lib).
   ASSERT_TRUE(add_fs_dir_scope(scope, root, true).ok());
   EXPECT_TRUE(scope.is_allowed(p("granted/a.md")));
   EXPECT_FALSE(scope.is_allowed(p(".ssh")));
   EXPECT_FALSE(scope.is_allowed(p(".ssh/id_rsa")));
   EXPECT_FALSE(scope.resolve(p(".ssh/id_rsa"), LastComponent::Follow).ok());
   EXPECT_FALSE(scope.resolve(p("keys/id_rsa"), LastComponent::Follow).ok());
+  // What the user picks there in a dialog is theirs to open.
+  ASSERT_TRUE(scope.allow_file(p(".ssh/id_rsa")).ok());
+  EXPECT_TRUE(scope.is_allowed(p(".ssh/id_rsa")));
+  EXPECT_FALSE(scope.is_allowed(p(".ssh/known_hosts")));
+  FsScope var;
+  ASSERT_TRUE(var.allow_directory("/var", true).ok());
+  EXPECT_TRUE(var.is_allowed("/var/tmp"));
+  EXPECT_FALSE(var.is_allowed("/var/lib"));
+  EXPECT_FALSE(var.is_allowed("/var/lib/dpkg/status"));
   if (old_home)
     ::setenv("HOME", saved.c_str(), 1);
   else
