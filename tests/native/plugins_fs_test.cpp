@@ -375,8 +375,14 @@ TEST_F(FsPluginTest, FifosAndDevicesAreRefusedAtOnce) {
   fs::create_directories(p("odd"));
   ASSERT_EQ(::mkfifo(p("odd/pipe.md").c_str(), 0600), 0);
   std::string device = p("odd/zero.md");
-  if (::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) {
-    // Only root makes device nodes; an ordinary user reads the real one.
+  int probe = ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0
+                  ? ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                  : -1;
+  if (probe >= 0) {
+    ::close(probe);
+  } else {
+    // Only root makes device nodes, and a folder mounted without devices
+    // opens none: then the real one, granted as a user's pick would be.
     device = "/dev/zero";
     ASSERT_TRUE(app_->state<FsScope>()->allow_file(device).ok());
   }
