@@ -6,11 +6,14 @@
 # out). Prints the median of several runs of each and the ratios.
 #
 #   bench/workspace/run.sh [build-dir] [runs]
+#
+# RAVLO_BENCH_TREE names another place for the tree (runs that must not
+# share the default one with others on the machine).
 set -eu
 BUILD=${1:-/tmp/build-bench}
 RUNS=${2:-7}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-TREE=/tmp/ravlo-bench-tree
+TREE=${RAVLO_BENCH_TREE:-/tmp/ravlo-bench-tree}
 BIN=$BUILD/ravlo_workspace_bench
 
 if [ ! -x "$BIN" ]; then

@@ -50,8 +50,9 @@ void run_handler(host::Invocation& call, Answer answer) { respond(call, std::mov
 std::vector<CommandSpec> command_catalogue() {
   std::vector<CommandSpec> all = {
       // Documents and drafts.
-      inline_command("read_draft_mirror", cmd_read_draft_mirror),
-      inline_command("merge_draft_mirror", cmd_merge_draft_mirror),
+      // Handlers whose file work runs on a worker, in arrival order.
+      handler_command("read_draft_mirror", cmd_read_draft_mirror),
+      handler_command("merge_draft_mirror", cmd_merge_draft_mirror),
       handler_command("acquire_doc_lease", run<cmd_acquire_doc_lease>),
       handler_command("release_doc_lease", run<cmd_release_doc_lease>),
       handler_command("add_fs_file_scope",

@@ -226,14 +226,14 @@ std::optional<CallAnswer> FakeApp::call(const std::string& label, const std::str
 
   route_call(*this, builder_.plugins, builder_.invoke, inv);
 
-  std::optional<CallAnswer> answer;
-  pump_until(
-      [&] {
-        answer = slot->recv_for(std::chrono::milliseconds(0));
-        return answer.has_value();
-      },
-      timeout);
-  return answer;
+  // Waits on the answer itself, so one from a worker is taken the moment it
+  // comes; main-thread work queued meanwhile runs within a millisecond.
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    pump();
+    if (auto answer = slot->recv_for(std::chrono::milliseconds(1))) return answer;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+  }
 }
 
 void FakeApp::fire(const std::string& label, WindowEvent event) {

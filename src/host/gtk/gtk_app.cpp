@@ -495,14 +495,14 @@ class GtkAppImpl : public App {
       return TRUE;
     }
     gchar* text = jsc_value_to_string(message);
-    Json call = Json::parse(text, nullptr, false);
+    auto call = parse_call_message(text ? std::string_view(text) : std::string_view());
     g_free(text);
-    if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-      responder->reject("invalid call");
+    if (!call) {
+      responder->reject(call.error());
       return TRUE;
     }
-    inv.command = call["cmd"].get<std::string>();
-    inv.payload = call.contains("args") ? call["args"] : Json::object();
+    inv.command = std::move(call->command);
+    inv.payload = std::move(call->payload);
     route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
     return TRUE;
   }
