@@ -16,5 +16,9 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
+    // Generous: the property tests and the first import of a large module
+    // take seconds on a busy machine; a hang still fails.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 });
