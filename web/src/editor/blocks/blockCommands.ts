@@ -61,19 +61,11 @@ export function moveBlock(pos: number, direction: "up" | "down"): Command {
     if (!canMoveBlock(state.doc, pos, direction)) return false;
     const block = blockAt(state.doc, pos)!;
     if (dispatch) {
-      const tr = state.tr;
-      if (direction === "up") {
-        const previous = state.doc.child(block.index - 1);
-        const target = pos - previous.nodeSize;
-        tr.delete(pos, pos + block.node.nodeSize).insert(target, block.node);
-        dispatch(selectBlock(tr, target).scrollIntoView());
-      } else {
-        const next = state.doc.child(block.index + 1);
-        tr.delete(pos, pos + block.node.nodeSize);
-        const target = pos + next.nodeSize;
-        tr.insert(target, block.node);
-        dispatch(selectBlock(tr, target).scrollIntoView());
-      }
+      // Taken out, the block goes back in on the other side of its neighbour.
+      const neighbour = state.doc.child(block.index + (direction === "up" ? -1 : 1));
+      const target = direction === "up" ? pos - neighbour.nodeSize : pos + neighbour.nodeSize;
+      const tr = state.tr.delete(pos, pos + block.node.nodeSize).insert(target, block.node);
+      dispatch(selectBlock(tr, target).scrollIntoView());
     }
     return true;
   };

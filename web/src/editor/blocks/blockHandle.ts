@@ -86,6 +86,15 @@ function createController(): BlockHandleController {
 export function blockHandlePlugin(): Plugin {
   return new Plugin({
     key: new PluginKey("block-handle"),
+    props: {
+      // The editor keeps the focus while the menu is open: Escape closes the menu there.
+      handleKeyDown(view, event) {
+        const controller = blockHandleOf(view);
+        if (event.key !== "Escape" || !controller?.menuOpen.get()) return false;
+        controller.menuOpen.set(false);
+        return true;
+      },
+    },
     view(view) {
       const controller = createController();
       controllers.set(view, controller);

@@ -95,6 +95,14 @@ describe("pasting", () => {
     expect(session.view.dom.innerHTML).not.toContain("onclick");
     expect(session.view.dom.querySelector("a:not([href])")?.textContent ?? "").toBe("");
   });
+
+  it("takes pair-written mark tags by their whole name only", async () => {
+    session = await sessionWith("");
+    paste(session.view, { "text/plain": "a <super>x</super> <u>y</u> <use>z</use>" });
+    await settled(session, "a <super>x</super> <u>y</u> <use>z</use>\n");
+    expect([...session.view.dom.querySelectorAll("u")].map((u) => u.textContent)).toEqual(["y"]);
+    expect(session.view.dom.querySelector("sup")).toBeNull();
+  });
 });
 
 describe("copying", () => {

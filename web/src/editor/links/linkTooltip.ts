@@ -7,7 +7,7 @@ import type { Mark } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { createObservable, type Observable } from "../../base/observable";
-import type { EditorPlugin } from "../../markdown";
+import { baseMarks, type EditorPlugin } from "../../markdown";
 import { setLinkTooltipOpener } from "../commands";
 import { bareAddressAt } from "./autolink";
 import { normaliseTypedLink, safeLinkHref } from "./linkTarget";
@@ -328,24 +328,7 @@ function safeLinkMark(): EditorPlugin["marks"] {
     {
       name: "link",
       schema: {
-        attrs: {
-          href: { default: "" },
-          title: { default: null },
-          target: { default: null },
-          rel: { default: null },
-          referenceId: { default: null },
-        },
-        inclusive: false,
-        excludes: "link",
-        parseDOM: [
-          {
-            tag: "a[href]",
-            getAttrs: (dom) => {
-              const el = dom as HTMLElement;
-              return { href: el.getAttribute("href"), title: el.getAttribute("title") };
-            },
-          },
-        ],
+        ...baseMarks.link,
         toDOM: (mark) => {
           const attrs: Record<string, string> = { "data-editor": "link" };
           const href = safeLinkHref(mark.attrs.href);

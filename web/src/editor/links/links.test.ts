@@ -81,7 +81,7 @@ afterEach(() => {
 
 describe("links in the editor", () => {
   it("render an href only for followable targets and decorate bare addresses", async () => {
-    session = await sessionWith("[a](vbscript:x) [b](JAVASCRIPT:x) [c](data:text/html,x) [d](notes/d.md) [e](#top) visit www.example.com\n");
+    session = await sessionWith("[a](vbscript:x) [b](JAVASCRIPT:x) [c](data:text/html,x) [d](notes/d.md) [e](#top) [f](a%zz%E4.md) visit www.example.com\n");
     const anchors = [...session.view.dom.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")]);
     expect(anchors).toEqual([
       ["a", null],
@@ -89,6 +89,7 @@ describe("links in the editor", () => {
       ["c", null],
       ["d", "notes/d.md"],
       ["e", "#top"],
+      ["f", "a%zz%E4.md"],
     ]);
     const bare = session.view.dom.querySelector(".md-autolink");
     expect(bare?.getAttribute("data-href")).toBe("http://www.example.com");
