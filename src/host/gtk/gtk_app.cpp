@@ -577,7 +577,7 @@ class GtkAppImpl : public App {
   static gboolean on_content_manager_test_drop_received(WebKitUserContentManager*, JSCValue* message,
                                                         WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
-    if (w->drop_observer_ && jsc_value_is_string(message)) {
+    if (w->drop_observer_ && from_own_page(w) && jsc_value_is_string(message)) {
       gchar* text = jsc_value_to_string(message);
       Json list = Json::parse(text ? text : "", nullptr, false);
       g_free(text);
@@ -596,8 +596,8 @@ class GtkAppImpl : public App {
     return TRUE;
   }
 
-  static void on_view_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                                         guint, guint, gpointer user_data) {
+  static void on_view_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                         guint, gpointer user_data) {
     auto* w = static_cast<GtkWindowImpl*>(user_data);
     if (!w->drop_observer_ || !data) return;
     gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));

@@ -116,6 +116,12 @@ describe("copying", () => {
     preferencesPort().setPreference("clipboardCopyFormat", "plain");
     expect(copy(session.view).data["text/plain"]).toBe("bold");
   });
+
+  it("copies text out of a code block as the code itself", async () => {
+    session = await sessionWith("```js\nconst a = 1;\nconst b = 2;\n```\n");
+    select(session.view, "a = 1;\nconst b", 14);
+    expect(copy(session.view).data["text/plain"]).toBe("a = 1;\nconst b");
+  });
 });
 
 describe("merging front matter", () => {

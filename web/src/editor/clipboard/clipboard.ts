@@ -51,9 +51,15 @@ export function isTocSelection(state: EditorState): boolean {
   return selection instanceof NodeSelection && selection.node.type.name === "toc";
 }
 
+/** Text cut out of one code block is code: it is copied as it stands, without a fence around it. */
+function insideCode(slice: Slice): boolean {
+  return slice.openStart > 0 && slice.content.childCount === 1 && Boolean(slice.content.firstChild!.type.spec.code);
+}
+
 /** The text of a slice in a copy format. */
 export function textOfSlice(view: EditorView, slice: Slice, format: CopyFormat): string {
-  return format === "plain" ? plainTextOfSlice(slice) : markdownOfSlice(slice, view.state.schema, contextOfView(view));
+  if (format === "plain" || insideCode(slice)) return plainTextOfSlice(slice);
+  return markdownOfSlice(slice, view.state.schema, contextOfView(view));
 }
 
 /** What the menus copy: the TOC's list, or the selection's text and HTML; null for an empty selection. */
