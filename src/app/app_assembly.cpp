@@ -12,6 +12,7 @@
 #include "documents/pdf_export.h"
 #include "plugins/app_plugin.h"
 #include "plugins/dialog_plugin.h"
+#include "plugins/drop_path_probe_plugin.h"
 #include "plugins/event_plugin.h"
 #include "plugins/fs_plugin.h"
 #include "plugins/notification_plugin.h"
@@ -32,14 +33,6 @@ namespace {
 host::Plugin placeholder_plugin(std::string name) {
   host::Plugin p;
   p.name = std::move(name);
-  return p;
-}
-
-// The drop-path probe's plugin. Empty until the probe lands: it only holds
-// its place in the start order; no web view gets a probe yet.
-host::Plugin drop_path_probe_plugin() {
-  host::Plugin p;
-  p.name = "drop-path-probe";
   return p;
 }
 
@@ -77,7 +70,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   b.plugin(placeholder_plugin("global-shortcut"));
   b.plugin(placeholder_plugin("updater"));
   b.plugin(plugins::make_notification_plugin());
-  b.plugin(drop_path_probe_plugin());
+  b.plugin(plugins::make_drop_path_probe_plugin());
   // The framework's own built-in plugins: identity, events, windows, paths.
   b.plugin(plugins::make_app_plugin());
   b.plugin(plugins::make_event_plugin());

@@ -73,6 +73,22 @@ struct WindowEvent {
   std::shared_ptr<bool> prevent_close;
 };
 
+// What a web view reports about files dragged onto it and about the
+// messages its page posts on the drop-path channel
+// (`window.__RAVLO_WEB_MESSAGE__.postMessage(text)`). Calls come on the main
+// thread.
+class DropObserver {
+ public:
+  virtual ~DropObserver() = default;
+  // The URI list (text/uri-list) the toolkit delivered for the drag `drag`,
+  // one entry per dragged file. Numbers tell drags of one web view apart.
+  virtual void on_drag_uris(uint64_t drag, std::vector<std::string> uris) = 0;
+  // The drag `drag` was dropped on the web view.
+  virtual void on_drop(uint64_t drag) = 0;
+  // A text the page of the program's own origin posted on the channel.
+  virtual void on_page_message(const std::string& message) = 0;
+};
+
 // A window of the window table. Every operation runs on the main thread.
 class Window {
  public:
@@ -108,6 +124,13 @@ class Window {
   virtual Status<> close() = 0;
   // Sends an event to this window's page.
   virtual void emit(const std::string& event, const Json& payload) = 0;
+  // Hands the web view's drag-and-drop reports and drop-path messages to the
+  // observer (replacing an earlier one). A backend whose web views report no
+  // drops refuses.
+  virtual Status<> observe_drops(std::shared_ptr<DropObserver> observer) {
+    (void)observer;
+    return err("this web view reports no drops");
+  }
 };
 
 // The one answer channel of a command call. Answers may come from any

@@ -137,6 +137,23 @@ Status<> FakeWindow::close() {
 void FakeWindow::emit(const std::string& event, const Json& payload) {
   app_.record_emit(options_.label, event, payload);
 }
+Status<> FakeWindow::observe_drops(std::shared_ptr<DropObserver> observer) {
+  if (drops_unavailable) return err("fake web view without drops");
+  drop_observer_ = std::move(observer);
+  return ok();
+}
+bool FakeWindow::drop_files(std::vector<std::string> uris) {
+  if (!drop_observer_) return false;
+  const uint64_t drag = ++drags_;
+  drop_observer_->on_drag_uris(drag, std::move(uris));
+  drop_observer_->on_drop(drag);
+  return true;
+}
+bool FakeWindow::post_page_message(const std::string& message) {
+  if (!drop_observer_) return false;
+  drop_observer_->on_page_message(message);
+  return true;
+}
 
 FakeApp::FakeApp(Builder builder, Context context)
     : builder_(std::move(builder)), context_(std::move(context)), runtime_(4) {}

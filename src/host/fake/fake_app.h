@@ -42,6 +42,7 @@ class FakeWindow : public Window {
   Status<> destroy() override;
   Status<> close() override;
   void emit(const std::string& event, const Json& payload) override;
+  Status<> observe_drops(std::shared_ptr<DropObserver> observer) override;
 
   const WindowOptions& options() const { return options_; }
   std::optional<Rgba> background() const { return background_; }
@@ -51,6 +52,13 @@ class FakeWindow : public Window {
   double scale = 1.0;
   // Makes the next operation of this name fail (e.g. "show").
   std::optional<std::string> fail_next;
+  // Drag and drop as the toolkit reports it: files with these URIs dragged
+  // over the web view and dropped there (false when nothing observes drops).
+  bool drop_files(std::vector<std::string> uris);
+  // The page posts a text on the drop-path channel.
+  bool post_page_message(const std::string& message);
+  // Web views of this window report no drops.
+  bool drops_unavailable = false;
 
  private:
   friend class FakeApp;
@@ -61,6 +69,8 @@ class FakeWindow : public Window {
   std::optional<Theme> theme_;
   std::optional<Rgba> background_;
   bool visible_ = true, minimized_ = false, focused_ = false, fullscreen_ = false;
+  std::shared_ptr<DropObserver> drop_observer_;
+  uint64_t drags_ = 0;
 };
 
 // The answer a fake command call received.

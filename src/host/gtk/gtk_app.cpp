@@ -24,6 +24,12 @@ namespace {
 
 constexpr const char* kAppScheme = "ravlomd";
 constexpr const char* kMessageHandler = "ravloHost";
+// The page's drop-path channel (window.__RAVLO_WEB_MESSAGE__).
+constexpr const char* kDropPathHandler = "ravloDropPath";
+// Automation only: a test drives a drop of files with these URIs, which the
+// web view reports as it reports a drop from the file manager. Its message is
+// a JSON array of URI texts.
+constexpr const char* kTestDropHandler = "ravloTestDrop";
 
 std::string data_home() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -130,6 +136,26 @@ class GtkWindowImpl : public Window {
     return ok();
   }
   void emit(const std::string& event, const Json& payload) override;
+  Status<> observe_drops(std::shared_ptr<DropObserver> observer) override {
+    if (!options_.bridge) return err("the web view of window " + options_.label + " has no drop-path channel");
+    drop_observer_ = std::move(observer);
+    return ok();
+  }
+
+  // The number of the drag a drag context belongs to: the contexts are only
+  // compared, never used once their drag is over.
+  uint64_t drag_number(const void* context) {
+    if (context != drag_context_) {
+      drag_context_ = context;
+      ++drags_;
+    }
+    return drags_;
+  }
+  // A drag that is no toolkit drag (a test's).
+  uint64_t new_drag() {
+    drag_context_ = nullptr;
+    return ++drags_;
+  }
 
   static bool system_prefers_dark() {
     gchar* name = nullptr;
@@ -147,6 +173,9 @@ class GtkWindowImpl : public Window {
   bool fullscreen_ = false;
   bool minimized_ = false;
   bool closing_ok_ = false;
+  std::shared_ptr<DropObserver> drop_observer_;
+  const void* drag_context_ = nullptr;
+  uint64_t drags_ = 0;
 };
 
 // Answers one call from a page through WebKit's message reply. The answer
@@ -224,6 +253,11 @@ class GtkAppImpl : public App {
                        this);
     }
 
+    // WebKit's own drag-drop handler ends the signal's emission, so the drop
+    // is seen from a hook that runs before every handler.
+    g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, &GtkAppImpl::on_widget_drag_drop_hook,
+                               this, nullptr);
+
     desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
     tray_ = make_tray();
     shortcuts_ = make_shortcuts();
@@ -262,6 +296,14 @@ class GtkAppImpl : public App {
       webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
       g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
                        G_CALLBACK(&GtkAppImpl::on_content_manager_script_message_with_reply_received), w);
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, kDropPathHandler, nullptr);
+      g_signal_connect(content, (std::string("script-message-with-reply-received::") + kDropPathHandler).c_str(),
+                       G_CALLBACK(&GtkAppImpl::on_content_manager_drop_path_message_received), w);
+      if (options_.automation) {
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kTestDropHandler, nullptr);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kTestDropHandler).c_str(),
+                         G_CALLBACK(&GtkAppImpl::on_content_manager_test_drop_received), w);
+      }
       std::string source = bridge_script(options.label) + page_scripts_;
       const char* allow[] = {"ravlomd://localhost/*", nullptr};
       WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -282,6 +324,7 @@ class GtkAppImpl : public App {
     g_signal_connect(w->view_, "decide-policy", G_CALLBACK(&GtkAppImpl::on_view_decide_policy), w);
     g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_view_load_changed), w);
     g_signal_connect(w->view_, "web-process-terminated", G_CALLBACK(&GtkAppImpl::on_view_web_process_terminated), w);
+    g_signal_connect(w->view_, "drag-data-received", G_CALLBACK(&GtkAppImpl::on_view_drag_data_received), w);
     if (!options.zoom_hotkeys_enabled) webkit_web_view_set_zoom_level(w->view_, 1.0);
 
     w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -505,6 +548,82 @@ class GtkAppImpl : public App {
     inv.payload = std::move(call->payload);
     route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
     return TRUE;
+  }
+
+  static void reply_null(WebKitScriptMessageReply* reply, JSCValue* message) {
+    JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(message));
+    webkit_script_message_reply_return_value(reply, nothing);
+    g_object_unref(nothing);
+  }
+
+  static bool from_own_page(GtkWindowImpl* w) { return origin_of(webkit_web_view_get_uri(w->view_)) == kOwnOrigin; }
+
+  static gboolean on_content_manager_drop_path_message_received(WebKitUserContentManager*, JSCValue* message,
+                                                                WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    // Messages that are not texts, and texts from other pages, are ignored.
+    if (w->drop_observer_ && from_own_page(w) && jsc_value_is_string(message)) {
+      gchar* text = jsc_value_to_string(message);
+      std::string copy = text ? text : "";
+      g_free(text);
+      // The observer may answer the page, or be replaced, while it runs.
+      auto observer = w->drop_observer_;
+      observer->on_page_message(copy);
+    }
+    reply_null(reply, message);
+    return TRUE;
+  }
+
+  static gboolean on_content_manager_test_drop_received(WebKitUserContentManager*, JSCValue* message,
+                                                        WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    if (w->drop_observer_ && from_own_page(w) && jsc_value_is_string(message)) {
+      gchar* text = jsc_value_to_string(message);
+      Json list = Json::parse(text ? text : "", nullptr, false);
+      g_free(text);
+      if (list.is_array()) {
+        std::vector<std::string> uris;
+        for (const auto& entry : list)
+          if (entry.is_string()) uris.push_back(entry.get<std::string>());
+        // The same two reports a drop from the file manager gives.
+        const uint64_t drag = w->new_drag();
+        auto observer = w->drop_observer_;
+        observer->on_drag_uris(drag, std::move(uris));
+        observer->on_drop(drag);
+      }
+    }
+    reply_null(reply, message);
+    return TRUE;
+  }
+
+  static void on_view_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                         guint, gpointer user_data) {
+    auto* w = static_cast<GtkWindowImpl*>(user_data);
+    if (!w->drop_observer_ || !data) return;
+    gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
+    const bool uri_list = target && std::string_view(target) == "text/uri-list";
+    g_free(target);
+    if (!uri_list) return;
+    std::vector<std::string> uris;
+    if (gchar** list = gtk_selection_data_get_uris(data)) {
+      for (gchar** it = list; *it; ++it) uris.emplace_back(*it);
+      g_strfreev(list);
+    }
+    w->drop_observer_->on_drag_uris(w->drag_number(context), std::move(uris));
+  }
+
+  static gboolean on_widget_drag_drop_hook(GSignalInvocationHint*, guint n_values, const GValue* values,
+                                           gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    if (n_values < 2) return TRUE;
+    gpointer widget = g_value_get_object(&values[0]);
+    gpointer context = g_value_get_object(&values[1]);
+    for (auto& w : self->windows_) {
+      if (static_cast<gpointer>(w->view_) != widget || !w->drop_observer_) continue;
+      // A drop of a drag whose data never arrived is a drag of its own.
+      w->drop_observer_->on_drop(w->drag_number(context));
+    }
+    return TRUE;  // stay installed
   }
 
   static gboolean on_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

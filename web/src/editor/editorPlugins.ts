@@ -18,6 +18,11 @@ import {
   type MarkExtension,
 } from "../markdown";
 import { doubleSpaceExitPlugin } from "./behaviours";
+import { blockHandlePlugin } from "./blocks/blockHandle";
+import { dragMovePlugin } from "./blocks/dragMove";
+import { entryDropPlugin } from "./blocks/entryDrop";
+import { clipboardEditorPlugin } from "./clipboard/clipboardPlugins";
+import { linkTooltipEditorPlugin } from "./links/linkTooltip";
 import { highlightRules, htmlTagRule, type RuleSource } from "./inputRules";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
@@ -52,7 +57,18 @@ export function editorManifest(source: RuleSource): ManifestEntry[] {
     id: "double-space-exit",
     create: () => ({ name: "double-space-exit-behavior", pmPlugins: [doubleSpaceExitPlugin()] }),
   });
+  placeAfter(entries, "image", { id: "link-tooltip", create: linkTooltipEditorPlugin });
+  placeAfter(entries, "blockquote-alert", { id: "clipboard", create: clipboardEditorPlugin });
+  placeAfter(entries, "yaml-frontmatter", { id: "block-handle", create: () => ({ name: "block-handle", pmPlugins: [blockHandlePlugin()] }) });
+  placeAfter(entries, "block-handle", { id: "drag-move", create: () => ({ name: "drag-move", pmPlugins: [dragMovePlugin()] }) });
+  placeAfter(entries, "drag-move", { id: "entry-drop", create: () => ({ name: "entry-drop", pmPlugins: [entryDropPlugin()] }) });
   return entries;
+}
+
+/** Puts an entry right after another (at the end when that one is missing). */
+function placeAfter(entries: ManifestEntry[], id: string, entry: ManifestEntry): void {
+  const at = entries.findIndex((e) => e.id === id);
+  entries.splice(at < 0 ? entries.length : at + 1, 0, entry);
 }
 
 /** Registers the editor plugins into the session's context and builds its schema. */

@@ -6,6 +6,18 @@ import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
 import { setLinkDefaultText } from "./commands";
 import { EditorManager } from "./editorManager";
 import { MarkdownEditor } from "./MarkdownEditor";
+import { activeDocumentDir, installReferenceHandlers, setReferenceBasePath, setReferenceHandlers } from "./links/openLink";
+import { setLinkTooltipDefaultText } from "./links/linkTooltip";
+import { markdownReference } from "./links/linkTarget";
+import { fileKindOf } from "./fileKinds";
+import {
+  copyMarkdownOfSelection,
+  copyPlainTextOfSelection,
+  copyToClipboardAction,
+  pasteClipboardText,
+  pasteMarkdown,
+} from "./clipboard/clipboard";
+import { probeDropPaths } from "./dropPathProbe";
 
 let workerConfigured = false;
 
@@ -16,6 +28,8 @@ function configureWorker(factory: () => Worker): void {
 
 export function installEditorPort(): () => void {
   setLinkDefaultText(() => translate("editor:core.linkDefaultText"));
+  setLinkTooltipDefaultText(() => translate("editor:core.linkDefaultText"));
+  installReferenceHandlers();
   if (!workerConfigured) {
     const pending = takePendingParserWorkerFactory();
     if (pending) configureWorker(pending);
@@ -25,5 +39,17 @@ export function installEditorPort(): () => void {
     configureParserWorker: configureWorker,
     editorManager: EditorManager,
     MarkdownEditor,
+    setReferenceHandlers,
+    setReferenceBasePath,
+    installReferenceHandlers,
+    activeDocumentDir,
+    fileKindOf,
+    markdownReference,
+    copyMarkdownOfSelection,
+    copyPlainTextOfSelection,
+    copyToClipboardAction,
+    pasteClipboardText,
+    pasteMarkdown,
+    probeDropPaths,
   });
 }

@@ -63,7 +63,38 @@ export interface EditorPort {
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
+  /** Merged into the handlers links of the editor are followed with. */
+  setReferenceHandlers(handlers: Partial<ReferenceHandlers>): void;
+  /** The file relative links resolve against (its folder), in desktop real-file mode. */
+  setReferenceBasePath(path: string | null): void;
+  /** Installs the anchor jump and the link handling of the page. */
+  installReferenceHandlers(): void;
+  /** The folder of the active document's file, or null. */
+  activeDocumentDir(): string | null;
+  /** "document", "image", "video", "audio" or null, by extension. */
+  fileKindOf(path: string): "document" | "image" | "video" | "audio" | null;
+  /** The Markdown link (image for images) to a file, relative to `baseDir`. */
+  markdownReference(path: string, baseDir?: string | null): string;
+  /** False for an empty selection; otherwise starts the copy and answers true. */
+  copyMarkdownOfSelection(view: EditorView): boolean;
+  copyPlainTextOfSelection(view: EditorView): boolean;
+  copyToClipboardAction(options: { label: string; doneTitle: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<void>;
+  pasteClipboardText(view: EditorView, text: string): void;
+  pasteMarkdown(view: EditorView, text: string): Promise<void>;
+  /** The file-system paths of files dropped on the page; null when none can be had. */
+  probeDropPaths(files: ArrayLike<File>): Promise<string[] | null>;
 }
+
+export interface ReferenceHandlers {
+  openDocumentFile(path: string): Promise<boolean> | boolean;
+  jumpToAnchor(anchor: string): boolean;
+}
+
+export interface ClipboardPayload {
+  text: string;
+  html?: string;
+}
+
 
 let pendingWorkerFactory: (() => Worker) | null = null;
 
@@ -96,4 +127,18 @@ export const editorPort = createPort<EditorPort>("editor", {
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),
+  setReferenceHandlers: () => undefined,
+  setReferenceBasePath: () => undefined,
+  installReferenceHandlers: () => undefined,
+  activeDocumentDir: () => null,
+  fileKindOf: () => null,
+  markdownReference: () => {
+    throw notInstalled("editor", "markdownReference");
+  },
+  copyMarkdownOfSelection: () => false,
+  copyPlainTextOfSelection: () => false,
+  copyToClipboardAction: () => Promise.reject(notInstalled("editor", "copyToClipboardAction")),
+  pasteClipboardText: () => undefined,
+  pasteMarkdown: async () => undefined,
+  probeDropPaths: async () => null,
 });

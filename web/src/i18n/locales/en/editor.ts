@@ -34,6 +34,53 @@ const messages: EditorMessages = {
     "contentDegraded": "The inserted content could not be parsed completely; some formatting may be lost. Please check and try again.",
     "serializeFailedTitle": "This change was not saved",
     "serializeFailed": "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first."
+  },
+  "clipboard": {
+    "copyingMarkdown": "Copying as Markdown…",
+    "copyingPlain": "Copying as plain text…",
+    "copiedMarkdown": "Copied as Markdown",
+    "copiedPlain": "Copied as plain text",
+    "copyFailed": "Copy failed, please try again",
+    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”."
+  },
+  "contextMenu": {
+    "clipboardReadFailed": "Could not read the clipboard, please check the permission",
+    "convertAutolinkToLink": "Make an explicit link"
+  },
+  "blockHandle": {
+    "tip": "Click to open the menu, drag to move",
+    "insertAbove": "Insert paragraph above",
+    "insertBelow": "Insert paragraph below",
+    "moveUp": "Move up",
+    "moveDown": "Move down",
+    "duplicate": "Duplicate",
+    "copyMarkdown": "Copy as Markdown",
+    "convertTo": "Turn into",
+    "convertToParagraph": "Paragraph",
+    "convertToHeading": "Heading",
+    "convertToBlockquote": "Quote",
+    "convertToCodeBlock": "Code block",
+    "convertToBulletList": "Bulleted list",
+    "convertToOrderedList": "Numbered list",
+    "convertToTaskList": "Task list",
+    "delete": "Delete"
+  },
+  "entryDrop": {
+    "foldersOnly": "Folders cannot be referenced in the text. Choose documents or attachments.",
+    "outsideBody": "This is not a place in the text; drop the entries between words."
+  },
+  "reference": {
+    "anchorNotFound": "No heading matches this anchor",
+    "targetMissing": "The link target does not exist: {{path}}",
+    "executableBlocked": "This reference points to an executable file; the editor will not start it for you: {{path}}",
+    "openFailed": "Cannot open this location: {{path}}",
+    "desktopOnly": "Relative links work only for files opened in the desktop program",
+    "blocked": "This reference uses an unsupported scheme and was blocked by the security policy"
+  },
+  "linkTooltip": {
+    "copyLink": "Copy link",
+    "copied": "Link copied",
+    "urlPlaceholder": "Enter a link address..."
   }
 };
 

@@ -34,6 +34,53 @@ const messages: EditorMessages = {
     "contentDegraded": "挿入した内容を完全に解析できず、一部の書式が失われた可能性があります。確認してもう一度お試しください。",
     "serializeFailedTitle": "今回の変更は保存されていません",
     "serializeFailed": "内容を Markdown に書き出せなかったため、今回の変更は保存されませんでした（文書の保存済みの内容は影響を受けていません）。直前の編集を元に戻すか、先にバックアップをエクスポートしてください。"
+  },
+  "clipboard": {
+    "copyingMarkdown": "Markdown としてコピー中…",
+    "copyingPlain": "プレーンテキストとしてコピー中…",
+    "copiedMarkdown": "Markdown としてコピーしました",
+    "copiedPlain": "プレーンテキストとしてコピーしました",
+    "copyFailed": "コピーに失敗しました。もう一度お試しください",
+    "tocExternalAnchorHint": "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。"
+  },
+  "contextMenu": {
+    "clipboardReadFailed": "クリップボードを読み取れませんでした。権限を確認してください",
+    "convertAutolinkToLink": "明示的なリンクにする"
+  },
+  "blockHandle": {
+    "tip": "クリックでメニュー、ドラッグで移動",
+    "insertAbove": "上に段落を挿入",
+    "insertBelow": "下に段落を挿入",
+    "moveUp": "上へ移動",
+    "moveDown": "下へ移動",
+    "duplicate": "複製",
+    "copyMarkdown": "Markdown としてコピー",
+    "convertTo": "変換",
+    "convertToParagraph": "段落",
+    "convertToHeading": "見出し",
+    "convertToBlockquote": "引用",
+    "convertToCodeBlock": "コードブロック",
+    "convertToBulletList": "箇条書き",
+    "convertToOrderedList": "番号付きリスト",
+    "convertToTaskList": "タスクリスト",
+    "delete": "削除"
+  },
+  "entryDrop": {
+    "foldersOnly": "フォルダーは本文から参照できません。ドキュメントか添付ファイルを選んでください。",
+    "outsideBody": "ドロップ先が本文ではありません。文字の間にドロップしてください。"
+  },
+  "reference": {
+    "anchorNotFound": "このアンカーに対応する見出しがありません",
+    "targetMissing": "リンク先が存在しません：{{path}}",
+    "executableBlocked": "この参照は実行ファイルを指しています。エディターは起動しません：{{path}}",
+    "openFailed": "この場所を開けません：{{path}}",
+    "desktopOnly": "相対パスのリンクはデスクトップでファイルを開いたときだけ使えます",
+    "blocked": "この参照はサポートされていないスキームを使っているため、セキュリティポリシーによりブロックされました"
+  },
+  "linkTooltip": {
+    "copyLink": "リンクをコピー",
+    "copied": "リンクをコピーしました",
+    "urlPlaceholder": "リンクのアドレスを入力..."
   }
 };
 

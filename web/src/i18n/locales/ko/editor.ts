@@ -34,6 +34,53 @@ const messages: EditorMessages = {
     "contentDegraded": "삽입한 내용을 완전히 해석하지 못해 일부 서식이 사라졌을 수 있습니다. 확인 후 다시 시도하세요.",
     "serializeFailedTitle": "이번 변경은 저장되지 않았습니다",
     "serializeFailed": "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요."
+  },
+  "clipboard": {
+    "copyingMarkdown": "Markdown으로 복사하는 중…",
+    "copyingPlain": "일반 텍스트로 복사하는 중…",
+    "copiedMarkdown": "Markdown으로 복사했습니다",
+    "copiedPlain": "일반 텍스트로 복사했습니다",
+    "copyFailed": "복사하지 못했습니다. 다시 시도해 주세요",
+    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요."
+  },
+  "contextMenu": {
+    "clipboardReadFailed": "클립보드를 읽지 못했습니다. 권한을 확인해 주세요",
+    "convertAutolinkToLink": "명시적 링크로 바꾸기"
+  },
+  "blockHandle": {
+    "tip": "클릭하면 메뉴, 끌면 이동",
+    "insertAbove": "위에 단락 삽입",
+    "insertBelow": "아래에 단락 삽입",
+    "moveUp": "위로 이동",
+    "moveDown": "아래로 이동",
+    "duplicate": "복제",
+    "copyMarkdown": "Markdown으로 복사",
+    "convertTo": "변환",
+    "convertToParagraph": "단락",
+    "convertToHeading": "제목",
+    "convertToBlockquote": "인용",
+    "convertToCodeBlock": "코드 블록",
+    "convertToBulletList": "글머리 기호 목록",
+    "convertToOrderedList": "번호 목록",
+    "convertToTaskList": "작업 목록",
+    "delete": "삭제"
+  },
+  "entryDrop": {
+    "foldersOnly": "폴더는 본문에서 참조할 수 없습니다. 문서나 첨부 파일을 선택하세요.",
+    "outsideBody": "놓은 위치가 본문이 아닙니다. 글자 사이에 놓아 주세요."
+  },
+  "reference": {
+    "anchorNotFound": "이 앵커에 해당하는 제목이 없습니다",
+    "targetMissing": "링크 대상이 없습니다: {{path}}",
+    "executableBlocked": "이 참조는 실행 파일을 가리킵니다. 편집기는 이를 실행하지 않습니다: {{path}}",
+    "openFailed": "이 위치를 열 수 없습니다: {{path}}",
+    "desktopOnly": "상대 경로 링크는 데스크톱에서 파일을 열었을 때만 쓸 수 있습니다",
+    "blocked": "이 참조는 지원하지 않는 스킴을 사용하여 보안 정책에 의해 차단되었습니다"
+  },
+  "linkTooltip": {
+    "copyLink": "링크 복사",
+    "copied": "링크를 복사했습니다",
+    "urlPlaceholder": "링크 주소 입력..."
   }
 };
 

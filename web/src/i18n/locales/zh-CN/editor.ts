@@ -34,6 +34,53 @@ const messages = {
     "contentDegraded": "插入的内容未能完整解析，部分格式可能丢失。请检查后重试。",
     "serializeFailedTitle": "本次改动未保存",
     "serializeFailed": "内容序列化失败，本次改动未能保存（文档原有内容未受影响）。建议撤销最近一次编辑，或先导出备份。"
+  },
+  "clipboard": {
+    "copyingMarkdown": "正在复制为 Markdown…",
+    "copyingPlain": "正在复制为纯文本…",
+    "copiedMarkdown": "已复制为 Markdown",
+    "copiedPlain": "已复制为纯文本",
+    "copyFailed": "复制失败，请重试",
+    "tocExternalAnchorHint": "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。"
+  },
+  "contextMenu": {
+    "clipboardReadFailed": "剪贴板读取失败，请检查权限",
+    "convertAutolinkToLink": "转为显式链接"
+  },
+  "blockHandle": {
+    "tip": "点击打开菜单，按住拖动",
+    "insertAbove": "在上方插入段落",
+    "insertBelow": "在下方插入段落",
+    "moveUp": "上移",
+    "moveDown": "下移",
+    "duplicate": "创建副本",
+    "copyMarkdown": "复制为 Markdown",
+    "convertTo": "转换为",
+    "convertToParagraph": "段落",
+    "convertToHeading": "标题",
+    "convertToBlockquote": "引用",
+    "convertToCodeBlock": "代码块",
+    "convertToBulletList": "无序列表",
+    "convertToOrderedList": "有序列表",
+    "convertToTaskList": "任务列表",
+    "delete": "删除"
+  },
+  "entryDrop": {
+    "foldersOnly": "文件夹不能作为正文引用。请选择文档或附件。",
+    "outsideBody": "当前落点不在正文，请将条目拖到文字之间。"
+  },
+  "reference": {
+    "anchorNotFound": "未找到对应标题的锚点",
+    "targetMissing": "链接目标不存在：{{path}}",
+    "executableBlocked": "这条引用指向一个可执行文件，编辑器不会替你启动它：{{path}}",
+    "openFailed": "无法打开此位置：{{path}}",
+    "desktopOnly": "相对路径链接仅在桌面端打开文件时可用",
+    "blocked": "该引用使用了不受支持的协议，已被安全策略拦截"
+  },
+  "linkTooltip": {
+    "copyLink": "复制链接",
+    "copied": "链接已复制",
+    "urlPlaceholder": "输入链接地址..."
   }
 };
 

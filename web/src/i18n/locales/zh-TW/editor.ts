@@ -34,6 +34,53 @@ const messages: EditorMessages = {
     "contentDegraded": "插入的內容未能完整解析，部分格式可能遺失。請檢查後重試。",
     "serializeFailedTitle": "本次變更未儲存",
     "serializeFailed": "內容序列化失敗，本次變更未能儲存（文件原有內容未受影響）。建議復原最近一次編輯，或先匯出備份。"
+  },
+  "clipboard": {
+    "copyingMarkdown": "正在複製為 Markdown…",
+    "copyingPlain": "正在複製為純文字…",
+    "copiedMarkdown": "已複製為 Markdown",
+    "copiedPlain": "已複製為純文字",
+    "copyFailed": "複製失敗，請重試",
+    "tocExternalAnchorHint": "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。"
+  },
+  "contextMenu": {
+    "clipboardReadFailed": "剪貼簿讀取失敗，請檢查權限",
+    "convertAutolinkToLink": "轉為明確連結"
+  },
+  "blockHandle": {
+    "tip": "點擊開啟選單，按住拖曳",
+    "insertAbove": "在上方插入段落",
+    "insertBelow": "在下方插入段落",
+    "moveUp": "上移",
+    "moveDown": "下移",
+    "duplicate": "建立副本",
+    "copyMarkdown": "複製為 Markdown",
+    "convertTo": "轉換為",
+    "convertToParagraph": "段落",
+    "convertToHeading": "標題",
+    "convertToBlockquote": "引用",
+    "convertToCodeBlock": "程式碼區塊",
+    "convertToBulletList": "無序清單",
+    "convertToOrderedList": "有序清單",
+    "convertToTaskList": "任務清單",
+    "delete": "刪除"
+  },
+  "entryDrop": {
+    "foldersOnly": "資料夾不能作為正文引用。請選擇文件或附件。",
+    "outsideBody": "目前落點不在正文，請將項目拖到文字之間。"
+  },
+  "reference": {
+    "anchorNotFound": "找不到對應標題的錨點",
+    "targetMissing": "連結目標不存在：{{path}}",
+    "executableBlocked": "這條引用指向一個可執行檔，編輯器不會替你啟動它：{{path}}",
+    "openFailed": "無法開啟此位置：{{path}}",
+    "desktopOnly": "相對路徑連結僅在桌面端開啟檔案時可用",
+    "blocked": "此引用使用了不受支援的協定，已被安全策略攔截"
+  },
+  "linkTooltip": {
+    "copyLink": "複製連結",
+    "copied": "連結已複製",
+    "urlPlaceholder": "輸入連結網址..."
   }
 };
 
