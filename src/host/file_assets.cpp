@@ -6,7 +6,6 @@
 #include <charconv>
 
 #include "host/asset_protocol.h"
-#include "host/call_route.h"
 
 namespace host {
 
@@ -125,9 +124,7 @@ AssetAnswer serve_file_asset(const AssetScope& scope, std::string_view url_path,
 
   AssetAnswer a;
   a.mime = media_mime_type(path);
-  a.headers = {{"Accept-Ranges", "bytes"},
-               {"Access-Control-Allow-Origin", kOwnOrigin},
-               {"Access-Control-Expose-Headers", "Content-Range, Accept-Ranges, Content-Length"}};
+  a.headers = {{"Accept-Ranges", "bytes"}};
   ByteRange asked = range ? parse_byte_range(*range, size) : ByteRange{};
   if (asked.kind == ByteRange::Kind::Unsatisfiable) {
     AssetAnswer r = refusal(416, "range not satisfiable");

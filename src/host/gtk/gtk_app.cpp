@@ -214,7 +214,6 @@ class GtkAppImpl : public App {
     // Local media granted at run time; the page's policy admits the scheme
     // for images, audio and video.
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
     webkit_web_context_register_uri_scheme(web_context_, kAssetScheme, &GtkAppImpl::on_asset_scheme_request, this,
                                            nullptr);
     for (auto& [scheme, handler] : builder_.schemes) {

@@ -1,5 +1,10 @@
 import type { ShellMessages } from "../zh-CN/shell";
 
-const messages: ShellMessages = {};
+const messages: ShellMessages = {
+  "workspace": {
+    "revealFailed": "「{{path}}」をフォルダーで表示できませんでした",
+    "openWithSystemFailed": "「{{path}}」をシステムのアプリで開けませんでした"
+  }
+};
 
 export default messages;
