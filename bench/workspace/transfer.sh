@@ -18,6 +18,7 @@ set -eu
 BUILD=${1:-/tmp/build-bench}
 RUNS=${2:-3}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/common.sh"
 BIN=$BUILD/ravlo_workspace_bench
 DISK=/tmp/ravlo-bench-xfer
 MOUNTED=""
@@ -62,13 +63,6 @@ PY
 make_tree "$DISK/src/tree"
 cp -a "$DISK/src/tree" "$SHM/src/tree"
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-# Wall time of a shell command in milliseconds.
-time_ms() {
-  s=$(date +%s%N); sh -c "$1" >/dev/null; e=$(date +%s%N)
-  echo $(( (e - s) / 1000000 ))
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
 
 warm() { cat "$DISK"/src/tree/part*/* "$SHM"/src/tree/part*/* >/dev/null 2>&1 || true; }
 # $1: a command that makes the measured change; $2: one that undoes it

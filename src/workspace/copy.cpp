@@ -355,37 +355,14 @@ bool remove_verified(int dir_fd, const VerifiedEntry& entry) {
 
 WsResult<std::string> copy_workspace_entry(Workspace& ws, const WorkspaceLease& lease, const std::string& from,
                                            const std::string& to_dir, const std::string& name) {
-  if (auto valid = validate_entry_name(name); !valid) return err(valid.error());
-  auto from_path = normalize_path(from);
-  if (!from_path) return err(from_path.error());
-  auto to_path = normalize_path(to_dir);
-  if (!to_path) return err(to_path.error());
-  auto guard = lock_file_operations(ws);
-  if (!guard) return err(guard.error());
-  auto snapshot = ws.model.check_lease(lease);
-  if (!snapshot) return err(snapshot.error());
-  auto source = resolve_workspace_path(*from_path, snapshot->roots, false, false);
-  if (!source) return err(source.error());
-  auto folder = resolve_workspace_path(*to_path, snapshot->roots, true, false);
-  if (!folder) return err(folder.error());
-  auto folder_fd = open_target_folder(*folder, *to_path);
-  if (!folder_fd) return err(folder_fd.error());
-  if (path_starts_with(path_compare_key(folder->path), path_compare_key(source->path)))
-    return ws_err("invalidPath", "不能把文件夹复制到它自己的子目录内");
-  const std::string target = path_join(folder->path, name);
-  auto absent = ensure_target_absent(target, nullptr, snapshot->roots);
-  if (!absent) return err(absent.error());
-  auto from_place = place_of(*source);
-  if (!from_place) return err(from_place.error());
+  auto transfer = prepare_transfer(ws, lease, from, to_dir, name, "不能把文件夹复制到它自己的子目录内");
+  if (!transfer) return err(transfer.error());
+  const EntryPlace& source = transfer->from;
   uint32_t budget = kCopyBudget;
-  if (auto counted =
-          count_copy_budget(from_place->dir.get(), from_place->dir_mount, from_place->name, from_place->path, budget);
-      !counted)
+  if (auto counted = count_copy_budget(source.dir.get(), source.dir_mount, source.name, source.path, budget); !counted)
     return err(counted.error());
-  auto to_place = place_in(folder_fd->get(), folder->path, name);
-  if (!to_place) return op_failed("读取项信息失败：{}", os_text(to_place.error()));
-  if (auto copied = copy_entry(*from_place, *to_place); !copied) return err(copied.error());
-  return target;
+  if (auto copied = copy_entry(source, transfer->to); !copied) return err(copied.error());
+  return transfer->to.path;
 }
 
 }  // namespace workspace

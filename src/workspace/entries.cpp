@@ -47,22 +47,49 @@ WsResult<UniqueFd> open_target_folder(const ResolvedPath& folder, const std::str
   return err(resolution_error(folder.path, fd.error()));
 }
 
+WsResult<Transfer> prepare_transfer(Workspace& ws, const WorkspaceLease& lease, const std::string& from,
+                                    const std::string& to_dir, const std::string& name, std::string_view into_itself) {
+  if (auto valid = validate_entry_name(name); !valid) return err(valid.error());
+  auto from_path = normalize_path(from);
+  if (!from_path) return err(from_path.error());
+  auto to_path = normalize_path(to_dir);
+  if (!to_path) return err(to_path.error());
+  auto op = begin_entry_operation(ws, lease);
+  if (!op) return err(op.error());
+  const auto& roots = op->workspace.roots;
+  auto source = resolve_workspace_path(*from_path, roots, false, false);
+  if (!source) return err(source.error());
+  auto folder = resolve_workspace_path(*to_path, roots, true, false);
+  if (!folder) return err(folder.error());
+  auto folder_fd = open_target_folder(*folder, *to_path);
+  if (!folder_fd) return err(folder_fd.error());
+  if (path_starts_with(path_compare_key(folder->path), path_compare_key(source->path)))
+    return ws_err("invalidPath", std::string(into_itself));
+  if (auto absent = ensure_target_absent(path_join(folder->path, name), nullptr, roots); !absent)
+    return err(absent.error());
+  auto from_place = place_of(*source);
+  if (!from_place) return err(from_place.error());
+  auto to_place = place_in(folder_fd->get(), folder->path, name);
+  if (!to_place) return op_failed("读取项信息失败：{}", os_text(to_place.error()));
+  return Transfer{std::move(op.value()),        std::move(source.value()),     std::move(folder.value()),
+                  std::move(folder_fd.value()), std::move(from_place.value()), std::move(to_place.value())};
+}
+
 WsResult<std::string> create_entry(Workspace& ws, const WorkspaceLease& lease, const std::string& parent,
                                    const std::string& name, bool is_dir) {
   if (auto valid = validate_entry_name(name); !valid) return err(valid.error());
   auto guarded = normalize_path(parent);
   if (!guarded) return err(guarded.error());
-  auto guard = lock_file_operations(ws);
-  if (!guard) return err(guard.error());
-  auto snapshot = ws.model.check_lease(lease);
-  if (!snapshot) return err(snapshot.error());
-  auto folder = resolve_workspace_path(*guarded, snapshot->roots, true, false);
+  auto op = begin_entry_operation(ws, lease);
+  if (!op) return err(op.error());
+  const auto& roots = op->workspace.roots;
+  auto folder = resolve_workspace_path(*guarded, roots, true, false);
   if (!folder) return err(folder.error());
   auto dir = open_resolved_dir(*folder);
   if (!dir && dir.error() == ENOTDIR) return ws_err("invalidPath", fill("父路径不是目录：{}", folder->path));
   if (!dir) return err(resolution_error(folder->path, dir.error()));
   const std::string target = path_join(folder->path, name);
-  if (auto absent = ensure_target_absent(target, nullptr, snapshot->roots); !absent) return err(absent.error());
+  if (auto absent = ensure_target_absent(target, nullptr, roots); !absent) return err(absent.error());
   if (is_dir) {
     // Parents are never made: the folder above must exist.
     if (::mkdirat(dir->get(), name.c_str(), 0777) != 0) return op_failed("新建文件夹失败：{}", os_text(errno));
@@ -79,20 +106,19 @@ WsResult<MoveResult> rename_entry(Workspace& ws, const WorkspaceLease& lease, co
   if (auto valid = validate_entry_name(new_name); !valid) return err(valid.error());
   auto guarded = normalize_path(path);
   if (!guarded) return err(guarded.error());
-  auto guard = lock_file_operations(ws);
-  if (!guard) return err(guard.error());
-  auto snapshot = ws.model.check_lease(lease);
-  if (!snapshot) return err(snapshot.error());
-  auto resolved = resolve_workspace_path(*guarded, snapshot->roots, false, false);
+  auto op = begin_entry_operation(ws, lease);
+  if (!op) return err(op.error());
+  const auto& roots = op->workspace.roots;
+  auto resolved = resolve_workspace_path(*guarded, roots, false, false);
   if (!resolved) return err(resolved.error());
   auto parent = parent_path(resolved->path);
   if (!parent) return ws_err("invalidPath", "路径没有父目录");
-  auto folder = resolve_workspace_path(*parent, snapshot->roots, true, false);
+  auto folder = resolve_workspace_path(*parent, roots, true, false);
   if (!folder) return err(folder.error());
   auto source = place_of(*resolved);
   if (!source) return err(source.error());
   const std::string target_path = path_join(folder->path, new_name);
-  if (auto absent = ensure_target_absent(target_path, &*source, snapshot->roots); !absent) return err(absent.error());
+  if (auto absent = ensure_target_absent(target_path, &*source, roots); !absent) return err(absent.error());
   auto st = stat_entry(source->dir.get(), source->name, source->dir_mount);
   if (!st) return op_failed("读取项信息失败：{}", os_text(st.error()));
   auto target = place_in(source->dir.get(), folder->path, new_name);
@@ -106,11 +132,9 @@ WsResult<MoveResult> rename_entry(Workspace& ws, const WorkspaceLease& lease, co
 WsStatus delete_entry(Workspace& ws, host::Desktop& desktop, const WorkspaceLease& lease, const std::string& path) {
   auto guarded = normalize_path(path);
   if (!guarded) return err(guarded.error());
-  auto guard = lock_file_operations(ws);
-  if (!guard) return err(guard.error());
-  auto snapshot = ws.model.check_lease(lease);
-  if (!snapshot) return err(snapshot.error());
-  auto resolved = resolve_workspace_path(*guarded, snapshot->roots, false, true);
+  auto op = begin_entry_operation(ws, lease);
+  if (!op) return err(op.error());
+  auto resolved = resolve_workspace_path(*guarded, op->workspace.roots, false, true);
   if (!resolved) return err(resolved.error());
   auto place = place_of(*resolved);
   if (!place) return err(place.error());

@@ -22,6 +22,21 @@ WsResult<ResolvedPath> ensure_target_absent(const std::string& target, const Ent
 // folder as given) when it is no folder.
 WsResult<UniqueFd> open_target_folder(const ResolvedPath& folder, const std::string& as_given);
 
+// What copy and move work on once their shared checks passed, in order: the
+// name, both paths, the lock and the lease, the source (never a root) and
+// the destination folder (never inside the source), and a free target.
+struct Transfer {
+  EntryOperation op;
+  ResolvedPath source;
+  ResolvedPath folder;
+  UniqueFd folder_fd;
+  EntryPlace from;
+  EntryPlace to;  // `name` in the destination folder
+};
+// `into_itself` is the refusal of a destination inside the source.
+WsResult<Transfer> prepare_transfer(Workspace& ws, const WorkspaceLease& lease, const std::string& from,
+                                    const std::string& to_dir, const std::string& name, std::string_view into_itself);
+
 // The commands. create answers the new entry's full path.
 WsResult<std::string> create_entry(Workspace& ws, const WorkspaceLease& lease, const std::string& parent,
                                    const std::string& name, bool is_dir);

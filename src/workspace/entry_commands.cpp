@@ -33,6 +33,14 @@ Answer answer_of(const WsResult<T>& r) {
   }
 }
 
+// Runs `body` on the program's Workspace and answers what it gives.
+template <class Body>
+Answer on_workspace(host::App& app, Body&& body) {
+  Workspace* ws = app.state<Workspace>();
+  if (!ws) return err(kNoWorkspaceState);
+  return answer_of(body(*ws));
+}
+
 Answer plain_answer(const Status<>& r) {
   if (!r) return err(Json(r.error()));
   return Json(nullptr);
@@ -65,9 +73,7 @@ Answer cmd_workspace_create_entry(host::App& app, const host::Invocation& call) 
   if (!name) return err(name.error());
   auto is_dir = bridge::bool_arg(call, "isDir");
   if (!is_dir) return err(is_dir.error());
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(create_entry(*ws, *lease, *parent, *name, *is_dir));
+  return on_workspace(app, [&](Workspace& ws) { return create_entry(ws, *lease, *parent, *name, *is_dir); });
 }
 
 Answer cmd_workspace_rename_entry(host::App& app, const host::Invocation& call) {
@@ -77,9 +83,7 @@ Answer cmd_workspace_rename_entry(host::App& app, const host::Invocation& call) 
   if (!path) return err(path.error());
   auto new_name = bridge::text_arg(call, "newName");
   if (!new_name) return err(new_name.error());
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(rename_entry(*ws, *lease, *path, *new_name));
+  return on_workspace(app, [&](Workspace& ws) { return rename_entry(ws, *lease, *path, *new_name); });
 }
 
 void cmd_workspace_delete_entry(host::App& app, host::Invocation& call) {
@@ -87,41 +91,34 @@ void cmd_workspace_delete_entry(host::App& app, host::Invocation& call) {
   if (!lease) return bridge::respond(call, err(lease.error()));
   auto path = bridge::text_arg(call, "path");
   if (!path) return bridge::respond(call, err(path.error()));
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return bridge::respond(call, err(kNoWorkspaceState));
-  bridge::respond(call, answer_of(delete_entry(*ws, app.desktop(), *lease, *path)));
+  bridge::respond(call,
+                  on_workspace(app, [&](Workspace& ws) { return delete_entry(ws, app.desktop(), *lease, *path); }));
 }
 
 Answer cmd_workspace_move_entry(host::App& app, const host::Invocation& call) {
   auto args = transfer_args(call);
   if (!args) return err(args.error());
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(move_workspace_entry(*ws, args->lease, args->from, args->to_dir, args->name));
+  return on_workspace(
+      app, [&](Workspace& ws) { return move_workspace_entry(ws, args->lease, args->from, args->to_dir, args->name); });
 }
 
 Answer cmd_workspace_settle_move(host::App& app, const host::Invocation& call) {
   auto id = bridge::text_arg(call, "compensationId");
   if (!id) return err(id.error());
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(settle_move(*ws, *id));
+  return on_workspace(app, [&](Workspace& ws) { return settle_move(ws, *id); });
 }
 
 Answer cmd_workspace_compensate_move(host::App& app, const host::Invocation& call) {
   auto id = bridge::text_arg(call, "compensationId");
   if (!id) return err(id.error());
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(compensate_move(*ws, *id));
+  return on_workspace(app, [&](Workspace& ws) { return compensate_move(ws, *id); });
 }
 
 Answer cmd_workspace_copy_entry(host::App& app, const host::Invocation& call) {
   auto args = transfer_args(call);
   if (!args) return err(args.error());
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(copy_workspace_entry(*ws, args->lease, args->from, args->to_dir, args->name));
+  return on_workspace(
+      app, [&](Workspace& ws) { return copy_workspace_entry(ws, args->lease, args->from, args->to_dir, args->name); });
 }
 
 Answer cmd_workspace_import_files(host::App& app, const host::Invocation& call) {
@@ -139,9 +136,7 @@ Answer cmd_workspace_import_files(host::App& app, const host::Invocation& call) 
   // else is looked at.
   auto set = parse_supported_extensions(*extensions);
   if (!set) return err(Json(set.error()));
-  Workspace* ws = app.state<Workspace>();
-  if (!ws) return err(kNoWorkspaceState);
-  return answer_of(import_files(*ws, *lease, *items, *to_dir, *set));
+  return on_workspace(app, [&](Workspace& ws) { return import_files(ws, *lease, *items, *to_dir, *set); });
 }
 
 void cmd_add_asset_file_scope(host::App& app, host::Invocation& call) {

@@ -249,6 +249,14 @@ WorkspaceError CreationList::rollback(const WorkspaceError& cause) {
 
 WsResult<PoisonMutex::Guard> lock_file_operations(Workspace& ws) { return ws.model.file_operation_lock.lock(); }
 
+WsResult<EntryOperation> begin_entry_operation(Workspace& ws, const WorkspaceLease& lease) {
+  auto guard = lock_file_operations(ws);
+  if (!guard) return err(guard.error());
+  auto snapshot = ws.model.check_lease(lease);
+  if (!snapshot) return err(snapshot.error());
+  return EntryOperation{std::move(guard.value()), std::move(snapshot.value())};
+}
+
 Err<WorkspaceError> op_failed(std::string_view pattern, std::string_view value) {
   return ws_err("operationFailed", fill(pattern, value));
 }

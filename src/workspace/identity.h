@@ -143,6 +143,15 @@ class CreationList {
 // The file-operation lock, held for a whole entry operation.
 WsResult<PoisonMutex::Guard> lock_file_operations(Workspace& ws);
 
+// What an entry operation holds while it runs: the file-operation lock and
+// the active workspace as its lease showed it.
+struct EntryOperation {
+  PoisonMutex::Guard guard;
+  WorkspaceSnapshot workspace;
+};
+// Takes the file-operation lock, then checks the lease.
+WsResult<EntryOperation> begin_entry_operation(Workspace& ws, const WorkspaceLease& lease);
+
 // An operationFailed error from a message pattern ("读取项信息失败：{}").
 Err<WorkspaceError> op_failed(std::string_view pattern, std::string_view value);
 Err<WorkspaceError> op_failed(std::string_view pattern, std::string_view first, std::string_view second);

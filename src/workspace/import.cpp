@@ -122,11 +122,9 @@ WsResult<ImportResult> import_files(Workspace& ws, const WorkspaceLease& lease, 
                                     const std::string& to_dir, const ExtensionSet& extensions) {
   auto guarded = normalize_path(to_dir);
   if (!guarded) return err(guarded.error());
-  auto guard = lock_file_operations(ws);
-  if (!guard) return err(guard.error());
-  auto snapshot = ws.model.check_lease(lease);
-  if (!snapshot) return err(snapshot.error());
-  auto folder = resolve_workspace_path(*guarded, snapshot->roots, true, false);
+  auto op = begin_entry_operation(ws, lease);
+  if (!op) return err(op.error());
+  auto folder = resolve_workspace_path(*guarded, op->workspace.roots, true, false);
   if (!folder) return err(folder.error());
   auto folder_fd = open_target_folder(*folder, to_dir);
   if (!folder_fd) return err(folder_fd.error());
@@ -136,7 +134,7 @@ WsResult<ImportResult> import_files(Workspace& ws, const WorkspaceLease& lease, 
   std::vector<BatchEntry> batch;
   std::set<std::string> target_keys;
   for (const auto& item : items) {
-    auto entry = check_item(item, *folder, to_dir, extensions, snapshot->roots, target_keys);
+    auto entry = check_item(item, *folder, to_dir, extensions, op->workspace.roots, target_keys);
     if (!entry) return err(entry.error());
     batch.push_back(std::move(entry.value()));
   }

@@ -178,38 +178,18 @@ MoveResult register_move_compensation(MoveLedger& ledger, const std::string& sou
 
 WsResult<MoveResult> move_workspace_entry(Workspace& ws, const WorkspaceLease& lease, const std::string& from,
                                           const std::string& to_dir, const std::string& name) {
-  if (auto valid = validate_entry_name(name); !valid) return err(valid.error());
-  auto from_path = normalize_path(from);
-  if (!from_path) return err(from_path.error());
-  auto to_path = normalize_path(to_dir);
-  if (!to_path) return err(to_path.error());
-  auto guard = lock_file_operations(ws);
-  if (!guard) return err(guard.error());
-  auto snapshot = ws.model.check_lease(lease);
-  if (!snapshot) return err(snapshot.error());
-  auto source = resolve_workspace_path(*from_path, snapshot->roots, false, false);
-  if (!source) return err(source.error());
-  auto folder = resolve_workspace_path(*to_path, snapshot->roots, true, false);
-  if (!folder) return err(folder.error());
-  auto folder_fd = open_target_folder(*folder, *to_path);
-  if (!folder_fd) return err(folder_fd.error());
-  if (path_starts_with(path_compare_key(folder->path), path_compare_key(source->path)))
-    return ws_err("invalidPath", "不能把文件夹移动到它自己的子目录内");
-  const std::string target_path = path_join(folder->path, name);
-  auto absent = ensure_target_absent(target_path, nullptr, snapshot->roots);
-  if (!absent) return err(absent.error());
-  auto from_place = place_of(*source);
-  if (!from_place) return err(from_place.error());
-  auto from_stat = stat_entry(from_place->dir.get(), from_place->name, from_place->dir_mount);
+  auto transfer = prepare_transfer(ws, lease, from, to_dir, name, "不能把文件夹移动到它自己的子目录内");
+  if (!transfer) return err(transfer.error());
+  const EntryPlace& source = transfer->from;
+  const EntryPlace& target = transfer->to;
+  auto from_stat = stat_entry(source.dir.get(), source.name, source.dir_mount);
   if (!from_stat) return op_failed("读取源项信息失败：{}", os_text(from_stat.error()));
   const bool is_dir = from_stat->kind == EntryKind::Directory;
-  auto target = place_in(folder_fd->get(), folder->path, name);
-  if (!target) return op_failed("读取项信息失败：{}", os_text(target.error()));
 
   SourceStatus status = SourceStatus::Removed;
-  bool across = !same_volume(from_place->dir.get(), target->dir.get());
+  bool across = !same_volume(source.dir.get(), target.dir.get());
   if (!across) {
-    int renamed = rename_no_replace(from_place->dir.get(), from_place->name, target->dir.get(), target->name);
+    int renamed = rename_no_replace(source.dir.get(), source.name, target.dir.get(), target.name);
     // Two mounts of one file system look alike but do not rename into each
     // other: that move goes the long way.
     if (renamed == EXDEV) {
@@ -217,16 +197,17 @@ WsResult<MoveResult> move_workspace_entry(Workspace& ws, const WorkspaceLease& l
     } else if (renamed != 0) {
       return op_failed("移动失败：{}", os_text(renamed));
     } else {
-      sync_dir(target->dir.get());
-      sync_dir(from_place->dir.get());
+      sync_dir(target.dir.get());
+      sync_dir(source.dir.get());
     }
   }
   if (across) {
-    auto moved = move_across_volumes(*from_place, *target, ws.moves);
+    auto moved = move_across_volumes(source, target, ws.moves);
     if (!moved) return err(moved.error());
     status = *moved;
   }
-  return register_move_compensation(ws.moves, source->path, source->root, *target, folder->root, status, is_dir);
+  return register_move_compensation(ws.moves, transfer->source.path, transfer->source.root, target,
+                                    transfer->folder.root, status, is_dir);
 }
 
 WsStatus settle_move(Workspace& ws, const std::string& compensation_id) {

@@ -12,13 +12,10 @@ namespace {
 using wstest::EntryApp;
 using wstest::StepRecorder;
 using wstest::TempDir;
+using wstest::transfer_args;
 using wstest::tree_of;
 using wstest::write_file;
 using wstest::fs::exists;
-
-Json copy_args(const Json& lease, const std::string& from, const std::string& to_dir, const std::string& name) {
-  return {{"lease", lease}, {"from", from}, {"toDir", to_dir}, {"name", name}};
-}
 
 // The place of a path in a workspace folder, for the module-level checks.
 workspace::EntryPlace place(const std::string& path) {
@@ -41,7 +38,7 @@ TEST(WorkspaceCopy, ATreeIsCopiedWithoutItsLinksAndSpecialFiles) {
   EntryApp app;
   Json lease = app.open_workspace({dir / "ws"});
 
-  EXPECT_EQ(app.ok("workspace_copy_entry", copy_args(lease, dir / "ws/src", dir / "ws/dst", "copy")),
+  EXPECT_EQ(app.ok("workspace_copy_entry", transfer_args(lease, dir / "ws/src", dir / "ws/dst", "copy")),
             dir / "ws/dst/copy");
   auto expected = tree_of(dir / "ws/src");
   expected.erase("secret.md");
@@ -52,14 +49,14 @@ TEST(WorkspaceCopy, ATreeIsCopiedWithoutItsLinksAndSpecialFiles) {
   EXPECT_TRUE(verified.ok()) << verified.error().text();
 
   // A link itself is no copy source, and nothing goes into its own subtree.
-  EXPECT_EQ(app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/src/secret.md", dir / "ws/dst", "s.md")),
+  EXPECT_EQ(app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/src/secret.md", dir / "ws/dst", "s.md")),
             "[invalidPath]路径经过符号链接，已拒绝：" + (dir / "ws/src/secret.md"));
   for (const std::string& into : {dir / "ws/src", dir / "ws/src/sub"})
-    EXPECT_EQ(app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/src", into, "again")),
+    EXPECT_EQ(app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/src", into, "again")),
               "[invalidPath]不能把文件夹复制到它自己的子目录内");
-  EXPECT_EQ(app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/src/a.md", dir / "ws/src/a.md", "x")),
+  EXPECT_EQ(app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/src/a.md", dir / "ws/src/a.md", "x")),
             "[invalidPath]目标不是目录：" + (dir / "ws/src/a.md"));
-  EXPECT_EQ(app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/src", dir / "ws/dst", "copy")),
+  EXPECT_EQ(app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/src", dir / "ws/dst", "copy")),
             "[targetExists]目标已存在（含符号链接）：" + (dir / "ws/dst/copy"));
 }
 
@@ -75,7 +72,7 @@ TEST(WorkspaceCopy, TheBudgetCountsEveryFileAndFolderBeforeAnythingIsWritten) {
   EXPECT_EQ(budget, 0u);
 
   write_file(dir / "ws/big/one-more", "");
-  EXPECT_EQ(app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/big", dir / "ws", "copy")),
+  EXPECT_EQ(app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/big", dir / "ws", "copy")),
             "[tooLarge]内容超过 5000 项，未执行复制");
   EXPECT_FALSE(exists(dir / "ws/copy"));
 }
@@ -91,14 +88,14 @@ TEST(WorkspaceRollback, AFailureAtEveryStepOfACopyLeavesNothingBehind) {
   size_t steps = 0;
   {
     StepRecorder dry;
-    app.ok("workspace_copy_entry", copy_args(lease, dir / "ws/src", dir / "ws/dst", "copy"));
+    app.ok("workspace_copy_entry", transfer_args(lease, dir / "ws/src", dir / "ws/dst", "copy"));
     steps = dry.steps.size();
   }
   wstest::fs::remove_all(dir / "ws/dst/copy");
   ASSERT_GE(steps, 9u);  // five objects made, three files written and flushed
   for (size_t at = 0; at < steps; ++at) {
     StepRecorder failing(at);
-    std::string error = app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/src", dir / "ws/dst", "copy"));
+    std::string error = app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/src", dir / "ws/dst", "copy"));
     SCOPED_TRACE(failing.steps[at] + " #" + std::to_string(at) + ": " + error);
     EXPECT_EQ(error.rfind("[operationFailed]", 0), 0u);
     EXPECT_EQ(error.find("保留现场"), std::string::npos);
@@ -125,7 +122,7 @@ TEST(WorkspaceRollback, ObjectsReplacedMeanwhileAreKeptAndNamed) {
     write_file(replaced, "intruder");
     return EIO;
   });
-  std::string error = app.fail("workspace_copy_entry", copy_args(lease, dir / "ws/src", dir / "ws", "copy"));
+  std::string error = app.fail("workspace_copy_entry", transfer_args(lease, dir / "ws/src", dir / "ws", "copy"));
   workspace::set_step_hook(nullptr);
   ASSERT_FALSE(replaced.empty());
   // Newest first: the replaced file, then the folder that still holds it.
@@ -147,7 +144,7 @@ TEST(WorkspaceMove, WithinOneFileSystemAMoveIsARenameThatCanBeUndone) {
   struct stat before;
   ::stat((dir / "ws/src/a.md").c_str(), &before);
 
-  Json moved = app.ok("workspace_move_entry", copy_args(lease, dir / "ws/src/a.md", dir / "ws/dst", "a.md"));
+  Json moved = app.ok("workspace_move_entry", transfer_args(lease, dir / "ws/src/a.md", dir / "ws/dst", "a.md"));
   EXPECT_EQ(moved["path"], dir / "ws/dst/a.md");
   EXPECT_EQ(moved["sourceStatus"], "removed");
   struct stat after;
@@ -156,13 +153,13 @@ TEST(WorkspaceMove, WithinOneFileSystemAMoveIsARenameThatCanBeUndone) {
   EXPECT_EQ(app.ok("workspace_compensate_move", {{"compensationId", moved["compensationId"]}}), true);
   EXPECT_EQ(wstest::read_file(dir / "ws/src/a.md"), "# A\n");
 
-  EXPECT_EQ(app.fail("workspace_move_entry", copy_args(lease, dir / "ws/src", dir / "ws/src/sub", "src")),
+  EXPECT_EQ(app.fail("workspace_move_entry", transfer_args(lease, dir / "ws/src", dir / "ws/src/sub", "src")),
             "[invalidPath]不能把文件夹移动到它自己的子目录内");
-  EXPECT_EQ(app.fail("workspace_move_entry", copy_args(lease, dir / "ws/src/a.md", dir / "ws/dst", "taken.md")),
+  EXPECT_EQ(app.fail("workspace_move_entry", transfer_args(lease, dir / "ws/src/a.md", dir / "ws/dst", "taken.md")),
             "[targetExists]目标已存在（含符号链接）：" + (dir / "ws/dst/taken.md"));
 
   // A target renamed by somebody else is left where it is.
-  Json again = app.ok("workspace_move_entry", copy_args(lease, dir / "ws/src", dir / "ws/dst", "src"));
+  Json again = app.ok("workspace_move_entry", transfer_args(lease, dir / "ws/src", dir / "ws/dst", "src"));
   EXPECT_NE(again["compensationId"], moved["compensationId"]);
   wstest::fs::rename(dir / "ws/dst/src", dir / "ws/dst/renamed");
   EXPECT_EQ(app.ok("workspace_compensate_move", {{"compensationId", again["compensationId"]}}), false);

@@ -52,6 +52,12 @@ inline std::map<std::string, std::string> tree_of(const std::string& root) {
   return out;
 }
 
+// The arguments of the copy and move commands.
+inline Json transfer_args(const Json& lease, const std::string& from, const std::string& to_dir,
+                          const std::string& name) {
+  return {{"lease", lease}, {"from", from}, {"toDir", to_dir}, {"name", name}};
+}
+
 // A small tree: two files at the top, a folder with a file and an empty folder.
 inline void make_sample_tree(const std::string& root) {
   write_file(root + "/a.md", "# A\n");
@@ -61,56 +67,19 @@ inline void make_sample_tree(const std::string& root) {
 }
 
 // The fake application over the whole command table.
-class EntryApp {
+class EntryApp : public WorkspaceApp {
  public:
-  EntryApp() {
-    host::Builder b;
-    auto ws = std::make_shared<workspace::Workspace>();
-    ws_ = ws.get();
-    (void)b.manage(ws);
-    b.invoke_handler(bridge::invoke_dispatcher);
-    host::Context ctx;
-    ctx.windows.push_back(host::WindowOptions{});
-    app_ = std::make_unique<host::fake::FakeApp>(std::move(b), ctx);
-    if (!app_->start().ok()) throw std::runtime_error("fake app did not start");
-  }
-
-  host::fake::CallAnswer call(const std::string& command, Json payload = Json::object()) {
-    auto a = app_->call("main", command, std::move(payload));
-    if (!a) throw std::runtime_error("no answer to " + command);
-    return *a;
-  }
-  Json ok(const std::string& command, Json payload = Json::object()) {
-    auto a = call(command, std::move(payload));
-    EXPECT_TRUE(a.ok) << command << " failed: " << a.value.dump();
-    return a.value;
-  }
-  std::string fail(const std::string& command, Json payload = Json::object()) {
-    auto a = call(command, std::move(payload));
-    EXPECT_FALSE(a.ok) << command << " succeeded: " << a.value.dump();
-    return a.value.is_string() ? a.value.get<std::string>() : a.value.dump();
-  }
+  EntryApp() : WorkspaceApp(bridge::command_catalogue()) {}
 
   // Opens the first folder as the workspace, adds the others as roots and
   // answers the lease of the result.
   Json open_workspace(const std::vector<std::string>& folders) {
-    Json config = ok("workspace_open_folder", {{"folder", folders.at(0)}});
-    Json current = ok("workspace_current");
-    uint64_t expected = current.is_null() ? 0 : current["lease"]["generation"].get<uint64_t>();
-    Json lease = ok("workspace_activate_config",
-                    {{"path", config["configPath"]}, {"expectedGeneration", expected}, {"preparedConfig", config}});
+    Json lease = open_and_activate(folders.at(0));
     for (size_t i = 1; i < folders.size(); ++i)
       lease = ok("workspace_add_folder", {{"lease", lease}, {"folder", folders[i]}})["lease"];
     return lease;
   }
-
-  host::fake::FakeApp& app() { return *app_; }
-  host::fake::FakeDesktop& desktop() { return app_->fake_desktop(); }
-  workspace::Workspace& ws() { return *ws_; }
-
- private:
-  std::unique_ptr<host::fake::FakeApp> app_;
-  workspace::Workspace* ws_ = nullptr;
+  host::fake::FakeDesktop& desktop() { return app().fake_desktop(); }
 };
 
 // Records the steps an operation passes; with `fail_at` set, the step of

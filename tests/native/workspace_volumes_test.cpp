@@ -15,14 +15,11 @@ namespace {
 
 using wstest::EntryApp;
 using wstest::StepRecorder;
+using wstest::transfer_args;
 using wstest::tree_of;
 using wstest::TwoVolumes;
 using wstest::write_file;
 using wstest::fs::exists;
-
-Json move_args(const Json& lease, const std::string& from, const std::string& to_dir, const std::string& name) {
-  return {{"lease", lease}, {"from", from}, {"toDir", to_dir}, {"name", name}};
-}
 
 workspace::WorkspaceLease lease_of(const Json& lease) {
   return {lease["configId"].get<std::string>(), lease["generation"].get<uint64_t>()};
@@ -76,7 +73,7 @@ TEST_F(TwoVolumes, AFolderMovedAcrossArrivesVerifiedAndCanBeMovedBack) {
   EntryApp app;
   Json lease = app.open_workspace({a_root(), b_root()});
 
-  Json moved = app.ok("workspace_move_entry", move_args(lease, a_root() + "/tree", b_root(), "tree"));
+  Json moved = app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/tree", b_root(), "tree"));
   EXPECT_EQ(moved["path"], b_root() + "/tree");
   EXPECT_EQ(moved["sourceStatus"], "removed");
   EXPECT_EQ(tree_of(b_root() + "/tree"), original);
@@ -89,7 +86,8 @@ TEST_F(TwoVolumes, AFolderMovedAcrossArrivesVerifiedAndCanBeMovedBack) {
   EXPECT_EQ(temporaries_in(a_root()), 0u);
 
   // A copy across leaves its source and is the same tree.
-  EXPECT_EQ(app.ok("workspace_copy_entry", move_args(lease, a_root() + "/tree", b_root(), "copy")), b_root() + "/copy");
+  EXPECT_EQ(app.ok("workspace_copy_entry", transfer_args(lease, a_root() + "/tree", b_root(), "copy")),
+            b_root() + "/copy");
   EXPECT_EQ(tree_of(b_root() + "/copy"), original);
   EXPECT_EQ(tree_of(a_root() + "/tree"), original);
 }
@@ -103,7 +101,7 @@ TEST_F(TwoVolumes, WhatWasNotVerifiedStaysAtTheSourceAndTheReceiptSaysSo) {
   Json lease = app.open_workspace({a_root(), b_root()});
 
   // The link was never copied, so it and its folder stay behind.
-  Json linked = app.ok("workspace_move_entry", move_args(lease, a_root() + "/linked", b_root(), "linked"));
+  Json linked = app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/linked", b_root(), "linked"));
   EXPECT_EQ(linked["sourceStatus"], "uncertain");
   EXPECT_EQ(tree_of(b_root() + "/linked"), (std::map<std::string, std::string>{{"x.md", "x"}}));
   EXPECT_EQ(tree_of(a_root() + "/linked"), (std::map<std::string, std::string>{{"l.md", "->x.md"}}));
@@ -112,7 +110,7 @@ TEST_F(TwoVolumes, WhatWasNotVerifiedStaysAtTheSourceAndTheReceiptSaysSo) {
   // A file whose removal fails is still there, unchanged.
   {
     workspace::set_step_hook([](std::string_view step) { return step == "remove" ? EBUSY : 0; });
-    Json one = app.ok("workspace_move_entry", move_args(lease, a_root() + "/one.md", b_root(), "one.md"));
+    Json one = app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/one.md", b_root(), "one.md"));
     workspace::set_step_hook(nullptr);
     EXPECT_EQ(one["sourceStatus"], "intact");
     EXPECT_EQ(wstest::read_file(a_root() + "/one.md"), "one");
@@ -122,7 +120,7 @@ TEST_F(TwoVolumes, WhatWasNotVerifiedStaysAtTheSourceAndTheReceiptSaysSo) {
   {
     int removals = 0;
     workspace::set_step_hook([&](std::string_view step) { return step == "remove" && ++removals == 3 ? EBUSY : 0; });
-    Json held = app.ok("workspace_move_entry", move_args(lease, a_root() + "/held", b_root(), "held"));
+    Json held = app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/held", b_root(), "held"));
     workspace::set_step_hook(nullptr);
     EXPECT_EQ(held["sourceStatus"], "uncertain");
     EXPECT_TRUE(exists(a_root() + "/held"));
@@ -138,7 +136,7 @@ TEST_F(TwoVolumes, AFailureAtEveryStepOfAMoveAcrossRollsBackOrLeavesTheSourceWho
   std::vector<std::string> steps;
   {
     StepRecorder dry;
-    Json moved = app.ok("workspace_move_entry", move_args(lease, a_root() + "/tree", b_root(), "tree"));
+    Json moved = app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/tree", b_root(), "tree"));
     steps = dry.steps;
     app.ok("workspace_settle_move", {{"compensationId", moved["compensationId"]}});
   }
@@ -148,7 +146,7 @@ TEST_F(TwoVolumes, AFailureAtEveryStepOfAMoveAcrossRollsBackOrLeavesTheSourceWho
     wstest::fs::remove_all(a_root() + "/tree");
     wstest::make_sample_tree(a_root() + "/tree");
     StepRecorder failing(at);
-    auto answer = app.call("workspace_move_entry", move_args(lease, a_root() + "/tree", b_root(), "tree"));
+    auto answer = app.call("workspace_move_entry", transfer_args(lease, a_root() + "/tree", b_root(), "tree"));
     SCOPED_TRACE(steps[at] + " #" + std::to_string(at) + ": " + answer.value.dump());
     if (steps[at] == "remove") {
       // Once the copy is in place nothing fails the move; what could not be
@@ -186,7 +184,7 @@ TEST_F(TwoVolumes, ACrashAtAnyStepLeavesEveryFileWholeAtOnePlace) {
   size_t move_steps = 0;
   {
     StepRecorder dry;
-    app.ok("workspace_move_entry", move_args(lease, from, b_root(), "tree"));
+    app.ok("workspace_move_entry", transfer_args(lease, from, b_root(), "tree"));
     move_steps = dry.steps.size();
   }
   for (size_t at = 0; at < move_steps; ++at) {
@@ -199,7 +197,7 @@ TEST_F(TwoVolumes, ACrashAtAnyStepLeavesEveryFileWholeAtOnePlace) {
 
   // And the compensation that brings it back.
   reset();
-  Json moved = app.ok("workspace_move_entry", move_args(lease, from, b_root(), "tree"));
+  Json moved = app.ok("workspace_move_entry", transfer_args(lease, from, b_root(), "tree"));
   size_t back_steps = 0;
   {
     StepRecorder dry;
@@ -209,7 +207,8 @@ TEST_F(TwoVolumes, ACrashAtAnyStepLeavesEveryFileWholeAtOnePlace) {
   ASSERT_GT(back_steps, 10u);
   for (size_t at = 0; at < back_steps; ++at) {
     reset();
-    const std::string id = app.ok("workspace_move_entry", move_args(lease, from, b_root(), "tree"))["compensationId"];
+    const std::string id =
+        app.ok("workspace_move_entry", transfer_args(lease, from, b_root(), "tree"))["compensationId"];
     EXPECT_TRUE(killed_at_step(at, [&] { (void)workspace::compensate_move(app.ws(), id); })) << at;
     EXPECT_EQ(lost_file(original, from, to), std::nullopt) << "killed at step " << at << " of the way back";
   }
