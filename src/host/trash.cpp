@@ -75,11 +75,25 @@ Result<TrashBin, int> bin_in(int trash_fd, bool relative) {
 
 Result<TrashBin, int> home_bin(const std::string& home_trash) {
   std::error_code ec;
-  std::filesystem::create_directories(home_trash, ec);
+  std::filesystem::create_directories(std::filesystem::path(home_trash).parent_path(), ec);
+  if (::mkdir(home_trash.c_str(), 0700) != 0 && errno != EEXIST) return Err<int>{errno};
   int fd = ::open(home_trash.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return Err<int>{errno};
   OwnedFd trash(fd);
   return bin_in(trash.get(), false);
+}
+
+// The device the home trash lives (or would live) on: that of its nearest
+// folder that exists.
+std::optional<uint64_t> home_device(const std::string& home_trash) {
+  std::filesystem::path p(home_trash);
+  for (;;) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, p.c_str(), 0, STATX_INO, &sx) == 0)
+      return (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    if (!p.has_parent_path() || p.parent_path() == p) return std::nullopt;
+    p = p.parent_path();
+  }
 }
 
 // The top folder of the mount that holds `dir_fd`, and how many folders lie
@@ -208,14 +222,14 @@ std::string trash_info_escape(std::string_view path) {
 Status<int> move_to_trash(int dir_fd, const std::string& name, const std::string& path, const std::string& home_trash) {
   auto entry = place_of(dir_fd, name.c_str(), 0);
   if (!entry) return Err<int>{errno};
-  // The home trash takes what lies on its own file system; a rename there
-  // can still cross a bind mount (EXDEV), and the mount's own trash follows.
-  if (auto home = home_bin(home_trash)) {
-    auto home_place = place_of(home->files.get(), "", AT_EMPTY_PATH);
-    if (home_place && home_place->dev == entry->dev) {
-      auto put = put_in_bin(dir_fd, name, path, *home);
-      if (put || put.error() != EXDEV) return put;
-    }
+  // What lies on the home trash's file system goes there and nowhere else;
+  // a rename there can still cross a bind mount (EXDEV), and then the
+  // mount's own trash takes it.
+  if (home_device(home_trash) == entry->dev) {
+    auto home = home_bin(home_trash);
+    if (!home) return Err<int>{home.error()};
+    auto put = put_in_bin(dir_fd, name, path, *home);
+    if (put || put.error() != EXDEV) return put;
   }
   auto top = mount_top(dir_fd);
   if (!top) return Err<int>{top.error()};
