@@ -27,6 +27,34 @@ workspace::EntryPlace place(const std::string& path) {
   return std::move(p.value());
 }
 
+TEST(WorkspaceIdentity, AnObjectIsKnownByItsIdentityNotItsName) {
+  TempDir dir;
+  write_file(dir / "a.md", "a");
+  ::symlink("a.md", (dir / "link.md").c_str());
+  ::link((dir / "a.md").c_str(), (dir / "A.md").c_str());
+
+  auto link = workspace::snapshot_entry(place(dir / "link.md"));
+  ASSERT_TRUE(link.ok());
+  EXPECT_EQ(link->kind, workspace::EntryKind::Link);
+  EXPECT_FALSE(link->identity || link->final_name);
+  EXPECT_FALSE(workspace::identity_unchanged(place(dir / "link.md"), *link));
+
+  auto file = workspace::snapshot_entry(place(dir / "a.md"));
+  ASSERT_TRUE(file.ok());
+  EXPECT_TRUE(workspace::identity_unchanged(place(dir / "a.md"), *file));
+  // Another object under the same name is another object.
+  write_file(dir / "new.md", "a");
+  wstest::fs::rename(dir / "new.md", dir / "a.md");
+  EXPECT_FALSE(workspace::identity_unchanged(place(dir / "a.md"), *file));
+
+  // The case-only test: never one path against itself, and never two names
+  // of one file (a hard link) in a file system that tells them apart.
+  EXPECT_FALSE(workspace::is_same_file(place(dir / "a.md"), place(dir / "a.md")));
+  ::unlink((dir / "A.md").c_str());
+  ::link((dir / "a.md").c_str(), (dir / "A.md").c_str());
+  EXPECT_FALSE(workspace::is_same_file(place(dir / "a.md"), place(dir / "A.md")));
+}
+
 TEST(WorkspaceCopy, ATreeIsCopiedWithoutItsLinksAndSpecialFiles) {
   TempDir dir;
   wstest::make_sample_tree(dir / "ws/src");
