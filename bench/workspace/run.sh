@@ -13,6 +13,7 @@ set -eu
 BUILD=${1:-/tmp/build-bench}
 RUNS=${2:-7}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
+. "$(dirname "$0")/common.sh"
 TREE=${RAVLO_BENCH_TREE:-/tmp/ravlo-bench-tree}
 BIN=$BUILD/ravlo_workspace_bench
 
@@ -53,12 +54,6 @@ print(f"generated {n} files")
 PY
 fi
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-# Wall time of a shell command in milliseconds.
-time_ms() {
-  s=$(date +%s%N); sh -c "$1" >/dev/null 2>&1 || true; e=$(date +%s%N)
-  echo $(( (e - s) / 1000000 ))
-}
 runs() { i=0; while [ $i -lt "$RUNS" ]; do time_ms "$1"; i=$((i+1)); done | median; }
 ours() { i=0; while [ $i -lt "$RUNS" ]; do "$BIN" "$@" | awk '{print $1}'; i=$((i+1)); done | median; }
 
@@ -75,7 +70,6 @@ re_rg=$(runs "rg -m 20 -g '*.md' -g '*.markdown' --max-depth 25 -n 'needle[0-9]+
 ci_ours=$(ours search "$TREE" NEEDLE42 nocase)
 ci_rg=$(runs "rg -F -i -m 20 -g '*.md' -g '*.markdown' --max-depth 25 -n NEEDLE42 '$TREE'")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
 echo "tree: $TREE ($(find "$TREE" -name '*.md' | wc -l) Markdown files, $(du -sh "$TREE" | cut -f1)), median of $RUNS runs"
 echo "scan (node-limited)   ravlo ${scan_ours} ms   find ${scan_find} ms   ratio $(ratio "$scan_ours" "$scan_find")"
 echo "literal search        ravlo ${lit_ours} ms   rg ${lit_rg} ms   ratio $(ratio "$lit_ours" "$lit_rg")"

@@ -10,6 +10,7 @@
 #include "shell/default_app.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
+#include "workspace/entry_commands.h"
 
 namespace bridge {
 
@@ -81,6 +82,7 @@ std::vector<CommandSpec> command_catalogue() {
   // Feature modules that keep their own table of commands join here, one
   // line each.
   append(all, workspace::workspace_commands());
+  append(all, workspace::entry_commands());
   return all;
 }
 

@@ -22,6 +22,7 @@ class Window;
 class Runtime;
 class Tray;
 class GlobalShortcuts;
+class AssetScope;
 
 // The theme a window follows; none means the system's.
 enum class Theme { Light, Dark };
@@ -330,6 +331,8 @@ class App {
   virtual Tray& tray() = 0;
   // System-wide shortcuts (host/tray.h).
   virtual GlobalShortcuts& shortcuts() = 0;
+  // The local files the asset scheme may serve (host/file_assets.h).
+  virtual AssetScope& asset_scope() = 0;
   // The default window icon of the context, if any.
   const std::optional<Icon>& default_window_icon() const { return context().default_window_icon; }
   // The application data folder ($XDG_DATA_HOME/<identifier>).

@@ -200,7 +200,8 @@ WsResult<ResolvedPath> resolve_workspace_path(const std::string& path, const std
   }
   std::string rel = real->size() > holder->size() ? real->substr(holder->size()) : std::string();
   while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
-  auto below = open_beneath(root_fd->get(), rel, O_PATH);
+  // A link kept as the last name is opened as the link itself.
+  auto below = open_beneath(root_fd->get(), rel, last_may_be_link ? O_PATH | O_NOFOLLOW : O_PATH);
   if (!below) {
     int e = below.error();
     if (e == ELOOP || e == EXDEV) return ws_err("invalidPath", symlink_refusal(path));

@@ -1,9 +1,11 @@
 #include "host/fake/fake_app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "host/call_route.h"
+#include "host/trash.h"
 
 namespace host::fake {
 
@@ -68,6 +70,31 @@ Status<> FakeDesktop::spawn(const std::vector<std::string>& argv) {
   if (fail_spawn) return err("fake spawn failure");
   spawned.push_back(argv);
   return ok();
+}
+
+Status<> FakeDesktop::reveal_in_file_manager(const std::string& path) {
+  std::lock_guard<std::mutex> lock(reveal_mu_);
+  if (fail_reveal) return err(*fail_reveal);
+  revealed_.push_back(path);
+  return ok();
+}
+
+std::vector<std::string> FakeDesktop::revealed() const {
+  std::lock_guard<std::mutex> lock(reveal_mu_);
+  return revealed_;
+}
+
+Status<> FakeDesktop::open_with_default(const std::string& path) {
+  if (fail_open) return err(*fail_open);
+  opened_paths.push_back(path);
+  return ok();
+}
+
+Status<int> FakeDesktop::trash(int dir_fd, const std::string& name, const std::string& path) {
+  if (trash_home.empty()) return Err<int>{ENOTSUP};
+  auto moved = move_to_trash(dir_fd, name, path, trash_home);
+  if (moved) trashed.push_back(path);
+  return moved;
 }
 
 FakeWindow::FakeWindow(FakeApp& app, WindowOptions options)

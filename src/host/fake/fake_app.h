@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/fake/fake_tray.h"
+#include "host/file_assets.h"
 #include "host/host.h"
 #include "host/runtime.h"
 
@@ -90,6 +91,11 @@ class FakeDesktop : public Desktop {
   Status<> notify(const std::string& title, const std::string& body) override;
   Status<> open_url(const std::string& url) override;
   Status<> spawn(const std::vector<std::string>& argv) override;
+  Status<> reveal_in_file_manager(const std::string& path) override;
+  Status<> open_with_default(const std::string& path) override;
+  // Moves the entry to the real trash under `trash_home` (refused while it
+  // is empty), so tests see what the system would do.
+  Status<int> trash(int dir_fd, const std::string& name, const std::string& path) override;
 
   // Script: answers the next dialogs take, in order (none = cancelled).
   std::deque<std::vector<std::string>> open_answers;
@@ -102,6 +108,16 @@ class FakeDesktop : public Desktop {
   std::vector<std::string> opened_urls;
   std::vector<std::vector<std::string>> spawned;
   bool fail_spawn = false;
+  // Hand-overs to the system; reveals arrive from a worker thread.
+  std::vector<std::string> revealed() const;
+  std::vector<std::string> opened_paths;
+  std::vector<std::string> trashed;
+  std::optional<std::string> fail_reveal, fail_open;
+  std::string trash_home;
+
+ private:
+  mutable std::mutex reveal_mu_;
+  std::vector<std::string> revealed_;
 };
 
 class FakeApp : public App {
@@ -125,6 +141,7 @@ class FakeApp : public App {
   GlobalShortcuts& shortcuts() override { return shortcuts_; }
   FakeTray& fake_tray() { return tray_; }
   FakeShortcuts& fake_shortcuts() { return shortcuts_; }
+  AssetScope& asset_scope() override { return assets_; }
   std::string app_data_dir() const override { return app_data_dir_; }
   int run(RunCallback callback) override;
 
@@ -165,6 +182,7 @@ class FakeApp : public App {
   FakeDesktop desktop_;
   FakeTray tray_;
   FakeShortcuts shortcuts_;
+  AssetScope assets_;
   std::string app_data_dir_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::vector<std::unique_ptr<FakeWindow>> destroyed_;

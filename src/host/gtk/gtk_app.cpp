@@ -15,6 +15,7 @@
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
 #include "host/gtk/gtk_desktop.h"
+#include "host/gtk/gtk_file_assets.h"
 #include "host/gtk/gtk_tray.h"
 #include "host/runtime.h"
 
@@ -239,6 +240,11 @@ class GtkAppImpl : public App {
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
     webkit_web_context_register_uri_scheme(web_context_, kAppScheme, &GtkAppImpl::on_app_scheme_request, this, nullptr);
+    // Local media granted at run time; the page's policy admits the scheme
+    // for images, audio and video.
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_web_context_register_uri_scheme(web_context_, kAssetScheme, &GtkAppImpl::on_asset_scheme_request, this,
+                                           nullptr);
     for (auto& [scheme, handler] : builder_.schemes) {
       webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
       auto* entry = new SchemeEntry{this, handler};
@@ -258,7 +264,7 @@ class GtkAppImpl : public App {
     g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, &GtkAppImpl::on_widget_drag_drop_hook,
                                this, nullptr);
 
-    desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
+    desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name, data_home() + "/Trash");
     tray_ = make_tray();
     shortcuts_ = make_shortcuts();
     for (auto& plugin : builder_.plugins) {
@@ -411,6 +417,7 @@ class GtkAppImpl : public App {
   Desktop& desktop() override { return *desktop_; }
   Tray& tray() override { return *tray_; }
   GlobalShortcuts& shortcuts() override { return *shortcuts_; }
+  AssetScope& asset_scope() override { return assets_; }
   std::string app_data_dir() const override { return app_data_dir_; }
 
   int run(RunCallback callback) override {
@@ -507,6 +514,17 @@ class GtkAppImpl : public App {
       return;
     }
     finish_scheme(request, answer->mime, 200, std::move(answer->body));
+  }
+
+  static void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    if (origin_of(webkit_uri_scheme_request_get_uri(request)) != std::string(kAssetScheme) + "://localhost") {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    answer_asset_request(request, self->assets_);
   }
 
   static void on_custom_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -738,6 +756,7 @@ class GtkAppImpl : public App {
   std::unique_ptr<GtkDesktop> desktop_;
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  AssetScope assets_;
   std::string app_data_dir_;
   std::string page_scripts_;
   WebKitWebContext* web_context_ = nullptr;

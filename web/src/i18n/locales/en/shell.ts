@@ -111,6 +111,10 @@ const messages: ShellMessages = {
       "allowExternalImages": "Allow images from other sites",
       "allowExternalImagesDesc": "Downloads the document's web images and uploads them to the account when publishing; while off, a document with such images cannot be published."
     }
+  },
+  "workspace": {
+    "revealFailed": "Could not show “{{path}}” in its folder",
+    "openWithSystemFailed": "Could not open “{{path}}” with its system program"
   }
 };
 

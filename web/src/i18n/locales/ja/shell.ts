@@ -111,6 +111,10 @@ const messages: ShellMessages = {
       "allowExternalImages": "外部画像を許可",
       "allowExternalImagesDesc": "公開時に文中のウェブ画像をダウンロードしてアカウントへアップロードします。オフの場合、外部画像を含む文書は公開できません。"
     }
+  },
+  "workspace": {
+    "revealFailed": "「{{path}}」をフォルダーで表示できませんでした",
+    "openWithSystemFailed": "「{{path}}」をシステムのアプリで開けませんでした"
   }
 };
 

@@ -111,6 +111,10 @@ const messages: ShellMessages = {
       "allowExternalImages": "외부 이미지 허용",
       "allowExternalImagesDesc": "게시할 때 문서의 웹 이미지를 내려받아 계정에 올립니다. 끄면 외부 이미지가 있는 문서는 게시할 수 없습니다."
     }
+  },
+  "workspace": {
+    "revealFailed": "“{{path}}”을(를) 폴더에서 표시할 수 없습니다",
+    "openWithSystemFailed": "“{{path}}”을(를) 시스템 프로그램으로 열 수 없습니다"
   }
 };
 

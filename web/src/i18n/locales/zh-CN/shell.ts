@@ -111,6 +111,10 @@ const messages = {
       "allowExternalImages": "允许外链图片",
       "allowExternalImagesDesc": "发布时下载文中的网络图片并上传到公众号；关闭时含外链图片的文章不能发布。"
     }
+  },
+  "workspace": {
+    "revealFailed": "无法在文件夹中显示「{{path}}」",
+    "openWithSystemFailed": "无法用系统程序打开「{{path}}」"
   }
 };
 
