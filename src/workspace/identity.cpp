@@ -247,7 +247,7 @@ WorkspaceError CreationList::rollback(const WorkspaceError& cause) {
   return op_failed("{}；以下对象无法确认身份，已保留现场：{}", cause.message, list).error;
 }
 
-WsResult<PoisonMutex::Guard> lock_file_operations(Workspace& ws) { return ws.model.file_operation_lock.lock(); }
+WsResult<WorkspaceMutex::Guard> lock_file_operations(Workspace& ws) { return ws.model.file_operation_lock.lock(); }
 
 WsResult<EntryOperation> begin_entry_operation(Workspace& ws, const WorkspaceLease& lease) {
   auto guard = lock_file_operations(ws);

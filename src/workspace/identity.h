@@ -141,12 +141,12 @@ class CreationList {
 };
 
 // The file-operation lock, held for a whole entry operation.
-WsResult<PoisonMutex::Guard> lock_file_operations(Workspace& ws);
+WsResult<WorkspaceMutex::Guard> lock_file_operations(Workspace& ws);
 
 // What an entry operation holds while it runs: the file-operation lock and
 // the active workspace as its lease showed it.
 struct EntryOperation {
-  PoisonMutex::Guard guard;
+  WorkspaceMutex::Guard guard;
   WorkspaceSnapshot workspace;
 };
 // Takes the file-operation lock, then checks the lease.

@@ -48,7 +48,7 @@ struct MoveCompensation {
 // the counter behind compensation ids and temporary names.
 class MoveLedger {
  public:
-  explicit MoveLedger(PoisonMutex& lock) : lock_(lock) {}
+  explicit MoveLedger(WorkspaceMutex& lock) : lock_(lock) {}
   // Never the same value twice in a process.
   uint64_t next_counter() { return counter_.fetch_add(1); }
   // Not stored when the table's lock fails; the receipt still stands.
@@ -57,7 +57,7 @@ class MoveLedger {
   WsResult<MoveCompensation> take(const std::string& id);
 
  private:
-  PoisonMutex& lock_;
+  WorkspaceMutex& lock_;
   std::atomic<uint64_t> counter_{0};
   std::map<std::string, MoveCompensation> records_;
 };
