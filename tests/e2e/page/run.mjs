@@ -211,7 +211,7 @@ try {
     await page.goto(base);
     await booted(page);
     assert((await page.getAttribute("html", "lang")) === "en", "lang attribute");
-    assert((await page.locator(".provisional-shell__bar").textContent()).includes("English"), "switcher label");
+    assert((await page.locator(".site-header").textContent()).includes("English"), "switcher label");
     await context.close();
   });
 
@@ -229,7 +229,7 @@ try {
     await booted(page);
     const result = await page.evaluate(async () => {
       const faces = await document.fonts.load('16px "iconfont"', "\ue608");
-      const icon = document.querySelector(".iconfont.mdicon-markdown");
+      const icon = document.querySelector(".site-header .iconfont");
       return { faces: faces.length, content: icon ? getComputedStyle(icon, "::before").content : null, family: icon ? getComputedStyle(icon).fontFamily : null };
     });
     assert(result.faces > 0, "no iconfont face loaded");

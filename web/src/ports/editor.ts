@@ -51,6 +51,39 @@ export interface MarkdownEditorProps {
   onContentChange?(markdown: string): void;
 }
 
+export interface ToolbarProps {
+  visible: boolean;
+  documentTitle: string;
+  documentId: string | null;
+  documentCreatedAt?: number;
+  getDocumentUpdatedAt(): number | undefined;
+  onCloseDocument(): void;
+}
+
+export interface ReferenceHandlers {
+  openDocumentFile(path: string): void;
+  jumpToAnchor(text: string): void;
+}
+
+export type FileKind = "document" | "image" | "video" | "audio";
+
+const FILE_KINDS: Record<FileKind, readonly string[]> = {
+  document: ["md", "markdown"],
+  image: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "ico", "avif"],
+  video: ["mp4", "webm", "mov", "m4v", "ogv", "mkv"],
+  audio: ["mp3", "wav", "ogg", "oga", "m4a", "flac", "aac", "opus"],
+};
+
+/** The kind of a file by the lower-cased extension after the last dot of its base name. */
+function fileKindByExtension(path: string): FileKind | null {
+  const name = path.split(/[\\/]/).pop() ?? "";
+  const dot = name.lastIndexOf(".");
+  if (dot < 0) return null;
+  const ext = name.slice(dot + 1).toLowerCase();
+  for (const kind of Object.keys(FILE_KINDS) as FileKind[]) if (FILE_KINDS[kind].includes(ext)) return kind;
+  return null;
+}
+
 const emptyEditorState = createObservable<EditorManagerState>({ view: null, commands: null, selectionState: null });
 
 export interface EditorPort {
@@ -60,6 +93,12 @@ export interface EditorPort {
   editorManager: EditorManager;
   /** The document area's editor; null until the editor module is installed. */
   MarkdownEditor: ComponentType<MarkdownEditorProps> | null;
+  Toolbar: ComponentType<ToolbarProps> | null;
+  loadMarkdownSourceView(): Promise<{ MarkdownSourceView: ComponentType<{ docId: string; onClose(): void }> }>;
+  setReferenceHandlers(handlers: Partial<ReferenceHandlers>): void;
+  setReferenceBasePath(path: string | null): void;
+  installReferenceHandlers(): void;
+  fileKindOf(path: string): FileKind | null;
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
@@ -93,6 +132,12 @@ export const editorPort = createPort<EditorPort>("editor", {
     waitForDocumentReady: async () => false,
   },
   MarkdownEditor: null,
+  Toolbar: null,
+  loadMarkdownSourceView: () => Promise.reject(notInstalled("editor", "MarkdownSourceView")),
+  setReferenceHandlers: () => undefined,
+  setReferenceBasePath: () => undefined,
+  installReferenceHandlers: () => undefined,
+  fileKindOf: fileKindByExtension,
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),

@@ -111,6 +111,11 @@ const messages: ShellMessages = {
       "allowExternalImages": "Allow images from other sites",
       "allowExternalImagesDesc": "Downloads the document's web images and uploads them to the account when publishing; while off, a document with such images cannot be published."
     }
+  },
+  "workspace": {
+    "media": {
+      "resourceRenameEmpty": "File name cannot be empty"
+    }
   }
 };
 

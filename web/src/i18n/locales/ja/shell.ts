@@ -111,6 +111,11 @@ const messages: ShellMessages = {
       "allowExternalImages": "外部画像を許可",
       "allowExternalImagesDesc": "公開時に文中のウェブ画像をダウンロードしてアカウントへアップロードします。オフの場合、外部画像を含む文書は公開できません。"
     }
+  },
+  "workspace": {
+    "media": {
+      "resourceRenameEmpty": "ファイル名を空にはできません"
+    }
   }
 };
 

@@ -111,6 +111,11 @@ const messages: ShellMessages = {
       "allowExternalImages": "외부 이미지 허용",
       "allowExternalImagesDesc": "게시할 때 문서의 웹 이미지를 내려받아 계정에 올립니다. 끄면 외부 이미지가 있는 문서는 게시할 수 없습니다."
     }
+  },
+  "workspace": {
+    "media": {
+      "resourceRenameEmpty": "파일 이름은 비워 둘 수 없습니다"
+    }
   }
 };
 

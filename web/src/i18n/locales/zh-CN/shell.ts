@@ -111,6 +111,11 @@ const messages = {
       "allowExternalImages": "允许外链图片",
       "allowExternalImagesDesc": "发布时下载文中的网络图片并上传到公众号；关闭时含外链图片的文章不能发布。"
     }
+  },
+  "workspace": {
+    "media": {
+      "resourceRenameEmpty": "文件名不能为空"
+    }
   }
 };
 

@@ -111,6 +111,11 @@ const messages: ShellMessages = {
       "allowExternalImages": "允許外部連結圖片",
       "allowExternalImagesDesc": "發布時下載文中的網路圖片並上傳到公眾號；關閉時含外部連結圖片的文章不能發布。"
     }
+  },
+  "workspace": {
+    "media": {
+      "resourceRenameEmpty": "檔名不能為空"
+    }
   }
 };
 
