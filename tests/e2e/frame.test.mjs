@@ -10,7 +10,7 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 import { viewableTopLevels, xClick } from "./xpointer.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
@@ -31,7 +31,7 @@ async function startFrame(options = {}) {
 }
 
 async function tabNames(driver) {
-  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((t) => t.firstChild?.textContent ?? t.textContent)`, TABS);
+  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);
 }
 
 const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
@@ -41,17 +41,7 @@ async function editorText(driver) {
   return driver.executeScript("return document.querySelector(arguments[0])?.innerText?.trim() ?? null", EDITOR);
 }
 
-// Puts the cursor at the end of the document, then types (a new paragraph first).
-async function typeAtEnd(driver, keys) {
-  const editor = await driver.findElement(By.css(EDITOR));
-  await driver.executeScript(
-    `const el = arguments[0]; el.focus();
-     const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
-  );
-  await editor.sendKeys(Key.ENTER, keys);
-}
+
 
 async function nativeTitle(driver) {
   const answer = await invoke(driver, "plugin:window|title", { label: "main" });
@@ -161,7 +151,7 @@ test("F5, Ctrl+R and Ctrl+Shift+R go to the page's own refresh, which keeps the 
   const { driver } = program;
   try {
     await driver.wait(async () => (await editorText(driver)) === "saved", 15000);
-    await typeAtEnd(driver, "typed before the refresh");
+    await typeAtEnd(driver, await driver.findElement(By.css(EDITOR)), "typed before the refresh");
     const typed = "saved\n\ntyped before the refresh\n";
 
     for (const [label, chord] of [
@@ -263,7 +253,8 @@ test("screenshots of the frame in the light and dark themes", async () => {
   const { driver } = program;
   try {
     await driver.wait(async () => (await tabNames(driver)).includes("welcome"), 15000);
-    await new Promise((r) => setTimeout(r, 500));
+    // Transient messages (the file being opened) gone first.
+    await driver.wait(async () => driver.executeScript("return document.querySelectorAll('.ant-message-notice').length === 0"), 10000);
     writeFileSync(join(ARTIFACTS, "frame-light.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
 
     // Right-click the stage beside the editor (the editor has a menu of its own).
