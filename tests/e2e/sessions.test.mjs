@@ -13,20 +13,20 @@ import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitFor
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
 
-const TAB = By.css(".plain-tabs__tab");
-const ACTIVE_TAB = By.css(".plain-tabs__tab--active");
+const TAB = By.css(".editor-tabs__tab");
+const ACTIVE_TAB = By.css(".editor-tabs__tab--active");
 const ROW = (id) => By.css(`[data-testid="document-list"] [data-doc-id="${id}"]`);
 
 async function tabPaths(driver) {
-  return driver.executeScript("return [...document.querySelectorAll('.plain-tabs__tab')].map((t) => t.title)");
+  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].map((t) => t.title)");
 }
 
 async function activePath(driver) {
-  return driver.executeScript("return document.querySelector('.plain-tabs__tab--active')?.title ?? null");
+  return driver.executeScript("return document.querySelector('.editor-tabs__tab--active')?.title ?? null");
 }
 
 async function idOfTab(driver, path) {
-  return driver.executeScript("return [...document.querySelectorAll('.plain-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.docId ?? null", path);
+  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.tabKey ?? null", path);
 }
 
 async function ready(driver) {
@@ -105,7 +105,7 @@ test("the window main gets its tabs back after a restart", async () => {
     await before.driver.wait(async () => (await tabPaths(before.driver)).length === 2, 15000);
     // The tab made active last is the one to come back active.
     const idB = await idOfTab(before.driver, b);
-    await before.driver.findElement(By.css(`.plain-tabs__tab[data-doc-id="${idB}"]`)).click();
+    await before.driver.findElement(By.css(`.editor-tabs__tab[data-tab-key="${idB}"]`)).click();
     await before.driver.wait(async () => (await activePath(before.driver)) === b, 10000);
   } finally {
     await before.stop();

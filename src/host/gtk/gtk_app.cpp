@@ -331,6 +331,7 @@ class GtkAppImpl : public App {
     g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_view_load_changed), w);
     g_signal_connect(w->view_, "web-process-terminated", G_CALLBACK(&GtkAppImpl::on_view_web_process_terminated), w);
     g_signal_connect(w->view_, "drag-data-received", G_CALLBACK(&GtkAppImpl::on_view_drag_data_received), w);
+    g_signal_connect(w->view_, "context-menu", G_CALLBACK(&GtkAppImpl::on_view_context_menu), w);
     if (!options.zoom_hotkeys_enabled) webkit_web_view_set_zoom_level(w->view_, 1.0);
 
     w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -666,6 +667,13 @@ class GtkAppImpl : public App {
       }
     }
     return FALSE;
+  }
+
+  // The page draws its own menus. The web view's default one would offer
+  // reloading and navigating, which would bypass the page's guards on leaving,
+  // so it never shows, whatever the page did with the right-click.
+  static gboolean on_view_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
   }
 
   static void on_view_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {

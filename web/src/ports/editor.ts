@@ -51,6 +51,34 @@ export interface MarkdownEditorProps {
   onContentChange?(markdown: string): void;
 }
 
+export interface ToolbarProps {
+  visible: boolean;
+  documentTitle: string;
+  documentId: string | null;
+  documentCreatedAt?: number;
+  getDocumentUpdatedAt(): number | undefined;
+  onCloseDocument(): void;
+}
+
+export type FileKind = "document" | "image" | "video" | "audio";
+
+const FILE_KINDS: Record<FileKind, readonly string[]> = {
+  document: ["md", "markdown"],
+  image: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "ico", "avif"],
+  video: ["mp4", "webm", "mov", "m4v", "ogv", "mkv"],
+  audio: ["mp3", "wav", "ogg", "oga", "m4a", "flac", "aac", "opus"],
+};
+
+/** The kind of a file by the lower-cased extension after the last dot of its base name. */
+function fileKindByExtension(path: string): FileKind | null {
+  const name = path.split(/[\\/]/).pop() ?? "";
+  const dot = name.lastIndexOf(".");
+  if (dot < 0) return null;
+  const ext = name.slice(dot + 1).toLowerCase();
+  for (const kind of Object.keys(FILE_KINDS) as FileKind[]) if (FILE_KINDS[kind].includes(ext)) return kind;
+  return null;
+}
+
 const emptyEditorState = createObservable<EditorManagerState>({ view: null, commands: null, selectionState: null });
 
 export interface EditorPort {
@@ -60,6 +88,8 @@ export interface EditorPort {
   editorManager: EditorManager;
   /** The document area's editor; null until the editor module is installed. */
   MarkdownEditor: ComponentType<MarkdownEditorProps> | null;
+  Toolbar: ComponentType<ToolbarProps> | null;
+  loadMarkdownSourceView(): Promise<{ MarkdownSourceView: ComponentType<{ docId: string; onClose(): void }> }>;
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
@@ -72,7 +102,7 @@ export interface EditorPort {
   /** The folder of the active document's file, or null. */
   activeDocumentDir(): string | null;
   /** "document", "image", "video", "audio" or null, by extension. */
-  fileKindOf(path: string): "document" | "image" | "video" | "audio" | null;
+  fileKindOf(path: string): FileKind | null;
   /** The Markdown link (image for images) to a file, relative to `baseDir`. */
   markdownReference(path: string, baseDir?: string | null): string;
   /** False for an empty selection; otherwise starts the copy and answers true. */
@@ -124,6 +154,8 @@ export const editorPort = createPort<EditorPort>("editor", {
     waitForDocumentReady: async () => false,
   },
   MarkdownEditor: null,
+  Toolbar: null,
+  loadMarkdownSourceView: () => Promise.reject(notInstalled("editor", "MarkdownSourceView")),
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),
@@ -131,7 +163,7 @@ export const editorPort = createPort<EditorPort>("editor", {
   setReferenceBasePath: () => undefined,
   installReferenceHandlers: () => undefined,
   activeDocumentDir: () => null,
-  fileKindOf: () => null,
+  fileKindOf: fileKindByExtension,
   markdownReference: () => {
     throw notInstalled("editor", "markdownReference");
   },

@@ -8,6 +8,8 @@ export interface ExportPublishPort {
   useMaterialsOpen(): boolean;
   openDraftBox(): void;
   openMaterials(): void;
+  /** Exports the active document as single-file HTML; false when nothing was written. */
+  exportSingleHtml(): Promise<boolean>;
   copyInlineHtml(): Promise<boolean>;
   copyWechatHtml(): Promise<boolean>;
   publishToWechatDraft(doc: { title: string; id: string }): Promise<boolean>;
@@ -22,6 +24,7 @@ export const exportPublishPort = createPort<ExportPublishPort>("export", {
   useMaterialsOpen: () => false,
   openDraftBox: () => undefined,
   openMaterials: () => undefined,
+  exportSingleHtml: async () => false,
   copyInlineHtml: async () => false,
   copyWechatHtml: async () => false,
   publishToWechatDraft: async () => false,

@@ -11,6 +11,8 @@ export interface MediaPort {
   ResourceInfoPanel: ComponentType<{ path: string; onRename(path: string, name: string): Promise<boolean> | boolean }> | null;
   FrontmatterPanel: ComponentType<Record<string, unknown>> | null;
   WritingAidPanel: ComponentType | null;
+  /** Every request to show the document properties calls the callback; answers an unsubscribe. */
+  onDocumentPropertiesRequest(callback: () => void): () => void;
 }
 
 export const mediaPort = createPort<MediaPort>("media", {
@@ -21,4 +23,5 @@ export const mediaPort = createPort<MediaPort>("media", {
   ResourceInfoPanel: null,
   FrontmatterPanel: null,
   WritingAidPanel: null,
+  onDocumentPropertiesRequest: () => () => undefined,
 });

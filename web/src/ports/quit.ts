@@ -47,10 +47,13 @@ export interface QuitPort {
   leaveGuards: LeaveGuards;
   requestQuit(options?: unknown): Promise<void>;
   addBeforeLeaveHook(hook: () => Promise<void> | void): () => void;
+  /** Runs every before-leave hook (the editor's last save, for one). */
+  runBeforeLeaveHooks(): Promise<void>;
 }
 
 export const quitPort = createPort<QuitPort>("quit", {
   leaveGuards: createLeaveGuards(),
   requestQuit: async () => undefined,
   addBeforeLeaveHook: () => () => undefined,
+  runBeforeLeaveHooks: async () => undefined,
 });

@@ -1,5 +1,6 @@
 // What the shell uses of the workspace.
 import type { ComponentType } from "react";
+import { createObservable, type Observable } from "../base/observable";
 import { createPort } from "./port";
 
 export interface WorkspaceLease {
@@ -7,7 +8,26 @@ export interface WorkspaceLease {
   generation: number;
 }
 
+export interface WorkspaceTreeNode {
+  path: string;
+  name: string;
+  isDir: boolean;
+  children?: WorkspaceTreeNode[];
+}
+
+export interface WorkspaceRoot {
+  path: string;
+  tree: WorkspaceTreeNode | null;
+}
+
+export interface WorkspaceState {
+  roots: WorkspaceRoot[];
+  lease: WorkspaceLease | null;
+}
+
 export interface WorkspacePort {
+  /** The open workspace; one is open when `lease` is set and there is at least one root. */
+  WorkspaceStore: Observable<WorkspaceState>;
   isInWorkspaceTree(path: string): boolean;
   findWorkspaceRoot(path: string): string | null;
   restoreLastWorkspace(): Promise<void>;
@@ -18,6 +38,7 @@ export interface WorkspacePort {
 }
 
 export const workspacePort = createPort<WorkspacePort>("workspace", {
+  WorkspaceStore: createObservable<WorkspaceState>({ roots: [], lease: null }),
   isInWorkspaceTree: () => false,
   findWorkspaceRoot: () => null,
   restoreLastWorkspace: async () => undefined,

@@ -114,7 +114,10 @@ const messages: ShellMessages = {
   },
   "workspace": {
     "revealFailed": "Could not show “{{path}}” in its folder",
-    "openWithSystemFailed": "Could not open “{{path}}” with its system program"
+    "openWithSystemFailed": "Could not open “{{path}}” with its system program",
+    "media": {
+      "resourceRenameEmpty": "File name cannot be empty"
+    }
   }
 };
 

@@ -114,7 +114,10 @@ const messages: ShellMessages = {
   },
   "workspace": {
     "revealFailed": "「{{path}}」をフォルダーで表示できませんでした",
-    "openWithSystemFailed": "「{{path}}」をシステムのアプリで開けませんでした"
+    "openWithSystemFailed": "「{{path}}」をシステムのアプリで開けませんでした",
+    "media": {
+      "resourceRenameEmpty": "ファイル名を空にはできません"
+    }
   }
 };
 

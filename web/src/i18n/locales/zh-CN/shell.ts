@@ -114,7 +114,10 @@ const messages = {
   },
   "workspace": {
     "revealFailed": "无法在文件夹中显示「{{path}}」",
-    "openWithSystemFailed": "无法用系统程序打开「{{path}}」"
+    "openWithSystemFailed": "无法用系统程序打开「{{path}}」",
+    "media": {
+      "resourceRenameEmpty": "文件名不能为空"
+    }
   }
 };
 

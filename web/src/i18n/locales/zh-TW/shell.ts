@@ -114,7 +114,10 @@ const messages: ShellMessages = {
   },
   "workspace": {
     "revealFailed": "無法在資料夾中顯示「{{path}}」",
-    "openWithSystemFailed": "無法用系統程式開啟「{{path}}」"
+    "openWithSystemFailed": "無法用系統程式開啟「{{path}}」",
+    "media": {
+      "resourceRenameEmpty": "檔名不能為空"
+    }
   }
 };
 

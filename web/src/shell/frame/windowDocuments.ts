@@ -16,14 +16,12 @@ import { currentWindowLabel } from "../../bridge/host";
 import { translate } from "../../i18n";
 import { getPreference } from "../../preferences/preferences";
 import { editorPort } from "../../ports/editor";
+import { WELCOME_GUIDE } from "../../ports/identity";
 import { mediaPort } from "../../ports/media";
 import { runExclusive, showNotice } from "../actions";
 import { findRecoveredDrafts, type RecoveredDraft } from "./recoveredDrafts";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
-// The welcome guide comes with the application frame; until then the sample
-// document holds only its heading.
-const WELCOME_PLACEHOLDER = "# 欢迎使用 ravloMD 👋\n";
 
 const text = (key: string, vars?: Record<string, unknown>) => translate(key, vars);
 
@@ -60,7 +58,7 @@ const ui: SessionUi = {
   },
   reportUnreachable: (id) => diskAlerts.report(id, "unreachable"),
   revealInFolder: (path) => void mediaPort().shellRevealInFolder(path),
-  welcomeGuide: () => WELCOME_PLACEHOLDER,
+  welcomeGuide: () => WELCOME_GUIDE.markdown,
   timing: recordStageTiming,
 };
 
