@@ -166,9 +166,20 @@ test("Save As into another folder takes the document's images along and replaces
     await driver.wait(until.elementIsVisible(exportAs), 5000);
     // Hovering opens the submenu; the pointer goes to the item's centre on the page.
     const at = await driver.executeScript("const r = arguments[0].getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];", exportAs);
-    await driver.actions().move({ x: at[0], y: at[1] }).perform();
-    const asMarkdown = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportMarkdown"]')), 5000);
-    await driver.wait(until.elementIsVisible(asMarkdown), 5000);
+    // On a busy machine the submenu can miss one hover: move off and back on
+    // until it opens.
+    let asMarkdown = null;
+    for (let attempt = 0; attempt < 5 && !asMarkdown; attempt++) {
+      await driver.actions().move({ x: at[0] + 40, y: at[1] + 200 }).perform();
+      await driver.actions().move({ x: at[0], y: at[1] }).perform();
+      try {
+        asMarkdown = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportMarkdown"]')), 3000);
+        await driver.wait(until.elementIsVisible(asMarkdown), 3000);
+      } catch {
+        asMarkdown = null;
+      }
+    }
+    assert.ok(asMarkdown, "the Export As submenu opens on hover");
     await asMarkdown.click();
 
     await driver.wait(async () => {
