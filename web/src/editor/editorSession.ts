@@ -25,7 +25,8 @@ import {
 } from "../markdown";
 import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
 import { createCommandSet } from "./commands";
-import { installEditorPlugins, pluginInputRules, pluginProseMirrorPlugins } from "./editorPlugins";
+import { richBlockCommands } from "./blocks";
+import { installEditorPlugins, pluginInputRules, pluginNodeViews, pluginProseMirrorPlugins } from "./editorPlugins";
 import { htmlToDoc, htmlToSlice } from "./ingestHtml";
 import { buildInputRules, type RuleSource } from "./inputRules";
 import { verifyPersistable, type IntegrityVerdict } from "./integrity";
@@ -275,6 +276,7 @@ export class EditorSession {
         this.view = new EditorView(options.container, {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
+          nodeViews: pluginNodeViews(this.context),
           dispatchTransaction: (tr) => this.dispatch(tr),
           handlePaste: (view, event) => this.pasteHtml(view, event),
           handleDrop: (view, event, _slice, moved) => (moved ? false : this.dropHtml(view, event as DragEvent)),
@@ -287,7 +289,8 @@ export class EditorSession {
     this.context.set(editorViewSlice, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     timeStage("session.commands", () => {
-      for (const [name, command] of Object.entries(createCommandSet(this.schema))) this.protocols.commands.register(name, command);
+      const commands = { ...createCommandSet(this.schema), ...richBlockCommands() };
+      for (const [name, command] of Object.entries(commands)) this.protocols.commands.register(name, command);
     });
     this.protocols.upload.registerAdapter("default", async (file) => ({
       url: URL.createObjectURL(file),
