@@ -21,11 +21,17 @@ function withoutComments(record: YamlRecord): Settings {
   return out;
 }
 
-/** The settings object: the `config` mapping when it is the header's only key, else the whole header. */
+// Keys mermaid itself reads at the top of the header; they never move into `config`.
+const HEADER_KEYS = ["title", "displayMode"];
+
+/**
+ * The settings object: the header's `config` mapping; a header without one
+ * holds its settings at the top (mermaid's own keys aside).
+ */
 export function diagramSettings(header: YamlRecord): Settings {
   const plain = withoutComments(header);
-  const keys = Object.keys(plain);
-  if (keys.length === 1 && keys[0] === "config" && isMapping(plain.config)) return { ...plain.config };
+  if (isMapping(plain.config)) return { ...plain.config };
+  for (const key of HEADER_KEYS) delete plain[key];
   return plain;
 }
 
@@ -37,6 +43,8 @@ export function diagramBody(code: string): string {
 /** The source with `settings` as its header's `config`; no header at all when nothing is left. */
 export function writeDiagramSettings(code: string, settings: Settings, header: YamlRecord = readDiagramHeader(code)): string {
   const copy: YamlRecord = { ...header };
+  // Settings kept at the top of a header without `config` are the ones being written.
+  if (!isMapping(header.config)) for (const key of Object.keys(withoutComments(header))) if (!HEADER_KEYS.includes(key)) delete copy[key];
   delete copy.config;
   const body = diagramBody(code);
   if (Object.keys(withoutComments(copy)).length === 0 && Object.keys(settings).length === 0) return body;
@@ -103,7 +111,7 @@ export function detectDiagramType(code: string): string | null {
   for (const line of meaningfulBody(code).split("\n")) {
     const m = TYPE_LINE.exec(line);
     if (!m) continue;
-    return m[1] === "graph" ? "flowchart" : m[1];
+    return m[1].toLowerCase() === "graph" ? "flowchart" : m[1];
   }
   return null;
 }

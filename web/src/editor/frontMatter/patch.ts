@@ -189,13 +189,15 @@ export function patchYaml(yaml: string, operations: readonly PatchOperation[], o
     }
     const value = operation.value;
     const parts = end === at ? splitKeyLine(first, key) : { spacing: " ", value: "", comment: "", quote: null };
-    const dumped = dumpValue(value);
+    // The value on the key's own line (collections in flow style), else the
+    // whole key dumped in block style.
+    const inline = dumpValue(value, { flow: "all" });
     const candidates: string[] = [];
     if (typeof value === "string" && end === at) {
       const text = parts.quote ? quoted(value, parts.quote) : value;
       candidates.push(`${key}:${parts.spacing}${text}${parts.comment}`);
     }
-    candidates.push(`${key}:${parts.spacing}${dumped}${parts.comment}`, `${key}: ${dumped}${parts.comment}`, `${key}: ${dumped}`);
+    candidates.push(`${key}:${parts.spacing}${inline}${parts.comment}`, `${key}: ${inline}${parts.comment}`, dumpValue({ [key]: value }));
     const fit = candidates.find((c) => readsAs(c, key, value));
     if (fit === undefined) {
       refuse(key, "valueNotProvable");

@@ -102,9 +102,10 @@ export function dataKeys(record: YamlRecord): string[] {
 
 export const DUMP_OPTIONS = { indent: 2, lineWidth: -1, noRefs: true, quoteStyle: "double" } as const;
 
-/** YAML text of a value (no trailing line break). */
-export function dumpValue(value: unknown, options: { flow?: boolean } = {}): string {
-  return dump(value ?? null, { ...DUMP_OPTIONS, ...(options.flow ? { flowLevel: 1 } : {}) }).replace(/\n$/, "");
+/** YAML text of a value (no trailing line break); `flow` puts collections below the top (or all) in flow style. */
+export function dumpValue(value: unknown, options: { flow?: boolean | "all" } = {}): string {
+  const flowLevel = options.flow === "all" ? 0 : options.flow ? 1 : -1;
+  return dump(value ?? null, { ...DUMP_OPTIONS, flowLevel }).replace(/\n$/, "");
 }
 
 /** YAML text of a record with its comments back where they were (no trailing line break). */
