@@ -99,6 +99,14 @@ test("a document with every rich block renders each one and is saved unedited by
     assert.deepEqual(toc, ["Overview", "Details"]);
     const inlineLabel = await driver.executeScript("return document.querySelector('[data-editor=\"math-inline\"] svg').getAttribute('aria-label')");
     assert.equal(inlineLabel, "a^2 + b^2");
+    // The formula library and the highlight theme come from the program's own assets.
+    const assets = await driver.executeScript(`return {
+      origin: location.origin,
+      mathjax: [...document.scripts].map((s) => s.src).filter((src) => src.includes("mathjax")),
+      theme: document.getElementById("hljs-theme-link")?.getAttribute("data-theme") ?? null,
+    }`);
+    assert.ok(assets.mathjax.length > 0 && assets.mathjax.every((src) => src.startsWith(assets.origin + "/mathjax/")), JSON.stringify(assets));
+    assert.equal(assets.theme, "atom-one-dark");
 
     // The cursor in the block without a language: it is labelled, not written.
     await driver.executeScript(`

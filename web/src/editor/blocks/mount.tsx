@@ -3,7 +3,7 @@
 // rest of the page (locale, interface theme, pop-ups above the panels).
 import type { ComponentType, ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
+import { NodeSelection, Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { OverlayRootProvider } from "../../shell/overlays/OverlayRootProvider";
 
@@ -32,6 +32,37 @@ export function mountOverlayRoot(className: string): MountedRoot {
       }, 0);
     },
   };
+}
+
+export interface NodePanelOptions {
+  view: EditorView;
+  getPos(): number | undefined;
+  anchor(): DOMRect;
+  onClosed(): void;
+}
+
+/**
+ * Opens an edit panel for the block at `getPos()` in a root of its own: the
+ * block is node-selected first; closing unmounts the panel and gives the
+ * focus back to the editor. Answers the function that closes it.
+ */
+export function openNodePanel(className: string, types: readonly string[], options: NodePanelOptions, render: (close: () => void) => ReactNode): () => void {
+  const root = mountOverlayRoot(className);
+  let closed = false;
+  const close = () => {
+    if (closed) return;
+    closed = true;
+    root.unmount();
+    options.onClosed();
+    options.view.focus();
+  };
+  const pos = options.getPos();
+  const node = pos === undefined ? null : options.view.state.doc.nodeAt(pos);
+  if (node && pos !== undefined && types.includes(node.type.name)) {
+    options.view.dispatch(options.view.state.tr.setSelection(NodeSelection.create(options.view.state.doc, pos)));
+  }
+  root.render(render(close));
+  return close;
 }
 
 /** What a toolbar component sees of its editor: the view and a change signal. */

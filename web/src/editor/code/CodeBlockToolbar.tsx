@@ -9,6 +9,7 @@ import { getUsableBand } from "../../shell/hooks/band";
 import { CODE_THEMES } from "../../themes/codeThemes";
 import { copyTextAction } from "../blocks/copyActions";
 import type { ViewHost } from "../blocks/mount";
+import { deleteNodeAt, setNodeAttrsAt } from "../blocks/nodeActions";
 import { useViewVersion } from "../blocks/toolbarSupport";
 import { LANGUAGE_MENU } from "./languages";
 import { codeToolbarState, detectedLanguageAt, keepCodeToolbar, labelWithDetection, scheduleLeave } from "./plugin";
@@ -50,20 +51,11 @@ export function CodeBlockToolbar({ host }: { host: ViewHost }) {
   }, [pre, toolbar, host.version()]);
 
   if (!target.show || !node || node.type.name !== "code_block" || !place) return null;
-  const setAttrs = (attrs: Record<string, unknown>) => {
-    const current = view.state.doc.nodeAt(target.pos);
-    if (!current || current.type.name !== "code_block") return;
-    view.dispatch(view.state.tr.setNodeMarkup(target.pos, undefined, { ...current.attrs, ...attrs }));
-  };
+  const setAttrs = (attrs: Record<string, unknown>) => setNodeAttrsAt(view, target.pos, ["code_block"], attrs);
   const detected = detectedLanguageAt(view.state, target.pos, node);
   const chooseLanguage = (id: string) => {
     setAttrs({ params: id });
     if (!id) labelWithDetection(view, target.pos);
-    view.focus();
-  };
-  const remove = () => {
-    const current = view.state.doc.nodeAt(target.pos);
-    if (current) view.dispatch(view.state.tr.delete(target.pos, target.pos + current.nodeSize));
     view.focus();
   };
   const toDiagram = () => {
@@ -128,7 +120,7 @@ export function CodeBlockToolbar({ host }: { host: ViewHost }) {
         />
       </Tooltip>
       <Tooltip title={t("codeBlock.deleteBlock")}>
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={remove} />
+        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => deleteNodeAt(view, target.pos, ["code_block"])} />
       </Tooltip>
     </div>
   );

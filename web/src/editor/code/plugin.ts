@@ -89,7 +89,7 @@ function buildDecorations(state: EditorState): DecorationSet {
   if (!hljs) return DecorationSet.empty;
   const decorations: Decoration[] = [];
   state.doc.descendants((node, pos) => {
-    if (node.type.name !== "code_block") return true;
+    if (node.type.name !== "code_block") return !node.isTextblock && !node.isAtom;
     const text = node.textContent;
     if (!text) return false;
     const language = String(node.attrs.params || detectedLanguageAt(state, pos, node) || "");

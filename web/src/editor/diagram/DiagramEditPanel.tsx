@@ -4,14 +4,14 @@
 import { Button, Image, InputNumber, Radio, Select, Space, Switch, Typography } from "antd";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { showNotice } from "../../shell/actions";
 import { usePanZoom } from "../../shell/hooks/usePanZoom";
 import { EditPanel } from "../../shell/overlays/EditPanel";
 import { copyImageAction, downloadBlob } from "../blocks/copyActions";
 import { renderPng } from "../blocks/imageExport";
-import { mountOverlayRoot } from "../blocks/mount";
+import { openNodePanel, type NodePanelOptions } from "../blocks/mount";
+import { deleteNodeAt } from "../blocks/nodeActions";
 import { diagramTypeLabel, lookLabel, optionLabel, settingLabel, themeLabel } from "./labels";
 import { diagramErrorText, nextDiagramId, renderDiagram } from "./library";
 import {
@@ -150,8 +150,7 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
     onClose();
   };
   const remove = () => {
-    const at = node();
-    if (at) view.dispatch(view.state.tr.delete(at.pos, at.pos + at.node.nodeSize));
+    deleteNodeAt(view, getPos(), ["mermaid"]);
     onClose();
   };
 
@@ -280,21 +279,8 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
 }
 
 /** Opens the panel for the block at `getPos()`; answers the function that closes it. */
-export function openDiagramEditPanel(options: { view: EditorView; getPos(): number | undefined; anchor(): DOMRect; onClosed(): void }): () => void {
-  const root = mountOverlayRoot("mermaid-edit-panel-root");
-  let closed = false;
-  const close = () => {
-    if (closed) return;
-    closed = true;
-    root.unmount();
-    options.onClosed();
-    options.view.focus();
-  };
-  const pos = options.getPos();
-  if (pos !== undefined && options.view.state.doc.nodeAt(pos)?.type.name === "mermaid") {
-    options.view.dispatch(options.view.state.tr.setSelection(NodeSelection.create(options.view.state.doc, pos)));
-  }
-  root.render(<DiagramEditPanelBody view={options.view} getPos={options.getPos} anchor={options.anchor} onClose={close} />);
-  return close;
+export function openDiagramEditPanel(options: NodePanelOptions): () => void {
+  return openNodePanel("mermaid-edit-panel-root", ["mermaid"], options, (close) => (
+    <DiagramEditPanelBody view={options.view} getPos={options.getPos} anchor={options.anchor} onClose={close} />
+  ));
 }
-

@@ -4,6 +4,7 @@ import { DeleteOutlined, EditOutlined, EyeInvisibleOutlined, EyeOutlined } from 
 import { Button, InputNumber, Select, Switch, Tag, Tooltip } from "antd";
 import { useTranslation } from "react-i18next";
 import type { ViewHost } from "../blocks/mount";
+import { deleteNodeAt } from "../blocks/nodeActions";
 import { keepEditorFocus, useBlockPlacement, useDismissable, useViewVersion } from "../blocks/toolbarSupport";
 import { useOverlay } from "../../shell/overlays/useOverlay";
 import { OverlayGroup } from "../../shell/overlays/overlayStack";
@@ -77,12 +78,6 @@ export function DiagramToolbar({ host }: { host: ViewHost }) {
   const look = typeof settings.look === "string" ? settings.look : "";
   const setSetting = (change: Record<string, unknown>, extra?: Record<string, unknown>) =>
     writeDiagramCode(host, shown, updateDiagramSettings(shown.code, change), extra);
-  const remove = () => {
-    const { view } = host;
-    const node = view.state.doc.nodeAt(shown.pos);
-    if (node) view.dispatch(view.state.tr.delete(shown.pos, shown.pos + node.nodeSize));
-    view.focus();
-  };
   return (
     <div
       ref={ref}
@@ -121,7 +116,7 @@ export function DiagramToolbar({ host }: { host: ViewHost }) {
         <Button size="small" type="text" icon={<EditOutlined />} onClick={() => openDiagramEditorOfSelection()} />
       </Tooltip>
       <Tooltip title={t("mermaid.deleteChart")}>
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={remove} />
+        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => deleteNodeAt(host.view, shown.pos, ["mermaid"])} />
       </Tooltip>
     </div>
   );

@@ -2,12 +2,13 @@
 // is shown), an error block with the source when the library refuses it,
 // the caption line, resize handles while selected, and the edit panel.
 import type { Node } from "prosemirror-model";
-import { NodeSelection, Plugin, PluginKey, Selection } from "prosemirror-state";
+import { Plugin, PluginKey } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { captionMode, createCaption } from "../blocks/caption";
 import { createFloatLayer } from "../blocks/floatLayer";
 import { whenNearView } from "../blocks/lazyRender";
+import { createPanelToggle, cursorAfterNode, selectNodeAt } from "../blocks/nodeActions";
 import { diagramErrorText, nextDiagramId, renderDiagram } from "./library";
 import { scaleFromWidth, updateDiagramSettings } from "./settings";
 import "./diagram.css";
@@ -38,7 +39,7 @@ export class DiagramView implements NodeView {
   private dragStartWidth = 0;
   private dragWidth: number | null = null;
   private resizedSinceCreated = false;
-  private closeEditor: (() => void) | null = null;
+  private readonly editor = createPanelToggle();
 
   constructor(
     node: Node,
@@ -52,7 +53,7 @@ export class DiagramView implements NodeView {
     this.box = document.createElement("section");
     this.box.className = "mermaid-svg-container";
     this.caption = createCaption("mermaid", {
-      onStartEdit: () => this.leaveSelection(),
+      onStartEdit: () => cursorAfterNode(this.view, this.getPos()),
       onCommit: (text) => this.commitCaption(text),
       onEnd: () => this.view.focus(),
     });
@@ -67,7 +68,7 @@ export class DiagramView implements NodeView {
     this.dom.addEventListener("mousedown", (e) => {
       if (e.button !== 0 || this.caption.display.contains(e.target as globalThis.Node) || e.target === this.caption.input) return;
       e.preventDefault();
-      this.selectSelf();
+      selectNodeAt(this.view, this.getPos());
     });
     this.dom.addEventListener("keydown", (e) => {
       if ((e.key === "Enter" || e.key === " ") && this.selected) {
@@ -202,37 +203,13 @@ export class DiagramView implements NodeView {
 
   // ---------------------------------------------------------------- selection and editing
 
-  private selectSelf(): void {
-    const pos = this.getPos();
-    if (pos === undefined) return;
-    this.view.dispatch(this.view.state.tr.setSelection(NodeSelection.create(this.view.state.doc, pos)));
-    this.view.focus();
-  }
-
-  private leaveSelection(): void {
-    const pos = this.getPos();
-    if (pos === undefined) return;
-    this.view.dispatch(this.view.state.tr.setSelection(Selection.near(this.view.state.doc.resolve(pos + this.node.nodeSize), 1)));
-  }
 
   openEditor(): void {
-    if (this.closeEditor) {
-      this.closeEditor();
-      return;
-    }
-    const pos = this.getPos();
-    if (pos === undefined) return;
-    void import("./DiagramEditPanel").then(({ openDiagramEditPanel }) => {
-      if (this.destroyed || this.closeEditor) return;
-      this.closeEditor = openDiagramEditPanel({
-        view: this.view,
-        getPos: this.getPos,
-        anchor: () => this.dom.getBoundingClientRect(),
-        onClosed: () => {
-          this.closeEditor = null;
-        },
-      });
-    });
+    this.editor.toggle(
+      async (onClosed) =>
+        (await import("./DiagramEditPanel")).openDiagramEditPanel({ view: this.view, getPos: this.getPos, anchor: () => this.dom.getBoundingClientRect(), onClosed }),
+      () => !this.destroyed,
+    );
   }
 
   selectNode(): void {
@@ -293,7 +270,7 @@ export class DiagramView implements NodeView {
     this.destroyed = true;
     this.cancelLazy?.();
     this.float.destroy();
-    this.closeEditor?.();
+    this.editor.close();
     window.removeEventListener("resize", this.onWindowResize);
     if (editTarget === this) editTarget = null;
   }

@@ -20,19 +20,16 @@ export interface FrontmatterBlockState {
 
 const NONE: FrontmatterBlockState = { pos: -1, rawYaml: "", visible: false, delimiter: "" };
 
-/** The document's front-matter block (the first one), or the empty state. */
+/** The document's front-matter block (kept first in the document), or the empty state. */
 export function frontmatterBlockOf(state: EditorState): FrontmatterBlockState {
-  let found: FrontmatterBlockState = NONE;
-  state.doc.forEach((node, pos) => {
-    if (found !== NONE || node.type.name !== "yaml_frontmatter") return;
-    found = {
-      pos,
-      rawYaml: String(node.attrs.rawYaml ?? ""),
-      visible: node.attrs.visible !== false,
-      delimiter: node.attrs.delimiter === "+++" ? "+++" : "---",
-    };
-  });
-  return found;
+  const node = state.doc.firstChild;
+  if (!node || node.type.name !== "yaml_frontmatter") return NONE;
+  return {
+    pos: 0,
+    rawYaml: String(node.attrs.rawYaml ?? ""),
+    visible: node.attrs.visible !== false,
+    delimiter: node.attrs.delimiter === "+++" ? "+++" : "---",
+  };
 }
 
 export function isFrontmatterNodeSelection(selection: Selection): boolean {

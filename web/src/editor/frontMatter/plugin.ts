@@ -6,6 +6,7 @@ import type { Node } from "prosemirror-model";
 import { NodeSelection, Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
+import { selectNodeAt } from "../blocks/nodeActions";
 import type { EditorPlugin } from "../../markdown";
 import { requestDocumentProperties } from "./blockState";
 import { IMAGE_KEYS, fieldsOf, parseEditorSettings, EDITOR_KEY, type FrontmatterField } from "./fields";
@@ -91,9 +92,7 @@ export class FrontmatterView implements NodeView {
   }
 
   private select(): void {
-    const pos = this.getPos();
-    if (pos === undefined) return;
-    this.view.dispatch(this.view.state.tr.setSelection(NodeSelection.create(this.view.state.doc, pos)));
+    selectNodeAt(this.view, this.getPos());
     requestDocumentProperties();
   }
 

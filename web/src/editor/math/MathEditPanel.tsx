@@ -4,13 +4,13 @@
 import { Button, ColorPicker, Image, InputNumber, Space, Tooltip, Typography } from "antd";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { showNotice } from "../../shell/actions";
 import { EditPanel } from "../../shell/overlays/EditPanel";
 import { copyImageAction, copyTextAction, downloadBlob } from "../blocks/copyActions";
 import { renderPng } from "../blocks/imageExport";
-import { mountOverlayRoot } from "../blocks/mount";
+import { openNodePanel, type NodePanelOptions } from "../blocks/mount";
+import { deleteNodeAt } from "../blocks/nodeActions";
 import { applyColour, clearColour, colourBlocks, coloursOf, stripDelimiters } from "./formula";
 import { hasTexError, loadMathLibrary, mathLibrary, type MathJaxObject } from "./library";
 import { documentColours } from "./plugin";
@@ -120,8 +120,7 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
     onClose();
   };
   const remove = () => {
-    const at = nodeAt(view, getPos);
-    if (at) view.dispatch(view.state.tr.delete(at.pos, at.pos + at.node.nodeSize));
+    deleteNodeAt(view, getPos(), ["math", "inlineMath"]);
     onClose();
   };
 
@@ -290,18 +289,8 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
   );
 }
 
-export function openMathEditPanel(options: { view: EditorView; getPos(): number | undefined; anchor(): DOMRect; onClosed(): void }): () => void {
-  const root = mountOverlayRoot("math-edit-panel-root");
-  let closed = false;
-  const close = () => {
-    if (closed) return;
-    closed = true;
-    root.unmount();
-    options.onClosed();
-    options.view.focus();
-  };
-  const at = nodeAt(options.view, options.getPos);
-  if (at) options.view.dispatch(options.view.state.tr.setSelection(NodeSelection.create(options.view.state.doc, at.pos)));
-  root.render(<MathEditPanelBody view={options.view} getPos={options.getPos} anchor={options.anchor} onClose={close} />);
-  return close;
+export function openMathEditPanel(options: NodePanelOptions): () => void {
+  return openNodePanel("math-edit-panel-root", ["math", "inlineMath"], options, (close) => (
+    <MathEditPanelBody view={options.view} getPos={options.getPos} anchor={options.anchor} onClose={close} />
+  ));
 }

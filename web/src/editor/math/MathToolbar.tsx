@@ -6,16 +6,14 @@ import { useTranslation } from "react-i18next";
 import { OverlayGroup } from "../../shell/overlays/overlayStack";
 import { useOverlay } from "../../shell/overlays/useOverlay";
 import type { ViewHost } from "../blocks/mount";
+import { deleteNodeAt, setNodeAttrsAt } from "../blocks/nodeActions";
 import { keepEditorFocus, useBlockPlacement, useDismissable, useViewVersion } from "../blocks/toolbarSupport";
 import { FONT_SIZE_MAX, FONT_SIZE_MIN, storedFontSize } from "./formula";
 import { mathSelectionKey, type MathTarget } from "./plugin";
 import { openFormulaEditorOfSelection } from "./view";
 
 function setAttrs(host: ViewHost, target: MathTarget, attrs: Record<string, unknown>): void {
-  const { view } = host;
-  const node = view.state.doc.nodeAt(target.pos);
-  if (!node || node.type.name !== target.type) return;
-  view.dispatch(view.state.tr.setNodeMarkup(target.pos, undefined, { ...node.attrs, ...attrs }));
+  setNodeAttrsAt(host.view, target.pos, [target.type], attrs);
 }
 
 export function MathToolbar({ host }: { host: ViewHost }) {
@@ -27,12 +25,6 @@ export function MathToolbar({ host }: { host: ViewHost }) {
   const { ref, placement } = useBlockPlacement(element, { height: 36, assumedWidth: 320 }, shown?.formula);
   useOverlay("math-toolbar", dismiss, { group: OverlayGroup.NODE_TOOLBAR, enabled: shown !== null });
   if (!shown) return null;
-  const remove = () => {
-    const { view } = host;
-    const node = view.state.doc.nodeAt(shown.pos);
-    if (node) view.dispatch(view.state.tr.delete(shown.pos, shown.pos + node.nodeSize));
-    view.focus();
-  };
   return (
     <div
       ref={ref}
@@ -71,7 +63,7 @@ export function MathToolbar({ host }: { host: ViewHost }) {
         <Button size="small" type="text" icon={<EditOutlined />} onClick={() => openFormulaEditorOfSelection()} />
       </Tooltip>
       <Tooltip title={t("math.deleteFormula")}>
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={remove} />
+        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => deleteNodeAt(host.view, shown.pos, [shown.type])} />
       </Tooltip>
     </div>
   );

@@ -3,12 +3,12 @@
 // loads or when it fails; blocks add a caption line and resize handles that
 // change the formula's font size.
 import type { Node } from "prosemirror-model";
-import { NodeSelection, Selection } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { captionMode, createCaption, type CaptionParts } from "../blocks/caption";
 import { createFloatLayer, type FloatLayer } from "../blocks/floatLayer";
 import { whenNearView } from "../blocks/lazyRender";
+import { createPanelToggle, cursorAfterNode, selectNodeAt } from "../blocks/nodeActions";
 import { dragFontSize, storedFontSize } from "./formula";
 import { hasTexError, loadMathLibrary, mathLibrary } from "./library";
 import "./math.css";
@@ -35,7 +35,7 @@ export class MathView implements NodeView {
   private cancelLazy: (() => void) | null = null;
   private dragStart = 1;
   private dragSize: number | null = null;
-  private closeEditor: (() => void) | null = null;
+  private readonly editor = createPanelToggle();
 
   constructor(
     node: Node,
@@ -55,7 +55,7 @@ export class MathView implements NodeView {
       this.target = document.createElement("section");
       this.target.className = "math-body";
       this.caption = createCaption("math", {
-        onStartEdit: () => this.leaveSelection(),
+        onStartEdit: () => cursorAfterNode(this.view, this.getPos()),
         onCommit: (text) => {
           const pos = this.getPos();
           if (pos !== undefined) this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, caption: text }));
@@ -77,10 +77,7 @@ export class MathView implements NodeView {
     this.dom.addEventListener("mousedown", (e) => {
       if (e.button !== 0 || (this.caption && (this.caption.display.contains(e.target as globalThis.Node) || e.target === this.caption.input))) return;
       e.preventDefault();
-      const pos = this.getPos();
-      if (pos === undefined) return;
-      this.view.dispatch(this.view.state.tr.setSelection(NodeSelection.create(this.view.state.doc, pos)));
-      this.view.focus();
+      selectNodeAt(this.view, this.getPos());
     });
     this.dom.addEventListener("keydown", (e) => {
       if ((e.key === "Enter" || e.key === " ") && this.selected) {
@@ -180,28 +177,13 @@ export class MathView implements NodeView {
     this.float?.place(this.target.querySelector("svg"), this.selected);
   }
 
-  private leaveSelection(): void {
-    const pos = this.getPos();
-    if (pos === undefined) return;
-    this.view.dispatch(this.view.state.tr.setSelection(Selection.near(this.view.state.doc.resolve(pos + this.node.nodeSize), 1)));
-  }
 
   openEditor(): void {
-    if (this.closeEditor) {
-      this.closeEditor();
-      return;
-    }
-    void import("./MathEditPanel").then(({ openMathEditPanel }) => {
-      if (this.destroyed || this.closeEditor) return;
-      this.closeEditor = openMathEditPanel({
-        view: this.view,
-        getPos: this.getPos,
-        anchor: () => this.dom.getBoundingClientRect(),
-        onClosed: () => {
-          this.closeEditor = null;
-        },
-      });
-    });
+    this.editor.toggle(
+      async (onClosed) =>
+        (await import("./MathEditPanel")).openMathEditPanel({ view: this.view, getPos: this.getPos, anchor: () => this.dom.getBoundingClientRect(), onClosed }),
+      () => !this.destroyed,
+    );
   }
 
   selectNode(): void {
@@ -241,7 +223,7 @@ export class MathView implements NodeView {
     this.destroyed = true;
     this.cancelLazy?.();
     this.float?.destroy();
-    this.closeEditor?.();
+    this.editor.close();
     if (editTarget === this) editTarget = null;
   }
 }

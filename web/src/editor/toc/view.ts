@@ -1,9 +1,10 @@
 // The table-of-contents block: the document's current headings as a list of
 // links that jump to them, re-rendered whenever the headings change.
 import type { Node } from "prosemirror-model";
-import { NodeSelection, Plugin, PluginKey, TextSelection, type Command } from "prosemirror-state";
+import { Plugin, PluginKey, TextSelection, type Command } from "prosemirror-state";
 import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
+import { selectNodeAt } from "../blocks/nodeActions";
 import "./toc.css";
 
 export interface HeadingItem {
@@ -48,6 +49,10 @@ export function tocOutlinePlugin(): Plugin {
     view: (view) => ({
       update(updated, previous) {
         if (updated.state.doc === previous.doc) return;
+        if (!viewsOf.get(updated)?.size) {
+          headingsByView.delete(updated);
+          return;
+        }
         const next = headingsOf(updated.state.doc);
         const before = headingsByView.get(updated);
         headingsByView.set(updated, next);
@@ -140,10 +145,7 @@ export class TocView implements NodeView {
       jumpToHeading(this.view, Number(item.dataset.pos));
       return;
     }
-    const pos = this.getPos();
-    if (pos === undefined) return;
-    this.view.dispatch(this.view.state.tr.setSelection(NodeSelection.create(this.view.state.doc, pos)));
-    this.view.focus();
+    selectNodeAt(this.view, this.getPos());
   };
 
   private readonly onKey = (e: KeyboardEvent) => {
