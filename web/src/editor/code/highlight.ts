@@ -163,12 +163,11 @@ export function loadGrammars(): Promise<Highlighter | null> {
   return attempt;
 }
 
-/** Calls back once the grammars are loaded (or failed to); at once when they already are. */
-export function whenGrammarsLoaded(callback: () => void): void {
+/** Calls back once the grammars are loaded (or failed to), without starting the load; at once when they already are. */
+export function onGrammarsLoaded(callback: () => void): void {
   if (loaded || settled) {
     callback();
     return;
   }
   waiting.add(callback);
-  void loadGrammars();
 }

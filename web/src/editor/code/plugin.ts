@@ -12,7 +12,7 @@ import { logger } from "../../base/logger";
 import type { EditorPlugin } from "../../markdown";
 import { toolbarMountPlugin } from "../blocks/mount";
 import { detectLanguage } from "./detection";
-import { grammarsLoaded, HighlightCache, highlightText, loadGrammars, whenGrammarsLoaded } from "./highlight";
+import { grammarsLoaded, HighlightCache, highlightText, loadGrammars, onGrammarsLoaded } from "./highlight";
 import { followCodeThemePreference } from "./themes";
 import "./code.css";
 
@@ -86,12 +86,16 @@ function label(view: EditorView, pos: number, language: string): void {
 
 function buildDecorations(state: EditorState): DecorationSet {
   const hljs = grammarsLoaded();
-  if (!hljs) return DecorationSet.empty;
   const decorations: Decoration[] = [];
   state.doc.descendants((node, pos) => {
     if (node.type.name !== "code_block") return !node.isTextblock && !node.isAtom;
     const text = node.textContent;
     if (!text) return false;
+    // The grammars load with the first block that has text to colour.
+    if (!hljs) {
+      void loadGrammars();
+      return false;
+    }
     const language = String(node.attrs.params || detectedLanguageAt(state, pos, node) || "");
     const entry = highlightText(hljs, pageHighlightCache, language === "plaintext" ? "plaintext" : language, text);
     if (entry) {
@@ -107,10 +111,7 @@ function highlightPlugin(): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key: highlightKey,
     state: {
-      init: (_config, state) => {
-        if (!grammarsLoaded()) void loadGrammars();
-        return buildDecorations(state);
-      },
+      init: (_config, state) => buildDecorations(state),
       apply(tr: Transaction, set, _old, state) {
         if (tr.docChanged || tr.getMeta(RECOMPUTE) || tr.getMeta(DETECTED)) return buildDecorations(state);
         return set.map(tr.mapping, tr.doc);
@@ -121,7 +122,7 @@ function highlightPlugin(): Plugin<DecorationSet> {
       let frame: number | null = null;
       let live = true;
       if (!grammarsLoaded()) {
-        whenGrammarsLoaded(() => {
+        onGrammarsLoaded(() => {
           if (!live || frame !== null) return;
           frame = requestAnimationFrame(() => {
             frame = null;

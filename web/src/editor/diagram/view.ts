@@ -7,7 +7,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { captionMode, createCaption } from "../blocks/caption";
 import { createFloatLayer } from "../blocks/floatLayer";
-import { whenNearView } from "../blocks/lazyRender";
+import { scrollRootOf, whenNearView } from "../blocks/lazyRender";
 import { createPanelToggle, cursorAfterNode, selectNodeAt } from "../blocks/nodeActions";
 import { diagramErrorText, nextDiagramId, renderDiagram } from "./library";
 import { scaleFromWidth, updateDiagramSettings } from "./settings";
@@ -86,10 +86,14 @@ export class DiagramView implements NodeView {
   private scheduleRender(): void {
     this.cancelLazy?.();
     this.box.setAttribute("data-editor-placeholder", "true");
-    this.cancelLazy = whenNearView(this.dom, () => {
-      this.cancelLazy = null;
-      void this.render();
-    });
+    this.cancelLazy = whenNearView(
+      this.dom,
+      () => {
+        this.cancelLazy = null;
+        void this.render();
+      },
+      scrollRootOf(this.view),
+    );
   }
 
   private async render(): Promise<void> {

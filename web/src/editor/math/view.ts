@@ -7,7 +7,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { captionMode, createCaption, type CaptionParts } from "../blocks/caption";
 import { createFloatLayer, type FloatLayer } from "../blocks/floatLayer";
-import { whenNearView } from "../blocks/lazyRender";
+import { scrollRootOf, whenNearView } from "../blocks/lazyRender";
 import { createPanelToggle, cursorAfterNode, selectNodeAt } from "../blocks/nodeActions";
 import { dragFontSize, storedFontSize } from "./formula";
 import { hasTexError, loadMathLibrary, mathLibrary } from "./library";
@@ -86,10 +86,14 @@ export class MathView implements NodeView {
       }
     });
     this.showCaption();
-    this.cancelLazy = whenNearView(this.dom, () => {
-      this.cancelLazy = null;
-      this.render();
-    });
+    this.cancelLazy = whenNearView(
+      this.dom,
+      () => {
+        this.cancelLazy = null;
+        this.render();
+      },
+      scrollRootOf(this.view),
+    );
     if (!this.rendered) this.showText(this.formula() || this.emptyText(), false);
   }
 
