@@ -24,7 +24,7 @@ import type { ReferenceMove } from "./referenceText";
 import type { ActionSnapshot, WorkspaceStore } from "./store";
 import type { WorkspaceCommands } from "./commands";
 import type { ImportItem, MoveResult, SearchOpts, WorkspaceLease } from "./types";
-import type { WorkspaceFileIO } from "./writeBack";
+import type { WorkspaceFileIOPort as WorkspaceFileIO } from "../ports/workspace";
 
 export const NOTICE_KEY_MOVE = "workspace-move-partial";
 export const NOTICE_KEY_REF_FIX = "workspace-ref-fix";

@@ -6,13 +6,13 @@
 import { isStaleWorkspaceError } from "./errors";
 import { parentOf } from "./paths";
 import { referenceSearchTerms, rewriteReferences, type ReferenceMove } from "./referenceText";
-import type { WriteOutcome } from "./writeBack";
+import type { WorkspaceWriteOutcome } from "../ports/workspace";
 
 export interface ReferenceIO {
   search(term: string): Promise<{ paths: string[]; truncated: boolean; unreadable: string[] }>;
   /** Null when the file does not exist. */
   read(path: string): Promise<string | null>;
-  write(path: string, expected: string, next: string, stillValid: () => boolean): Promise<WriteOutcome>;
+  write(path: string, expected: string, next: string, stillValid: () => boolean): Promise<WorkspaceWriteOutcome>;
 }
 
 export interface ReferencePlan {
@@ -98,7 +98,7 @@ export function emptyReferenceOutcome(): ReferenceOutcome {
 }
 
 /** Files each outcome of a write under its heading. */
-export function sortWriteOutcome(outcome: ReferenceOutcome, path: string, written: WriteOutcome, count: number): void {
+export function sortWriteOutcome(outcome: ReferenceOutcome, path: string, written: WorkspaceWriteOutcome, count: number): void {
   switch (written.kind) {
     case "changed":
       outcome.changed.push(path);

@@ -99,7 +99,7 @@ describe("replace in open documents", () => {
       runDocumentAction: (action) => action(),
       tabIds: () => [...order],
       documentsWithFiles: async () => order.map((id) => ({ id, filePath: `/w/${id}.md` })),
-      openDocument: (id) => (order.includes(id) ? { filePath: `/w/${id}.md`, name: `${id}.md` } : null),
+      openDocument: async (id) => (order.includes(id) ? { filePath: `/w/${id}.md`, name: `${id}.md` } : null),
       contentSnapshot: async (id) => drafts.get(id) ?? editor.get(id) ?? null,
       isActiveDocument: (id) => id === active,
       waitForPendingSave: async () => undefined,

@@ -4,6 +4,7 @@
 // changed, a document being edited or holding an unsaved draft, and any
 // write after the workspace or the tabs the user looked at changed.
 import type { RewriteOutcome } from "../documents/documentStore";
+import type { OpenFileContext } from "../ports/workspace";
 import { PAGE_ERROR, workspaceError } from "./errors";
 import { separatorKey } from "./paths";
 import type { ReplaceOutcome, SearchOpts, TextFileInput } from "./types";
@@ -157,24 +158,7 @@ export function createWorkspaceFileIO(docs: DocumentAccess): WorkspaceFileIO {
 }
 
 /** What the open-document replace needs of the window's tabs and editor. */
-export interface OpenDocumentAccess {
-  runDocumentAction<T>(action: () => Promise<T>): Promise<T>;
-  /** Document ids of the window's tabs, in tab order. */
-  tabIds(): string[];
-  /** Every document of the library that has a file. */
-  documentsWithFiles(): Promise<Array<{ id: string; filePath: string }>>;
-  /** The tab's document with a file, or null. */
-  openDocument(id: string): { filePath: string; name: string } | null;
-  /** The document's current text (the editor's for the active one); null when there is none. */
-  contentSnapshot(id: string): Promise<string | null>;
-  isActiveDocument(id: string): boolean;
-  waitForPendingSave(id: string): Promise<void>;
-  /** Puts the text into the editor when it is alive and shows this document; false otherwise. */
-  replaceEditorContent(id: string, text: string): boolean;
-  dropEditorSession(id: string): void;
-  /** Keeps the text as the document's draft over its current baseline. */
-  storeDraft(id: string, text: string): void;
-}
+export type OpenDocumentAccess = OpenFileContext;
 
 /** The texts of the open documents that have a file, up to 8 MiB of UTF-8 in total. */
 export async function listOpenFiles(docs: OpenDocumentAccess): Promise<{ files: TextFileInput[]; truncated: boolean }> {
@@ -182,7 +166,7 @@ export async function listOpenFiles(docs: OpenDocumentAccess): Promise<{ files: 
   let budget = OPEN_FILES_BUDGET;
   const encoder = new TextEncoder();
   for (const id of docs.tabIds()) {
-    const doc = docs.openDocument(id);
+    const doc = await docs.openDocument(id);
     if (!doc) continue;
     const content = await docs.contentSnapshot(id);
     if (content === null) continue;

@@ -1,0 +1,228 @@
+// This window's workspace, wired to the native commands and events, the
+// document library, the preferences, the notices and the file dialogs. Built
+// once, on first use; the views reach the workspace only through what this
+// module exports, never through the native commands themselves.
+import { desktopFilePort } from "../bridge/filePort";
+import { fsGrant } from "../bridge/grantPort";
+import { invoke, listen } from "../bridge/host";
+import { createObservable } from "../base/observable";
+import { diskBaselines, documentStore, fileRepository } from "../documents/library";
+import { draftMap } from "../documents/draftMap";
+import { translate } from "../i18n";
+import { documentsPort } from "../ports/documents";
+import { mediaPort } from "../ports/media";
+import { preferencesPort } from "../ports/preferences";
+import type { OpenFileContext, WorkspaceSearchRequest } from "../ports/workspace";
+import { pageStorage } from "../preferences/pageStorage";
+import { showNotice } from "../shell/actions";
+import { onStateChanged } from "../state/stateSync";
+import { createWorkspaceCommands } from "./commands";
+import { createEntryOperations } from "./entries";
+import { formatWorkspaceError } from "./errors";
+import { createWorkspaceLifecycle, WORKSPACE_FILE_FILTER } from "./lifecycle";
+import { createRecentWorkspaces, type RecordCollection } from "./recents";
+import { createWorkspaceStore } from "./store";
+import type { SearchOpts, SortKey } from "./types";
+import {
+  createWorkspaceFileIO,
+  listOpenFiles,
+  replaceAll,
+  type DocumentAccess,
+  type ReplaceRequest,
+  type ReplaceSummary,
+} from "./writeBack";
+
+const MISSING = "\u0000missing";
+
+/** The text of a message key, or null when no language has it. */
+export function lookupText(key: string): string | null {
+  const text = translate(key, { defaultValue: MISSING });
+  return text === MISSING || text === key || text === key.replace(/^[^:]*:/, "") ? null : text;
+}
+
+export const text = (key: string, vars?: Record<string, unknown>) => translate(key, vars);
+
+export const workspaceErrorText = (error: unknown) => formatWorkspaceError(error, lookupText);
+
+/** A data collection kept in page storage: one key holding the items as a JSON array. */
+function storedCollection(key: string): RecordCollection {
+  const read = async (): Promise<Array<Record<string, unknown>>> => {
+    const stored = await pageStorage.getItem(key);
+    if (stored === null) return [];
+    const parsed: unknown = JSON.parse(stored);
+    return Array.isArray(parsed) ? parsed.filter((i): i is Record<string, unknown> => !!i && typeof i === "object") : [];
+  };
+  const write = (items: Array<Record<string, unknown>>) => pageStorage.setItem(key, JSON.stringify(items));
+  return {
+    list: read,
+    async put(id, item) {
+      const items = (await read()).filter((i) => i.id !== id);
+      await write([...items, { ...item, id }]);
+    },
+    async remove(id) {
+      const items = await read();
+      if (items.some((i) => i.id === id)) await write(items.filter((i) => i.id !== id));
+    },
+  };
+}
+
+function serialQueue() {
+  let tail: Promise<unknown> = Promise.resolve();
+  return <T>(task: () => Promise<T>): Promise<T> => {
+    const run = tail.then(task, task);
+    tail = run.catch(() => undefined);
+    return run;
+  };
+}
+
+const treeSort = (): SortKey => (preferencesPort().getPreference("workspaceTreeSort") === "modified" ? "modified" : "name");
+const activeDocId = () => documentsPort().sessionStore.get().activeDocId;
+
+export const commands = createWorkspaceCommands((cmd, args) => invoke(cmd, args ?? {}));
+
+export const store = createWorkspaceStore({
+  commands,
+  listen: (event, handler) => listen(event, (e) => handler(e.payload)),
+  treeSort,
+  lookupText,
+  text: (key) => text(key),
+});
+
+export const recents = createRecentWorkspaces({
+  recents: storedCollection("rvmd-workspace-recents"),
+  active: storedCollection("rvmd-workspace-active"),
+  now: Date.now,
+});
+
+async function pickFolder(): Promise<string | null> {
+  const picked = await desktopFilePort().open({ directory: true, recursive: true });
+  return typeof picked === "string" ? picked : null;
+}
+
+export const lifecycle = createWorkspaceLifecycle({
+  store,
+  commands,
+  recents,
+  pickFolder,
+  pickWorkspaceFile: async () => {
+    const picked = await desktopFilePort().open({ filters: [WORKSPACE_FILE_FILTER] });
+    return typeof picked === "string" ? picked : null;
+  },
+  pickSavePath: (defaultName) => desktopFilePort().save({ defaultPath: defaultName, filters: [WORKSPACE_FILE_FILTER] }),
+  confirm: async (message) => window.confirm(message),
+  grantDirScope: (path) => fsGrant.grantDirScope(path, true),
+  treeSort,
+  setTreeSort: (sort) => preferencesPort().setPreference("workspaceTreeSort", sort),
+  text: (key) => text(key),
+});
+
+onStateChanged("workspace-config", () => lifecycle.followWorkspaceChange().then(() => undefined));
+
+const documentActions = serialQueue();
+
+/** The window's documents as the write-back port reads and writes them. */
+const documentAccess: DocumentAccess = {
+  runDocumentAction: documentActions,
+  withPersistenceSlot: (_id, action) => action(),
+  findDocIdByPath: (path) => documentStore.findDocIdByPath(path),
+  isActiveDocument: (id) => activeDocId() === id,
+  hasDraft: (id) => draftMap.getDraft(id) !== undefined,
+  readFile: (path) => fileRepository.readTextOrNull(path),
+  rewriteManagedDocumentIfCurrent: (id, path, expected, next) => documentStore.rewriteManagedDocumentIfCurrent(id, path, expected, next),
+  rewriteUnmanagedWorkspaceFileIfCurrent: (path, expected, next) =>
+    documentStore.rewriteUnmanagedWorkspaceFileIfCurrent(path, expected, next),
+};
+
+export const workspaceFileIO = createWorkspaceFileIO(documentAccess);
+
+/** The open documents as far as this window's session tells them: the active one. */
+export const defaultOpenFileContext: OpenFileContext = {
+  runDocumentAction: documentActions,
+  tabIds: () => {
+    const id = activeDocId();
+    return id === null ? [] : [id];
+  },
+  documentsWithFiles: async () =>
+    (await documentStore.listDocuments()).flatMap((d) => (d.filePath ? [{ id: d.id, filePath: d.filePath }] : [])),
+  openDocument: async (id) => {
+    const meta = await documentStore.getDocumentMeta(id);
+    return meta?.filePath ? { filePath: meta.filePath, name: documentStore.displayName(meta) } : null;
+  },
+  contentSnapshot: async (id) => draftMap.getDraftContent(id) ?? (await documentStore.getDocumentContent(id)),
+  isActiveDocument: (id) => activeDocId() === id,
+  waitForPendingSave: async () => undefined,
+  replaceEditorContent: () => false,
+  dropEditorSession: () => undefined,
+  storeDraft: (id, next) => draftMap.stashDraft(id, next, diskBaselines.getBaselineHash(id)),
+};
+
+/** The search panel's list of open texts and replace-all over a window's documents. */
+export function createOpenFileSearchReplace(context: OpenFileContext) {
+  return {
+    listOpenFiles: () => listOpenFiles(context),
+    replaceAll: (request: {
+      targets: ReadonlyArray<{ path: string; name?: string }>;
+      query: string;
+      replacement: string;
+      options: SearchOpts;
+      preserveCase: boolean;
+      lease: ReplaceRequest["lease"];
+      openFiles: boolean;
+    }): Promise<ReplaceSummary> =>
+      replaceAll(
+        {
+          docs: context,
+          io: workspaceFileIO,
+          replaceTextBatch: commands.replaceTextBatch,
+          captureCurrent: () => {
+            try {
+              const snapshot = store.captureWorkspaceAction();
+              return () => store.isActionCurrent(snapshot);
+            } catch {
+              return null;
+            }
+          },
+          notifySuccess: (summary) =>
+            showNotice({
+              level: "success",
+              title: text("shell:workspace.searchReplaceSummary", {
+                files: summary.files,
+                count: summary.occurrences,
+                skipped: summary.skipped,
+                conflicts: summary.conflicts,
+              }),
+            }),
+          notifyFailure: (error) => showNotice({ level: "error", title: workspaceErrorText(error) }),
+        },
+        { ...request, opts: request.options },
+      ),
+  };
+}
+
+export const defaultSearchReplace = createOpenFileSearchReplace(defaultOpenFileContext);
+
+export const entries = createEntryOperations({
+  store,
+  commands,
+  relocate: (from, to, move, undo) => documentStore.relocateDiskPath(from, to, move, undo),
+  files: {
+    exists: async (path) => {
+      await fsGrant.grantFileScope(path);
+      return desktopFilePort().exists(path);
+    },
+    rename: async (from, to) => {
+      await fsGrant.grantFileScope(from);
+      await fsGrant.grantFileScope(to);
+      await desktopFilePort().rename(from, to);
+    },
+  },
+  pickFiles: (defaultFolder) => desktopFilePort().open({ multiple: true, defaultPath: defaultFolder }),
+  writeClipboard: (value) => navigator.clipboard.writeText(value),
+  revealInFolder: (path) => mediaPort().shellRevealInFolder(path),
+  openWithSystem: (path) => mediaPort().shellOpenWithSystem(path),
+  warn: (title, key) => showNotice({ level: "warning", title }, key),
+  text: (key, vars) => text(key, vars),
+});
+
+/** A folder the search panel is asked to search, with the lease generation of the asking. */
+export const searchRequest = createObservable<WorkspaceSearchRequest | null>(null);
