@@ -9,6 +9,7 @@ import { lastSegment } from "./paths";
 import type { RecentWorkspaces } from "./recents";
 import { sameLease, type ActionSnapshot, type WorkspaceStore } from "./store";
 import type { ConfigWithLease, ResolvedWorkspaceConfig, SortKey, WorkspaceLease } from "./types";
+import { createSerialQueue } from "./serialQueue";
 
 export const WORKSPACE_FILE_FILTER = { name: "ravloMD Workspace", extensions: ["json"] };
 export const WORKSPACE_SAVE_NAME = "workspace.ravlo-workspace.json";
@@ -31,18 +32,10 @@ export interface WorkspaceLifecycleDeps {
   text(key: string): string;
 }
 
-function serialQueue() {
-  let tail: Promise<unknown> = Promise.resolve();
-  return <T>(task: () => Promise<T>): Promise<T> => {
-    const run = tail.then(task, task);
-    tail = run.catch(() => undefined);
-    return run;
-  };
-}
 
 export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
   const { store, commands, recents } = deps;
-  const inQueue = serialQueue();
+  const inQueue = createSerialQueue();
   let openSeq = 0;
   let restoring: Promise<void> | null = null;
 
@@ -74,6 +67,18 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
     await store.applyWorkspace(answer.config, answer.lease);
     void recents.rememberActiveWorkspace(answer.config.configPath);
     void store.restartWatch();
+  }
+
+  /** Adds or removes a root: the picture follows the answer, the recents stay as they are. */
+  async function changeRoots(path: string, snapshot: ActionSnapshot, change: () => Promise<ConfigWithLease>): Promise<void> {
+    store.cancelPendingRescans(path);
+    await inQueue(async () => {
+      try {
+        await afterLifecycleChange(await change());
+      } catch (e) {
+        store.reportActionError(snapshot, e);
+      }
+    });
   }
 
   async function openWorkspaceFolder(): Promise<void> {
@@ -189,12 +194,8 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
 
   async function saveWorkspaceAs(): Promise<void> {
     if (store.getWorkspaceState().roots.length === 0) return;
-    let snapshot: ActionSnapshot;
-    try {
-      snapshot = store.captureWorkspaceAction();
-    } catch {
-      return;
-    }
+    const snapshot = store.tryCaptureWorkspaceAction();
+    if (!snapshot) return;
     let path: string | null;
     try {
       path = await deps.pickSavePath(WORKSPACE_SAVE_NAME);
@@ -229,12 +230,8 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
       store.setWorkspaceError(deps.text("shell:workspace.needRootOrNew"));
       return;
     }
-    let snapshot: ActionSnapshot;
-    try {
-      snapshot = store.captureWorkspaceAction();
-    } catch {
-      return;
-    }
+    const snapshot = store.tryCaptureWorkspaceAction();
+    if (!snapshot) return;
     let folder: string | null;
     try {
       folder = await deps.pickFolder();
@@ -244,25 +241,11 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
     }
     if (!folder) return;
     const picked = folder;
-    store.cancelPendingRescans(picked);
-    await inQueue(async () => {
-      try {
-        await afterLifecycleChange(await commands.addFolder(picked, snapshot.lease));
-      } catch (e) {
-        store.reportActionError(snapshot, e);
-      }
-    });
+    await changeRoots(picked, snapshot, () => commands.addFolder(picked, snapshot.lease));
   }
 
-  async function removeWorkspaceFolder(path: string, snapshot: ActionSnapshot): Promise<void> {
-    store.cancelPendingRescans(path);
-    await inQueue(async () => {
-      try {
-        await afterLifecycleChange(await commands.removeFolder(path, snapshot.lease));
-      } catch (e) {
-        store.reportActionError(snapshot, e);
-      }
-    });
+  function removeWorkspaceFolder(path: string, snapshot: ActionSnapshot): Promise<void> {
+    return changeRoots(path, snapshot, () => commands.removeFolder(path, snapshot.lease));
   }
 
   async function refreshWorkspace(): Promise<void> {
@@ -282,12 +265,7 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
 
   async function setWorkspaceTreeSort(sort: SortKey): Promise<void> {
     if (deps.treeSort() === sort) return;
-    let snapshot: ActionSnapshot | null = null;
-    try {
-      snapshot = store.captureWorkspaceAction();
-    } catch {
-      snapshot = null;
-    }
+    const snapshot = store.tryCaptureWorkspaceAction();
     deps.setTreeSort(sort);
     if (!snapshot) return;
     const lease = snapshot.lease;
@@ -296,12 +274,8 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
 
   async function closeWorkspace(): Promise<void> {
     openSeq += 1;
-    let snapshot: ActionSnapshot;
-    try {
-      snapshot = store.captureWorkspaceAction();
-    } catch {
-      return;
-    }
+    const snapshot = store.tryCaptureWorkspaceAction();
+    if (!snapshot) return;
     store.cancelPendingRescans();
     await inQueue(async () => {
       try {

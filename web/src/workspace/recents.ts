@@ -2,6 +2,7 @@
 // active one, kept in two data collections shared by every window. Storage
 // failures are never the user's problem: the lists simply stay as they are.
 import { createObservable } from "../base/observable";
+import { createSerialQueue } from "./serialQueue";
 
 export interface RecentWorkspace {
   id: string;
@@ -23,14 +24,6 @@ export const RECENTS_COLLECTION = "workspace-recents";
 export const ACTIVE_COLLECTION = "workspace-active";
 const LAST_ACTIVE_ID = "last-active";
 
-function serialQueue() {
-  let tail: Promise<unknown> = Promise.resolve();
-  return <T>(task: () => Promise<T>): Promise<T> => {
-    const run = tail.then(task, task);
-    tail = run.catch(() => undefined);
-    return run;
-  };
-}
 
 function isRecent(value: unknown): value is RecentWorkspace {
   const v = value as Partial<RecentWorkspace> | null;
@@ -41,8 +34,8 @@ const newestFirst = (a: RecentWorkspace, b: RecentWorkspace) => b.lastOpened - a
 
 export function createRecentWorkspaces(deps: { recents: RecordCollection; active: RecordCollection; now(): number }) {
   const list = createObservable<readonly RecentWorkspace[]>([]);
-  const recentsQueue = serialQueue();
-  const activeQueue = serialQueue();
+  const recentsQueue = createSerialQueue();
+  const activeQueue = createSerialQueue();
   let loading: Promise<void> | null = null;
   // Raised by every write of the last active record, at the moment it is asked for.
   let activeWriteEpoch = 0;

@@ -145,20 +145,9 @@ export async function applyReferenceRewrites(move: ReferenceMove, io: ReferenceI
 /** The warning lines for an outcome, in the order the user reads them, as [key, count]. */
 export function referenceNoticeLines(outcome: ReferenceOutcome): Array<[string, number]> {
   const lines: Array<[string, number]> = [];
-  const lists: Array<[keyof ReferenceOutcome, string]> = [
-    ["unindexed", "unindexed"],
-    ["appliedConflicts", "appliedConflicts"],
-    ["skipped", "skipped"],
-    ["becameManaged", "becameManaged"],
-    ["conflicts", "conflicts"],
-    ["failed", "failed"],
-    ["unknown", "unknown"],
-    ["missing", "missing"],
-    ["pathMoved", "pathMoved"],
-  ];
-  for (const [field, key] of lists) {
-    const list = outcome[field] as string[];
-    if (list.length > 0) lines.push([`shell:workspace.refFix.${key}`, list.length]);
+  const lists = ["unindexed", "appliedConflicts", "skipped", "becameManaged", "conflicts", "failed", "unknown", "missing", "pathMoved"] as const;
+  for (const key of lists) {
+    if (outcome[key].length > 0) lines.push([`shell:workspace.refFix.${key}`, outcome[key].length]);
   }
   if (outcome.unreadable.length > 0) lines.push(["shell:workspace.refFix.unreadable", outcome.unreadable.length]);
   if (outcome.truncated) lines.push(["shell:workspace.refFix.truncated", 0]);

@@ -31,6 +31,7 @@ import {
   type ReplaceRequest,
   type ReplaceSummary,
 } from "./writeBack";
+import { createSerialQueue } from "./serialQueue";
 
 const MISSING = "\u0000missing";
 
@@ -66,14 +67,6 @@ function storedCollection(key: string): RecordCollection {
   };
 }
 
-function serialQueue() {
-  let tail: Promise<unknown> = Promise.resolve();
-  return <T>(task: () => Promise<T>): Promise<T> => {
-    const run = tail.then(task, task);
-    tail = run.catch(() => undefined);
-    return run;
-  };
-}
 
 const treeSort = (): SortKey => (preferencesPort().getPreference("workspaceTreeSort") === "modified" ? "modified" : "name");
 const activeDocId = () => documentsPort().sessionStore.get().activeDocId;
@@ -118,7 +111,7 @@ export const lifecycle = createWorkspaceLifecycle({
 
 onStateChanged("workspace-config", () => lifecycle.followWorkspaceChange().then(() => undefined));
 
-const documentActions = serialQueue();
+const documentActions = createSerialQueue();
 
 /** The window's documents as the write-back port reads and writes them. */
 const documentAccess: DocumentAccess = {

@@ -234,6 +234,11 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
     return { lease, roots: s.roots.map((r) => r.path), treeEpoch: s.treeEpoch };
   }
 
+  /** An action snapshot, or null when no workspace is open. */
+  function tryCaptureWorkspaceAction(): ActionSnapshot | null {
+    return state.get().lease ? captureWorkspaceAction() : null;
+  }
+
   const isActionCurrent = (snapshot: ActionSnapshot) => {
     const s = state.get();
     return sameLease(s.lease, snapshot.lease) && s.treeEpoch === snapshot.treeEpoch;
@@ -399,6 +404,7 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
     isCurrentLease,
     requireWorkspaceLease,
     captureWorkspaceAction,
+    tryCaptureWorkspaceAction,
     isActionCurrent,
     assertActionCurrent,
     reportActionError,

@@ -67,13 +67,7 @@ interface RenameState {
   pending: boolean;
 }
 
-const snapshotOrNull = (): ActionSnapshot | null => {
-  try {
-    return store.captureWorkspaceAction();
-  } catch {
-    return null;
-  }
-};
+const snapshotOrNull = () => store.tryCaptureWorkspaceAction();
 
 const isModKey = (e: { ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }) =>
   (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey;
