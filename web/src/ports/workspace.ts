@@ -100,7 +100,8 @@ export interface OpenFileContext {
   contentSnapshot(id: string): Promise<string | null>;
   isActiveDocument(id: string): boolean;
   waitForPendingSave(id: string): Promise<void>;
-  replaceEditorContent(id: string, text: string): boolean;
+  /** Puts the text into the editor when it is alive and shows this document; false otherwise. */
+  replaceEditorContent(id: string, text: string): Promise<boolean>;
   dropEditorSession(id: string): void;
   storeDraft(id: string, text: string): void;
 }

@@ -10,6 +10,7 @@ import { diskBaselines, documentStore, fileRepository } from "../documents/libra
 import { draftMap } from "../documents/draftMap";
 import { translate } from "../i18n";
 import { documentsPort } from "../ports/documents";
+import { editorPort } from "../ports/editor";
 import { mediaPort } from "../ports/media";
 import { preferencesPort } from "../ports/preferences";
 import type { OpenFileContext, WorkspaceSearchRequest } from "../ports/workspace";
@@ -116,7 +117,7 @@ const documentActions = createSerialQueue();
 /** The window's documents as the write-back port reads and writes them. */
 const documentAccess: DocumentAccess = {
   runDocumentAction: documentActions,
-  withPersistenceSlot: (_id, action) => action(),
+  withPersistenceSlot: (id, action) => editorPort().editorManager.runPersistence(id, action),
   findDocIdByPath: (path) => documentStore.findDocIdByPath(path),
   isActiveDocument: (id) => activeDocId() === id,
   hasDraft: (id) => draftMap.getDraft(id) !== undefined,
@@ -141,10 +142,16 @@ export const defaultOpenFileContext: OpenFileContext = {
     const meta = await documentStore.getDocumentMeta(id);
     return meta?.filePath ? { filePath: meta.filePath, name: documentStore.displayName(meta) } : null;
   },
-  contentSnapshot: async (id) => draftMap.getDraftContent(id) ?? (await documentStore.getDocumentContent(id)),
+  contentSnapshot: async (id) =>
+    editorPort().editorManager.getCurrentMarkdown(id) ?? draftMap.getDraftContent(id) ?? (await documentStore.getDocumentContent(id)),
   isActiveDocument: (id) => activeDocId() === id,
-  waitForPendingSave: async () => undefined,
-  replaceEditorContent: () => false,
+  waitForPendingSave: (id) => editorPort().editorManager.waitForPersistence(id),
+  replaceEditorContent: async (id, next) => {
+    const editor = editorPort().editorManager;
+    if (editor.getRenderedDocId() !== id || !editor.getInstance()) return false;
+    await editor.setMarkdown(next);
+    return true;
+  },
   dropEditorSession: () => undefined,
   storeDraft: (id, next) => draftMap.stashDraft(id, next, diskBaselines.getBaselineHash(id)),
 };

@@ -103,7 +103,7 @@ describe("replace in open documents", () => {
       contentSnapshot: async (id) => drafts.get(id) ?? editor.get(id) ?? null,
       isActiveDocument: (id) => id === active,
       waitForPendingSave: async () => undefined,
-      replaceEditorContent: (id, text) => {
+      replaceEditorContent: async (id, text) => {
         if (id !== active) return false;
         editor.set(id, text);
         return true;

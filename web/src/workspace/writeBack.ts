@@ -193,7 +193,7 @@ export function writeOpenDocument(docs: OpenDocumentAccess, id: string, expected
       await docs.waitForPendingSave(id);
       check();
       if ((await docs.contentSnapshot(id)) !== expected) return { kind: "conflict", reason: "external-modified", applied: false };
-      if (docs.replaceEditorContent(id, next)) return { kind: "changed", applied: true, indexed: null };
+      if (await docs.replaceEditorContent(id, next)) return { kind: "changed", applied: true, indexed: null };
     }
     docs.dropEditorSession(id);
     docs.storeDraft(id, next);
