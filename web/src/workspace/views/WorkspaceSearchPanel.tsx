@@ -183,6 +183,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
           aria-label={t("workspace.replaceToggle")}
           aria-expanded={showReplace}
           onClick={() => setShowReplace((v) => !v)}
+          data-testid="workspace-replace-toggle"
         >
           {showReplace ? "⌄" : "›"}
         </Button>
