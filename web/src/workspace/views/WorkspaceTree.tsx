@@ -3,12 +3,10 @@
 // Every action captures an action snapshot first and gives up silently when
 // the workspace changes before it completes; names and paths are shown as
 // text only.
-import { FileImageOutlined, FileOutlined, FolderOutlined } from "@ant-design/icons";
 import { Button, Dropdown, Input, Modal, Spin, type MenuProps } from "antd";
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { WorkspacePaneProps } from "../../ports/workspace";
-import { formatBytes, formatDate } from "../../shell/chrome/format";
 import { PAGE_ERROR } from "../errors";
 import { fileKindOf } from "../fileKinds";
 import { foldsCase, joinChild, lastSegment, parentOf, pathKey } from "../paths";
@@ -22,8 +20,6 @@ import {
   findNode,
   folderPaths,
   namesForArrivals,
-  nodeDetails,
-  nodeIcon,
   topMostPaths,
   treeClipboard,
   uniqueSiblingName,
@@ -35,6 +31,7 @@ import {
 import type { TreeNode } from "../types";
 import { useWorkspaceStore } from "./hooks";
 import { ReferrersDialog, type ReferrersState } from "./ReferrersDialog";
+import { TreeRowView, type RowHandlers } from "./TreeRowView";
 
 const ENTRIES_TYPE = "application/x-ravlomd-entries";
 
@@ -80,7 +77,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const wsKey = workspaceKeyOf(state.configId);
   const expandedMap = useSyncExternalStore(expandedFolders.subscribe, expandedFolders.snapshot, expandedFolders.snapshot);
   const clipboardMap = useSyncExternalStore(treeClipboard.subscribe, treeClipboard.snapshot, treeClipboard.snapshot);
-  const expanded = useMemo(() => new Set(expandedMap.get(wsKey) ?? []), [expandedMap, wsKey]);
+
   const clipboard = clipboardMap.get(wsKey) ?? null;
   const [selected, setSelected] = useState<string[]>([]);
   const [current, setCurrent] = useState<string | null>(null);
@@ -102,6 +99,8 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const rootPaths = state.roots.map((r) => r.path);
   const isRoot = (path: string) => rootPaths.includes(path);
   const folders = useMemo(() => folderPaths(state.roots), [state.roots]);
+  // A workspace shown for the first time has every folder expanded, from its first drawing on.
+  const expanded = useMemo(() => new Set(expandedMap.get(wsKey) ?? folders), [expandedMap, wsKey, folders]);
   const rows = useMemo(() => visibleRows(state.roots, expanded), [state.roots, expanded]);
 
   // Every folder starts expanded the first time a workspace is shown; later the list only loses folders that went away.
@@ -617,6 +616,24 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
 
   const [menuItems, setMenuItems] = useState<MenuProps["items"]>([]);
 
+  // The rows get one handler object for the tree's life; it calls the functions of the latest render.
+  const latest = useRef({ onRowClick, openNode, onDragStart, onDragOver, onDrop, setDropTarget, setRenameState, commitRename });
+  latest.current = { onRowClick, openNode, onDragStart, onDragOver, onDrop, setDropTarget, setRenameState, commitRename };
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      click: (e, row) => latest.current.onRowClick(e, row),
+      doubleClick: (node) => !node.isDir && latest.current.openNode(node, true),
+      dragStart: (e, node) => latest.current.onDragStart(e, node),
+      dragOver: (e, node) => latest.current.onDragOver(e, node),
+      dragLeave: (node) => latest.current.setDropTarget((d) => (d === node.path ? null : d)),
+      drop: (e, node) => void latest.current.onDrop(e, node),
+      renameChange: (value) => latest.current.setRenameState((r) => (r ? { ...r, value } : r)),
+      renameCommit: () => void latest.current.commitRename(),
+      renameCancel: () => latest.current.setRenameState(null),
+    }),
+    [],
+  );
+
   // --- rendering ---------------------------------------------------------------------
 
   if (state.scanning) {
@@ -640,6 +657,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   }
 
   const cut = clipboard?.mode === "cut" ? new Set(clipboard.paths) : null;
+  const selectedSet = new Set(selected);
 
   return (
     <div className="ws-tree-wrap">
@@ -678,59 +696,19 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
           }}
         >
           {rows.map((row) => {
-            const node = row.node;
-            const renaming = renameState?.path === node.path;
-            const icon = nodeIcon(node);
-            const details = nodeDetails(node, formatBytes, (s) => formatDate(s * 1000));
-            const classes = ["ws-tree__row"];
-            if (selected.includes(node.path)) classes.push("is-selected");
-            if (dropTarget === node.path) classes.push("is-drop-target");
-            if (cut?.has(node.path)) classes.push("is-cut");
+            const path = row.node.path;
+            const rename = renameState?.path === path ? renameState : null;
             return (
-              <div
-                key={node.path}
-                role="treeitem"
-                aria-selected={selected.includes(node.path)}
-                aria-expanded={row.expandable ? row.expanded : undefined}
-                data-path={node.path}
-                className={classes.join(" ")}
-                style={{ paddingLeft: 4 + row.depth * 14 }}
-                title={details ? `${node.path}\n${details}` : node.path}
-                draggable={!row.isRoot && !renaming}
-                onClick={(e) => onRowClick(e, row)}
-                onDoubleClick={() => !node.isDir && openNode(node, true)}
-                onDragStart={(e) => onDragStart(e, node)}
-                onDragOver={(e) => onDragOver(e, node)}
-                onDragLeave={() => setDropTarget((d) => (d === node.path ? null : d))}
-                onDrop={(e) => void onDrop(e, node)}
-              >
-                <span className="ws-tree__twisty">{row.expandable ? (row.expanded ? "▾" : "▸") : ""}</span>
-                {icon === "folder" ? <FolderOutlined /> : icon === "image" ? <FileImageOutlined /> : <FileOutlined />}
-                {node.isMarkdown && props.isDirtyPath?.(node.path) ? (
-                  <span className="ws-tree__dirty" title={t("workspace.unsavedDotHint")} />
-                ) : null}
-                {renaming && renameState ? (
-                  <Input
-                    size="small"
-                    autoFocus
-                    disabled={renameState.pending}
-                    value={renameState.value}
-                    onClick={(e) => e.stopPropagation()}
-                    onFocus={(e) => e.currentTarget.setSelectionRange(0, renameState.stemEnd)}
-                    onChange={(e) => setRenameState({ ...renameState, value: e.target.value })}
-                    onKeyDown={(e) => {
-                      e.stopPropagation();
-                      if (e.nativeEvent.isComposing) return;
-                      if (e.key === "Enter") void commitRename();
-                      else if (e.key === "Escape") setRenameState(null);
-                    }}
-                    onBlur={() => void commitRename()}
-                    data-testid="workspace-rename-input"
-                  />
-                ) : (
-                  <span className="ws-tree__label">{row.label}</span>
-                )}
-              </div>
+              <TreeRowView
+                key={path}
+                row={row}
+                selected={selectedSet.has(path)}
+                dropTarget={dropTarget === path}
+                cut={cut?.has(path) ?? false}
+                dirtyHint={row.node.isMarkdown && props.isDirtyPath?.(path) ? t("workspace.unsavedDotHint") : null}
+                rename={rename ? { value: rename.value, stemEnd: rename.stemEnd, pending: rename.pending } : null}
+                handlers={handlers}
+              />
             );
           })}
           <div className="ws-tree__blank" />
