@@ -661,7 +661,8 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
 
   return (
     <div className="ws-tree-wrap">
-      {!state.watchActive ? <div className="ws-status">{t("workspace.watchUnavailable")}</div> : null}
+      {/* Off while a start is still under way is not "unavailable"; only a failed start or a watcher error says so. */}
+      {!state.watchActive && state.watchError !== null ? <div className="ws-status">{t("workspace.watchUnavailable")}</div> : null}
       {state.truncated ? <div className="ws-status">{t("workspace.truncatedHint")}</div> : null}
       {state.unreadable.length > 0 ? (
         <div className="ws-status" title={state.unreadable.join("\n")}>
