@@ -9,19 +9,19 @@ import { createObservable } from "../base/observable";
 import { diskBaselines, documentStore, fileRepository } from "../documents/library";
 import { draftMap } from "../documents/draftMap";
 import { translate } from "../i18n";
+import { createCollection } from "../extensions/collection";
 import { documentsPort } from "../ports/documents";
 import { editorPort } from "../ports/editor";
 import { mediaPort } from "../ports/media";
 import { preferencesPort } from "../ports/preferences";
 import type { OpenFileContext, WorkspaceSearchRequest } from "../ports/workspace";
-import { pageStorage } from "../preferences/pageStorage";
 import { showNotice } from "../shell/actions";
 import { onStateChanged } from "../state/stateSync";
 import { createWorkspaceCommands } from "./commands";
 import { createEntryOperations } from "./entries";
 import { formatWorkspaceError } from "./errors";
 import { createWorkspaceLifecycle, WORKSPACE_FILE_FILTER } from "./lifecycle";
-import { createRecentWorkspaces, type RecordCollection } from "./recents";
+import { ACTIVE_COLLECTION, createRecentWorkspaces, RECENTS_COLLECTION, type RecordCollection } from "./recents";
 import { createWorkspaceStore } from "./store";
 import type { SearchOpts, SortKey } from "./types";
 import {
@@ -46,28 +46,15 @@ export const text = (key: string, vars?: Record<string, unknown>) => translate(k
 
 export const workspaceErrorText = (error: unknown) => formatWorkspaceError(error, lookupText);
 
-/** A data collection kept in page storage: one key holding the items as a JSON array. */
-function storedCollection(key: string): RecordCollection {
-  const read = async (): Promise<Array<Record<string, unknown>>> => {
-    const stored = await pageStorage.getItem(key);
-    if (stored === null) return [];
-    const parsed: unknown = JSON.parse(stored);
-    return Array.isArray(parsed) ? parsed.filter((i): i is Record<string, unknown> => !!i && typeof i === "object") : [];
-  };
-  const write = (items: Array<Record<string, unknown>>) => pageStorage.setItem(key, JSON.stringify(items));
+/** A global data collection of the extension-data store. */
+function dataCollection(name: string): RecordCollection {
+  const collection = createCollection<Record<string, unknown> & { id: string }>({ name, format: "json" });
   return {
-    list: read,
-    async put(id, item) {
-      const items = (await read()).filter((i) => i.id !== id);
-      await write([...items, { ...item, id }]);
-    },
-    async remove(id) {
-      const items = await read();
-      if (items.some((i) => i.id === id)) await write(items.filter((i) => i.id !== id));
-    },
+    list: () => collection.list(),
+    put: (id, item) => collection.put({ ...item, id }),
+    remove: (id) => collection.remove(id),
   };
 }
-
 
 const treeSort = (): SortKey => (preferencesPort().getPreference("workspaceTreeSort") === "modified" ? "modified" : "name");
 const activeDocId = () => documentsPort().sessionStore.get().activeDocId;
@@ -83,8 +70,8 @@ export const store = createWorkspaceStore({
 });
 
 export const recents = createRecentWorkspaces({
-  recents: storedCollection("rvmd-workspace-recents"),
-  active: storedCollection("rvmd-workspace-active"),
+  recents: dataCollection(RECENTS_COLLECTION),
+  active: dataCollection(ACTIVE_COLLECTION),
   now: Date.now,
 });
 
