@@ -156,7 +156,7 @@ describe("watching", () => {
 });
 
 describe("flows", () => {
-  function flows(handlers: Parameters<typeof fakeBridge>[0], active: Array<Record<string, unknown>> = []) {
+  function flows(handlers: Parameters<typeof fakeBridge>[0], active: Array<Record<string, unknown>> = [], answers: { save?: string; confirm?: boolean } = {}) {
     const { bridge, store } = setup({ workspace_scan: (a) => scanOf(folder(String(a.root))), workspace_watch_start: () => ({ ok: true, error: null, gen: 1 }), ...handlers });
     const activeCollection = memoryCollection(active);
     let now = 0;
@@ -168,8 +168,8 @@ describe("flows", () => {
       recents,
       pickFolder: async () => picked.shift() ?? null,
       pickWorkspaceFile: async () => null,
-      pickSavePath: async () => null,
-      confirm: async () => false,
+      pickSavePath: async () => answers.save ?? null,
+      confirm: async () => answers.confirm ?? false,
       grantDirScope: async () => true,
       treeSort: () => "name",
       setTreeSort: () => undefined,
@@ -247,5 +247,25 @@ describe("flows", () => {
     await new Promise((r) => setTimeout(r, 0));
     expect(raced.store.getWorkspaceState().configId).toBe("id:/new");
     expect(raced.activeCollection.items.get("last-active")).toEqual({ id: "last-active", path: "/new/.ravlo-workspace.json" });
+  });
+
+  it.each([
+    [false, [false]],
+    [true, [false, true]],
+  ])("saving onto an existing file asks first (yes: %s)", async (yes, overwrites) => {
+    const { lifecycle, store, bridge } = flows(
+      {
+        workspace_save_as: (a) => {
+          if (!a.overwrite) throw "[targetExists]目标已存在：/other/x.json";
+          return { config: { ...config("W", "/w"), configPath: "/other/x.json" }, lease: lease("W", 2) };
+        },
+      },
+      [],
+      { save: "/other/x.json", confirm: yes },
+    );
+    await store.applyWorkspace(config("W", "/w"), lease("W", 1));
+    await lifecycle.saveWorkspaceAs();
+    expect(bridge.callsOf("workspace_save_as").map((a) => a.overwrite)).toEqual(overwrites);
+    expect(store.getWorkspaceState()).toMatchObject({ configPath: yes ? "/other/x.json" : "/w/.ravlo-workspace.json", error: null });
   });
 });
