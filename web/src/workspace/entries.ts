@@ -8,6 +8,8 @@
 // gone, or the undo did not succeed, both copies stay and the user is told
 // where they are.
 import type { RelocateResult } from "../documents/documentStore";
+import type { WorkspaceFileIOPort as WorkspaceFileIO } from "../ports/workspace";
+import type { WorkspaceCommands } from "./commands";
 import { PAGE_ERROR, workspaceError } from "./errors";
 import { hasExecutableExtension, SUPPORTED_EXTENSIONS } from "./fileKinds";
 import { joinChild, lastSegment, parentOf, relativeToRoot } from "./paths";
@@ -22,9 +24,7 @@ import {
 } from "./references";
 import type { ReferenceMove } from "./referenceText";
 import type { ActionSnapshot, WorkspaceStore } from "./store";
-import type { WorkspaceCommands } from "./commands";
 import type { ImportItem, MoveResult, SearchOpts, WorkspaceLease } from "./types";
-import type { WorkspaceFileIOPort as WorkspaceFileIO } from "../ports/workspace";
 
 export const NOTICE_KEY_MOVE = "workspace-move-partial";
 export const NOTICE_KEY_REF_FIX = "workspace-ref-fix";

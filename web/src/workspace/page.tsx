@@ -3,6 +3,7 @@
 // to this window's documents for a frame that hosts them as they are. The
 // port is installed when this module loads.
 import { useEffect, useState, useSyncExternalStore } from "react";
+import { useDrafts } from "../documents/draftMap";
 import { documentStore } from "../documents/library";
 import { documentsPort } from "../ports/documents";
 import { workspacePort } from "../ports/workspace";
@@ -64,8 +65,25 @@ function useActiveFilePath(): string | null {
   return path;
 }
 
+/** The file paths of this window's documents that hold unsaved text. */
+function useDraftPaths(): ReadonlySet<string> {
+  const drafts = useDrafts();
+  const [paths, setPaths] = useState<ReadonlySet<string>>(new Set());
+  useEffect(() => {
+    let live = true;
+    void Promise.all([...drafts.keys()].map((id) => documentStore.getDocPath(id))).then((found) => {
+      if (live) setPaths(new Set(found.filter((p): p is string => p !== null)));
+    });
+    return () => {
+      live = false;
+    };
+  }, [drafts]);
+  return paths;
+}
+
 export function WorkspaceTab({ active, reveal }: { active: boolean; reveal?: unknown }) {
   const activeFilePath = useActiveFilePath();
+  const draftPaths = useDraftPaths();
   useEffect(() => {
     if (active) void lifecycle.restoreLastWorkspace();
   }, [active]);
@@ -79,7 +97,8 @@ export function WorkspaceTab({ active, reveal }: { active: boolean; reveal?: unk
       activeFilePath={activeFilePath}
       revealPath={revealPath}
       onOpenFile={openFile}
-      isEditingPath={(path) => path === activeFilePath}
+      isEditingPath={(path) => path === activeFilePath || draftPaths.has(path)}
+      isDirtyPath={(path) => draftPaths.has(path)}
       onSearchInFolder={(scope, generation) => searchRequest.set({ scope, generation })}
     />
   );

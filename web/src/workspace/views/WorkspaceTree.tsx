@@ -66,6 +66,9 @@ interface RenameState {
 
 const snapshotOrNull = () => store.tryCaptureWorkspaceAction();
 
+/** The paths of files dropped from the file manager: none until the drop-path probe lands, so such a drop is refused. */
+const droppedFilePaths = (_e: DragEvent): string[] => [];
+
 const isModKey = (e: { ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }) =>
   (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey;
 
@@ -480,8 +483,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
       store.setWorkspaceError(t("workspace.dropNeedsTarget"));
       return;
     }
-    // Dropped files carry no path in the page until the drop-path probe turns them into paths.
-    const paths: string[] = [];
+    const paths = droppedFilePaths(e);
     if (paths.length === 0) {
       store.setWorkspaceError(PAGE_ERROR.dropUnsupported);
       return;
