@@ -116,18 +116,16 @@ const documentAccess: DocumentAccess = {
 
 export const workspaceFileIO = createWorkspaceFileIO(documentAccess);
 
-/** The open documents as far as this window's session tells them: the active one. */
+/** The window's tabs and documents as its session publishes them. */
+const sessionState = () => documentsPort().sessionStore.get();
+
 export const defaultOpenFileContext: OpenFileContext = {
   runDocumentAction: documentActions,
-  tabIds: () => {
-    const id = activeDocId();
-    return id === null ? [] : [id];
-  },
-  documentsWithFiles: async () =>
-    (await documentStore.listDocuments()).flatMap((d) => (d.filePath ? [{ id: d.id, filePath: d.filePath }] : [])),
+  tabIds: () => sessionState().workset.slots.map((slot) => slot.key).filter((key) => !key.startsWith("resource:")),
+  documentsWithFiles: async () => sessionState().documents.flatMap((d) => (d.filePath ? [{ id: d.id, filePath: d.filePath }] : [])),
   openDocument: async (id) => {
-    const meta = await documentStore.getDocumentMeta(id);
-    return meta?.filePath ? { filePath: meta.filePath, name: documentStore.displayName(meta) } : null;
+    const entry = sessionState().documents.find((d) => d.id === id);
+    return entry?.filePath ? { filePath: entry.filePath, name: documentStore.displayName(entry) } : null;
   },
   contentSnapshot: async (id) =>
     editorPort().editorManager.getCurrentMarkdown(id) ?? draftMap.getDraftContent(id) ?? (await documentStore.getDocumentContent(id)),
