@@ -51,8 +51,20 @@ async function showPanel(driver, css, labels, timeoutMs = 10000) {
   return false;
 }
 
-const showWorkspace = (driver) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"));
+const showWorkspace = (driver, timeoutMs) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"), timeoutMs);
 const showSearch = (driver) => showPanel(driver, '[data-testid="workspace-search"]', texts("layout", "sider.tabs.search"));
+
+// The window's frame hosts the workspace tabs; where it does not yet, the
+// page's automation hook mounts them the way the frame will.
+async function hostWorkspaceTabs(driver) {
+  if (await showWorkspace(driver, 3000)) return true;
+  const mounted = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const hooks = window.__ravloWorkspaceAutomation;
+     if (!hooks) done(false); else hooks.mount().then(() => done(true), () => done(false));`,
+  );
+  return mounted && (await showWorkspace(driver));
+}
 
 const row = (path) => `[data-path=${JSON.stringify(path)}]`;
 
@@ -78,7 +90,7 @@ async function openWorkspace(driver, dir) {
   assert.equal(activated.ok, true, JSON.stringify(activated));
 }
 
-async function withWorkspace(t, files, run) {
+async function withWorkspace(files, run) {
   const dir = mkdtempSync(join(tmpdir(), "ravlo-e2e-wsui-"));
   for (const [name, text] of Object.entries(files)) {
     const path = join(dir, name);
@@ -88,10 +100,7 @@ async function withWorkspace(t, files, run) {
   const { driver, stop, home } = await startProgram();
   try {
     await waitForHost(driver);
-    if (!(await showWorkspace(driver))) {
-      t.skip("the window's frame does not host the workspace panel yet");
-      return;
-    }
+    assert.ok(await hostWorkspaceTabs(driver), "the workspace tab shows");
     await openWorkspace(driver, dir);
     await waitFor("the tree", () => visible(driver, row(dir)));
     await run(driver, dir);
@@ -102,8 +111,8 @@ async function withWorkspace(t, files, run) {
   }
 }
 
-test("an opened folder shows its tree, and a file added outside appears", async (t) => {
-  await withWorkspace(t, { "readme.md": "# Start\n", "notes/b.md": "b\n", "notes/pic.png": "x", "skip.txt": "x" }, async (driver, dir) => {
+test("an opened folder shows its tree, and a file added outside appears", async () => {
+  await withWorkspace({ "readme.md": "# Start\n", "notes/b.md": "b\n", "notes/pic.png": "x", "skip.txt": "x" }, async (driver, dir) => {
     for (const path of [join(dir, "readme.md"), join(dir, "notes"), join(dir, "notes", "b.md"), join(dir, "notes", "pic.png")]) {
       assert.ok(await visible(driver, row(path)), path);
     }
@@ -113,8 +122,8 @@ test("an opened folder shows its tree, and a file added outside appears", async 
   });
 });
 
-test("search and replace across two files writes both on disk", async (t) => {
-  await withWorkspace(t, { "a.md": "the quick fox\n", "sub/b.md": "fox and fox\n", "c.md": "no match\n" }, async (driver, dir) => {
+test("search and replace across two files writes both on disk", async () => {
+  await withWorkspace({ "a.md": "the quick fox\n", "sub/b.md": "fox and fox\n", "c.md": "no match\n" }, async (driver, dir) => {
     assert.ok(await showSearch(driver), "the search tab shows");
     const input = await driver.findElement(By.css('[data-testid="workspace-search-input"]'));
     await input.sendKeys("fox");
@@ -156,7 +165,7 @@ async function chooseMenuItem(driver, labels) {
 }
 
 test("files are created, renamed and moved from the tree, and the link to a moved file follows it", async (t) => {
-  await withWorkspace(t, { "index.md": "see [the note](note.md)\n", "archive/.keep": null }, async (driver, dir) => {
+  await withWorkspace({ "index.md": "see [the note](note.md)\n", "archive/.keep": null }, async (driver, dir) => {
     const probe = await invoke(driver, "workspace_create_entry", {});
     if (!probe.ok && /not found/.test(String(probe.error))) {
       t.skip("the native entry commands are not in the program yet");
