@@ -3,8 +3,7 @@
 // folder to its tree shown in the sidebar, and from a keystroke in the search
 // field to the first results on screen, beside ripgrep on the same tree.
 // The page's figure includes the search field's 300 ms of quiet before it
-// asks; it is printed with and without it. Where the window's frame does not
-// host the workspace tabs yet, they are measured in the page's automation host.
+// asks; it is printed with and without it.
 //
 //   xvfb-run -a node bench/workspace/page.mjs [runs] [tree]
 import { execFileSync } from "node:child_process";
@@ -105,15 +104,13 @@ async function keystrokeToResults(driver, field) {
 const { driver, stop, home } = await startProgram();
 try {
   await waitForHost(driver);
-  // Where the window's frame does not host the workspace tabs yet, the page's automation hook mounts them.
-  await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const hooks = window.__ravloWorkspaceAutomation;
-     if (!hooks || document.querySelector('[data-testid="workspace-pane"]')) done(); else hooks.mount().then(done, done);`,
-  );
   await showPanel(driver, '[data-testid="workspace-pane"]', ["工作区", "Workspace", "工作區", "ワークスペース", "작업 공간"]);
   const opens = [];
   for (let i = 0; i < RUNS; i++) opens.push(await openToTree(driver));
+  // The search tab sits in a group of its own; the page's menu shows any left tab.
+  await driver.actions().contextClick(await driver.findElement(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).perform();
+  await driver.wait(async () => (await driver.findElements(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]'))).length > 0, 5000);
+  await driver.findElement(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]')).click();
   await showPanel(driver, '[data-testid="workspace-search"]', ["搜索", "Search", "搜尋", "検索", "검색"]);
   const field = await driver.findElement(By.css('[data-testid="workspace-search-input"]'));
   const searches = [];

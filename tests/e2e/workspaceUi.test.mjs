@@ -51,19 +51,16 @@ async function showPanel(driver, css, labels, timeoutMs = 10000) {
   return false;
 }
 
-const showWorkspace = (driver, timeoutMs) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"), timeoutMs);
-const showSearch = (driver) => showPanel(driver, '[data-testid="workspace-search"]', texts("layout", "sider.tabs.search"));
-
-// The window's frame hosts the workspace tabs; where it does not yet, the
-// page's automation hook mounts them the way the frame will.
-async function hostWorkspaceTabs(driver) {
-  if (await showWorkspace(driver, 3000)) return true;
-  const mounted = await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const hooks = window.__ravloWorkspaceAutomation;
-     if (!hooks) done(false); else hooks.mount().then(() => done(true), () => done(false));`,
-  );
-  return mounted && (await showWorkspace(driver));
+const showWorkspace = (driver) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"));
+// The search tab sits in a group of its own; the page's menu (a right click
+// beside the document area) shows any left tab.
+async function showSearch(driver) {
+  const panel = '[data-testid="workspace-search"]';
+  if (await visible(driver, panel)) return true;
+  await driver.actions().contextClick(await driver.findElement(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).perform();
+  await waitFor("the page menu", () => visible(driver, '.context-menu-popup [data-menu-id$="left-tab-search"]'));
+  await driver.findElement(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]')).click();
+  return showPanel(driver, panel, texts("layout", "sider.tabs.search"));
 }
 
 const row = (path) => `[data-path=${JSON.stringify(path)}]`;
@@ -100,7 +97,7 @@ async function withWorkspace(files, run) {
   const { driver, stop, home } = await startProgram();
   try {
     await waitForHost(driver);
-    assert.ok(await hostWorkspaceTabs(driver), "the workspace tab shows");
+    assert.ok(await showWorkspace(driver), "the workspace tab shows");
     await openWorkspace(driver, dir);
     await waitFor("the tree", () => visible(driver, row(dir)));
     await run(driver, dir);
@@ -152,6 +149,14 @@ async function dragOnto(driver, fromCss, toCss) {
   );
 }
 
+// Types the text over the field's whole content and presses Enter. The
+// content is selected by script: a held Control would turn the typed "r"
+// into the reload key.
+async function replaceText(driver, field, text) {
+  await driver.executeScript("arguments[0].focus(); arguments[0].select();", field);
+  await field.sendKeys(text, Key.ENTER);
+}
+
 async function chooseMenuItem(driver, labels) {
   await waitFor("the context menu", () =>
     driver.executeScript(
@@ -176,14 +181,15 @@ test("files are created, renamed and moved from the tree, and the link to a move
     await driver.actions().contextClick(await driver.findElement(By.css(row(dir)))).perform();
     await chooseMenuItem(driver, texts("shell", "workspace.newFile"));
     const name = await driver.findElement(By.css('[data-testid="workspace-new-entry-input"]'));
-    await name.sendKeys(Key.chord(Key.CONTROL, "a"), "draft", Key.ENTER);
+    await replaceText(driver, name, "draft");
     await waitFor("draft.md on disk", () => existsSync(join(dir, "draft.md")));
     await waitFor("draft.md in the tree", () => visible(driver, row(join(dir, "draft.md"))));
+    await waitFor("the dialog gone", async () => !(await visible(driver, ".ant-modal-wrap")));
 
     await driver.findElement(By.css(row(join(dir, "draft.md")))).click();
     await driver.findElement(By.css('[data-testid="workspace-tree"]')).sendKeys(Key.F2);
     const rename = await driver.findElement(By.css('[data-testid="workspace-rename-input"]'));
-    await rename.sendKeys(Key.chord(Key.CONTROL, "a"), "note.md", Key.ENTER);
+    await replaceText(driver, rename, "note.md");
     await waitFor("note.md on disk", () => existsSync(join(dir, "note.md")) && !existsSync(join(dir, "draft.md")));
     await waitFor("note.md in the tree", () => visible(driver, row(join(dir, "note.md"))));
 

@@ -3,7 +3,6 @@
 // workspace port.
 import { lazy, Suspense } from "react";
 import type { DialogRegistration, SiderPanelRegistration } from "../shell/dialogs/registries";
-import { installWorkspaceAutomationHooks } from "./automation";
 
 const page = () => import("./page");
 const WorkspaceTabLazy = lazy(async () => ({ default: (await page()).WorkspaceTab }));
@@ -42,5 +41,3 @@ export const workspaceDialogs: DialogRegistration[] = [
     ),
   },
 ];
-
-installWorkspaceAutomationHooks();
