@@ -2,7 +2,7 @@
 // command by name with its named arguments and answers its answer or its
 // error as the command gave it. The tree scan and the import always send
 // every extension of the file-kind table.
-import { SUPPORTED_EXTENSIONS } from "./fileKinds";
+import { supportedExtensions } from "../editor/fileKinds";
 import type {
   ConfigWithLease,
   ImportItem,
@@ -23,7 +23,7 @@ export type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<un
 
 export function createWorkspaceCommands(invoke: Invoke) {
   const call = <T>(cmd: string, args?: Record<string, unknown>) => invoke(cmd, args) as Promise<T>;
-  const extensions = () => [...SUPPORTED_EXTENSIONS];
+  const extensions = () => [...supportedExtensions];
   return {
     openFolder: (folder: string) => call<ResolvedWorkspaceConfig>("workspace_open_folder", { folder }),
     openConfig: (path: string) => call<ResolvedWorkspaceConfig>("workspace_open_config", { path }),

@@ -8,10 +8,11 @@
 // gone, or the undo did not succeed, both copies stay and the user is told
 // where they are.
 import type { RelocateResult } from "../documents/documentStore";
+import { KEPT_VERSION_SUFFIX } from "../documents/fileRepository";
+import { isExecutablePath } from "../editor/links/linkTarget";
 import type { WorkspaceFileIOPort as WorkspaceFileIO } from "../ports/workspace";
 import type { WorkspaceCommands } from "./commands";
 import { PAGE_ERROR, workspaceError } from "./errors";
-import { hasExecutableExtension, SUPPORTED_EXTENSIONS } from "./fileKinds";
 import { joinChild, lastSegment, parentOf, relativeToRoot } from "./paths";
 import {
   applyReferenceRewrites,
@@ -28,7 +29,6 @@ import type { ImportItem, MoveResult, SearchOpts, WorkspaceLease } from "./types
 
 export const NOTICE_KEY_MOVE = "workspace-move-partial";
 export const NOTICE_KEY_REF_FIX = "workspace-ref-fix";
-const KEPT_VERSION_SUFFIX = ".ravlobak";
 
 export interface MoveOptions {
   isDir: boolean;
@@ -368,9 +368,8 @@ export function createEntryOperations(deps: EntryDeps) {
     copyEntryPath,
     revealInFolder,
     openWithSystem,
-    canOpenWithSystem: (path: string) => !hasExecutableExtension(path),
+    canOpenWithSystem: (path: string) => !isExecutablePath(path),
     workspaceRelativePath,
-    supportedExtensions: SUPPORTED_EXTENSIONS,
   };
 }
 

@@ -1,7 +1,7 @@
 // Rewriting the links and images of one Markdown text after a file or folder
 // moved: which written targets point at the old place, and what they become.
 // Fenced blocks and inline code are never touched.
-import { encodeTargetSegment, relativeTarget, resolveLocalTarget } from "./linkTargets";
+import { encodeReferencePath, isLocalTarget, relativeReferencePath, resolveLinkTarget } from "../editor/links/linkTarget";
 import { keyIsInside, lastSegment, pathKey, separatorKey } from "./paths";
 
 export interface ReferenceMove {
@@ -18,7 +18,7 @@ export interface FoundTarget {
 /** The texts a search must find for files that may point at `oldPath`. */
 export function referenceSearchTerms(oldPath: string): string[] {
   const name = lastSegment(oldPath);
-  const encoded = encodeTargetSegment(name);
+  const encoded = encodeReferencePath(name);
   return encoded === name ? [name] : [name, encoded];
 }
 
@@ -96,7 +96,7 @@ const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
 function looksReferenced(text: string, oldPath: string): boolean {
   const lower = text.toLowerCase();
   const name = lastSegment(oldPath).toLowerCase();
-  const encoded = encodeTargetSegment(lastSegment(oldPath)).toLowerCase();
+  const encoded = encodeReferencePath(lastSegment(oldPath)).toLowerCase();
   const parens = encoded.replace(/%28/g, "(").replace(/%29/g, ")");
   return [name, encoded, parens].some((form) => form !== "" && lower.includes(form));
 }
@@ -107,8 +107,8 @@ function isAbsoluteWritten(target: string): boolean {
 
 /** The new written target for one old one, or null when it does not point at the moved entry. */
 function rewriteTarget(written: string, baseDir: string, move: ReferenceMove, oldKey: string, newKey: string): string | null {
-  const target = resolveLocalTarget(written, baseDir);
-  if (!target) return null;
+  const target = resolveLinkTarget(written, { baseDir });
+  if (!isLocalTarget(target)) return null;
   const key = pathKey(target.absPath);
   let moved: string;
   if (key === oldKey) moved = newKey;
@@ -118,8 +118,8 @@ function rewriteTarget(written: string, baseDir: string, move: ReferenceMove, ol
   const hash = written.indexOf("#");
   const fragment = hash < 0 ? "" : written.slice(hash);
   const body = isAbsoluteWritten(written)
-    ? moved.split("/").map(encodeTargetSegment).join("/")
-    : relativeTarget(moved, baseDir).replace(/\\/g, "/");
+    ? encodeReferencePath(moved)
+    : relativeReferencePath(moved, baseDir).replace(/\\/g, "/");
   return body + fragment;
 }
 

@@ -3,7 +3,7 @@
 // a selection, where dragged entries may go, and the expanded folders and
 // entry clipboard kept per workspace.
 import { createObservable } from "../base/observable";
-import { fileKindOf } from "./fileKinds";
+import { fileKindOf } from "../editor/fileKinds";
 import { keyIsInside, lastSegment, parentOf, pathKey } from "./paths";
 import type { RootEntry } from "./store";
 import type { TreeNode } from "./types";

@@ -6,9 +6,10 @@
 import { Button, Dropdown, Input, Modal, Spin, type MenuProps } from "antd";
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
+import { editorPort } from "../../ports/editor";
 import type { WorkspacePaneProps } from "../../ports/workspace";
 import { PAGE_ERROR } from "../errors";
-import { fileKindOf } from "../fileKinds";
+import { fileKindOf } from "../../editor/fileKinds";
 import { foldsCase, joinChild, lastSegment, parentOf, pathKey } from "../paths";
 import type { MoveOptions } from "../entries";
 import { entries, lifecycle, store, workspaceFileIO } from "../runtime";
@@ -65,9 +66,6 @@ interface RenameState {
 }
 
 const snapshotOrNull = () => store.tryCaptureWorkspaceAction();
-
-/** The paths of files dropped from the file manager: none until the drop-path probe lands, so such a drop is refused. */
-const droppedFilePaths = (_e: DragEvent): string[] => [];
 
 const isModKey = (e: { ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }) =>
   (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey;
@@ -483,7 +481,14 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
       store.setWorkspaceError(t("workspace.dropNeedsTarget"));
       return;
     }
-    const paths = droppedFilePaths(e);
+    let probed: string[] | null;
+    try {
+      probed = await editorPort().probeDropPaths(e.dataTransfer.files);
+    } catch (error) {
+      store.reportActionError(snapshot, error);
+      return;
+    }
+    const paths = (probed ?? []).filter((p) => p !== "");
     if (paths.length === 0) {
       store.setWorkspaceError(PAGE_ERROR.dropUnsupported);
       return;
