@@ -22,9 +22,44 @@ export function exportContextOf(session: ExportSessionSource): ExportContext {
   };
 }
 
+export interface ExportAutomation {
+  exportSingleHtml(docId?: string): Promise<boolean>;
+  exportPdf(background: "user" | "blank"): Promise<boolean>;
+  copyInlineHtml(): Promise<boolean>;
+  copyWechatHtml(): Promise<boolean>;
+  /** The inline-style HTML of the open document, or the reason there is none. */
+  extractInlineHtml(): Promise<unknown>;
+  /** The inline-style HTML of any element of the page, before the WeChat pass. */
+  inlineStyles(root: HTMLElement): Promise<string>;
+}
+
+declare global {
+  interface Window {
+    __ravloExportAutomation?: ExportAutomation;
+  }
+}
+
+/**
+ * Until the application menu offers every export, a page driven by WebDriver
+ * (and only such a page) reaches them, and the extraction itself, here.
+ */
+function installAutomation(): void {
+  if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
+  const port = () => exportPublishPort();
+  window.__ravloExportAutomation = {
+    exportSingleHtml: (id) => port().exportSingleHtml(id),
+    exportPdf: (background) => port().exportPdf(background),
+    copyInlineHtml: () => port().copyInlineHtml(),
+    copyWechatHtml: () => port().copyWechatHtml(),
+    extractInlineHtml: async () => (await import("./inlineHtml")).extractInlineHtml(),
+    inlineStyles: async (root) => (await import("./inlineHtml")).inlineStyles(root),
+  };
+}
+
 /** Installs the exports and the copy commands; answers the removal of exactly this installation. */
 export function installExportPort(session: ExportSessionSource): () => void {
   const actions = createExportActions(exportContextOf(session));
+  installAutomation();
   return exportPublishPort.install({
     ...exportPublishPort(),
     ...actions,

@@ -81,6 +81,19 @@ const messages: EditorMessages = {
     "copyLink": "リンクをコピー",
     "copied": "リンクをコピーしました",
     "urlPlaceholder": "リンクのアドレスを入力..."
+  },
+  "copyHtml": {
+    "copied": "インラインスタイル HTML としてコピーしました"
+  },
+  "copyWechat": {
+    "copied": "コピーしました。公式アカウントの管理画面に貼り付けてください"
+  },
+  "inlineHtml": {
+    "copying": "インラインスタイル HTML としてコピーしています…",
+    "failed": "コピーに失敗しました。もう一度お試しください",
+    "notReady": "エディターの準備ができていません",
+    "empty": "エディターが空で、コピーする内容がありません",
+    "extractEmpty": "抽出結果が空です"
   }
 };
 

@@ -81,6 +81,19 @@ const messages: EditorMessages = {
     "copyLink": "複製連結",
     "copied": "連結已複製",
     "urlPlaceholder": "輸入連結網址..."
+  },
+  "copyHtml": {
+    "copied": "已複製為內聯樣式 HTML"
+  },
+  "copyWechat": {
+    "copied": "已複製，到公眾號後台貼上即可"
+  },
+  "inlineHtml": {
+    "copying": "正在複製為內聯樣式 HTML…",
+    "failed": "複製失敗，請重試",
+    "notReady": "編輯器尚未就緒",
+    "empty": "編輯器內容為空，沒有可複製的內容",
+    "extractEmpty": "提取結果為空"
   }
 };
 
