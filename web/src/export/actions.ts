@@ -76,76 +76,64 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
     return { ok: true, text };
   }
 
+  /** Runs one document's export as the window's action; true when a file was written. */
+  async function exportDocument(
+    id: string,
+    label: string,
+    write: (markdown: string, entry: DocumentEntry | null, action: ActionContext) => Promise<Notice | null>,
+  ): Promise<boolean> {
+    let written = false;
+    await runExclusive({ label, mask: true, cancellable: true, writesToDisk: true, onThrow: failedNotice }, async (action: ActionContext) => {
+      const markdown = await markdownOf(id);
+      if (!markdown.ok) return { status: "failed", notice: markdown.notice };
+      const notice = await write(markdown.text, entryOf(id), action);
+      if (!notice) return { status: "cancelled" };
+      written = true;
+      return { status: "done", notice };
+    });
+    return written;
+  }
+
   async function exportSingleHtml(docId?: string): Promise<boolean> {
     const id = docId ?? ctx.activeDocId();
     if (!id) return false;
-    let written = false;
-    await runExclusive(
-      { label: t("documents:exportingHtml"), mask: true, cancellable: true, writesToDisk: true, onThrow: failedNotice },
-      async (action: ActionContext) => {
-        const markdown = await markdownOf(id);
-        if (!markdown.ok) return { status: "failed", notice: markdown.notice };
-        const entry = entryOf(id);
-        const { exportSingleHtmlFromMarkdown } = await import("./singleHtml");
-        const result = await exportSingleHtmlFromMarkdown(markdown.text, {
-          title: titleOf(entry),
-          baseDir: baseDirOf(entry),
-          isCancelled: action.isCancelled,
-          onProgress: action.setProgress,
-        });
-        if (!result) return { status: "cancelled" };
-        written = true;
-        return {
-          status: "done",
-          notice: {
-            level: "success",
-            title: t("documents:exported", { title: result.name }),
-            description: result.path,
-            actions: [openFolderAction(result.path)],
-          },
-        };
-      },
-    );
-    return written;
+    return exportDocument(id, t("documents:exportingHtml"), async (markdown, entry, action) => {
+      const { exportSingleHtmlFromMarkdown } = await import("./singleHtml");
+      const result = await exportSingleHtmlFromMarkdown(markdown, {
+        title: titleOf(entry),
+        baseDir: baseDirOf(entry),
+        isCancelled: action.isCancelled,
+        onProgress: action.setProgress,
+      });
+      if (!result) return null;
+      return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions: [openFolderAction(result.path)] };
+    });
   }
 
   async function exportPdf(background: PaperBackground = "user"): Promise<boolean> {
     if (!isFeatureEnabled("export.pdf")) return false;
     const id = ctx.activeDocId();
     if (!id) return false;
-    let written = false;
-    await runExclusive(
-      { label: t("documents:exportingPdf"), mask: true, cancellable: true, writesToDisk: true, onThrow: failedNotice },
-      async (action: ActionContext) => {
-        const markdown = await markdownOf(id);
-        if (!markdown.ok) return { status: "failed", notice: markdown.notice };
-        const entry = entryOf(id);
-        const { exportPdfFromMarkdown } = await import("./paper");
-        const result = await exportPdfFromMarkdown(markdown.text, {
-          title: titleOf(entry),
-          background,
-          baseDir: baseDirOf(entry),
-          isCancelled: action.isCancelled,
-          onProgress: action.setProgress,
-        });
-        if (!result) return { status: "cancelled" };
-        written = true;
-        const actions = [openFolderAction(result.path)];
-        if (result.loadTimedOut) {
-          return {
-            status: "done",
-            notice: {
-              level: "warning",
-              title: t("documents:exportedPdfMissingImages", { title: result.name }),
-              description: `${t("documents:exportedPdfMissingImagesHint")}\n${result.path}`,
-              actions,
-            },
-          };
-        }
-        return { status: "done", notice: { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions } };
-      },
-    );
-    return written;
+    return exportDocument(id, t("documents:exportingPdf"), async (markdown, entry, action) => {
+      const { exportPdfFromMarkdown } = await import("./paper");
+      const result = await exportPdfFromMarkdown(markdown, {
+        title: titleOf(entry),
+        background,
+        baseDir: baseDirOf(entry),
+        isCancelled: action.isCancelled,
+        onProgress: action.setProgress,
+      });
+      if (!result) return null;
+      const actions = [openFolderAction(result.path)];
+      if (result.loadTimedOut)
+        return {
+          level: "warning",
+          title: t("documents:exportedPdfMissingImages", { title: result.name }),
+          description: `${t("documents:exportedPdfMissingImagesHint")}\n${result.path}`,
+          actions,
+        };
+      return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions };
+    });
   }
 
   /** The document of a workspace file: the listed one with that path, else the file opened. */

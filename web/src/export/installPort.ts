@@ -31,6 +31,8 @@ export interface ExportAutomation {
   extractInlineHtml(): Promise<unknown>;
   /** The inline-style HTML of any element of the page, before the WeChat pass. */
   inlineStyles(root: HTMLElement): Promise<string>;
+  /** The paper page the PDF export prints for a Markdown text. */
+  paperHtml(markdown: string): Promise<string>;
 }
 
 declare global {
@@ -53,6 +55,11 @@ function installAutomation(): void {
     copyWechatHtml: () => port().copyWechatHtml(),
     extractInlineHtml: async () => (await import("./inlineHtml")).extractInlineHtml(),
     inlineStyles: async (root) => (await import("./inlineHtml")).inlineStyles(root),
+    paperHtml: async (markdown) => {
+      const [{ materializeMarkdown }, { paperHtml }] = await Promise.all([import("./materialize"), import("./paper")]);
+      const doc = await materializeMarkdown(markdown);
+      return doc ? paperHtml(doc) : "";
+    },
   };
 }
 
