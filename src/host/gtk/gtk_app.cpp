@@ -349,8 +349,10 @@ class GtkAppImpl : public App {
     gtk_window_set_decorated(w->window_, options.decorations);
     gtk_window_set_skip_taskbar_hint(w->window_, options.skip_taskbar);
     gtk_window_set_keep_above(w->window_, options.always_on_top);
-    gtk_window_set_accept_focus(w->window_, options.focus ? TRUE : FALSE);
-    gtk_window_set_focus_on_map(w->window_, options.focus ? TRUE : FALSE);
+    if (!options.focus) {
+      gtk_window_set_accept_focus(w->window_, FALSE);
+      gtk_window_set_focus_on_map(w->window_, FALSE);
+    }
     if (options.x && options.y) gtk_window_move(w->window_, static_cast<int>(*options.x), static_cast<int>(*options.y));
     if (options.center) gtk_window_set_position(w->window_, GTK_WIN_POS_CENTER);
     if (context_.default_window_icon) set_icon(w->window_, *context_.default_window_icon);
