@@ -66,7 +66,12 @@ const messages: LayoutMessages = {
     "zenMode": "Toggle Zen Mode",
     "writingAidSettings": "Writing Assist Settings"
   },
-  "backToTop": "Back to top"
+  "backToTop": "Back to top",
+  "exportHtml": {
+    "themeToggle": "Switch light / dark",
+    "openToc": "Open table of contents",
+    "tocTitle": "Contents"
+  }
 };
 
 export default messages;

@@ -66,7 +66,12 @@ const messages: LayoutMessages = {
     "zenMode": "禅モードの切り替え",
     "writingAidSettings": "執筆アシストの設定"
   },
-  "backToTop": "トップへ戻る"
+  "backToTop": "トップへ戻る",
+  "exportHtml": {
+    "themeToggle": "ライト / ダークを切り替え",
+    "openToc": "目次を開く",
+    "tocTitle": "目次"
+  }
 };
 
 export default messages;

@@ -66,7 +66,12 @@ const messages: LayoutMessages = {
     "zenMode": "젠 모드 전환",
     "writingAidSettings": "글쓰기 보조 설정"
   },
-  "backToTop": "맨 위로"
+  "backToTop": "맨 위로",
+  "exportHtml": {
+    "themeToggle": "라이트 / 다크 전환",
+    "openToc": "목차 열기",
+    "tocTitle": "목차"
+  }
 };
 
 export default messages;

@@ -66,7 +66,12 @@ const messages = {
     "zenMode": "切换禅模式",
     "writingAidSettings": "写作辅助设置"
   },
-  "backToTop": "回到顶部"
+  "backToTop": "回到顶部",
+  "exportHtml": {
+    "themeToggle": "切换亮色 / 暗色",
+    "openToc": "打开目录",
+    "tocTitle": "目录"
+  }
 };
 
 export type LayoutMessages = typeof messages;

@@ -66,7 +66,12 @@ const messages: LayoutMessages = {
     "zenMode": "切換禪模式",
     "writingAidSettings": "寫作輔助設定"
   },
-  "backToTop": "回到頂部"
+  "backToTop": "回到頂部",
+  "exportHtml": {
+    "themeToggle": "切換亮色 / 暗色",
+    "openToc": "開啟目錄",
+    "tocTitle": "目錄"
+  }
 };
 
 export default messages;
