@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { createRequire } from "node:module";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
-const { Builder, Key } = require("selenium-webdriver");
+const { Builder, By, Key, until } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
@@ -155,6 +155,31 @@ export async function typeAtEnd(driver, editor, keys) {
   );
   await editor.sendKeys(Key.ENTER, keys);
   return editor;
+}
+
+// A user whose preferences say "save automatically": written by one start,
+// read by the next (page storage outlives the program).
+export async function autoSaveHome() {
+  const home = makeHome();
+  const { driver, stop } = await startProgram({ home });
+  try {
+    await waitForHost(driver);
+    await driver.executeScript("localStorage.setItem('editor-preferences', JSON.stringify({ desktopSaveMode: 'auto' }))");
+  } finally {
+    await stop();
+  }
+  return home;
+}
+
+/** The rich editor once it shows a document. */
+export const READY_EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
+
+// Starts the program on a file and waits for the editor to show it.
+export async function openInEditor(home, file) {
+  const program = await startProgram({ home, args: [file] });
+  await waitForHost(program.driver);
+  const editor = await program.driver.wait(until.elementLocated(READY_EDITOR), 20000);
+  return { ...program, editor };
 }
 
 export function cleanup(home) {

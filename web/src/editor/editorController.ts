@@ -4,6 +4,7 @@
 // composition root wires them to the document library.
 import { createObservable } from "../base/observable";
 import { fnv1aHex } from "../documents/hash";
+import { folderOf } from "../documents/paths";
 import type { DiskGate } from "../documents/fileRepository";
 import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";
@@ -68,6 +69,10 @@ export interface ControllerDeps {
   now(): number;
   /** Fills the front matter's dates into a text about to be written (`previousContent` is the stored text). */
   injectDates?(text: string, previousContent: string): string;
+  /** Told the folder of the shown document whenever it is known anew (null: the document has no file). */
+  documentFolder?(folder: string | null): void;
+  /** Moves the images the document keeps in the page's store beside its new file; "changed" when the document changed meanwhile. */
+  placeKeptImages?(session: EditorSession, folder: string): Promise<"placed" | "changed">;
 }
 
 interface CachedRecord {
@@ -246,6 +251,15 @@ export function createEditorController(deps: ControllerDeps) {
       if (!path || (!explicit && deps.saveMode() !== "auto")) {
         stashIfDirty(id);
         return false;
+      }
+      if (justAssigned) {
+        deps.documentFolder?.(folderOf(path));
+        const placed = deps.placeKeptImages ? await deps.placeKeptImages(session, folderOf(path)) : "placed";
+        if (placed === "changed" || !isCurrent(id, gen)) {
+          persist = { ...persist, content: session.getMarkdown() };
+          stashIfDirty(id);
+          return false;
+        }
       }
       const md = session.getMarkdown();
       const outcome: WriteOutcome<unknown> = await runWritePipeline({
@@ -435,6 +449,11 @@ export function createEditorController(deps: ControllerDeps) {
     gateWarned = false;
     lastLeaveText = null;
     token = registry.issueSessionToken(id);
+    // Relative images of the document resolve against its folder from the first view on.
+    if (deps.documentFolder) {
+      const path = await store.getDocPath(id);
+      deps.documentFolder(path ? folderOf(path) : null);
+    }
     const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
     // A cached session stands only while no draft says otherwise.
     if (cached && (draft === undefined || draft.content === cached.record.capture.markdown)) {

@@ -9,7 +9,10 @@ import { sessionRegistry } from "../documents/sessionRegistry";
 import { translate } from "../i18n";
 import { preferencesPort } from "../ports/preferences";
 import { runExclusive, showNotice } from "../shell/actions";
+import { setCurrentDocumentFolder } from "../images/documentFolder";
+import { collectKeptImages } from "../images/installPort";
 import { createEditorController, type NoticeKind, type SaveStatusValue } from "./editorController";
+import { materialiseInView } from "./image/materialise";
 import { EditorManager } from "./editorManager";
 import { injectFrontmatterDates } from "./frontMatter/blockState";
 import type { SessionPreferences } from "./editorSession";
@@ -67,6 +70,12 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
     // A save renews the `updated` date of front matter that keeps one; it
     // adds no key the user's file does not have.
     injectDates: (text, previousContent) => injectFrontmatterDates(text, { previousContent, keepKeys: true }),
+    documentFolder: setCurrentDocumentFolder,
+    async placeKeptImages(session, folder) {
+      const outcome = await materialiseInView(session.view, folder);
+      if (outcome.kind === "placed" && outcome.count > 0) void collectKeptImages();
+      return outcome.kind;
+    },
   });
 }
 

@@ -53,8 +53,9 @@ describe("typed Markdown becomes formatting", () => {
   });
 
   it("an image rule makes an image, not a link", async () => {
-    const s = await typed("![cat](c.png)");
-    const node = firstBlock(s).firstChild!;
+    // After text, so that the image stays inline (alone in its paragraph it becomes a block image).
+    const s = await typed("see ![cat](c.png)");
+    const node = firstBlock(s).lastChild!;
     expect(node.type.name).toBe("image");
     expect(node.attrs).toMatchObject({ src: "c.png", alt: "cat" });
   });

@@ -1,6 +1,7 @@
 // Puts the editor behind the shell's editor port: the manager, the editor
 // component, and the parse worker the entry script handed over.
 import { translate } from "../i18n";
+import { installImagesPort } from "../images/installPort";
 import { configureParserWorker } from "../markdown";
 import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
 import { mediaPort } from "../ports/media";
@@ -29,6 +30,7 @@ import {
   pasteMarkdown,
 } from "./clipboard/clipboard";
 import { probeDropPaths } from "./dropPathProbe";
+import { openImageInsertDialog } from "./image/imagePlugin";
 
 let workerConfigured = false;
 
@@ -56,6 +58,7 @@ export function installEditorPort(): () => void {
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
   });
+  const removeImages = installImagesPort();
   const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
@@ -73,9 +76,11 @@ export function installEditorPort(): () => void {
     pasteClipboardText,
     pasteMarkdown,
     probeDropPaths,
+    openImageInsertDialog,
   });
   return () => {
     removeEditor();
     removeMedia();
+    removeImages();
   };
 }

@@ -100,6 +100,41 @@ function imageAttrsOf(url: string, alt: string | null | undefined, title: string
   };
 }
 
+/** The attributes of an image element as the editor writes them: the source with its display flags. */
+function imageDomAttrs(attrs: Record<string, unknown>): Record<string, string | null> {
+  return {
+    src: safeUrl(writeImageUrl(attrs)),
+    alt: (attrs.alt as string) ?? "",
+    title: (attrs.title as string | null) ?? null,
+    "data-width": (attrs.width as string | null) ?? null,
+    "data-height": (attrs.height as string | null) ?? null,
+    "data-idb-key": (attrs.idbKey as string | null) ?? null,
+    "data-show-caption": String(attrs.showAlt !== false),
+  };
+}
+
+/**
+ * An image element read back (a copy, a paste): its data attributes (else
+ * width and height), the flags of its source's fragment first; the kept-image
+ * key follows the source, as in Markdown.
+ */
+function imageAttrsFromDom(img: HTMLElement): Record<string, unknown> {
+  const sized = (value: string | null) => (value && SIZE.test(value) ? value : value && /^\d+(?:\.\d+)?$/.test(value) ? `${value}px` : null);
+  const flags = readImageUrl(img.getAttribute("src") ?? "");
+  const fragment = (img.getAttribute("src") ?? "").split("#")[1] ?? "";
+  const has = (key: string) => fragment.split("|").some((piece) => piece.startsWith(`${key}=`));
+  return {
+    src: flags.src,
+    alt: img.getAttribute("alt") ?? "",
+    title: img.getAttribute("title"),
+    width: has("w") ? flags.width : sized(img.getAttribute("data-width") ?? img.getAttribute("width")),
+    height: has("h") ? flags.height : sized(img.getAttribute("data-height") ?? img.getAttribute("height")),
+    idbKey: flags.src.startsWith("idb://") ? flags.src.slice(6) : null,
+    showAlt: has("c") ? flags.showAlt : img.getAttribute("data-show-caption") !== "false",
+    rawHash: flags.rawHash,
+  };
+}
+
 const imageAttrSpec = {
   src: { default: "" },
   alt: { default: "" },
@@ -131,19 +166,8 @@ const imageNode: NodeExtension = {
     atom: true,
     draggable: true,
     attrs: { ...imageAttrSpec, referenceId: { default: null } },
-    toDOM: (node) => [
-      "img",
-      {
-        "data-editor": "img-inline",
-        src: safeUrl(node.attrs.src),
-        alt: node.attrs.alt,
-        title: node.attrs.title,
-        "data-width": node.attrs.width,
-        "data-height": node.attrs.height,
-        "data-idb-key": node.attrs.idbKey,
-        "data-show-caption": String(node.attrs.showAlt),
-      },
-    ],
+    parseDOM: [{ tag: "img[src]", getAttrs: (dom) => ({ ...imageAttrsFromDom(dom as HTMLElement), referenceId: null }) }],
+    toDOM: (node) => ["img", { "data-editor": "img-inline", ...imageDomAttrs(node.attrs) }],
   },
   parser: {
     match: is("image"),
@@ -172,11 +196,24 @@ const blockImageNode: NodeExtension = {
     draggable: true,
     marks: "",
     attrs: { ...imageAttrSpec, href: { default: null }, linkTitle: { default: null } },
-    parseDOM: [{ tag: "section[data-block-image]" }],
+    parseDOM: [
+      {
+        tag: "section[data-block-image]",
+        getAttrs: (dom) => {
+          const section = dom as HTMLElement;
+          const img = section.querySelector("img");
+          return {
+            ...(img ? imageAttrsFromDom(img) : {}),
+            href: section.getAttribute("data-href") || null,
+            linkTitle: section.getAttribute("data-link-title") || null,
+          };
+        },
+      },
+    ],
     toDOM: (node) => [
       "section",
       { "data-block-image": "true", "data-editor": "img-block", "data-href": node.attrs.href, "data-link-title": node.attrs.linkTitle },
-      ["img", { src: safeUrl(node.attrs.src), alt: node.attrs.alt, title: node.attrs.title }],
+      ["img", imageDomAttrs(node.attrs)],
     ],
   },
   parser: {

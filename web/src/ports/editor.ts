@@ -113,6 +113,8 @@ export interface EditorPort {
   pasteMarkdown(view: EditorView, text: string): Promise<void>;
   /** The file-system paths of files dropped on the page; null when none can be had. */
   probeDropPaths(files: ArrayLike<File>): Promise<string[] | null>;
+  /** Remembers the selection's start as the insertion point and opens the insert-image dialog. */
+  openImageInsertDialog(view: EditorView): boolean;
 }
 
 export interface ReferenceHandlers {
@@ -173,4 +175,5 @@ export const editorPort = createPort<EditorPort>("editor", {
   pasteClipboardText: () => undefined,
   pasteMarkdown: async () => undefined,
   probeDropPaths: async () => null,
+  openImageInsertDialog: () => false,
 });

@@ -1,12 +1,13 @@
 // The rich blocks' editing side, added to the engine's plugin records by
-// manifest id: diagrams, formulas, tables of contents, code blocks and
-// front matter; and their insert commands for the session's registry.
+// manifest id: diagrams, formulas, tables of contents, code blocks, images
+// and front matter; and their insert commands for the session's registry.
 import type { Command } from "prosemirror-state";
 import type { EditorPlugin } from "../../markdown";
 import type { RuleSource } from "../inputRules";
 import { withCodeBlockEditing } from "../code/plugin";
 import { insertDefaultMermaidBlock, withDiagramEditing } from "../diagram/plugin";
 import { frontmatterMonitorPlugin } from "../frontMatter/panelStore";
+import { withImageEditing } from "../image/imagePlugin";
 import { withFrontmatterEditing } from "../frontMatter/plugin";
 import { insertEmptyMathBlock, insertInlineMath, withMathEditing } from "../math/plugin";
 import { TocView, insertToc, tocOutlinePlugin } from "../toc/view";
@@ -23,6 +24,7 @@ const EDITING: Record<string, (plugin: EditorPlugin, source: RuleSource) => Edit
   "code-block": withCodeBlockEditing,
   math: withMathEditing,
   mermaid: withDiagramEditing,
+  image: withImageEditing,
   "yaml-frontmatter": (plugin) => {
     const edited = withFrontmatterEditing(plugin);
     return { ...edited, pmPlugins: [...(edited.pmPlugins ?? []), frontmatterMonitorPlugin()] };

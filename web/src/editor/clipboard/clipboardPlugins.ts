@@ -7,7 +7,7 @@ import { Slice, type Node } from "prosemirror-model";
 import { NodeSelection, Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
-import { frontmatterVisible, type EditorContext, type EditorPlugin } from "../../markdown";
+import { editorViewSlice, frontmatterVisible, type EditorContext, type EditorPlugin } from "../../markdown";
 import { showNotice } from "../../shell/actions";
 import { htmlToSlice } from "../ingestHtml";
 import {
@@ -65,7 +65,31 @@ function codeEditorLanguage(data: DataTransfer): string | null {
   }
 }
 
-function onPaste(view: EditorView, event: ClipboardEvent): boolean {
+interface UploadProtocol {
+  upload(file: File, adapter?: string): Promise<unknown>;
+  hasAdapter(name: string): boolean;
+}
+
+/** Pasted image files go one after the other to the session's "image" upload adapter, which stores and inserts each. */
+function pasteImageFiles(files: File[], upload: UploadProtocol): void {
+  let chain: Promise<unknown> = Promise.resolve();
+  for (const file of files) {
+    chain = chain
+      .then(() => upload.upload(file, "image"))
+      .catch((error) => {
+        console.warn("[clipboard] 粘贴图片失败:", file.name, error);
+        showNotice({ level: "warning", title: translate("editor:clipboard.pasteImageFailed") }, "clipboard:paste-image");
+      });
+  }
+}
+
+function imageUploadOf(context: EditorContext | null): UploadProtocol | null {
+  const session = context?.get(editorViewSlice) as { protocols?: { upload?: UploadProtocol } } | null | undefined;
+  const upload = session?.protocols?.upload;
+  return upload?.hasAdapter("image") ? upload : null;
+}
+
+function onPaste(view: EditorView, event: ClipboardEvent, context: EditorContext | null = null): boolean {
   const data = event.clipboardData;
   if (!data) return false;
   let { state } = view;
@@ -85,6 +109,13 @@ function onPaste(view: EditorView, event: ClipboardEvent): boolean {
   }
   if (language !== null && text.trim() !== "") {
     void pasteMarkdown(view, text);
+    return true;
+  }
+  const images = Array.from(data.files).filter((file) => file.type.startsWith("image/"));
+  const upload = imageUploadOf(context);
+  if (images.length > 0 && upload && !Array.from(data.types).includes("text/rtf")) {
+    event.preventDefault();
+    pasteImageFiles(images, upload);
     return true;
   }
   const html = data.getData("text/html");
@@ -170,7 +201,7 @@ export function clipboardPastePlugin(context: () => EditorContext | null): Plugi
       setViewContext(view, context());
       return { destroy: () => setViewContext(view, null) };
     },
-    props: { handlePaste: (view, event) => onPaste(view, event) },
+    props: { handlePaste: (view, event) => onPaste(view, event, context()) },
   });
 }
 

@@ -42,11 +42,13 @@ const messages: EditorMessages = {
     "copiedMarkdown": "Copied as Markdown",
     "copiedPlain": "Copied as plain text",
     "copyFailed": "Copy failed, please try again",
-    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”."
+    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”.",
+    "pasteImageFailed": "Pasting the image failed"
   },
   "contextMenu": {
     "clipboardReadFailed": "Could not read the clipboard, please check the permission",
-    "convertAutolinkToLink": "Make an explicit link"
+    "convertAutolinkToLink": "Make an explicit link",
+    "copyImagePath": "Copy image path"
   },
   "blockHandle": {
     "tip": "Click to open the menu, drag to move",
@@ -368,6 +370,52 @@ const messages: EditorMessages = {
     "notReady": "The editor is not ready yet",
     "empty": "The editor is empty; there is nothing to copy",
     "extractEmpty": "The extraction came out empty"
+  },
+  "image": {
+    "unsupportedType": "Unsupported file type. Please choose an image file.",
+    "tooLarge": "The file is too large ({{size}} MB); at most {{max}} MB is supported",
+    "pathCopied": "Image path copied",
+    "desktopOnly": "Images with relative paths are only available for files opened in the desktop app",
+    "network": "Images at network locations are not loaded automatically",
+    "invalid": "Invalid image",
+    "loadFailedAt": "The image could not be loaded. Looked in: {{target}}",
+    "loadFailed": "The image could not be loaded",
+    "altEmpty": "Alt text cannot be empty",
+    "deleteImage": "Delete image",
+    "replaceImage": "Replace image",
+    "replaceTitle": "Replace image",
+    "cropImage": "Crop image",
+    "fetching": "Fetching image...",
+    "corsCropBlocked": "The image's site does not allow access, so it cannot be cropped. Save it locally and insert it again.",
+    "toggleAltTip": "Show or hide the alt text below the image",
+    "editLink": "Edit link",
+    "removeLink": "Remove link",
+    "addLink": "Add link",
+    "linkUrlPlaceholder": "Enter a link URL...",
+    "editAlt": "Edit alt text",
+    "altPlaceholder": "Describe the image (alt text)",
+    "altUpdated": "Alt text updated",
+    "resetSize": "Reset size",
+    "sourceAt": "Location",
+    "sourceName": "Image name",
+    "copyPath": "Copy path",
+    "revealFolder": "Show in folder",
+    "revealFailed": "Could not show in folder: {{path}}",
+    "cropTitle": "Crop image",
+    "rotateLeft": "Rotate left 90°",
+    "rotateRight": "Rotate right 90°",
+    "resetRotation": "Reset",
+    "cropSize": "Crop {{width}}×{{height}}",
+    "gifHint": "A cropped GIF keeps a still frame (the animation is lost)",
+    "confirmCrop": "Crop",
+    "processing": "Processing...",
+    "cropFailed": "Cropping failed. Please try again.",
+    "insertTitle": "Insert image",
+    "pickFile": "Choose image files",
+    "urlPlaceholder": "Enter an image URL...",
+    "previewLoadFailed": "The image could not be loaded. Please check the URL.",
+    "insert": "Insert",
+    "replace": "Replace"
   }
 };
 

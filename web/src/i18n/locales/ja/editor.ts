@@ -42,11 +42,13 @@ const messages: EditorMessages = {
     "copiedMarkdown": "Markdown としてコピーしました",
     "copiedPlain": "プレーンテキストとしてコピーしました",
     "copyFailed": "コピーに失敗しました。もう一度お試しください",
-    "tocExternalAnchorHint": "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。"
+    "tocExternalAnchorHint": "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。",
+    "pasteImageFailed": "画像を貼り付けられませんでした"
   },
   "contextMenu": {
     "clipboardReadFailed": "クリップボードを読み取れませんでした。権限を確認してください",
-    "convertAutolinkToLink": "明示的なリンクにする"
+    "convertAutolinkToLink": "明示的なリンクにする",
+    "copyImagePath": "画像のパスをコピー"
   },
   "blockHandle": {
     "tip": "クリックでメニュー、ドラッグで移動",
@@ -368,6 +370,52 @@ const messages: EditorMessages = {
     "notReady": "エディターの準備ができていません",
     "empty": "エディターが空で、コピーする内容がありません",
     "extractEmpty": "抽出結果が空です"
+  },
+  "image": {
+    "unsupportedType": "サポートされていないファイル形式です。画像ファイルを選択してください",
+    "tooLarge": "ファイルが大きすぎます（{{size}}MB）。最大 {{max}}MB までです",
+    "pathCopied": "画像のパスをコピーしました",
+    "desktopOnly": "相対パスの画像は、デスクトップ版でファイルを開いたときのみ表示できます",
+    "network": "ネットワーク上の画像は自動では読み込まれません",
+    "invalid": "無効な画像",
+    "loadFailedAt": "画像を読み込めませんでした。参照先：{{target}}",
+    "loadFailed": "画像を読み込めませんでした",
+    "altEmpty": "Alt テキストを空にはできません",
+    "deleteImage": "画像を削除",
+    "replaceImage": "画像を置き換え",
+    "replaceTitle": "画像を置き換え",
+    "cropImage": "画像をトリミング",
+    "fetching": "画像を取得中...",
+    "corsCropBlocked": "画像の配信元がアクセスを制限しているため、トリミングできません。ローカルに保存してから挿入し直してください。",
+    "toggleAltTip": "画像の下の Alt テキストを表示／非表示",
+    "editLink": "リンクを編集",
+    "removeLink": "リンクを削除",
+    "addLink": "リンクを追加",
+    "linkUrlPlaceholder": "リンク URL を入力...",
+    "editAlt": "Alt テキストを編集",
+    "altPlaceholder": "画像の説明（Alt テキスト）を入力",
+    "altUpdated": "Alt テキストを更新しました",
+    "resetSize": "サイズをリセット",
+    "sourceAt": "場所",
+    "sourceName": "画像名",
+    "copyPath": "パスをコピー",
+    "revealFolder": "フォルダーで表示",
+    "revealFailed": "フォルダーで表示できませんでした：{{path}}",
+    "cropTitle": "画像をトリミング",
+    "rotateLeft": "左に 90° 回転",
+    "rotateRight": "右に 90° 回転",
+    "resetRotation": "リセット",
+    "cropSize": "トリミング {{width}}×{{height}}",
+    "gifHint": "トリミングした GIF は静止画になります（アニメーションは失われます）",
+    "confirmCrop": "トリミング",
+    "processing": "処理中...",
+    "cropFailed": "トリミングに失敗しました。もう一度お試しください",
+    "insertTitle": "画像を挿入",
+    "pickFile": "画像ファイルを選択",
+    "urlPlaceholder": "画像 URL を入力...",
+    "previewLoadFailed": "画像を読み込めませんでした。URL を確認してください",
+    "insert": "挿入",
+    "replace": "置き換え"
   }
 };
 

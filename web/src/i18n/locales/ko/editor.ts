@@ -42,11 +42,13 @@ const messages: EditorMessages = {
     "copiedMarkdown": "Markdown으로 복사했습니다",
     "copiedPlain": "일반 텍스트로 복사했습니다",
     "copyFailed": "복사하지 못했습니다. 다시 시도해 주세요",
-    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요."
+    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요.",
+    "pasteImageFailed": "이미지를 붙여 넣지 못했습니다"
   },
   "contextMenu": {
     "clipboardReadFailed": "클립보드를 읽지 못했습니다. 권한을 확인해 주세요",
-    "convertAutolinkToLink": "명시적 링크로 바꾸기"
+    "convertAutolinkToLink": "명시적 링크로 바꾸기",
+    "copyImagePath": "이미지 경로 복사"
   },
   "blockHandle": {
     "tip": "클릭하면 메뉴, 끌면 이동",
@@ -368,6 +370,52 @@ const messages: EditorMessages = {
     "notReady": "편집기가 아직 준비되지 않았습니다",
     "empty": "편집기가 비어 있어 복사할 내용이 없습니다",
     "extractEmpty": "추출 결과가 비어 있습니다"
+  },
+  "image": {
+    "unsupportedType": "지원하지 않는 파일 형식입니다. 이미지 파일을 선택하세요",
+    "tooLarge": "파일이 너무 큽니다({{size}}MB). 최대 {{max}}MB까지 지원합니다",
+    "pathCopied": "이미지 경로를 복사했습니다",
+    "desktopOnly": "상대 경로 이미지는 데스크톱 앱에서 파일을 열었을 때만 사용할 수 있습니다",
+    "network": "네트워크 위치의 이미지는 자동으로 불러오지 않습니다",
+    "invalid": "잘못된 이미지",
+    "loadFailedAt": "이미지를 불러오지 못했습니다. 찾은 위치: {{target}}",
+    "loadFailed": "이미지를 불러오지 못했습니다",
+    "altEmpty": "Alt 텍스트는 비워 둘 수 없습니다",
+    "deleteImage": "이미지 삭제",
+    "replaceImage": "이미지 바꾸기",
+    "replaceTitle": "이미지 바꾸기",
+    "cropImage": "이미지 자르기",
+    "fetching": "이미지를 가져오는 중...",
+    "corsCropBlocked": "이미지 출처 사이트가 접근을 제한하여 자를 수 없습니다. 로컬에 저장한 뒤 다시 삽입하세요.",
+    "toggleAltTip": "이미지 아래 Alt 텍스트 표시/숨기기",
+    "editLink": "링크 편집",
+    "removeLink": "링크 제거",
+    "addLink": "링크 추가",
+    "linkUrlPlaceholder": "링크 URL 입력...",
+    "editAlt": "Alt 텍스트 편집",
+    "altPlaceholder": "이미지 설명(Alt 텍스트) 입력",
+    "altUpdated": "Alt 텍스트를 업데이트했습니다",
+    "resetSize": "크기 초기화",
+    "sourceAt": "위치",
+    "sourceName": "이미지 이름",
+    "copyPath": "경로 복사",
+    "revealFolder": "폴더에서 보기",
+    "revealFailed": "폴더에서 찾을 수 없습니다: {{path}}",
+    "cropTitle": "이미지 자르기",
+    "rotateLeft": "왼쪽으로 90° 회전",
+    "rotateRight": "오른쪽으로 90° 회전",
+    "resetRotation": "초기화",
+    "cropSize": "자르기 {{width}}×{{height}}",
+    "gifHint": "자른 GIF는 정지 프레임만 남습니다(애니메이션은 사라집니다)",
+    "confirmCrop": "자르기",
+    "processing": "처리 중...",
+    "cropFailed": "자르지 못했습니다. 다시 시도하세요",
+    "insertTitle": "이미지 삽입",
+    "pickFile": "이미지 파일 선택",
+    "urlPlaceholder": "이미지 URL 입력...",
+    "previewLoadFailed": "이미지를 불러오지 못했습니다. URL을 확인하세요",
+    "insert": "삽입",
+    "replace": "바꾸기"
   }
 };
 

@@ -42,11 +42,13 @@ const messages = {
     "copiedMarkdown": "已复制为 Markdown",
     "copiedPlain": "已复制为纯文本",
     "copyFailed": "复制失败，请重试",
-    "tocExternalAnchorHint": "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。"
+    "tocExternalAnchorHint": "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。",
+    "pasteImageFailed": "粘贴图片失败"
   },
   "contextMenu": {
     "clipboardReadFailed": "剪贴板读取失败，请检查权限",
-    "convertAutolinkToLink": "转为显式链接"
+    "convertAutolinkToLink": "转为显式链接",
+    "copyImagePath": "复制图片路径"
   },
   "blockHandle": {
     "tip": "点击打开菜单，按住拖动",
@@ -368,6 +370,52 @@ const messages = {
     "notReady": "编辑器尚未就绪",
     "empty": "编辑器内容为空，无内容可复制",
     "extractEmpty": "提取结果为空"
+  },
+  "image": {
+    "unsupportedType": "不支持的文件类型，请选择图片文件",
+    "tooLarge": "文件过大（{{size}}MB），最大支持 {{max}}MB",
+    "pathCopied": "图片路径已复制",
+    "desktopOnly": "相对路径图片仅在桌面端打开文件时可用",
+    "network": "网络位置的图片不会自动加载",
+    "invalid": "无效的图片",
+    "loadFailedAt": "图片加载失败，查找位置：{{target}}",
+    "loadFailed": "图片加载失败",
+    "altEmpty": "Alt 文本不能为空",
+    "deleteImage": "删除图片",
+    "replaceImage": "替换图片",
+    "replaceTitle": "替换图片",
+    "cropImage": "裁剪图片",
+    "fetching": "获取图片中...",
+    "corsCropBlocked": "图片来源站点限制了访问，无法裁剪。请另存到本地后重新插入。",
+    "toggleAltTip": "显示或隐藏图片下方的 Alt 文本",
+    "editLink": "编辑链接",
+    "removeLink": "移除链接",
+    "addLink": "添加链接",
+    "linkUrlPlaceholder": "输入链接 URL...",
+    "editAlt": "编辑 Alt 文本",
+    "altPlaceholder": "输入图片描述（Alt 文本）",
+    "altUpdated": "Alt 文本已更新",
+    "resetSize": "重置尺寸",
+    "sourceAt": "所在位置",
+    "sourceName": "图片名称",
+    "copyPath": "复制路径",
+    "revealFolder": "在文件夹中显示",
+    "revealFailed": "无法在文件夹中定位：{{path}}",
+    "cropTitle": "裁剪图片",
+    "rotateLeft": "向左旋转 90°",
+    "rotateRight": "向右旋转 90°",
+    "resetRotation": "复位",
+    "cropSize": "裁剪 {{width}}×{{height}}",
+    "gifHint": "裁剪后 GIF 将保留静态帧（动画会丢失）",
+    "confirmCrop": "确认裁剪",
+    "processing": "处理中...",
+    "cropFailed": "裁剪失败，请重试",
+    "insertTitle": "插入图片",
+    "pickFile": "选择图片文件",
+    "urlPlaceholder": "输入图片 URL...",
+    "previewLoadFailed": "图片加载失败，请检查 URL 是否正确",
+    "insert": "插入",
+    "replace": "替换"
   }
 };
 

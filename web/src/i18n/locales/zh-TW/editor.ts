@@ -42,11 +42,13 @@ const messages: EditorMessages = {
     "copiedMarkdown": "已複製為 Markdown",
     "copiedPlain": "已複製為純文字",
     "copyFailed": "複製失敗，請重試",
-    "tocExternalAnchorHint": "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。"
+    "tocExternalAnchorHint": "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。",
+    "pasteImageFailed": "貼上圖片失敗"
   },
   "contextMenu": {
     "clipboardReadFailed": "剪貼簿讀取失敗，請檢查權限",
-    "convertAutolinkToLink": "轉為明確連結"
+    "convertAutolinkToLink": "轉為明確連結",
+    "copyImagePath": "複製圖片路徑"
   },
   "blockHandle": {
     "tip": "點擊開啟選單，按住拖曳",
@@ -368,6 +370,52 @@ const messages: EditorMessages = {
     "notReady": "編輯器尚未就緒",
     "empty": "編輯器內容為空，沒有可複製的內容",
     "extractEmpty": "提取結果為空"
+  },
+  "image": {
+    "unsupportedType": "不支援的檔案類型，請選擇圖片檔案",
+    "tooLarge": "檔案過大（{{size}}MB），最大支援 {{max}}MB",
+    "pathCopied": "圖片路徑已複製",
+    "desktopOnly": "相對路徑圖片僅在桌面端開啟檔案時可用",
+    "network": "網路位置的圖片不會自動載入",
+    "invalid": "無效的圖片",
+    "loadFailedAt": "圖片載入失敗，查找位置：{{target}}",
+    "loadFailed": "圖片載入失敗",
+    "altEmpty": "Alt 文字不能為空",
+    "deleteImage": "刪除圖片",
+    "replaceImage": "替換圖片",
+    "replaceTitle": "替換圖片",
+    "cropImage": "裁剪圖片",
+    "fetching": "取得圖片中...",
+    "corsCropBlocked": "圖片來源網站限制了存取，無法裁剪。請另存到本機後重新插入。",
+    "toggleAltTip": "顯示或隱藏圖片下方的 Alt 文字",
+    "editLink": "編輯連結",
+    "removeLink": "移除連結",
+    "addLink": "新增連結",
+    "linkUrlPlaceholder": "輸入連結 URL...",
+    "editAlt": "編輯 Alt 文字",
+    "altPlaceholder": "輸入圖片描述（Alt 文字）",
+    "altUpdated": "Alt 文字已更新",
+    "resetSize": "重設尺寸",
+    "sourceAt": "所在位置",
+    "sourceName": "圖片名稱",
+    "copyPath": "複製路徑",
+    "revealFolder": "在資料夾中顯示",
+    "revealFailed": "無法在資料夾中定位：{{path}}",
+    "cropTitle": "裁剪圖片",
+    "rotateLeft": "向左旋轉 90°",
+    "rotateRight": "向右旋轉 90°",
+    "resetRotation": "復位",
+    "cropSize": "裁剪 {{width}}×{{height}}",
+    "gifHint": "裁剪後 GIF 將保留靜態影格（動畫會遺失）",
+    "confirmCrop": "確認裁剪",
+    "processing": "處理中...",
+    "cropFailed": "裁剪失敗，請重試",
+    "insertTitle": "插入圖片",
+    "pickFile": "選擇圖片檔案",
+    "urlPlaceholder": "輸入圖片 URL...",
+    "previewLoadFailed": "圖片載入失敗，請檢查 URL 是否正確",
+    "insert": "插入",
+    "replace": "替換"
   }
 };
 

@@ -1,0 +1,138 @@
+// Images in the real program: a picture pasted into a saved document lands
+// content-named under its "assets" folder and the Markdown refers to it; an
+// image deleted and brought back by undo shows again; an image reference to a
+// file that is no image is never read. (A video in the workspace is not
+// played here: the engine's media player loads nothing from the program's
+// asset scheme, so the preview plays such files from their bytes, and the
+// scheme's byte ranges are checked natively.)
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { crc32, deflateSync } from "node:zlib";
+import { mkdirSync, readFileSync, readdirSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
+import { autoSaveHome, cleanup, openInEditor, repoRoot, typeAtEnd } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, Key, until } = require("selenium-webdriver");
+
+// A 2 × 2 RGB PNG.
+function png2x2() {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "ascii");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const ihdr = Buffer.from([0, 0, 0, 2, 0, 0, 0, 2, 8, 2, 0, 0, 0]);
+  const rows = Buffer.from([0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255]);
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
+}
+const PICTURE = png2x2();
+
+async function waitForFile(driver, file, check, timeout = 10000) {
+  await driver.wait(async () => check(readFileSync(file, "utf8")), timeout).catch(() => assert.fail(`unexpected ${file}:\n${readFileSync(file, "utf8")}`));
+}
+
+// The editor's images: whether each shows its picture, or the state box says why not.
+function imageStates(driver) {
+  return driver.executeScript(`
+    return [...document.querySelectorAll('.ProseMirror .image-plugin-img')].map((img) => ({
+      loaded: img.complete && img.naturalWidth > 0 && !img.hasAttribute('data-editor-placeholder'),
+      src: img.getAttribute('src'),
+      width: img.naturalWidth,
+    }));`);
+}
+
+// Pastes a PNG at the caret the way the engine delivers a pasted screenshot: a paste event carrying the file.
+async function pastePicture(driver, editor) {
+  await driver.executeScript(
+    `const el = arguments[0];
+     const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+     const data = new DataTransfer();
+     data.items.add(new File([bytes], "image.png", { type: "image/png" }));
+     el.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));`,
+    editor,
+    PICTURE.toString("base64"),
+  );
+}
+
+test("a picture pasted into a saved document lands under assets; deleted and undone, it shows again", async () => {
+  const home = await autoSaveHome();
+  const folder = join(home, "notes");
+  mkdirSync(folder, { recursive: true });
+  const doc = join(folder, "doc.md");
+  writeFileSync(doc, "Intro text.\n");
+  const { driver, stop, editor } = await openInEditor(home, doc);
+  try {
+    await typeAtEnd(driver, editor, "");
+    await pastePicture(driver, editor);
+    const name = `${createHash("sha256").update(PICTURE).digest("hex").slice(0, 24)}.png`;
+    await waitForFile(driver, doc, (text) => text === `Intro text.\n\n![image](assets/${name})\n`);
+    assert.deepEqual(readdirSync(join(folder, "assets")), [name]);
+    assert.ok(readFileSync(join(folder, "assets", name)).equals(PICTURE));
+    await driver.wait(async () => (await imageStates(driver)).some((s) => s.loaded && s.width === 2), 10000);
+
+    // The same picture again: the same file.
+    await typeAtEnd(driver, editor, "");
+    await pastePicture(driver, editor);
+    await waitForFile(driver, doc, (text) => text.split(`assets/${name}`).length === 3);
+    assert.deepEqual(readdirSync(join(folder, "assets")), [name]);
+
+    // Select the first image, delete it, undo: it is back and shows its picture.
+    const image = await driver.findElement(By.css(".ProseMirror [data-editor='img-block'] img"));
+    await image.click();
+    await driver.wait(until.elementLocated(By.css("[data-testid='image-toolbar']")), 5000);
+    await editor.sendKeys(Key.DELETE);
+    await waitForFile(driver, doc, (text) => text.split(`assets/${name}`).length === 2);
+    await editor.sendKeys(Key.chord(Key.CONTROL, "z"));
+    await waitForFile(driver, doc, (text) => text.split(`assets/${name}`).length === 3);
+    await driver.wait(async () => {
+      const states = await imageStates(driver);
+      return states.length === 2 && states.every((s) => s.loaded);
+    }, 10000);
+    assert.deepEqual(readdirSync(join(folder, "assets")), [name]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("an image reference to a file that is no image is never read", async () => {
+  const home = await autoSaveHome();
+  const folder = join(home, "notes");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(home, "secret.txt"), "the secret\n");
+  // Named like an image, holding something else: read, but never shown.
+  writeFileSync(join(home, "fake.png"), "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+  writeFileSync(join(folder, "shot.png"), PICTURE);
+  const doc = join(folder, "doc.md");
+  writeFileSync(doc, "Start.\n");
+  // A read of a file moves its access time forward from a time before its last change.
+  const files = { secret: join(home, "secret.txt"), fake: join(home, "fake.png"), shot: join(folder, "shot.png") };
+  for (const path of Object.values(files)) utimesSync(path, new Date("2001-01-01"), new Date());
+  const wasRead = (path) => statSync(path).atimeMs > new Date("2001-01-02").getTime();
+  const { driver, stop, editor } = await openInEditor(home, doc);
+  try {
+    await typeAtEnd(driver, editor, "![x](../secret.txt)");
+    await typeAtEnd(driver, editor, "![y](../fake.png)");
+    await typeAtEnd(driver, editor, "![z](shot.png)");
+    await waitForFile(driver, doc, (text) => text.includes("![z](shot.png)"));
+    await driver.wait(async () => (await imageStates(driver)).some((s) => s.loaded), 10000);
+    const states = await imageStates(driver);
+    assert.equal(states.length, 3);
+    assert.deepEqual(states.map((s) => s.loaded), [false, false, true]);
+    assert.deepEqual(states.slice(0, 2).map((s) => s.src), [null, null]);
+    assert.equal(wasRead(files.shot), true);
+    assert.equal(wasRead(files.fake), true);
+    assert.equal(wasRead(files.secret), false);
+    const texts = await driver.executeScript("return [...document.querySelectorAll('.image-plugin-state')].filter((s) => !s.hidden).map((s) => s.dataset.state)");
+    assert.deepEqual(texts, ["error", "error"]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});

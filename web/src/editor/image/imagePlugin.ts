@@ -1,0 +1,205 @@
+// The editing side of images, added to the engine's "image-editor" plugin
+// record: the node views, normalisation between inline and block images,
+// the insert shortcut, the upload adapter through which pasted and dropped
+// image files reach the document, the record of kept images this page uses
+// (and of those the clipboard holds), and the overlays (toolbar, dialogs).
+import type { Node, Slice } from "prosemirror-model";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
+import { AttrStep, ReplaceAroundStep, ReplaceStep } from "prosemirror-transform";
+import { keymap } from "prosemirror-keymap";
+import type { EditorView } from "prosemirror-view";
+import { editorViewSlice, type EditorContext, type EditorPlugin } from "../../markdown";
+import { imageReferences } from "../../images/runtime";
+import { ImageNodeView, scheduleFloatLayout } from "./imageNodeView";
+import { imageUi, openImageDialog } from "./imageUi";
+import { insertImageFile, recordInsertPosition, selectedImage } from "./insertImage";
+import { imageNormalisePlugin, joinBlockImageBackward } from "./normalise";
+import { recordEditorWidth } from "./sizes";
+import { mountImageOverlays } from "./overlayRoot";
+
+/** The upload adapter that stores an image file and inserts it at the selection. */
+export const IMAGE_UPLOAD_ADAPTER = "image";
+
+const isImage = (node: Node) => node.type.name === "image" || node.type.name === "blockImage";
+
+function keysIn(fragmentOwner: { descendants(f: (node: Node) => boolean | void): void }, out: Set<string>): void {
+  fragmentOwner.descendants((node) => {
+    if (isImage(node) && node.attrs.idbKey) out.add(String(node.attrs.idbKey));
+    return true;
+  });
+}
+
+function keysOfSlice(slice: Slice, out: Set<string>): void {
+  keysIn(slice.content, out);
+}
+
+/** The kept-image keys a transaction brings into the document. */
+function keysBrought(tr: Transaction): Set<string> {
+  const out = new Set<string>();
+  for (const step of tr.steps) {
+    if (step instanceof ReplaceStep || step instanceof ReplaceAroundStep) keysOfSlice((step as unknown as { slice: Slice }).slice, out);
+    else if (step instanceof AttrStep && step.attr === "idbKey" && step.value) out.add(String(step.value));
+  }
+  return out;
+}
+
+const trackerKey = new PluginKey("image-kept-keys");
+
+/** Every kept image that appears in a document of this page is recorded as in use for the page's life. */
+function keptImageTracker(): Plugin {
+  return new Plugin({
+    key: trackerKey,
+    state: {
+      init(_config, state: EditorState) {
+        const keys = new Set<string>();
+        keysIn(state.doc, keys);
+        imageReferences.remember(keys);
+        return null;
+      },
+      apply(tr) {
+        if (tr.docChanged) {
+          const keys = keysBrought(tr);
+          if (keys.size) imageReferences.remember(keys);
+        }
+        return null;
+      },
+    },
+    props: {
+      handleDOMEvents: {
+        copy: (view) => holdSelection(view),
+        cut: (view) => holdSelection(view),
+      },
+    },
+  });
+}
+
+function holdSelection(view: EditorView): boolean {
+  const keys = new Set<string>();
+  keysOfSlice(view.state.selection.content(), keys);
+  imageReferences.holdClipboard([...keys]);
+  return false;
+}
+
+/** `data-dragging="image"` on the editor while files are dragged over it. */
+function dragMarker(): Plugin {
+  let depth = 0;
+  let dom: HTMLElement | null = null;
+  const clear = () => {
+    depth = 0;
+    dom?.removeAttribute("data-dragging");
+  };
+  const hasFiles = (e: DragEvent) => Array.from(e.dataTransfer?.types ?? []).includes("Files");
+  return new Plugin({
+    view(view) {
+      dom = view.dom as HTMLElement;
+      const onVisibility = () => {
+        if (document.visibilityState === "hidden") clear();
+      };
+      document.addEventListener("visibilitychange", onVisibility);
+      return { destroy: () => document.removeEventListener("visibilitychange", onVisibility) };
+    },
+    props: {
+      handleDOMEvents: {
+        dragenter: (view, e) => {
+          if (hasFiles(e)) {
+            depth++;
+            (view.dom as HTMLElement).setAttribute("data-dragging", "image");
+          }
+          return false;
+        },
+        dragleave: (_view, e) => {
+          if (hasFiles(e) && --depth <= 0) clear();
+          return false;
+        },
+        drop: () => {
+          clear();
+          return false;
+        },
+      },
+    },
+  });
+}
+
+/** Opens the insert dialog, remembering where the cursor was. */
+export function openImageInsertDialog(view: EditorView): boolean {
+  recordInsertPosition(view);
+  imageUi.set((s) => ({ ...s, view }));
+  openImageDialog({ kind: "insert" });
+  return true;
+}
+
+function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
+  return new Plugin({
+    view(view) {
+      const unmount = mountImageOverlays();
+      const follow = () => {
+        const el = view.dom as HTMLElement;
+        if (el.clientWidth) recordEditorWidth(el.clientWidth);
+        imageUi.set((s) => ({ ...s, view, selected: selectedImage(view), layout: s.layout + 1 }));
+        scheduleFloatLayout();
+      };
+      follow();
+      // The session is in the context once the view exists: give it the adapter then.
+      queueMicrotask(() => {
+        const session = context()?.get(editorViewSlice) as { protocols?: { upload?: { registerAdapter(n: string, f: (file: File) => Promise<unknown>): void } } } | null;
+        session?.protocols?.upload?.registerAdapter(IMAGE_UPLOAD_ADAPTER, async (file: File) => {
+          const stored = await insertImageFile(view, file);
+          if (!stored) throw new Error("图片未插入");
+          return { url: stored.src, name: file.name, size: file.size, type: file.type };
+        });
+      });
+      const onResize = () => follow();
+      window.addEventListener("resize", onResize);
+      const onScroll = () => {
+        scheduleFloatLayout();
+        if (imageUi.get().selected) imageUi.set((s) => ({ ...s, layout: s.layout + 1 }));
+      };
+      document.addEventListener("scroll", onScroll, true);
+      return {
+        update: follow,
+        destroy() {
+          window.removeEventListener("resize", onResize);
+          document.removeEventListener("scroll", onScroll, true);
+          imageUi.set((s) => (s.view === view ? { ...s, view: null, selected: null, dialog: null } : s));
+          unmount();
+        },
+      };
+    },
+  });
+}
+
+function nodeViews(): Plugin {
+  return new Plugin({
+    props: {
+      nodeViews: {
+        image: (node, view, getPos) => new ImageNodeView(node, view, getPos),
+        blockImage: (node, view, getPos) => new ImageNodeView(node, view, getPos),
+      },
+    },
+  });
+}
+
+/** The editing side of the engine's image plugin record. */
+export function withImageEditing(plugin: EditorPlugin): EditorPlugin {
+  let context: EditorContext | null = null;
+  return {
+    ...plugin,
+    onInit(ctx) {
+      context = ctx;
+      plugin.onInit?.(ctx);
+    },
+    pmPlugins: [
+      ...(plugin.pmPlugins ?? []),
+      nodeViews(),
+      keptImageTracker(),
+      imageNormalisePlugin(),
+      dragMarker(),
+      keymap({
+        "Mod-Alt-i": (_s, _d, view) => (view ? openImageInsertDialog(view) : false),
+        "Mod-Alt-I": (_s, _d, view) => (view ? openImageInsertDialog(view) : false),
+        Backspace: joinBlockImageBackward,
+      }),
+      overlaysAndAdapter(() => context),
+    ],
+  };
+}

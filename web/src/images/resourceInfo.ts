@@ -1,0 +1,52 @@
+// The facts the resource information panel shows and the name a rename
+// builds.
+import { formatBytes, formatRelativeTime } from "../shell/chrome/format";
+import { baseName, hasInvalidNameChar, parentPath, renameKeepingExtension, splitExtension } from "../shell/paths";
+import { fileKindOf, imageMimeOf } from "../editor/fileKinds";
+
+export type RenameTarget = { kind: "empty" } | { kind: "name"; name: string };
+
+/** The new name: the typed text without trailing copies of the old extension, plus the old extension (its case kept). */
+export function resourceRenameTarget(path: string, typed: string): RenameTarget {
+  const name = renameKeepingExtension(path, typed);
+  if (name) return { kind: "name", name };
+  // Not a valid name, but not empty: the rename itself says why it cannot be done.
+  if (typed.trim() && hasInvalidNameChar(typed)) return { kind: "name", name: typed.trim() + splitExtension(baseName(path)).suffix };
+  return { kind: "empty" };
+}
+
+/** The name the rename field starts with: the file name without its extension. */
+export function renameFieldText(path: string): string {
+  return splitExtension(baseName(path)).stem;
+}
+
+export interface ResourceFactsView {
+  name: string;
+  location: string;
+  size: string | null;
+  type: string | null;
+  modified: string | null;
+  relativePath: string | null;
+  root: string | null;
+}
+
+export function resourceFactsView(
+  path: string,
+  facts: { size: number; modifiedSeconds: number } | null,
+  root: string | null,
+  now = Date.now(),
+): ResourceFactsView {
+  const kind = fileKindOf(path);
+  const trimmedRoot = root?.replace(/[\\/]+$/, "") ?? null;
+  const inside = trimmedRoot !== null && (path.startsWith(trimmedRoot + "/") || path.startsWith(trimmedRoot + "\\"));
+  const relative = inside ? path.slice(trimmedRoot!.length + 1) : null;
+  return {
+    name: baseName(path),
+    location: parentPath(path),
+    size: facts ? formatBytes(facts.size) : null,
+    type: imageMimeOf(path) ?? kind,
+    modified: facts && facts.modifiedSeconds > 0 ? formatRelativeTime(facts.modifiedSeconds * 1000, now) : null,
+    relativePath: relative,
+    root,
+  };
+}
