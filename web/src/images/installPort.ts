@@ -12,6 +12,7 @@ import { mediaPort, type ImageViewerProps, type MediaPreviewDialogProps, type Re
 import { WaitingNote } from "../shell/chrome/Waiting";
 import type { EditorView } from "prosemirror-view";
 import { materialiseInView } from "../editor/image/materialise";
+import { workspaceResourceFacts } from "./resourceInfo";
 import { imageDb, imageReferences, imageStorage } from "./runtime";
 
 const ImageViewerLazy = lazyWithPreload<ImageViewerProps>(() => import("./ImageViewer"));
@@ -65,6 +66,7 @@ export function installImagesPort(): () => void {
     ImageViewer,
     MediaPreviewDialog,
     ResourceInfoPanel,
+    resourceFacts: workspaceResourceFacts,
     migrateFosteredImages: (async (target: EditorView | string, folder: string) => {
       if (typeof target === "string") return imageStorage.materialiseText(target, folder);
       const outcome = await materialiseInView(target, folder);

@@ -1,5 +1,6 @@
 // The facts the resource information panel shows and the name a rename
 // builds.
+import { workspacePort } from "../ports/workspace";
 import { formatBytes, formatRelativeTime } from "../shell/chrome/format";
 import { baseName, hasInvalidNameChar, parentPath, renameKeepingExtension, splitExtension } from "../shell/paths";
 import { fileKindOf, imageMimeOf } from "../editor/fileKinds";
@@ -49,4 +50,20 @@ export function resourceFactsView(
     relativePath: relative,
     root,
   };
+}
+
+/** What the open workspace's tree holds of a file: its size and modification time, or null. */
+export function workspaceResourceFacts(path: string): { size: number; modifiedSeconds: number } | null {
+  type Node = { path: string; isDir: boolean; children?: Node[]; size?: unknown; mtime?: unknown };
+  const stack: Node[] = workspacePort()
+    .WorkspaceStore.get()
+    .roots.flatMap((root) => (root.tree ? [root.tree as Node] : []));
+  while (stack.length) {
+    const node = stack.pop()!;
+    if (!node.isDir && node.path === path) {
+      return typeof node.size === "number" ? { size: node.size, modifiedSeconds: typeof node.mtime === "number" ? node.mtime : 0 } : null;
+    }
+    if (node.children) stack.push(...node.children);
+  }
+  return null;
 }

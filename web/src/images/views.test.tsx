@@ -92,6 +92,25 @@ describe("the image viewer", () => {
 });
 
 describe("the resource panel", () => {
+  it("shows the tree's facts of the file: size, type, path in the workspace and root", async () => {
+    const { ResourceInfoPanel } = await import("./ResourceInfoPanel");
+    const store = workspacePort().WorkspaceStore;
+    const file = { path: "/w/pics/photo.PNG", name: "photo.PNG", isDir: false, size: 2048, mtime: 0 };
+    store.set({ ...store.get(), roots: [{ path: "/w", tree: { path: "/w", name: "w", isDir: true, children: [{ path: "/w/pics", name: "pics", isDir: true, children: [file] }] } }] });
+    const removeRoot = workspacePort.install({ ...workspacePort(), findWorkspaceRoot: () => "/w" });
+    const { mediaPort } = await import("../ports/media");
+    const { workspaceResourceFacts } = await import("./resourceInfo");
+    const removeFacts = mediaPort.install({ ...mediaPort(), resourceFacts: workspaceResourceFacts });
+    try {
+      const view = await render(<ResourceInfoPanel path="/w/pics/photo.PNG" onRename={() => true} />);
+      const facts = [...view.querySelectorAll(".ant-descriptions-item-content")].map((e) => e.textContent);
+      expect(facts).toEqual(["/w/pics", "2.00 KB", "image/png", "workspace.media.resourceNotIndexed", "pics/photo.PNG", "/w"]);
+    } finally {
+      removeFacts();
+      removeRoot();
+    }
+  });
+
   it("renames keeping the extension's case and resets the field when the rename is refused", async () => {
     const { ResourceInfoPanel } = await import("./ResourceInfoPanel");
     const onRename = vi.fn(async () => false);

@@ -45,7 +45,7 @@ export interface MediaPort {
   shellRevealInFolder(path: string): Promise<boolean>;
   /** `open_local_path`; false (with a console warning) when it fails. Never throws. */
   shellOpenWithSystem(path: string): Promise<boolean>;
-  /** The workspace tree's facts of a file, or null when the tree does not hold it (the workspace installs it). */
+  /** The workspace tree's facts of a file, or null when the tree does not hold it. */
   resourceFacts(path: string): ResourceFacts | null;
   ImageViewer: ComponentType<ImageViewerProps> | null;
   MediaPreviewDialog: ComponentType<MediaPreviewDialogProps> | null;

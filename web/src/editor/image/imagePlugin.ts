@@ -168,29 +168,23 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
   });
 }
 
-function nodeViews(): Plugin {
-  return new Plugin({
-    props: {
-      nodeViews: {
-        image: (node, view, getPos) => new ImageNodeView(node, view, getPos),
-        blockImage: (node, view, getPos) => new ImageNodeView(node, view, getPos),
-      },
-    },
-  });
-}
-
 /** The editing side of the engine's image plugin record. */
 export function withImageEditing(plugin: EditorPlugin): EditorPlugin {
   let context: EditorContext | null = null;
+  const nodes = (plugin.nodes ?? []).map((n) =>
+    n.name === "image" || n.name === "blockImage"
+      ? { ...n, nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) => new ImageNodeView(node, view, getPos) }
+      : n,
+  );
   return {
     ...plugin,
+    nodes,
     onInit(ctx) {
       context = ctx;
       plugin.onInit?.(ctx);
     },
     pmPlugins: [
       ...(plugin.pmPlugins ?? []),
-      nodeViews(),
       keptImageTracker(),
       imageNormalisePlugin(),
       dragMarker(),
