@@ -8,24 +8,12 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cleanup, invoke, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, openWorkspace, startProgram, waitForHost } from "./harness.mjs";
 
 const PIXEL = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
   "base64",
 );
-
-async function openWorkspace(driver, folder) {
-  const opened = await invoke(driver, "workspace_open_folder", { folder });
-  assert.equal(opened.ok, true, JSON.stringify(opened));
-  const activated = await invoke(driver, "workspace_activate_config", {
-    path: opened.value.configPath,
-    expectedGeneration: 0,
-    preparedConfig: opened.value,
-  });
-  assert.equal(activated.ok, true, JSON.stringify(activated));
-  return activated.value;
-}
 
 // Loads an asset address in the page as an image.
 function loadImage(driver, url) {

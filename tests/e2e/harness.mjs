@@ -182,6 +182,58 @@ export async function openInEditor(home, file) {
   return { ...program, editor };
 }
 
+// Every language's text of a message key, read from the page's sources, so
+// a test holds whatever language the page picked.
+export function texts(namespace, dotted) {
+  const dir = join(repoRoot, "web/src/i18n/locales");
+  const name = dotted.split(".").pop();
+  return readdirSync(dir).flatMap((lang) => {
+    const source = readFileSync(join(dir, lang, `${namespace}.ts`), "utf8");
+    return [...source.matchAll(new RegExp(`"${name}":\\s*"((?:[^"\\\\]|\\\\.)*)"`, "g"))].map((m) => JSON.parse(`"${m[1]}"`));
+  });
+}
+
+export async function visible(driver, css) {
+  return driver.executeScript(
+    "const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0;",
+    css,
+  );
+}
+
+// Shows a left-panel tab of the frame by clicking the tab that carries one of its labels.
+export async function showPanel(driver, css, labels, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await visible(driver, css)) return true;
+    await driver.executeScript(
+      `const labels = arguments[0];
+       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button, [role="button"]')) {
+         if (labels.includes(el.textContent.trim()) || labels.includes(el.getAttribute('aria-label'))) { el.click(); break; }
+       }`,
+      labels,
+    );
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  return false;
+}
+
+export const showWorkspace = (driver) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"));
+
+// Opens the folder as the process's workspace from the page, as another
+// window would; the windows' sidebars follow the announced change. Answers
+// the workspace lease.
+export async function openWorkspace(driver, folder) {
+  const opened = await invoke(driver, "workspace_open_folder", { folder });
+  if (!opened.ok) throw new Error(`workspace_open_folder: ${JSON.stringify(opened)}`);
+  const activated = await invoke(driver, "workspace_activate_config", {
+    path: opened.value.configPath,
+    expectedGeneration: 0,
+    preparedConfig: opened.value,
+  });
+  if (!activated.ok) throw new Error(`workspace_activate_config: ${JSON.stringify(activated)}`);
+  return activated.value;
+}
+
 export function cleanup(home) {
   rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }

@@ -1,18 +1,19 @@
-// Images in the real program: a picture pasted into a saved document lands
-// content-named under its "assets" folder and the Markdown refers to it; an
-// image deleted and brought back by undo shows again; an image reference to a
-// file that is no image is never read. (A video in the workspace is not
-// played here: the engine's media player loads nothing from the program's
-// asset scheme, so the preview plays such files from their bytes, and the
-// scheme's byte ranges are checked natively.)
+// Images and media in the real program: a picture pasted into a saved
+// document lands content-named under its "assets" folder and the Markdown
+// refers to it; an image deleted and brought back by undo shows again; an
+// image reference to a file that is no image is never read; a video of the
+// workspace opens from the tree in the preview and seeks. (The engine's media
+// player takes no custom scheme, so the preview plays such a file from its
+// bytes; the asset scheme's byte ranges are checked natively.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { crc32, deflateSync } from "node:zlib";
-import { mkdirSync, readFileSync, readdirSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, cleanup, openInEditor, repoRoot, typeAtEnd } from "./harness.mjs";
+import { autoSaveHome, cleanup, openInEditor, openWorkspace, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -134,5 +135,45 @@ test("an image reference to a file that is no image is never read", async () => 
   } finally {
     await stop();
     cleanup(home);
+  }
+});
+
+test("workspace files open from the tree: an image in the viewer, a video in the preview that seeks", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "ravlo-e2e-media-"));
+  // Ten seconds of 64 × 48 VP8 at ten frames a second, with cues.
+  const clip = join(dir, "clip.webm");
+  copyFileSync(join(repoRoot, "tests/e2e/fixtures/clip.webm"), clip);
+  const shot = join(dir, "shot.png");
+  writeFileSync(shot, PICTURE);
+  const { driver, stop, home } = await startProgram();
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
+    assert.ok(await showWorkspace(driver), "the workspace tab shows");
+    await openWorkspace(driver, dir);
+    const row = (path) => driver.wait(until.elementLocated(By.css(`[data-path=${JSON.stringify(path)}]`)), 15000);
+
+    // The image through the asset scheme, once granted.
+    await (await row(shot)).click();
+    const shown = await driver.wait(until.elementLocated(By.css("[data-testid='image-viewer'] img.image-viewer__image")), 10000);
+    await driver.wait(async () => (await driver.executeScript("return arguments[0].complete && arguments[0].naturalWidth", shown)) === 2, 10000);
+    assert.match(await shown.getAttribute("src"), /^asset:\/\/localhost\//);
+
+    await (await row(clip)).click();
+    const video = await driver.wait(until.elementLocated(By.css("[data-testid='media-preview'] video")), 10000);
+    await driver.wait(async () => (await driver.executeScript("return arguments[0].readyState", video)) >= 2, 15000);
+    assert.ok(Math.abs((await driver.executeScript("return arguments[0].duration", video)) - 10) < 0.5);
+    const seeked = await driver.executeAsyncScript(
+      `const [video, done] = arguments;
+       video.addEventListener("seeked", () => done({ time: video.currentTime, seekable: video.seekable.length ? video.seekable.end(0) : 0 }), { once: true });
+       video.currentTime = 7;`,
+      video,
+    );
+    assert.ok(Math.abs(seeked.time - 7) < 0.5, JSON.stringify(seeked));
+    assert.ok(seeked.seekable > 9, JSON.stringify(seeked));
+  } finally {
+    await stop();
+    cleanup(home);
+    rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -9,49 +9,13 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, openWorkspace, repoRoot, showPanel, showWorkspace, startProgram, texts, visible, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key } = require("selenium-webdriver");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Every language's text of a message key, read from the page's sources, so
-// the test holds whatever language the page picked.
-function texts(namespace, dotted) {
-  const dir = join(repoRoot, "web/src/i18n/locales");
-  const name = dotted.split(".").pop();
-  return readdirSync(dir).flatMap((lang) => {
-    const source = readFileSync(join(dir, lang, `${namespace}.ts`), "utf8");
-    return [...source.matchAll(new RegExp(`"${name}":\\s*"((?:[^"\\\\]|\\\\.)*)"`, "g"))].map((m) => JSON.parse(`"${m[1]}"`));
-  });
-}
-
-async function visible(driver, css) {
-  return driver.executeScript(
-    "const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0;",
-    css,
-  );
-}
-
-// Shows a left-panel tab of the frame by clicking the tab that carries one of its labels.
-async function showPanel(driver, css, labels, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (await visible(driver, css)) return true;
-    await driver.executeScript(
-      `const labels = arguments[0];
-       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button, [role="button"]')) {
-         if (labels.includes(el.textContent.trim()) || labels.includes(el.getAttribute('aria-label'))) { el.click(); break; }
-       }`,
-      labels,
-    );
-    await sleep(250);
-  }
-  return false;
-}
-
-const showWorkspace = (driver) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"));
 // The search tab sits in a group of its own; the page's menu (a right click
 // beside the document area) shows any left tab.
 async function showSearch(driver) {
@@ -72,19 +36,6 @@ async function waitFor(what, check, timeoutMs = 10000) {
     if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
     await sleep(100);
   }
-}
-
-// Opens the folder as the process's workspace from the page, as another
-// window would; this window's sidebar follows the announced change.
-async function openWorkspace(driver, dir) {
-  const opened = await invoke(driver, "workspace_open_folder", { folder: dir });
-  assert.equal(opened.ok, true, JSON.stringify(opened));
-  const activated = await invoke(driver, "workspace_activate_config", {
-    path: opened.value.configPath,
-    expectedGeneration: 0,
-    preparedConfig: opened.value,
-  });
-  assert.equal(activated.ok, true, JSON.stringify(activated));
 }
 
 async function withWorkspace(files, run) {

@@ -7,6 +7,7 @@ import { useDrafts } from "../documents/draftMap";
 import { documentStore } from "../documents/library";
 import { documentsPort } from "../ports/documents";
 import { workspacePort } from "../ports/workspace";
+import type { SiderPanelOpeners } from "../shell/dialogs/registries";
 import {
   createOpenFileSearchReplace,
   entries,
@@ -81,7 +82,7 @@ function useDraftPaths(): ReadonlySet<string> {
   return paths;
 }
 
-export function WorkspaceTab({ active, reveal }: { active: boolean; reveal?: unknown }) {
+export function WorkspaceTab({ active, reveal, openers }: { active: boolean; reveal?: unknown; openers?: SiderPanelOpeners }) {
   const activeFilePath = useActiveFilePath();
   const draftPaths = useDraftPaths();
   useEffect(() => {
@@ -97,6 +98,8 @@ export function WorkspaceTab({ active, reveal }: { active: boolean; reveal?: unk
       activeFilePath={activeFilePath}
       revealPath={revealPath}
       onOpenFile={openFile}
+      onOpenImage={openers?.onOpenImage}
+      onOpenMedia={openers?.onOpenMedia}
       isEditingPath={(path) => path === activeFilePath || draftPaths.has(path)}
       isDirtyPath={(path) => draftPaths.has(path)}
       onSearchInFolder={(scope, generation) => searchRequest.set({ scope, generation })}

@@ -13,9 +13,9 @@ export const workspaceSiderPanels: SiderPanelRegistration[] = [
   {
     key: "workspace",
     labelKey: "layout:sider.tabs.workspace",
-    render: ({ active, reveal }) => (
+    render: ({ active, reveal, openers }) => (
       <Suspense fallback={null}>
-        <WorkspaceTabLazy active={active} reveal={reveal} />
+        <WorkspaceTabLazy active={active} reveal={reveal} openers={openers} />
       </Suspense>
     ),
   },

@@ -22,10 +22,16 @@ export function listDialogs(): DialogRegistration[] {
     .map(({ record }) => record);
 }
 
+/** How a side panel opens the workspace's images and media: in the frame's viewer and preview. */
+export interface SiderPanelOpeners {
+  onOpenImage(path: string, siblings: string[], options?: { preview?: boolean }): void;
+  onOpenMedia(path: string): void;
+}
+
 export interface SiderPanelRegistration {
   key: string;
   labelKey: string;
-  render(props: { active: boolean; reveal: unknown }): ReactNode;
+  render(props: { active: boolean; reveal: unknown; openers: SiderPanelOpeners }): ReactNode;
 }
 
 export const siderPanelRegistry = createRegistry<SiderPanelRegistration>();

@@ -387,7 +387,10 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const { ResourceInfoPanel } = mediaPort();
   const { QuickOpen, DocumentList } = { QuickOpen: workspacePort().QuickOpen, DocumentList: docs.DocumentList };
 
-  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, DocumentList, views.documentList);
+  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, DocumentList, views.documentList, {
+    onOpenImage: (path, siblings, options) => void resources.openImage(path, siblings, options),
+    onOpenMedia: resources.openMedia,
+  });
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);

@@ -3,7 +3,7 @@
 // search tabs stay empty until the workspace panels land.
 import type { ComponentType, ReactNode } from "react";
 import type { DocumentListProps } from "../../ports/documents";
-import { listSiderPanels } from "../dialogs/registries";
+import { listSiderPanels, type SiderPanelOpeners } from "../dialogs/registries";
 import { filterByFeature } from "../platform/featurePolicy";
 import { LEFT_SIDER_TABS, type LeftTab } from "./panelState";
 
@@ -19,6 +19,7 @@ export function leftPanelItems(
   panelVisible: boolean,
   DocumentList: ComponentType<DocumentListProps> | null,
   documentListProps: DocumentListProps,
+  openers: SiderPanelOpeners,
 ): LeftPanelItem[] {
   const registered = new Map(listSiderPanels().map((panel) => [panel.key, panel]));
   return filterByFeature(LEFT_SIDER_TABS).map(({ tab, labelKey }) => {
@@ -26,7 +27,7 @@ export function leftPanelItems(
     const panel = registered.get(tab);
     let children: ReactNode = null;
     if (tab === "documents") children = DocumentList ? <DocumentList {...documentListProps} /> : null;
-    else if (panel) children = panel.render({ active, reveal: null });
+    else if (panel) children = panel.render({ active, reveal: null, openers });
     const label = panel ? t(panel.labelKey) || panel.labelKey : t(labelKey);
     return { key: tab, label, children };
   });
