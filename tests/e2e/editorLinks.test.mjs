@@ -13,12 +13,10 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { autoSaveHome, cleanup, openInEditor, repoRoot } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
-
-const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
 
 // Every language's text of an editor message, read from the page's sources.
 function editorTexts(section, key, vars = {}) {
@@ -30,26 +28,6 @@ function editorTexts(section, key, vars = {}) {
     assert.ok(m, `${lang} has editor:${section}.${key}`);
     return JSON.parse(`"${m[1]}"`).replace(/\{\{(\w+)\}\}/g, (_, name) => vars[name] ?? "");
   });
-}
-
-// A user who saves automatically, so the document's file shows what the editor holds.
-async function autoSaveHome() {
-  const home = makeHome();
-  const { driver, stop } = await startProgram({ home });
-  try {
-    await waitForHost(driver);
-    await driver.executeScript("localStorage.setItem('editor-preferences', JSON.stringify({ desktopSaveMode: 'auto' }))");
-  } finally {
-    await stop();
-  }
-  return home;
-}
-
-async function openInEditor(home, file) {
-  const program = await startProgram({ home, args: [file] });
-  await waitForHost(program.driver);
-  await program.driver.wait(until.elementLocated(EDITOR), 20000);
-  return program;
 }
 
 async function waitForFile(driver, file, test, timeout = 10000) {

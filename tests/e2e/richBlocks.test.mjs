@@ -8,31 +8,12 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { autoSaveHome, cleanup, openInEditor, repoRoot } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
 
 const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
-
-async function autoSaveHome() {
-  const home = makeHome();
-  const { driver, stop } = await startProgram({ home });
-  try {
-    await waitForHost(driver);
-    await driver.executeScript("localStorage.setItem('editor-preferences', JSON.stringify({ desktopSaveMode: 'auto' }))");
-  } finally {
-    await stop();
-  }
-  return home;
-}
-
-async function openInEditor(home, file) {
-  const program = await startProgram({ home, args: [file] });
-  await waitForHost(program.driver);
-  const editor = await program.driver.wait(until.elementLocated(EDITOR), 20000);
-  return { ...program, editor };
-}
 
 // Waits for a selector inside the editor; on a time-out reports what the editor shows.
 async function waitFor(driver, selector, timeout = 20000) {
