@@ -1,6 +1,6 @@
 // The left panel's tabs: the documents list, and the contributed tabs of the
-// side-panel registry (outline, cheatsheet, shortcuts). The workspace and
-// search tabs stay empty until the workspace panels land.
+// side-panel registry (workspace, search, outline, cheatsheet, shortcuts),
+// which open the workspace's images and media through the frame's openers.
 import type { ComponentType, ReactNode } from "react";
 import type { DocumentListProps } from "../../ports/documents";
 import { listSiderPanels, type SiderPanelOpeners } from "../dialogs/registries";
