@@ -11,6 +11,7 @@ import { reloadPage } from "../shell/platform/reload";
 import { createEditorSession, type EditorSession } from "./editorSession";
 import { EditorManager } from "./editorManager";
 import { createEditorRuntime, documentTitle, exportMarkdownAs, notifyEditor, previousVersionOf, sessionPreferences } from "./editorRuntime";
+import { EditorOverlays } from "./overlays/EditorOverlays";
 import { isSaveShortcut } from "./saveShortcut";
 import { editorCommandHooks, followSelectionState } from "./useEditorCommands";
 import "./editor.css";
@@ -171,6 +172,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
         data-editor-commands="true"
         aria-placeholder={t("core.placeholder")}
       />
+      {session ? <EditorOverlays /> : null}
     </section>
   );
 }

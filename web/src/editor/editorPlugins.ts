@@ -1,7 +1,7 @@
-// The editor plugins of a session: each one is the Markdown engine's part of
-// that plugin (its nodes, marks and syntax plugins) with the editing side
-// added (input rules, ProseMirror plugins). Features that are not built yet
-// have no entry.
+// The editor plugins of a session, in the manifest's order: each is the
+// Markdown engine's part of that plugin (its nodes, marks and syntax plugins)
+// with the editing side added (input rules, node views, ProseMirror plugins).
+// Manifest entries whose feature is not built yet have no record.
 import type { InputRule } from "prosemirror-inputrules";
 import type { Schema } from "prosemirror-model";
 import {
@@ -17,10 +17,55 @@ import {
   type ManifestEntry,
   type MarkExtension,
 } from "../markdown";
+import { alertEditorPlugin } from "./alerts/alertPlugin";
 import { doubleSpaceExitPlugin } from "./behaviours";
+import { emojiEditorPlugin } from "./emoji/emojiPlugin";
+import { findReplaceEditorPlugin } from "./findReplace/findReplacePlugin";
+import { footnoteEditorPlugin } from "./footnotes/footnotePlugin";
 import { highlightRules, htmlTagRule, type RuleSource } from "./inputRules";
+import { outlineEditorPlugin } from "./outline/headingIndex";
+import { registerEditorOverlays } from "./overlays/editorOverlays";
+import { slashEditorPlugin } from "./slash/slashPlugin";
+import { tableEditorPlugin } from "./tables/tablePlugins";
+import { contextMenuEditorPlugin } from "./toolbar/contextMenuPlugin";
+import { selectionToolbarEditorPlugin } from "./toolbar/selectionToolbarPlugin";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
+
+/** The manifest's ids in order; `after` is kept from the engine's parts. */
+const MANIFEST_IDS = [
+  "supersub",
+  "emoji",
+  "highlight",
+  "toc",
+  "code-block",
+  "underline",
+  "kbd",
+  "slash-command",
+  "double-space-exit",
+  "table-ui",
+  "image",
+  "selection-toolbar",
+  "context-menu",
+  "link-tooltip",
+  "cursor",
+  "blockquote-alert",
+  "clipboard",
+  "footnote",
+  "math",
+  "mermaid",
+  "yaml-frontmatter",
+  "outline",
+  "find-replace",
+  "block-handle",
+  "drag-move",
+  "entry-drop",
+  "ai",
+  "writing-aid",
+] as const;
+
+/** The editing side of a manifest entry: given the engine's part (if any), the whole record. */
+type EditorSide = (part: EditorPlugin | undefined, source: RuleSource) => EditorPlugin;
 
 /** Mark input rules added to the engine's marks, by mark name. */
 function markRulesFor(source: RuleSource): Record<string, (schema: Schema) => InputRule[]> {
@@ -33,29 +78,44 @@ function markRulesFor(source: RuleSource): Record<string, (schema: Schema) => In
   };
 }
 
-function withMarkRules(plugin: EditorPlugin, rules: Record<string, (schema: Schema) => InputRule[]>): EditorPlugin {
+function withMarkRules(plugin: EditorPlugin, source: RuleSource): EditorPlugin {
+  const rules = markRulesFor(source);
   if (!plugin.marks) return plugin;
   const marks: MarkExtension[] = plugin.marks.map((m) => (rules[m.name] ? { ...m, inputRules: rules[m.name] } : m));
   return { ...plugin, marks };
 }
 
+const EDITOR_SIDES: Partial<Record<(typeof MANIFEST_IDS)[number], EditorSide>> = {
+  emoji: (part, source) => emojiEditorPlugin(part!, source),
+  "slash-command": () => slashEditorPlugin(),
+  "double-space-exit": () => ({ name: "double-space-exit-behavior", pmPlugins: [doubleSpaceExitPlugin()] }),
+  "table-ui": (part) => tableEditorPlugin(part!),
+  "selection-toolbar": () => selectionToolbarEditorPlugin(),
+  "context-menu": () => contextMenuEditorPlugin(),
+  "blockquote-alert": (part) => alertEditorPlugin(part!),
+  footnote: (part) => footnoteEditorPlugin(part!),
+  outline: () => outlineEditorPlugin(),
+  "find-replace": () => findReplaceEditorPlugin(),
+};
+
 /** The manifest of the editor plugins that exist, in their order. */
 export function editorManifest(source: RuleSource): ManifestEntry[] {
-  const rules = markRulesFor(source);
-  const entries: ManifestEntry[] = markdownPluginParts.map((part) => ({
-    id: part.id,
-    after: part.after,
-    create: () => withMarkRules(part.plugin, rules),
-  }));
-  const at = entries.findIndex((e) => e.id === "kbd") + 1;
-  entries.splice(at, 0, {
-    id: "double-space-exit",
-    create: () => ({ name: "double-space-exit-behavior", pmPlugins: [doubleSpaceExitPlugin()] }),
-  });
+  const parts = new Map(markdownPluginParts.map((p) => [p.id, p] as const));
+  const entries: ManifestEntry[] = [];
+  for (const id of MANIFEST_IDS) {
+    const part = parts.get(id);
+    const side = EDITOR_SIDES[id];
+    if (!part && !side) continue;
+    entries.push({
+      id,
+      after: part?.after,
+      create: () => (side ? side(part?.plugin, source) : withMarkRules(part!.plugin, source)),
+    });
+  }
   return entries;
 }
 
-/** Registers the editor plugins into the session's context and builds its schema. */
+/** Registers the editor plugins and the overlays into the session's context and builds its schema. */
 export function installEditorPlugins(context: EditorContext, source: RuleSource): void {
   const quiet = console.info;
   console.info = () => {};
@@ -64,6 +124,7 @@ export function installEditorPlugins(context: EditorContext, source: RuleSource)
   } finally {
     console.info = quiet;
   }
+  registerEditorOverlays();
   buildDynamicSchema(context);
   log(`所有插件已初始化（共 ${registeredPlugins(context).length} 个）`);
 }

@@ -25,11 +25,13 @@ import {
 } from "../markdown";
 import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
 import { createCommandSet } from "./commands";
+import { autocompletePlugin } from "./completion/autocompletePlugin";
 import { installEditorPlugins, pluginInputRules, pluginProseMirrorPlugins } from "./editorPlugins";
 import { htmlToDoc, htmlToSlice } from "./ingestHtml";
 import { buildInputRules, type RuleSource } from "./inputRules";
 import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
+import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 
 export type SessionEvents = {
   docChanged: { markdown: string };
@@ -111,6 +113,13 @@ function createEvents() {
     },
   };
   return events;
+}
+
+const viewSessions = new WeakMap<EditorView, EditorSession>();
+
+/** The session a view belongs to, for features that need its context (writing a fragment, parsing). */
+export function sessionOfView(view: EditorView | null | undefined): EditorSession | null {
+  return (view && viewSessions.get(view)) ?? null;
 }
 
 export async function createEditorSession(options: EditorSessionOptions): Promise<EditorSession> {
@@ -285,6 +294,7 @@ export class EditorSession {
       }
     });
     this.context.set(editorViewSlice, this);
+    viewSessions.set(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     timeStage("session.commands", () => {
       for (const [name, command] of Object.entries(createCommandSet(this.schema))) this.protocols.commands.register(name, command);
@@ -308,6 +318,8 @@ export class EditorSession {
       dropCursor({ width: 2, color: "var(--color-primary, #5e81ac)" }),
       gapCursor(),
       this.monitor.plugin,
+      viewUpdateSignalPlugin(),
+      autocompletePlugin(),
       trailingParagraphPlugin(),
       taskListClickPlugin(),
       ...pluginProseMirrorPlugins(this.context),
@@ -408,6 +420,16 @@ export class EditorSession {
       if (result.degraded) this.callSafely("onSerializeFallback", () => this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error));
       return result.markdown;
     });
+  }
+
+  /** The Markdown of a document other than the shown one (a copied table, a selection), written normalised. */
+  writeDetached(doc: Node): WriteResult {
+    return serializeDocumentResult(doc, {}, undefined, this.context, null);
+  }
+
+  /** Parses Markdown with the session's schema and plugins without touching the document (a paste). */
+  parseDetached(text: string): Promise<ParseResult> {
+    return this.parse(text);
   }
 
   /** The document the text last emitted (or loaded) was written from, when it is still the shown one. */

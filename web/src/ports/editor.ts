@@ -51,6 +51,20 @@ export interface MarkdownEditorProps {
   onContentChange?(markdown: string): void;
 }
 
+export interface ToolbarProps {
+  visible: boolean;
+  documentTitle?: string;
+  documentId?: string | null;
+  documentCreatedAt?: number | null;
+  getDocumentUpdatedAt?: () => number | null;
+  onCloseDocument?: () => void;
+}
+
+export interface MarkdownSourceViewProps {
+  docId: string;
+  onClose(): void;
+}
+
 const emptyEditorState = createObservable<EditorManagerState>({ view: null, commands: null, selectionState: null });
 
 export interface EditorPort {
@@ -60,6 +74,20 @@ export interface EditorPort {
   editorManager: EditorManager;
   /** The document area's editor; null until the editor module is installed. */
   MarkdownEditor: ComponentType<MarkdownEditorProps> | null;
+  /** The toolbar over the document; while mounted it keeps `--app-toolbar-offset` at its height + 16 px. */
+  Toolbar: ComponentType<ToolbarProps> | null;
+  /** The shown document's Markdown, read-only, with line numbers. */
+  MarkdownSourceView: ComponentType<MarkdownSourceViewProps> | null;
+  /** Opens the find bar of the shown editor; without a query a non-blank selection becomes it. */
+  openFindReplace(query?: string): void;
+  /** Shows or hides the find bar's replace row. */
+  setFindReplaceMode(on: boolean): void;
+  /** Inserts a table at the selection; false without a view or when it could not be inserted. */
+  insertTable(view: EditorView | null, rows?: number, columns?: number): boolean;
+  /** Removes the footnotes after links when any link carries one, else adds one after every link. */
+  toggleLinkFootnotes(view: EditorView | null): void;
+  /** Inserts a footnote reference with a new number at the selection and opens its bubble. */
+  insertFootnoteReference(view: EditorView | null): void;
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
@@ -93,6 +121,13 @@ export const editorPort = createPort<EditorPort>("editor", {
     waitForDocumentReady: async () => false,
   },
   MarkdownEditor: null,
+  Toolbar: null,
+  MarkdownSourceView: null,
+  openFindReplace: () => undefined,
+  setFindReplaceMode: () => undefined,
+  insertTable: () => false,
+  toggleLinkFootnotes: () => undefined,
+  insertFootnoteReference: () => undefined,
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),

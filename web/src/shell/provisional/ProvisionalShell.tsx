@@ -59,6 +59,7 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
   useExternalChangeWatch(active?.id ?? null, active?.filePath ?? null, diskAlerts.report);
 
   const Editor = editorPort().MarkdownEditor;
+  const Toolbar = editorPort().Toolbar;
 
   return (
     <main data-testid="app-root" className="provisional-shell">
@@ -79,7 +80,10 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
       <RecoveredDrafts drafts={state.recovered} onRestore={(id) => void session.switchDocument(id)} />
       <section className="provisional-shell__body">
         {active && Editor ? (
-          <Editor docId={active.id} initialContent={state.persisted.get(active.id) ?? ""} contentRevisions={state.revisions} />
+          <div className="provisional-shell__editor">
+            {Toolbar ? <Toolbar visible documentTitle={activeName} documentId={active.id} /> : null}
+            <Editor docId={active.id} initialContent={state.persisted.get(active.id) ?? ""} contentRevisions={state.revisions} />
+          </div>
         ) : (
           <div className="provisional-shell__empty" data-testid="empty-state">
             {state.initError ?? t(state.isLoaded ? "emptyClosedTitle" : "loadingList")}
