@@ -32,6 +32,7 @@ import { buildInputRules, type RuleSource } from "./inputRules";
 import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
+import { rememberSession } from "./viewSessions";
 
 export type SessionEvents = {
   docChanged: { markdown: string };
@@ -113,13 +114,6 @@ function createEvents() {
     },
   };
   return events;
-}
-
-const viewSessions = new WeakMap<EditorView, EditorSession>();
-
-/** The session a view belongs to, for features that need its context (writing a fragment, parsing). */
-export function sessionOfView(view: EditorView | null | undefined): EditorSession | null {
-  return (view && viewSessions.get(view)) ?? null;
 }
 
 export async function createEditorSession(options: EditorSessionOptions): Promise<EditorSession> {
@@ -294,7 +288,7 @@ export class EditorSession {
       }
     });
     this.context.set(editorViewSlice, this);
-    viewSessions.set(this.view, this);
+    rememberSession(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     timeStage("session.commands", () => {
       for (const [name, command] of Object.entries(createCommandSet(this.schema))) this.protocols.commands.register(name, command);

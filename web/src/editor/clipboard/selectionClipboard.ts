@@ -6,7 +6,7 @@ import type { EditorView } from "prosemirror-view";
 import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
 import { showNotice } from "../../shell/actions";
-import { sessionOfView } from "../editorSession";
+import { sessionOfView } from "../viewSessions";
 import { copyToClipboardAction, type ClipboardPayload } from "./clipboardAction";
 
 function selectionDoc(view: EditorView): Node {

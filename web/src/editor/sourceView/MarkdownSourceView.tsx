@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { IconFont } from "../../shell/chrome/IconFont";
 import { copyToClipboardAction } from "../clipboard/clipboardAction";
 import { EditorManager } from "../editorManager";
-import { sessionOfView } from "../editorSession";
+import { sessionOfView } from "../viewSessions";
 import { sourceLines } from "./sourceLines";
 import "./sourceView.css";
 

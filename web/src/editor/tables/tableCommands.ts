@@ -19,7 +19,7 @@ import { translate } from "../../i18n";
 import { showNotice } from "../../shell/actions";
 import { copyToClipboardAction } from "../clipboard/clipboardAction";
 import { tableNode } from "../commands";
-import { sessionOfView } from "../editorSession";
+import { sessionOfView } from "../viewSessions";
 
 export type TableAlign = "left" | "center" | "right" | null;
 
