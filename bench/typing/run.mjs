@@ -1,15 +1,21 @@
 // Typing benchmark in the real program (WebKitGTK through WebDriver, under
 // Xvfb): the time from a key event to the next painted frame while typing
 // into an empty document and into a generated 5,000-paragraph one (median and
-// 95th percentile, and their ratio), and the time from handing the program a
-// 200 KB and a 1 MB document to the first editable frame.
+// 95th percentile, and their ratio), the time from handing the program a
+// 200 KB and a 1 MB document to the first editable frame, and find as you
+// type in a 30,000-character and a 1 MB document (key in the find field to
+// the painted highlight) beside typing in the same documents.
 //
 // Run (after ./scripts/build.sh):
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys]
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { cleanup, makeHome, programPath, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+import { createRequire } from "node:module";
+import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+
+const require = createRequire(join(repoRoot, "web/package.json"));
+const { Key } = require("selenium-webdriver");
 
 const KEYS = Number(process.argv[2] ?? 300);
 const FRAME_MS = 16;
@@ -28,6 +34,17 @@ function ofSize(bytes) {
   let text = "";
   for (let n = 0; text.length < bytes; n += 500) {
     text += `## Section ${n}\n\n` + paragraphs(500) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
+  }
+  return text;
+}
+
+/** Whole paragraphs up to about `chars` characters. */
+function ofChars(chars) {
+  const all = paragraphs(Math.ceil(chars / 40)).split("\n\n");
+  let text = "";
+  for (const p of all) {
+    if (text.length + p.length + 2 > chars) break;
+    text += p + "\n\n";
   }
   return text;
 }
@@ -58,12 +75,21 @@ async function focusEnd(driver) {
   `);
 }
 
-async function typingLatency(home, file) {
+/** Runs `body` with the program showing the file in the editor, the caret at its end. */
+async function withDocument(home, file, body) {
   const { driver, stop } = await startProgram({ home, args: [file] });
   try {
     await waitForHost(driver);
     await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror')`), 60000);
     await focusEnd(driver);
+    return await body(driver);
+  } finally {
+    await stop();
+  }
+}
+
+const typingLatency = (home, file) =>
+  withDocument(home, file, async (driver) => {
     const text = "the quick brown fox jumps over the lazy dog ";
     // Warm-up keys first (code paths compiled, lazy modules loaded), then the measured ones.
     for (let i = 0; i < 30; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
@@ -72,10 +98,41 @@ async function typingLatency(home, file) {
     for (let i = 0; i < KEYS; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
     await new Promise((r) => setTimeout(r, 500));
     return stats(await driver.executeScript("return window.__keyLatency"));
-  } finally {
-    await stop();
-  }
-}
+  });
+
+// Records, in the page, the time from each key press in the find field to the
+// first frame after it that shows the highlight of the new query.
+const INSTALL_FIND_PROBE = `
+  window.__findLatency = [];
+  const field = document.querySelector('[data-testid="find-query"]');
+  field.addEventListener("keydown", () => {
+    const start = performance.now();
+    const settle = () => requestAnimationFrame(() => setTimeout(() => {
+      const query = field.value.toLowerCase();
+      const current = document.querySelector(".find-match-current");
+      if (current && current.textContent.toLowerCase() === query) window.__findLatency.push(performance.now() - start);
+      else if (performance.now() - start < 5000) settle();
+    }, 0));
+    settle();
+  }, true);
+`;
+
+const findLatency = (home, file) =>
+  withDocument(home, file, async (driver) => {
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).perform();
+    await driver.wait(async () => driver.executeScript(`return document.activeElement?.getAttribute("data-testid") === "find-query"`), 10000);
+    const words = ["consectetur", "tempor", "adipiscing", "eiusmod", "paragraph"];
+    const typeWord = async (word) => {
+      for (const ch of word) await driver.actions().sendKeys(ch).perform();
+      await driver.actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys(Key.BACK_SPACE).perform();
+    };
+    await typeWord("warm");
+    await new Promise((r) => setTimeout(r, 500));
+    await driver.executeScript(INSTALL_FIND_PROBE);
+    for (let round = 0; round < 4; round++) for (const word of words) await typeWord(word);
+    await new Promise((r) => setTimeout(r, 1000));
+    return stats(await driver.executeScript("return window.__findLatency"));
+  });
 
 async function timeToEditable(home, env, driver, file) {
   await driver.executeAsyncScript(`
@@ -101,6 +158,21 @@ async function timeToEditable(home, env, driver, file) {
 
 const home = makeHome();
 try {
+  const doc30k = join(home, "doc-30k.md");
+  const doc1mFind = join(home, "doc-1m-find.md");
+  writeFileSync(doc30k, ofChars(30000));
+  writeFileSync(doc1mFind, ofSize(1024 * 1024));
+  const type30k = await typingLatency(home, doc30k);
+  const find30k = await findLatency(home, doc30k);
+  const type1m = await typingLatency(home, doc1mFind);
+  const find1m = await findLatency(home, doc1mFind);
+  console.log(`key to next frame, 30,000 characters:   median ${ms(type30k.median)}  p95 ${ms(type30k.p95)}  (n=${type30k.n})`);
+  console.log(`find key to highlight, 30,000 chars:     median ${ms(find30k.median)}  p95 ${ms(find30k.p95)}  (n=${find30k.n})`);
+  console.log(`key to next frame, 1 MB:                 median ${ms(type1m.median)}  p95 ${ms(type1m.p95)}  (n=${type1m.n})`);
+  console.log(`find key to highlight, 1 MB:             median ${ms(find1m.median)}  p95 ${ms(find1m.p95)}  (n=${find1m.n})`);
+  console.log(`ratio find/typing, 30,000 characters:    median ${(find30k.median / type30k.median).toFixed(2)}x  p95 ${(find30k.p95 / type30k.p95).toFixed(2)}x`);
+  console.log(`ratio find/typing, 1 MB:                 median ${(find1m.median / type1m.median).toFixed(2)}x  p95 ${(find1m.p95 / type1m.p95).toFixed(2)}x`);
+
   const empty = join(home, "empty.md");
   const large = join(home, "large.md");
   writeFileSync(empty, "");

@@ -50,7 +50,7 @@ function Toolbar({ target, top, left }: { target: AlertTarget; top: number; left
   };
   const kinds: Array<AlertType | "default"> = ["default", ...ALERT_TYPES];
   return (
-    <div className="alert-toolbar" data-editor-chrome="true" data-testid="alert-toolbar" style={{ top, left, width: WIDTH }}>
+    <div className="alert-toolbar editor-floating" data-editor-chrome="true" data-testid="alert-toolbar" style={{ top, left, width: WIDTH }}>
       <div className="alert-toolbar__row">
         {kinds.map((kind) => {
           const active = (type ?? "default") === kind;

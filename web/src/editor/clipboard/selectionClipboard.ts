@@ -59,27 +59,18 @@ export async function copySelection(view: EditorView, cut: boolean): Promise<boo
   return copied;
 }
 
-export function copyMarkdownOfSelection(view: EditorView): boolean {
+function copyText(view: EditorView, text: () => string, label: string, done: string): boolean {
   if (view.state.selection.empty) return false;
-  const text = markdownOf(view);
-  void copyToClipboardAction({
-    label: translate("editor:clipboard.copyingMarkdown"),
-    doneTitle: translate("editor:clipboard.copiedMarkdown"),
-    payload: () => ({ text }),
-  });
+  const payload = { text: text() };
+  void copyToClipboardAction({ label: translate(label), doneTitle: translate(done), payload: () => payload });
   return true;
 }
 
-export function copyPlainTextOfSelection(view: EditorView): boolean {
-  if (view.state.selection.empty) return false;
-  const text = plainOf(view);
-  void copyToClipboardAction({
-    label: translate("editor:clipboard.copyingPlain"),
-    doneTitle: translate("editor:clipboard.copiedPlain"),
-    payload: () => ({ text }),
-  });
-  return true;
-}
+export const copyMarkdownOfSelection = (view: EditorView) =>
+  copyText(view, () => markdownOf(view), "editor:clipboard.copyingMarkdown", "editor:clipboard.copiedMarkdown");
+
+export const copyPlainTextOfSelection = (view: EditorView) =>
+  copyText(view, () => plainOf(view), "editor:clipboard.copyingPlain", "editor:clipboard.copiedPlain");
 
 /** Parses the text as Markdown and inserts it at the selection; plain paragraphs when parsing fails. */
 export async function pasteMarkdown(view: EditorView, text: string): Promise<void> {

@@ -1,12 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
-import { TextSelection } from "prosemirror-state";
 import { initI18n, translate } from "../../i18n";
 import type { EditorSession } from "../editorSession";
 import { emojiPicker, RECENTS_MAX, searchEmoji, withRecent } from "../emoji/emojiStore";
 import { EMOJI, EMOJI_CATEGORIES } from "../emoji/emojiTable";
 import { closeSlashMenu, groupSizes, moveInGrid, slashMenu } from "../slash/slashPlugin";
-import { press, sessionWith, type } from "../testSession";
+import { press, selectText, sessionWith, toEndOfFirstBlock, type } from "../testSession";
 import { closeFormatCompletion, formatCompletion } from "./autocompletePlugin";
 
 let session: EditorSession | null = null;
@@ -23,15 +22,8 @@ afterEach(() => {
 /** A session with the cursor at the end of the first text holding `text` (or of the first block). */
 async function at(markdown: string, text?: string): Promise<EditorSession> {
   session = await sessionWith(markdown);
-  const { doc } = session.view.state;
-  let pos = doc.firstChild!.nodeSize - 1;
-  if (text) {
-    doc.descendants((node, p) => {
-      if (node.isText && node.text!.includes(text)) pos = p + node.text!.indexOf(text) + text.length;
-      return !node.isText;
-    });
-  }
-  session.view.dispatch(session.view.state.tr.setSelection(TextSelection.create(doc, pos)));
+  if (text) selectText(session.view, text, true);
+  else toEndOfFirstBlock(session.view);
   return session;
 }
 
@@ -66,11 +58,24 @@ describe("format completion", () => {
     expect(s.view.state.doc.firstChild!.textContent).toBe("");
   });
 
-  it(": opens the emoji picker at the colon instead of the format menu", async () => {
+  it(": opens the emoji picker at the colon; typing on in the document filters it and Enter inserts", async () => {
     const s = await at("say");
     type(s.view, " :");
-    expect(emojiPicker.get()).toEqual({ triggerPos: 5 });
+    expect(emojiPicker.get()).toEqual({ triggerPos: 5, query: "", active: 0 });
     expect(formatCompletion.get()).toBeNull();
+    type(s.view, "smi");
+    expect(emojiPicker.get()).toMatchObject({ query: "smi" });
+    expect(press(s.view, "ArrowDown")).toBe(true);
+    expect(press(s.view, "Enter")).toBe(true);
+    expect(emojiPicker.get()).toBeNull();
+    expect(s.getMarkdown()).toBe(`say :${searchEmoji("smi")[1].name}:\n`);
+  });
+
+  it("a blank after the colon closes the emoji picker and the text stays as typed", async () => {
+    const s = await at("Note");
+    type(s.view, ": x");
+    expect(emojiPicker.get()).toBeNull();
+    expect(s.getMarkdown()).toBe("Note: x\n");
   });
 });
 

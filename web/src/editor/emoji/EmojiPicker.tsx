@@ -1,53 +1,48 @@
-// The emoji picker: a search field over the shortcodes, the recent emoji and
-// the eight categories; arrows move over what is shown, Enter inserts.
+// The emoji picker: a search over the shortcodes, the recent emoji and the
+// eight categories; arrows move over what is shown, Enter inserts. Opened
+// from the toolbar it has a search field of its own; opened by a typed ":"
+// it shows what was typed after the colon, and the editor keeps the keys.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { Button, Input, type InputRef } from "antd";
 import { useTranslation } from "react-i18next";
 import { useStore } from "../overlays/useEditorView";
-import { EMOJI, EMOJI_CATEGORIES, type EmojiEntry } from "./emojiTable";
-import { clearRecents, emojiRecents, refreshRecents, searchEmoji } from "./emojiStore";
+import type { EmojiEntry } from "./emojiTable";
+import { clearRecents, emojiRecents, refreshRecents, shownEmoji } from "./emojiStore";
 import "../completion/completion.css";
 
-const byShortcode = new Map(EMOJI.map((e) => [e.shortcode, e] as const));
-
-interface Group {
-  key: string;
-  title: string;
-  items: EmojiEntry[];
-  clearable?: boolean;
+export interface EmojiPickerProps {
+  onPick(entry: EmojiEntry): void;
+  onClose(): void;
+  /** Given: the query typed in the document and the highlighted emoji (the editor moves it). */
+  typed?: { query: string; active: number };
 }
 
-export function EmojiPicker({ onPick, onClose, className }: { onPick(entry: EmojiEntry): void; onClose(): void; className?: string }) {
+export function EmojiPicker({ onPick, onClose, typed }: EmojiPickerProps) {
   const { t } = useTranslation("editor");
-  const [query, setQuery] = useState("");
-  const [active, setActive] = useState(0);
+  const [ownQuery, setOwnQuery] = useState("");
+  const [ownActive, setOwnActive] = useState(0);
   const input = useRef<InputRef>(null);
+  const body = useRef<HTMLDivElement>(null);
   const recents = useStore(emojiRecents);
+  const query = typed ? typed.query : ownQuery;
   useEffect(() => {
     refreshRecents();
-    input.current?.focus();
+    if (!typed) input.current?.focus();
+    // The focus is taken once, when the picker opens.
   }, []);
 
-  const groups: Group[] = useMemo(() => {
-    if (query.trim()) {
-      const found = searchEmoji(query);
-      return found.length ? [{ key: "search", title: t("emoji.searchResults", { count: found.length }), items: found }] : [];
-    }
-    const out: Group[] = [];
-    const recent = recents.map((s) => byShortcode.get(s)).filter((e): e is EmojiEntry => !!e);
-    if (recent.length) out.push({ key: "recent", title: t("emoji.recent"), items: recent, clearable: true });
-    for (const c of EMOJI_CATEGORIES) out.push({ key: c, title: t(`emoji.category.${c}`), items: EMOJI.filter((e) => e.category === c) });
-    return out;
-  }, [query, recents, t]);
+  const groups = useMemo(() => shownEmoji(query, recents), [query, recents]);
   const flat = groups.flatMap((g) => g.items);
-  const current = Math.min(active, Math.max(0, flat.length - 1));
+  const current = Math.min(typed ? typed.active : ownActive, Math.max(0, flat.length - 1));
+  useEffect(() => {
+    body.current?.querySelector(".emoji-picker__emoji--active")?.scrollIntoView({ block: "nearest" });
+  }, [current, query]);
 
   const onKey = (e: KeyboardEvent) => {
+    if (typed) return;
     if (e.key === "ArrowDown" || e.key === "ArrowUp") {
       e.preventDefault();
-      if (!flat.length) return;
-      const by = e.key === "ArrowDown" ? 1 : -1;
-      setActive((current + by + flat.length) % flat.length);
+      if (flat.length) setOwnActive((current + (e.key === "ArrowDown" ? 1 : -1) + flat.length) % flat.length);
     } else if (e.key === "Enter") {
       e.preventDefault();
       if (flat[current]) onPick(flat[current]);
@@ -60,25 +55,26 @@ export function EmojiPicker({ onPick, onClose, className }: { onPick(entry: Emoj
 
   let index = 0;
   return (
-    <div className={`emoji-picker ${className ?? ""}`} data-testid="emoji-picker" onKeyDown={onKey}>
+    <div className={`emoji-picker${typed ? " editor-floating" : ""}`} data-testid="emoji-picker" onKeyDown={onKey}>
       <Input
         ref={input}
         size="small"
         value={query}
+        readOnly={!!typed}
         placeholder={t("emoji.searchPlaceholder")}
         onChange={(e) => {
-          setQuery(e.target.value);
-          setActive(0);
+          setOwnQuery(e.target.value);
+          setOwnActive(0);
         }}
       />
-      <div className="emoji-picker__body">
+      <div ref={body} className="emoji-picker__body">
         {groups.length === 0 ? <div className="emoji-picker__empty">{t("emoji.empty")}</div> : null}
         {groups.map((g) => (
           <section key={g.key}>
             <div className="emoji-picker__group-title">
-              <span>{g.title}</span>
+              <span>{t(g.title, { count: g.count })}</span>
               {g.clearable ? (
-                <Button size="small" type="link" onClick={() => clearRecents()}>
+                <Button size="small" type="link" onMouseDown={(e) => e.preventDefault()} onClick={() => clearRecents()}>
                   {t("emoji.clearRecent")}
                 </Button>
               ) : null}

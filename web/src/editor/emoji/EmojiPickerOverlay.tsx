@@ -1,5 +1,5 @@
-// The emoji picker opened by a ":" typed in the editor, beside the trigger,
-// over a backdrop that closes it.
+// The emoji picker opened by a ":" typed in the editor, beside the colon,
+// over a backdrop that closes it. Typing goes on in the document.
 import { OverlayGroup } from "../../shell/overlays/overlayStack";
 import { useOverlay } from "../../shell/overlays/useOverlay";
 import { placeAtPos } from "../overlays/caretPlacement";
@@ -21,8 +21,9 @@ export function EmojiPickerOverlay() {
   return (
     <>
       <div className="emoji-picker__backdrop" onMouseDown={close} />
-      <div style={{ position: "fixed", top: at.top, left: at.left, zIndex: 501 }}>
+      <div className="emoji-picker__place" style={{ top: at.top, left: at.left }} onMouseDown={(e) => e.preventDefault()}>
         <EmojiPicker
+          typed={{ query: open.query, active: open.active }}
           onClose={close}
           onPick={(entry) => {
             closeEmojiPicker();

@@ -1,11 +1,13 @@
-// The emoji picker's state, its search and the recent list. The picker
-// opens at a ":" typed outside code (or from a menu) and inserts at that
-// place, or from the toolbar's button at the selection.
+// The emoji picker's state, its search and the recent list. Opened by a ":"
+// typed outside code (or from a menu), it follows what is typed after the
+// colon in the document, so typing goes on where it was; the toolbar's
+// picker has a search field of its own and inserts at the selection.
 import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 import { pageStorage } from "../../preferences/pageStorage";
-import { EMOJI, type EmojiEntry } from "./emojiTable";
+import type { EditorState } from "prosemirror-state";
+import { EMOJI, EMOJI_CATEGORIES, type EmojiEntry } from "./emojiTable";
 
 export const RECENTS_KEY = "markdown-emoji-recents";
 export const RECENTS_MAX = 12;
@@ -13,6 +15,10 @@ export const RECENTS_MAX = 12;
 export interface EmojiPickerState {
   /** Where the ":" was typed; the text from there to the cursor is replaced by the emoji. */
   triggerPos: number;
+  /** What was typed after the colon. */
+  query: string;
+  /** The highlighted emoji among those shown. */
+  active: number;
 }
 
 export const emojiPicker = createObservable<EmojiPickerState | null>(null);
@@ -20,7 +26,7 @@ export const emojiPicker = createObservable<EmojiPickerState | null>(null);
 /** A ":" typed outside code: opens the picker there, unless it is already open. */
 export function openEmojiAt(triggerPos: number): void {
   if (emojiPicker.get()) return;
-  emojiPicker.set({ triggerPos });
+  emojiPicker.set({ triggerPos, query: "", active: 0 });
 }
 
 export function closeEmojiPicker(): void {
@@ -34,6 +40,40 @@ export function startEmojiCompletion(view: EditorView): boolean {
   openEmojiAt(at);
   view.focus();
   return true;
+}
+
+export interface EmojiGroup {
+  key: string;
+  /** Message key of the title (and its count for search results). */
+  title: string;
+  count?: number;
+  items: EmojiEntry[];
+  clearable?: boolean;
+}
+
+const byShortcode = new Map(EMOJI.map((e) => [e.shortcode, e] as const));
+
+/** What the picker shows: the search results, or the recent emoji and the eight categories. */
+export function shownEmoji(query: string, recents: readonly string[]): EmojiGroup[] {
+  if (query.trim()) {
+    const found = searchEmoji(query);
+    return found.length ? [{ key: "search", title: "editor:emoji.searchResults", count: found.length, items: found }] : [];
+  }
+  const groups: EmojiGroup[] = [];
+  const recent = recents.map((s) => byShortcode.get(s)).filter((e): e is EmojiEntry => !!e);
+  if (recent.length) groups.push({ key: "recent", title: "editor:emoji.recent", items: recent, clearable: true });
+  for (const c of EMOJI_CATEGORIES) groups.push({ key: c, title: `editor:emoji.category.${c}`, items: EMOJI.filter((e) => e.category === c) });
+  return groups;
+}
+
+/** The typed text after the colon, while it can still be a shortcode; null closes the picker. */
+export function followEmojiTrigger(state: EditorState, open: EmojiPickerState): EmojiPickerState | null {
+  const { from, empty, $from } = state.selection;
+  if (!empty || from <= open.triggerPos || state.doc.resolve(open.triggerPos).parent !== $from.parent) return null;
+  const typed = state.doc.textBetween(open.triggerPos, from, "", "");
+  const m = /^:([\w+-]{0,30})$/.exec(typed);
+  if (!m) return null;
+  return m[1] === open.query ? open : { ...open, query: m[1], active: 0 };
 }
 
 /** Shortcodes by query (without colons, lower-cased): those starting with it or holding "_" + it. */

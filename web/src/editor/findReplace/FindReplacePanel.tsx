@@ -89,7 +89,7 @@ function OpenPanel() {
   const at = placement();
 
   return (
-    <div className="find-replace-panel" data-editor-chrome="true" data-testid="find-replace" style={{ top: at.top, left: at.left, width: WIDTH }}>
+    <div className="find-replace-panel editor-floating" data-editor-chrome="true" data-testid="find-replace" style={{ top: at.top, left: at.left, width: WIDTH }}>
       <div className="find-replace-panel__row">
         <Input
           ref={queryInput}

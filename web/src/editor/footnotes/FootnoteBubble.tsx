@@ -89,7 +89,7 @@ function OpenBubble({ bubble }: { bubble: FootnoteBubbleState }) {
   return (
     <div
       ref={box}
-      className="footnote-bubble"
+      className="footnote-bubble editor-floating"
       data-editor-chrome="true"
       data-testid="footnote-bubble"
       style={{ top: at.top, left: at.left, width: WIDTH, zIndex: Z_INDEX_BUBBLE }}
@@ -135,14 +135,24 @@ function OpenBubble({ bubble }: { bubble: FootnoteBubbleState }) {
         <Tooltip title={t(bubble.source === "ref" ? "footnote.locateToBottom" : "footnote.locateToBody")}>
           <Button size="small" type="text" icon={<AimOutlined />} aria-label={t(bubble.source === "ref" ? "footnote.locateToBottom" : "footnote.locateToBody")} onClick={locate} />
         </Tooltip>
-        <span className="footnote-bubble__spacer" />
-        <Button size="small" onClick={() => finish(false)}>
-          {t("common:cancel")}
-        </Button>
-        <Button size="small" type="primary" onClick={() => finish(true)}>
-          {t("common:save")}
-        </Button>
+        <CancelSave onCancel={() => finish(false)} onSave={() => finish(true)} />
       </div>
     </div>
+  );
+}
+
+/** The cancel and save buttons at the end of a footnote bubble's or toolbar's last row. */
+export function CancelSave({ onCancel, onSave }: { onCancel(): void; onSave(): void }) {
+  const { t } = useTranslation("common");
+  return (
+    <>
+      <span className="footnote-bubble__spacer" />
+      <Button size="small" onClick={onCancel}>
+        {t("cancel")}
+      </Button>
+      <Button size="small" type="primary" onClick={onSave}>
+        {t("save")}
+      </Button>
+    </>
   );
 }

@@ -7,6 +7,7 @@ import { pageMessage } from "../../base/pageMessage";
 import { OverlayGroup } from "../../shell/overlays/overlayStack";
 import { useOverlay } from "../../shell/overlays/useOverlay";
 import { useEditorView, useStore } from "../overlays/useEditorView";
+import { CancelSave } from "./FootnoteBubble";
 import { setFootnoteTitle } from "./footnoteCommands";
 import { defaultFootnoteTitle, footnoteTitleToolbar, type FootnoteTitleState } from "./footnoteState";
 import "./footnotes.css";
@@ -44,7 +45,7 @@ function OpenToolbar({ state }: { state: FootnoteTitleState }) {
 
   return (
     <div
-      className="ravlomd-footnote-toolbar"
+      className="ravlomd-footnote-toolbar editor-floating"
       data-editor-chrome="true"
       style={{ top: Math.max(MARGIN, Math.min(top, window.innerHeight - HEIGHT - MARGIN)), left, width: WIDTH }}
       onKeyDown={(e) => {
@@ -82,13 +83,7 @@ function OpenToolbar({ state }: { state: FootnoteTitleState }) {
             </Button>
           </Tooltip>
         ) : null}
-        <span className="footnote-bubble__spacer" />
-        <Button size="small" onClick={close}>
-          {t("common:cancel")}
-        </Button>
-        <Button size="small" type="primary" onClick={() => save(text)}>
-          {t("common:save")}
-        </Button>
+        <CancelSave onCancel={close} onSave={() => save(text)} />
       </div>
     </div>
   );

@@ -9,6 +9,7 @@ import { Decoration, DecorationSet, type EditorView, type NodeView } from "prose
 import { translate } from "../../i18n";
 import type { EditorPlugin } from "../../markdown";
 import { changedRanges } from "../docChanges";
+import { positionOfTarget } from "../domTargets";
 import { insertFootnoteReference, openBubbleForRef } from "./footnoteCommands";
 import { cleanFootnoteMeta, defaultFootnoteTitle, footnoteBubble, footnoteRefs, footnoteTitleToolbar, relabelFootnotes, type FootnoteRef } from "./footnoteState";
 
@@ -182,14 +183,8 @@ export function footnotePlugin(): Plugin<FootnoteState> {
       },
       handleDOMEvents: {
         click(view, event) {
-          const sup = event.target instanceof Element ? event.target.closest("sup[data-editor=footnote-sup]") : null;
-          if (!sup || !view.dom.contains(sup)) return false;
-          let pos: number;
-          try {
-            pos = view.posAtDOM(sup, 0);
-          } catch {
-            return false;
-          }
+          const pos = positionOfTarget(view, event.target, "sup[data-editor=footnote-sup]");
+          if (pos === null) return false;
           const ref = footnoteKey.getState(view.state)?.refs.find((r) => r.pos === pos || r.pos === pos - 1);
           if (!ref) return false;
           footnoteTitleToolbar.set(null);

@@ -1,8 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith, type } from "../testSession";
+import { selectText, sessionWith, type } from "../testSession";
 import { insertFootnoteReference, saveFootnoteContent, setFootnoteTitle, toggleLinkFootnotes } from "./footnoteCommands";
 import { footnoteBubble, footnoteRefs } from "./footnoteState";
 
@@ -13,15 +12,7 @@ afterEach(() => {
   footnoteBubble.set(null);
 });
 
-/** Puts the cursor at the end of the top-level block holding `text`. */
-function cursorAfter(s: EditorSession, text: string): void {
-  let at = -1;
-  s.view.state.doc.descendants((node, pos) => {
-    if (at < 0 && node.isText && node.text!.includes(text)) at = pos + node.text!.indexOf(text) + text.length;
-    return at < 0;
-  });
-  s.view.dispatch(s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, at)));
-}
+const cursorAfter = (s: EditorSession, text: string) => selectText(s.view, text, true);
 
 const shown = (s: EditorSession) => [...s.view.dom.querySelectorAll("sup[data-editor=footnote-sup]")].map((el) => el.textContent);
 

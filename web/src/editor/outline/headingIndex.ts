@@ -47,7 +47,7 @@ export function headingMonitorPlugin(): Plugin {
     key: new PluginKey("heading-monitor"),
     view: () => ({
       update(view, prev) {
-        if (view.state.doc === prev.doc) return;
+        if (view.state.doc === prev.doc || listeners.size === 0) return;
         const items = headings(view);
         for (const listener of [...listeners]) listener(view, items);
       },

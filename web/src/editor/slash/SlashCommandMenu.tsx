@@ -42,7 +42,7 @@ export function SlashCommandMenu() {
     : CATEGORY_ORDER.map((c) => ({ c, commands: menu.shown.filter((s) => s.category === c) })).filter((g) => g.commands.length);
 
   return (
-    <div ref={box} className="slash-menu" data-editor-chrome="true" data-testid="slash-menu" style={{ ...at, width: WIDTH, maxHeight: MAX_HEIGHT }} onMouseDown={(e) => e.preventDefault()}>
+    <div ref={box} className="slash-menu editor-floating" data-editor-chrome="true" data-testid="slash-menu" style={{ ...at, width: WIDTH, maxHeight: MAX_HEIGHT }} onMouseDown={(e) => e.preventDefault()}>
       {menu.shown.length === 0 ? <div className="slash-menu__empty">{t("slash.empty")}</div> : null}
       {groups
         ? groups.map((g) => (

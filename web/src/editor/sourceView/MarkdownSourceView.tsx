@@ -4,17 +4,13 @@ import { useEffect, useState } from "react";
 import { Button, Tooltip } from "antd";
 import { CloseOutlined, CopyOutlined } from "@ant-design/icons";
 import { useTranslation } from "react-i18next";
+import type { MarkdownSourceViewProps } from "../../ports/editor";
 import { IconFont } from "../../shell/chrome/IconFont";
 import { copyToClipboardAction } from "../clipboard/clipboardAction";
 import { EditorManager } from "../editorManager";
 import { sessionOfView } from "../viewSessions";
 import { sourceLines } from "./sourceLines";
 import "./sourceView.css";
-
-export interface MarkdownSourceViewProps {
-  docId: string;
-  onClose(): void;
-}
 
 function useCurrentMarkdown(docId: string): string | null {
   const [text, setText] = useState<string | null>(() => EditorManager.getCurrentMarkdown(docId));

@@ -8,6 +8,7 @@ import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 import type { EditorPlugin } from "../../markdown";
 import { changedRanges, nodesTouched } from "../docChanges";
+import { positionOfTarget } from "../domTargets";
 import { normalisedCellContent } from "./cellContent";
 
 const ALIGNS = new Set(["left", "center", "right"]);
@@ -157,14 +158,8 @@ export function tableHandlePlugin(): Plugin {
     props: {
       handleDOMEvents: {
         mouseover(view, event) {
-          const target = event.target instanceof Element ? event.target.closest("td, th") : null;
-          if (!target || !view.dom.contains(target)) return false;
-          let pos: number;
-          try {
-            pos = view.posAtDOM(target, 0);
-          } catch {
-            return false;
-          }
+          const pos = positionOfTarget(view, event.target, "td, th");
+          if (pos === null) return false;
           const $pos = view.state.doc.resolve(pos);
           for (let d = $pos.depth; d > 0; d--) {
             const role = $pos.node(d).type.spec.tableRole;

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { Slice } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith, type } from "../testSession";
+import { selectText, sessionWith, type } from "../testSession";
 import { addColumnAfter, addRowBefore, deleteRow, insertTable, setAlign } from "./tableCommands";
 
 let session: EditorSession | null = null;
@@ -17,14 +17,7 @@ const TABLE = "| h1 | h2 |\n| --- | --- |\n| a | b |\n| c | d |\n";
 /** A session over the Markdown with the cursor in the cell holding `text`. */
 async function inCell(markdown: string, text: string): Promise<EditorSession> {
   session = await sessionWith(markdown);
-  const { doc } = session.view.state;
-  let at = -1;
-  doc.descendants((node, pos) => {
-    if (at < 0 && node.isText && node.text === text) at = pos + node.nodeSize;
-    return at < 0;
-  });
-  if (at < 0) throw new Error(`no cell ${text}`);
-  session.view.dispatch(session.view.state.tr.setSelection(TextSelection.create(doc, at)));
+  selectText(session.view, text, true);
   return session;
 }
 

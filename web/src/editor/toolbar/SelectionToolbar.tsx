@@ -100,7 +100,7 @@ function OpenToolbar({ view, from, to }: { view: EditorView; from: number; to: n
   })();
 
   return (
-    <div ref={box} className="selection-toolbar" data-editor-chrome="true" data-testid="selection-toolbar" style={{ top, left }} onMouseDown={keepFocus}>
+    <div ref={box} className="selection-toolbar editor-floating" data-editor-chrome="true" data-testid="selection-toolbar" style={{ top, left }} onMouseDown={keepFocus}>
       {marks.map((b) => {
         const active = rangeHas(state, b.mark);
         return (

@@ -7,6 +7,7 @@ import { useTranslation } from "react-i18next";
 import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { pageMessage } from "../../base/pageMessage";
+import type { ToolbarProps } from "../../ports/editor";
 import { IconFont } from "../../shell/chrome/IconFont";
 import { withShortcut } from "../../shell/platform/keyLabels";
 import { clearFormatting } from "../commands";
@@ -21,15 +22,6 @@ import type { SelectionState } from "../selectionState";
 import { shortcutKeys, TOOLBAR_SHORTCUTS } from "../shortcuts/shortcutTable";
 import { insertTable } from "../tables/tableCommands";
 import "./toolbar.css";
-
-export interface ToolbarProps {
-  visible: boolean;
-  documentTitle?: string;
-  documentId?: string | null;
-  documentCreatedAt?: number | null;
-  getDocumentUpdatedAt?: () => number | null;
-  onCloseDocument?: () => void;
-}
 
 const UNAVAILABLE_KEY = "editor-toolbar-unavailable";
 

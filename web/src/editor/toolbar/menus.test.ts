@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { TextSelection, type EditorState } from "prosemirror-state";
+import type { EditorState } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith } from "../testSession";
+import { selectText, sessionWith } from "../testSession";
 import { buildContextMenu, type MenuContext, type MenuNode } from "./contextMenuItems";
 import { runMarkButton } from "./SelectionToolbar";
 import { selectionQualifies } from "./selectionToolbarPlugin";
@@ -16,14 +16,7 @@ afterEach(() => {
 /** A session with `text` selected, or the cursor after it (`empty`). */
 async function selecting(markdown: string, text: string, empty = false): Promise<EditorState> {
   session = await sessionWith(markdown);
-  const { doc } = session.view.state;
-  let from = -1;
-  doc.descendants((node, p) => {
-    if (from < 0 && node.isText && node.text!.includes(text)) from = p + node.text!.indexOf(text);
-    return from < 0;
-  });
-  const sel = empty ? TextSelection.create(doc, from + text.length) : TextSelection.create(doc, from, from + text.length);
-  session.view.dispatch(session.view.state.tr.setSelection(sel));
+  selectText(session.view, text, empty);
   return session.view.state;
 }
 
