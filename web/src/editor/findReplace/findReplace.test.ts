@@ -6,6 +6,8 @@ import type { EditorSession } from "../editorSession";
 import { sessionWith, type } from "../testSession";
 import { matchesInText } from "./matching";
 import {
+  DRAW_ALL_MAX,
+  drawnIndices,
   closeFindReplace,
   findNext,
   getFindReplaceState,
@@ -128,6 +130,25 @@ describe("searching while the document changes", () => {
     vi.advanceTimersByTime(1);
     expect(getFindReplaceState(view)!.matches).toHaveLength(520);
     expect(getFindReplaceState(view)!.rescanDue).toBe(false);
+  });
+});
+
+describe("drawing many matches", () => {
+  const matches = Array.from({ length: 5000 }, (_, i) => ({ from: i * 10, to: i * 10 + 3 }));
+
+  it("draws every match up to the limit", () => {
+    expect(drawnIndices(matches.slice(0, DRAW_ALL_MAX), 7, { from: 0, to: 5 })).toHaveLength(DRAW_ALL_MAX);
+  });
+
+  it("beyond it draws those in the drawn range and always the current one", () => {
+    expect(drawnIndices(matches, 4000, { from: 100, to: 200 })).toEqual([10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4000]);
+  });
+
+  it("without a drawn range draws the matches around the current one", () => {
+    const shown = drawnIndices(matches, 3000, null);
+    expect(shown).toHaveLength(DRAW_ALL_MAX);
+    expect(shown).toContain(3000);
+    expect(shown[0]).toBe(2500);
   });
 });
 

@@ -1,7 +1,10 @@
 // Find and replace in the shown document. The search state lives in a
 // ProseMirror plugin so it follows every edit; a small page store mirrors it
 // for the panel. Above 20,000 characters of text an edit only filters the
-// matches at once and the full search runs 120 ms later.
+// matches at once and the full search runs 120 ms later. Above 1,000
+// matches only those around the visible part of the document (and the
+// current one) are drawn, so a short query in a large file does not freeze
+// the window.
 import { closeHistory } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
@@ -18,6 +21,8 @@ export const findReplaceKey = new PluginKey<FindReplaceState>("find-replace");
 /** Above this much text an edit filters the matches and searches again later. */
 export const DEFERRED_SEARCH_CHARS = 20000;
 const RESCAN_DELAY_MS = 120;
+/** Up to this many matches all are drawn; beyond it, those in the drawn range. */
+export const DRAW_ALL_MAX = 1000;
 
 export interface FindReplaceState {
   open: boolean;
@@ -30,6 +35,8 @@ export interface FindReplaceState {
   textLength: number;
   /** A full search is due (large documents after an edit). */
   rescanDue: boolean;
+  /** The part of the document whose matches are drawn when there are many (the visible part and around it). */
+  drawn: { from: number; to: number } | null;
   decorations: DecorationSet;
 }
 
@@ -41,7 +48,8 @@ export type FindAction =
   | { type: "set-whole-word"; value: boolean }
   | { type: "recompute" }
   | { type: "set-replace-mode"; value: boolean }
-  | { type: "set-index"; index: number };
+  | { type: "set-index"; index: number }
+  | { type: "draw-range"; from: number; to: number };
 
 const closed = (): FindReplaceState => ({
   open: false,
@@ -53,15 +61,50 @@ const closed = (): FindReplaceState => ({
   currentIndex: -1,
   textLength: 0,
   rescanDue: false,
+  drawn: null,
   decorations: DecorationSet.empty,
 });
 
-const decorate = (doc: EditorState["doc"], matches: readonly Match[], current: number) =>
+/** The index of the first match ending after `pos`. */
+function firstAfter(matches: readonly Match[], pos: number): number {
+  let lo = 0;
+  let hi = matches.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (matches[mid].to <= pos) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/** The indices of the matches to draw: all, or those in the drawn range (else around the current one) and the current. */
+export function drawnIndices(matches: readonly Match[], current: number, drawn: { from: number; to: number } | null): number[] {
+  if (matches.length <= DRAW_ALL_MAX) return matches.map((_, i) => i);
+  let start: number;
+  let end: number;
+  if (drawn) {
+    start = firstAfter(matches, drawn.from);
+    end = firstAfter(matches, drawn.to);
+    end = Math.min(end, start + DRAW_ALL_MAX);
+  } else {
+    start = Math.max(0, Math.max(current, 0) - DRAW_ALL_MAX / 2);
+    end = Math.min(matches.length, start + DRAW_ALL_MAX);
+  }
+  const out: number[] = [];
+  for (let i = start; i < end; i++) out.push(i);
+  if (current >= 0 && (current < start || current >= end)) out.push(current);
+  return out.sort((a, b) => a - b);
+}
+
+const decorate = (doc: EditorState["doc"], matches: readonly Match[], current: number, drawn: FindReplaceState["drawn"]) =>
   matches.length
     ? DecorationSet.create(
         doc,
-        matches.map((m, i) =>
-          Decoration.inline(m.from, m.to, { class: i === current ? "find-match find-match-current" : "find-match", "data-editor-decoration": "true" }),
+        drawnIndices(matches, current, drawn).map((i) =>
+          Decoration.inline(matches[i].from, matches[i].to, {
+            class: i === current ? "find-match find-match-current" : "find-match",
+            "data-editor-decoration": "true",
+          }),
         ),
       )
     : DecorationSet.empty;
@@ -78,13 +121,13 @@ function searched(value: FindReplaceState, state: EditorState, pick: "first" | "
   if (!value.open) return value;
   const { matches, textLength } = findMatches(state.doc, value.query, value);
   const currentIndex = matches.length ? (pick === "first" ? 0 : indexNear(matches, state)) : -1;
-  return { ...value, matches, textLength, currentIndex, rescanDue: false, decorations: decorate(state.doc, matches, currentIndex) };
+  return { ...value, matches, textLength, currentIndex, rescanDue: false, decorations: decorate(state.doc, matches, currentIndex, value.drawn) };
 }
 
 function withIndex(value: FindReplaceState, state: EditorState, index: number): FindReplaceState {
   const currentIndex = value.matches.length ? Math.max(0, Math.min(index, value.matches.length - 1)) : -1;
   if (currentIndex === value.currentIndex) return value;
-  return { ...value, currentIndex, decorations: decorate(state.doc, value.matches, currentIndex) };
+  return { ...value, currentIndex, decorations: decorate(state.doc, value.matches, currentIndex, value.drawn) };
 }
 
 /** After an edit in a large document: the matches still there (none the edit touched), the full search later. */
@@ -101,7 +144,8 @@ function filtered(value: FindReplaceState, tr: Transaction, state: EditorState):
     matches.push({ from, to });
   }
   const currentIndex = keep >= 0 ? keep : indexNear(matches, state);
-  return { ...value, matches, currentIndex, rescanDue: true, decorations: decorate(state.doc, matches, currentIndex) };
+  const drawn = value.drawn && { from: tr.mapping.map(value.drawn.from, -1), to: tr.mapping.map(value.drawn.to, 1) };
+  return { ...value, matches, currentIndex, rescanDue: true, drawn, decorations: decorate(state.doc, matches, currentIndex, drawn) };
 }
 
 function apply(tr: Transaction, value: FindReplaceState, state: EditorState): FindReplaceState {
@@ -124,12 +168,17 @@ function apply(tr: Transaction, value: FindReplaceState, state: EditorState): Fi
         return { ...value, replaceMode: action.value };
       case "set-index":
         return withIndex(value, state, action.index);
+      case "draw-range": {
+        const drawn = { from: action.from, to: action.to };
+        return { ...value, drawn, decorations: decorate(state.doc, value.matches, value.currentIndex, drawn) };
+      }
     }
   }
   if (!tr.docChanged || !value.open) return value;
   if (!value.query) return value;
   if (value.textLength > DEFERRED_SEARCH_CHARS) return filtered(value, tr, state);
-  return searched(value, state, "near");
+  const drawn = value.drawn && { from: tr.mapping.map(value.drawn.from, -1), to: tr.mapping.map(value.drawn.to, 1) };
+  return searched({ ...value, drawn }, state, "near");
 }
 
 export function findReplacePlugin(): Plugin<FindReplaceState> {
@@ -144,9 +193,26 @@ export function findReplacePlugin(): Plugin<FindReplaceState> {
     },
     view(view) {
       let timer: ReturnType<typeof setTimeout> | null = null;
+      let frame = 0;
+      // With many matches, the drawn range follows what is on screen.
+      const follow = () => {
+        if (frame) return;
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          const s = findReplaceKey.getState(view.state);
+          if (!s?.open || s.matches.length <= DRAW_ALL_MAX) return;
+          const seen = visibleRange(view);
+          if (!seen || (s.drawn && s.drawn.from <= seen.from && s.drawn.to >= seen.to)) return;
+          const span = seen.to - seen.from;
+          view.dispatch(view.state.tr.setMeta(findReplaceKey, { type: "draw-range", from: Math.max(0, seen.from - span), to: seen.to + span }));
+        });
+      };
+      window.addEventListener("scroll", follow, true);
+      window.addEventListener("resize", follow);
       const mirror = (v: EditorView) => {
         const s = findReplaceKey.getState(v.state)!;
         findReplaceStore.mirror(s);
+        if (s.open && s.matches.length > DRAW_ALL_MAX) follow();
         if (s.rescanDue && timer === null) {
           timer = setTimeout(() => {
             timer = null;
@@ -159,11 +225,30 @@ export function findReplacePlugin(): Plugin<FindReplaceState> {
         update: mirror,
         destroy() {
           if (timer !== null) clearTimeout(timer);
+          cancelAnimationFrame(frame);
+          window.removeEventListener("scroll", follow, true);
+          window.removeEventListener("resize", follow);
           findReplaceStore.mirror(closed());
         },
       };
     },
   });
+}
+
+/** The document range shown in the window, or null when the view cannot tell. */
+function visibleRange(view: EditorView): { from: number; to: number } | null {
+  try {
+    const box = view.dom.getBoundingClientRect();
+    const top = Math.max(box.top, 0) + 2;
+    const bottom = Math.min(box.bottom, window.innerHeight) - 2;
+    if (bottom <= top) return null;
+    const left = box.left + Math.min(box.width / 2, 80);
+    const from = view.posAtCoords({ left, top })?.pos ?? 0;
+    const to = view.posAtCoords({ left, top: bottom })?.pos ?? view.state.doc.content.size;
+    return { from: Math.min(from, to), to: Math.max(from, to) };
+  } catch {
+    return null;
+  }
 }
 
 // ---------------------------------------------------------------- actions
@@ -200,7 +285,7 @@ export const setFindCaseSensitive = (value: boolean, view: EditorView | null = s
 export const setFindWholeWord = (value: boolean, view: EditorView | null = shownView()) => send(view, { type: "set-whole-word", value });
 export const setFindReplaceMode = (value: boolean, view: EditorView | null = shownView()) => send(view, { type: "set-replace-mode", value });
 
-/** Scrolls the current match's highlight to the vertical centre. */
+/** Scrolls the current match's highlight (always drawn) to the vertical centre. */
 function revealCurrent(view: EditorView): void {
   const el = view.dom.querySelector(".find-match-current");
   if (el instanceof HTMLElement) el.scrollIntoView({ block: "center" });

@@ -52,9 +52,9 @@ export function selectionToolbarPlugin(): Plugin {
     }),
     props: {
       handleDOMEvents: {
-        mouseup(view) {
-          // After the browser settled the selection of this release.
-          setTimeout(() => show(view), 0);
+        mouseup(view, event) {
+          // After the browser settled the selection of this release; a right button opens the context menu instead.
+          if (event.button === 0) setTimeout(() => show(view), 0);
           return false;
         },
         keyup(view, event) {

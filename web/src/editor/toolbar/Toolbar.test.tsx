@@ -1,0 +1,62 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { EditorManager } from "../editorManager";
+import type { EditorSession } from "../editorSession";
+import { computeSelectionState } from "../selectionState";
+import { selectText, sessionWith } from "../testSession";
+import { editorCommandHooks } from "../useEditorCommands";
+import { Toolbar } from "./Toolbar";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let session: EditorSession | null = null;
+let root: Root | null = null;
+afterEach(() => {
+  act(() => root?.unmount());
+  root = null;
+  session?.destroy();
+  session = null;
+  EditorManager.reset();
+});
+
+async function toolbarOver(markdown: string, cursorAfter: string): Promise<HTMLElement> {
+  session = await sessionWith(markdown);
+  const shown = session;
+  selectText(shown.view, cursorAfter, true);
+  EditorManager.setView(shown.view);
+  EditorManager.setCommands(editorCommandHooks({ view: () => shown.view }));
+  EditorManager.setSelectionState(computeSelectionState(shown.view.state));
+  const host = document.createElement("div");
+  document.body.appendChild(host);
+  root = createRoot(host);
+  await act(async () => root!.render(<Toolbar visible />));
+  return host;
+}
+
+const pressed = (host: HTMLElement, key: string) => host.querySelector(`[data-toolbar-item="${key}"]`)?.getAttribute("aria-pressed");
+
+describe("the toolbar", () => {
+  it("in a task list marks the task list button, not the bullet list button", async () => {
+    const host = await toolbarOver("- [ ] todo\n", "todo");
+    expect(pressed(host, "task-list")).toBe("true");
+    expect(pressed(host, "ul")).toBe("false");
+  });
+
+  it("in a plain bullet list marks the bullet list button", async () => {
+    const host = await toolbarOver("- item\n", "item");
+    expect(pressed(host, "ul")).toBe("true");
+    expect(pressed(host, "task-list")).toBe("false");
+  });
+
+  it("inserts a table at the cursor and publishes its height as the page's toolbar offset", async () => {
+    const host = await toolbarOver("before\n", "before");
+    expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toMatch(/^\d+px$/);
+    await act(async () => (host.querySelector('[data-toolbar-item="table"]') as HTMLButtonElement).click());
+    expect(session!.getMarkdown()).toBe("before\n\n|   |   |   |\n| - | - | - |\n|   |   |   |\n|   |   |   |\n");
+    act(() => root!.unmount());
+    root = null;
+    expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toBe("0px");
+  });
+});
