@@ -1,15 +1,22 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { Slice } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
 import { selectText, sessionWith, type } from "../testSession";
-import { addColumnAfter, addRowBefore, deleteRow, insertTable, setAlign } from "./tableCommands";
+import { addColumnAfter, addRowBefore, cutTable, deleteRow, insertTable, setAlign } from "./tableCommands";
+
+// The window's action runner without its notifications (they would render after the test DOM is gone).
+vi.mock("../../shell/actions", () => ({
+  runExclusive: async (_options: unknown, body: (ctx: unknown) => Promise<unknown>) => body({ isCancelled: () => false, setProgress: () => undefined }),
+  showNotice: () => undefined,
+}));
 
 let session: EditorSession | null = null;
 afterEach(() => {
   session?.destroy();
   session = null;
+  vi.unstubAllGlobals();
 });
 
 const TABLE = "| h1 | h2 |\n| --- | --- |\n| a | b |\n| c | d |\n";
@@ -109,5 +116,39 @@ describe("inserting a table", () => {
     expect(s.view.state.selection.$from.parent.type.name).toBe("paragraph");
     expect(s.view.state.selection.$from.node(-1).type.name).toBe("table_header");
     expect(s.getMarkdown()).toBe("first\n\n|   |   |\n| - | - |\n|   |   |\n\nsecond\n");
+  });
+});
+
+describe("cutting a table", () => {
+  const COPIED = "| h1 | h2 |\n| -- | -- |\n| a  | b  |\n| c  | d  |\n";
+  /** A clipboard that runs `during` while it writes. */
+  const clipboardDoing = (during: () => void) => {
+    const written: string[] = [];
+    vi.stubGlobal("navigator", {
+      ...navigator,
+      clipboard: {
+        writeText: async (text: string) => {
+          during();
+          written.push(text);
+        },
+      },
+    });
+    return written;
+  };
+
+  it("copies the table as Markdown and deletes it", async () => {
+    const s = await inCell("before\n\n" + TABLE, "a");
+    const written = clipboardDoing(() => undefined);
+    expect(await cutTable(s.view)).toBe(true);
+    expect(written).toEqual([COPIED]);
+    expect(s.getMarkdown()).toBe("before\n");
+  });
+
+  it("only copies when the cursor moved while copying", async () => {
+    const s = await inCell("before\n\n" + TABLE, "a");
+    const written = clipboardDoing(() => s.view.dispatch(s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, 2))));
+    expect(await cutTable(s.view)).toBe(false);
+    expect(written).toEqual([COPIED]);
+    expect(s.getMarkdown()).toBe("before\n\n" + TABLE);
   });
 });
