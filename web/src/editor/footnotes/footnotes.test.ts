@@ -58,6 +58,7 @@ describe("labels after edits", () => {
     expect(out).toContain("Two[^2].");
     expect(out).toContain("[^1]: first");
     expect(out).toContain("[^2]: second");
+    expect(out.match(/^\[\^/gm)).toHaveLength(2);
   });
 
   it("an unchanged note saved from the bubble changes nothing", async () => {
