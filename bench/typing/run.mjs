@@ -7,7 +7,7 @@
 // the painted highlight) beside typing in the same documents.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys] [find]
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -18,6 +18,8 @@ const require = createRequire(join(repoRoot, "web/package.json"));
 const { Key } = require("selenium-webdriver");
 
 const KEYS = Number(process.argv[2] ?? 300);
+// "find" as the second argument measures only find as you type and typing in the same documents.
+const ONLY_FIND = process.argv[3] === "find";
 const FRAME_MS = 16;
 
 function paragraphs(count) {
@@ -100,20 +102,18 @@ const typingLatency = (home, file) =>
     return stats(await driver.executeScript("return window.__keyLatency"));
   });
 
-// Records, in the page, the time from each key press in the find field to the
-// first frame after it that shows the highlight of the new query.
+// Records, in the page, the time from each typed character in the find field
+// to the first frame after its query was searched and highlighted (the
+// highlights change while the field's input is handled).
 const INSTALL_FIND_PROBE = `
   window.__findLatency = [];
   const field = document.querySelector('[data-testid="find-query"]');
-  field.addEventListener("keydown", () => {
+  field.addEventListener("keydown", (e) => {
+    if (e.key.length !== 1 || e.ctrlKey || e.metaKey || e.altKey) return;
     const start = performance.now();
-    const settle = () => requestAnimationFrame(() => setTimeout(() => {
-      const query = field.value.toLowerCase();
-      const current = document.querySelector(".find-match-current");
-      if (current && current.textContent.toLowerCase() === query) window.__findLatency.push(performance.now() - start);
-      else if (performance.now() - start < 5000) settle();
-    }, 0));
-    settle();
+    field.addEventListener("input", () => {
+      requestAnimationFrame(() => setTimeout(() => window.__findLatency.push(performance.now() - start), 0));
+    }, { once: true });
   }, true);
 `;
 
@@ -156,23 +156,8 @@ async function timeToEditable(home, env, driver, file) {
   );
 }
 
-const home = makeHome();
-try {
-  const doc30k = join(home, "doc-30k.md");
-  const doc1mFind = join(home, "doc-1m-find.md");
-  writeFileSync(doc30k, ofChars(30000));
-  writeFileSync(doc1mFind, ofSize(1024 * 1024));
-  const type30k = await typingLatency(home, doc30k);
-  const find30k = await findLatency(home, doc30k);
-  const type1m = await typingLatency(home, doc1mFind);
-  const find1m = await findLatency(home, doc1mFind);
-  console.log(`key to next frame, 30,000 characters:   median ${ms(type30k.median)}  p95 ${ms(type30k.p95)}  (n=${type30k.n})`);
-  console.log(`find key to highlight, 30,000 chars:     median ${ms(find30k.median)}  p95 ${ms(find30k.p95)}  (n=${find30k.n})`);
-  console.log(`key to next frame, 1 MB:                 median ${ms(type1m.median)}  p95 ${ms(type1m.p95)}  (n=${type1m.n})`);
-  console.log(`find key to highlight, 1 MB:             median ${ms(find1m.median)}  p95 ${ms(find1m.p95)}  (n=${find1m.n})`);
-  console.log(`ratio find/typing, 30,000 characters:    median ${(find30k.median / type30k.median).toFixed(2)}x  p95 ${(find30k.p95 / type30k.p95).toFixed(2)}x`);
-  console.log(`ratio find/typing, 1 MB:                 median ${(find1m.median / type1m.median).toFixed(2)}x  p95 ${(find1m.p95 / type1m.p95).toFixed(2)}x`);
-
+/** Typing in an empty and a 5,000-paragraph document, and the time to open 200 KB and 1 MB. */
+async function otherFigures(home) {
   const empty = join(home, "empty.md");
   const large = join(home, "large.md");
   writeFileSync(empty, "");
@@ -200,6 +185,26 @@ try {
   } finally {
     await stop();
   }
+}
+
+const home = makeHome();
+try {
+  const doc30k = join(home, "doc-30k.md");
+  const doc1mFind = join(home, "doc-1m-find.md");
+  writeFileSync(doc30k, ofChars(30000));
+  writeFileSync(doc1mFind, ofSize(1024 * 1024));
+  const type30k = await typingLatency(home, doc30k);
+  const find30k = await findLatency(home, doc30k);
+  const type1m = await typingLatency(home, doc1mFind);
+  const find1m = await findLatency(home, doc1mFind);
+  console.log(`key to next frame, 30,000 characters:   median ${ms(type30k.median)}  p95 ${ms(type30k.p95)}  (n=${type30k.n})`);
+  console.log(`find key to highlight, 30,000 chars:     median ${ms(find30k.median)}  p95 ${ms(find30k.p95)}  (n=${find30k.n})`);
+  console.log(`key to next frame, 1 MB:                 median ${ms(type1m.median)}  p95 ${ms(type1m.p95)}  (n=${type1m.n})`);
+  console.log(`find key to highlight, 1 MB:             median ${ms(find1m.median)}  p95 ${ms(find1m.p95)}  (n=${find1m.n})`);
+  console.log(`ratio find/typing, 30,000 characters:    median ${(find30k.median / type30k.median).toFixed(2)}x  p95 ${(find30k.p95 / type30k.p95).toFixed(2)}x`);
+  console.log(`ratio find/typing, 1 MB:                 median ${(find1m.median / type1m.median).toFixed(2)}x  p95 ${(find1m.p95 / type1m.p95).toFixed(2)}x`);
+
+  if (!ONLY_FIND) await otherFigures(home);
 } finally {
   cleanup(home);
 }

@@ -148,7 +148,7 @@ describe("drawing many matches", () => {
     const shown = drawnIndices(matches, 3000, null);
     expect(shown).toHaveLength(DRAW_ALL_MAX);
     expect(shown).toContain(3000);
-    expect(shown[0]).toBe(2500);
+    expect(shown[0]).toBe(3000 - DRAW_ALL_MAX / 2);
   });
 });
 

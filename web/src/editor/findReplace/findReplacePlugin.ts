@@ -1,10 +1,9 @@
 // Find and replace in the shown document. The search state lives in a
 // ProseMirror plugin so it follows every edit; a small page store mirrors it
 // for the panel. Above 20,000 characters of text an edit only filters the
-// matches at once and the full search runs 120 ms later. Above 1,000
-// matches only those around the visible part of the document (and the
-// current one) are drawn, so a short query in a large file does not freeze
-// the window.
+// matches at once and the full search runs 120 ms later. Above 200 matches
+// only those around the visible part of the document (and the current one)
+// are drawn, so a short query in a large file does not freeze the window.
 import { closeHistory } from "prosemirror-history";
 import { keymap } from "prosemirror-keymap";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
@@ -22,7 +21,7 @@ export const findReplaceKey = new PluginKey<FindReplaceState>("find-replace");
 export const DEFERRED_SEARCH_CHARS = 20000;
 const RESCAN_DELAY_MS = 120;
 /** Up to this many matches all are drawn; beyond it, those in the drawn range. */
-export const DRAW_ALL_MAX = 1000;
+export const DRAW_ALL_MAX = 200;
 
 export interface FindReplaceState {
   open: boolean;
@@ -83,9 +82,9 @@ export function drawnIndices(matches: readonly Match[], current: number, drawn: 
   let start: number;
   let end: number;
   if (drawn) {
+    // The range is the screen and one more above and below: its matches are all drawn.
     start = firstAfter(matches, drawn.from);
     end = firstAfter(matches, drawn.to);
-    end = Math.min(end, start + DRAW_ALL_MAX);
   } else {
     start = Math.max(0, Math.max(current, 0) - DRAW_ALL_MAX / 2);
     end = Math.min(matches.length, start + DRAW_ALL_MAX);

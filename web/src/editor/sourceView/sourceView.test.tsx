@@ -1,21 +1,17 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { EditorManager } from "../editorManager";
+import { render, unmount } from "../testRender";
 import type { EditorSession } from "../editorSession";
 import { shortcutText } from "../shortcuts/shortcutTable";
 import { sessionWith, toEndOfFirstBlock, type } from "../testSession";
 import { MarkdownSourceView } from "./MarkdownSourceView";
 import { sourceLines } from "./sourceLines";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let session: EditorSession | null = null;
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
+  unmount();
   session?.destroy();
   session = null;
   EditorManager.reset();
@@ -32,10 +28,7 @@ describe("the source view", () => {
     const shown = session;
     EditorManager.setView(shown.view);
     EditorManager.setCurrentMarkdownProvider((id) => (id === "doc" ? shown.getMarkdown() : null));
-    const host = document.createElement("div");
-    document.body.appendChild(host);
-    root = createRoot(host);
-    await act(async () => root!.render(<MarkdownSourceView docId="doc" onClose={() => undefined} />));
+    const host = await render(<MarkdownSourceView docId="doc" onClose={() => undefined} />);
     const fileLines = file.split("\r\n").slice(0, -1);
     expect(rows(host)).toEqual(fileLines.map((line, i) => [String(i + 1), line]));
 

@@ -1,21 +1,17 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
 import { EditorManager } from "../editorManager";
+import { render, unmount } from "../testRender";
 import type { EditorSession } from "../editorSession";
 import { computeSelectionState } from "../selectionState";
 import { selectText, sessionWith } from "../testSession";
 import { editorCommandHooks } from "../useEditorCommands";
 import { Toolbar } from "./Toolbar";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
 let session: EditorSession | null = null;
-let root: Root | null = null;
 afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
+  unmount();
   session?.destroy();
   session = null;
   EditorManager.reset();
@@ -28,11 +24,7 @@ async function toolbarOver(markdown: string, cursorAfter: string): Promise<HTMLE
   EditorManager.setView(shown.view);
   EditorManager.setCommands(editorCommandHooks({ view: () => shown.view }));
   EditorManager.setSelectionState(computeSelectionState(shown.view.state));
-  const host = document.createElement("div");
-  document.body.appendChild(host);
-  root = createRoot(host);
-  await act(async () => root!.render(<Toolbar visible />));
-  return host;
+  return render(<Toolbar visible />);
 }
 
 const pressed = (host: HTMLElement, key: string) => host.querySelector(`[data-toolbar-item="${key}"]`)?.getAttribute("aria-pressed");
@@ -55,8 +47,7 @@ describe("the toolbar", () => {
     expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toMatch(/^\d+px$/);
     await act(async () => (host.querySelector('[data-toolbar-item="table"]') as HTMLButtonElement).click());
     expect(session!.getMarkdown()).toBe("before\n\n|   |   |   |\n| - | - | - |\n|   |   |   |\n|   |   |   |\n");
-    act(() => root!.unmount());
-    root = null;
+    unmount();
     expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toBe("0px");
   });
 });
