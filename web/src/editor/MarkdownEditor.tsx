@@ -11,12 +11,16 @@ import { reloadPage } from "../shell/platform/reload";
 import { createEditorSession, type EditorSession } from "./editorSession";
 import { EditorManager } from "./editorManager";
 import { createEditorRuntime, documentTitle, exportMarkdownAs, notifyEditor, previousVersionOf, sessionPreferences } from "./editorRuntime";
+import { registerEditorOverlays } from "./overlays/editorOverlays";
 import { EditorOverlays } from "./overlays/EditorOverlays";
 import { isSaveShortcut } from "./saveShortcut";
 import { editorCommandHooks, followSelectionState } from "./useEditorCommands";
 import "./editor.css";
 
 export type { MarkdownEditorProps };
+
+// The overlays of the editor's plugins, mounted with every editor.
+registerEditorOverlays();
 
 export function MarkdownEditor({ docId, initialContent, contentRevisions, editorRebuildToken, onContentChange }: MarkdownEditorProps) {
   const { t } = useTranslation("editor");

@@ -24,7 +24,6 @@ import { findReplaceEditorPlugin } from "./findReplace/findReplacePlugin";
 import { footnoteEditorPlugin } from "./footnotes/footnotePlugin";
 import { highlightRules, htmlTagRule, type RuleSource } from "./inputRules";
 import { outlineEditorPlugin } from "./outline/headingIndex";
-import { registerEditorOverlays } from "./overlays/editorOverlays";
 import { slashEditorPlugin } from "./slash/slashPlugin";
 import { tableEditorPlugin } from "./tables/tablePlugins";
 import { contextMenuEditorPlugin } from "./toolbar/contextMenuPlugin";
@@ -115,7 +114,7 @@ export function editorManifest(source: RuleSource): ManifestEntry[] {
   return entries;
 }
 
-/** Registers the editor plugins and the overlays into the session's context and builds its schema. */
+/** Registers the editor plugins into the session's context and builds its schema (the editor registers their overlays). */
 export function installEditorPlugins(context: EditorContext, source: RuleSource): void {
   const quiet = console.info;
   console.info = () => {};
@@ -124,7 +123,6 @@ export function installEditorPlugins(context: EditorContext, source: RuleSource)
   } finally {
     console.info = quiet;
   }
-  registerEditorOverlays();
   buildDynamicSchema(context);
   log(`所有插件已初始化（共 ${registeredPlugins(context).length} 个）`);
 }

@@ -4,9 +4,8 @@
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
-import { inTable } from "../commands";
+import { cursorInCode, inTable } from "../commands";
 import { openEmojiAt } from "../emoji/emojiStore";
-import { cursorInCode } from "../toolbar/contextMenuItems";
 import { deleteTyped } from "./blockActions";
 import { EMOJI_TRIGGER, completionItems, completionPlace, itemAllowed, type CompletionItem } from "./completionItems";
 

@@ -7,9 +7,8 @@ import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 import { translate } from "../../i18n";
 import type { EditorPlugin } from "../../markdown";
-import { inTable } from "../commands";
+import { cursorInCode, inTable } from "../commands";
 import { deleteTyped } from "../completion/blockActions";
-import { cursorInCode } from "../toolbar/contextMenuItems";
 import { CATEGORY_ORDER, commandsFor, filterCommands, type SlashCommand } from "./slashCommands";
 
 const MAX_FILTER = 30;

@@ -17,8 +17,6 @@ import {
   addRowBefore,
   canMoveTopLevelBlock,
   clearTable,
-  copyTable,
-  cutTable,
   deleteColumn,
   deleteRow,
   deleteTable,
@@ -26,6 +24,7 @@ import {
   setAlign,
   type TableAlign,
 } from "./tableCommands";
+import { copyTable, cutTable } from "./tableClipboard";
 import { enterTableHandles, leaveTableHandles, trackedCell, type TrackedCell } from "./tablePlugins";
 import "./tables.css";
 

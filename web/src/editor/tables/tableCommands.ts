@@ -1,7 +1,8 @@
 // Table commands of the handles, toolbar and menus. Each takes the view,
 // answers false without one or outside a table, and gives the focus back to
 // the editor after acting. Row operations keep the first row as header cells.
-import { DOMSerializer, Fragment, type Node } from "prosemirror-model";
+// Copying and cutting a table are in tableClipboard.
+import { Fragment, type Node } from "prosemirror-model";
 import { TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import {
   addColumnAfter as libAddColumnAfter,
@@ -15,11 +16,7 @@ import {
   selectedRect,
 } from "prosemirror-tables";
 import type { EditorView } from "prosemirror-view";
-import { translate } from "../../i18n";
-import { showNotice } from "../../shell/actions";
-import { copyToClipboardAction } from "../clipboard/clipboardAction";
 import { tableNode } from "../commands";
-import { sessionOfView } from "../viewSessions";
 
 export type TableAlign = "left" | "center" | "right" | null;
 
@@ -183,61 +180,6 @@ export const clearTableCommand: Command = (state, dispatch) => {
 };
 
 export const clearTable = (view: EditorView | null | undefined) => run(view, clearTableCommand);
-
-/** The table around the selection: its node and position. */
-function tableAround(state: EditorState): { node: Node; pos: number } | null {
-  if (!libIsInTable(state)) return null;
-  const rect = selectedRect(state);
-  return { node: rect.table, pos: rect.tableStart - 1 };
-}
-
-/** Markdown and HTML of a table on its own. */
-function tablePayload(view: EditorView, table: Node): { text: string; html: string } {
-  let text: string;
-  try {
-    const doc = view.state.schema.topNodeType.create(null, table);
-    const written = sessionOfView(view)?.writeDetached(doc);
-    if (!written || written.degraded) throw written?.error ?? new Error("no session");
-    text = written.markdown.trim() + "\n";
-  } catch {
-    text = table.textContent;
-  }
-  const holder = document.createElement("div");
-  holder.appendChild(DOMSerializer.fromSchema(view.state.schema).serializeNode(table));
-  return { text, html: holder.innerHTML };
-}
-
-export async function copyTable(view: EditorView | null | undefined): Promise<boolean> {
-  if (!view) return false;
-  const found = tableAround(view.state);
-  if (!found) return false;
-  view.focus();
-  return copyToClipboardAction({
-    label: translate("editor:clipboard.copying"),
-    doneTitle: translate("editor:table.copiedTable"),
-    payload: () => tablePayload(view, found.node),
-  });
-}
-
-/** Copies the table; deletes it only when the document and selection are still those of the start. */
-export async function cutTable(view: EditorView | null | undefined): Promise<boolean> {
-  if (!view) return false;
-  const found = tableAround(view.state);
-  if (!found) return false;
-  const { doc, selection } = view.state;
-  const payload = tablePayload(view, found.node);
-  const copied = await copyToClipboardAction({
-    label: translate("editor:clipboard.copying"),
-    doneTitle: translate("editor:table.copiedTable"),
-    payload: () => payload,
-  });
-  if (!copied) return false;
-  if (view.state.doc !== doc || !view.state.selection.eq(selection)) return false;
-  view.dispatch(view.state.tr.delete(found.pos, found.pos + found.node.nodeSize).scrollIntoView());
-  view.focus();
-  showNotice({ level: "success", title: translate("editor:table.cutTableDone") });
-  return true;
-}
 
 /** Moves the top-level block at `pos` past its previous (-1) or next (1) sibling. */
 export function moveTopLevelBlock(view: EditorView, pos: number, direction: -1 | 1): boolean {

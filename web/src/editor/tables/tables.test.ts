@@ -4,7 +4,8 @@ import { Slice } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
 import { selectText, sessionWith, type } from "../testSession";
-import { addColumnAfter, addRowBefore, cutTable, deleteRow, insertTable, setAlign } from "./tableCommands";
+import { cutTable } from "./tableClipboard";
+import { addColumnAfter, addRowBefore, deleteRow, insertTable, setAlign } from "./tableCommands";
 
 // The window's action runner without its notifications (they would render after the test DOM is gone).
 vi.mock("../../shell/actions", () => ({

@@ -30,14 +30,13 @@ async function toolbarOver(markdown: string, cursorAfter: string): Promise<HTMLE
 const pressed = (host: HTMLElement, key: string) => host.querySelector(`[data-toolbar-item="${key}"]`)?.getAttribute("aria-pressed");
 
 describe("the toolbar", () => {
-  it("in a task list marks the task list button, not the bullet list button", async () => {
-    const host = await toolbarOver("- [ ] todo\n", "todo");
+  it("marks the task list button in a task list and the bullet list button only in a plain bullet list", async () => {
+    const host = await toolbarOver("- [ ] todo\n\ntext\n\n- item\n", "todo");
     expect(pressed(host, "task-list")).toBe("true");
     expect(pressed(host, "ul")).toBe("false");
-  });
-
-  it("in a plain bullet list marks the bullet list button", async () => {
-    const host = await toolbarOver("- item\n", "item");
+    const { view } = session!;
+    selectText(view, "item", true);
+    await act(async () => EditorManager.setSelectionState(computeSelectionState(view.state)));
     expect(pressed(host, "ul")).toBe("true");
     expect(pressed(host, "task-list")).toBe("false");
   });

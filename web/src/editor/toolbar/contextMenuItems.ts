@@ -9,6 +9,7 @@ import { NodeSelection, type Command, type EditorState } from "prosemirror-state
 import { undo, redo } from "prosemirror-history";
 import type { EditorView } from "prosemirror-view";
 import {
+  cursorInCode,
   findAncestor,
   insertHr,
   selectAllCommand,
@@ -164,14 +165,6 @@ const INSERT_MENU: Def[] = [
   { key: "insertHorizontalRule", label: "contextMenu.insertDivider", contexts: ["empty"], needs: node("hr"), run: command(insertHr) },
   ...INSERT_SELECTED,
 ];
-
-/** Whether the cursor stands in code: a code block, or text with the code mark. */
-export function cursorInCode(state: EditorState): boolean {
-  const { $from } = state.selection;
-  if ($from.parent.type.spec.code) return true;
-  const code = state.schema.marks.code;
-  return !!code && !!code.isInSet(state.storedMarks ?? $from.marks());
-}
 
 const isConversionOrInsert = (key: string) => key.startsWith("convert-") || key.startsWith("insert");
 
