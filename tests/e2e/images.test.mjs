@@ -1,7 +1,7 @@
 // Images and media in the real program: a picture pasted into a saved
 // document lands content-named under its "assets" folder and the Markdown
-// refers to it; an image deleted and brought back by undo shows again; an
-// image reference to a file that is no image is never read; a video of the
+// refers to it; an image deleted and brought back by undo shows again; the
+// toolbar's image button inserts a picture by its address; an image reference to a file that is no image is never read; a video of the
 // workspace opens from the tree in the preview and seeks. (The engine's media
 // player takes no custom scheme, so the preview plays such a file from its
 // bytes; the asset scheme's byte ranges are checked natively.)
@@ -96,6 +96,28 @@ test("a picture pasted into a saved document lands under assets; deleted and und
       return states.length === 2 && states.every((s) => s.loaded);
     }, 10000);
     assert.deepEqual(readdirSync(join(folder, "assets")), [name]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the toolbar's image button inserts a picture by its address", async () => {
+  const home = await autoSaveHome();
+  const folder = join(home, "notes");
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, "shot.png"), PICTURE);
+  const doc = join(folder, "doc.md");
+  writeFileSync(doc, "Start.\n");
+  const { driver, stop, editor } = await openInEditor(home, doc);
+  try {
+    await typeAtEnd(driver, editor, "");
+    await driver.findElement(By.css('[data-toolbar-item="image"]')).click();
+    const field = await driver.wait(until.elementLocated(By.css("[data-testid='image-insert-dialog'] input")), 5000);
+    await driver.wait(until.elementIsVisible(field), 5000);
+    await field.sendKeys("shot.png", Key.ENTER);
+    await waitForFile(driver, doc, (text) => text === "Start.\n\n![shot.png](shot.png)\n");
+    await driver.wait(async () => (await imageStates(driver)).some((s) => s.loaded && s.width === 2), 10000);
   } finally {
     await stop();
     cleanup(home);
