@@ -1,7 +1,8 @@
 // Images and media in the real program: a picture pasted into a saved
 // document lands content-named under its "assets" folder and the Markdown
 // refers to it; an image deleted and brought back by undo shows again; the
-// toolbar's image button inserts a picture by its address; an image reference to a file that is no image is never read; a video of the
+// toolbar's image button inserts a picture by its address; an image
+// reference to a file that is no image is never read; a video of the
 // workspace opens from the tree in the preview and seeks. (The engine's media
 // player takes no custom scheme, so the preview plays such a file from its
 // bytes; the asset scheme's byte ranges are checked natively.)
