@@ -10,6 +10,10 @@ export interface ExportPublishPort {
   openMaterials(): void;
   /** Exports the active document as single-file HTML; false when nothing was written. */
   exportSingleHtml(): Promise<boolean>;
+  /** Prints the active document to PDF on its page background ("user") or plain white ("blank"); false when nothing was written. */
+  exportPdf(background: "user" | "blank"): Promise<boolean>;
+  /** Exports the documents together (a folder or an archive); false when nothing was written. */
+  exportMany(ids: readonly string[]): Promise<boolean>;
   copyInlineHtml(): Promise<boolean>;
   copyWechatHtml(): Promise<boolean>;
   publishToWechatDraft(doc: { title: string; id: string }): Promise<boolean>;
@@ -25,6 +29,8 @@ export const exportPublishPort = createPort<ExportPublishPort>("export", {
   openDraftBox: () => undefined,
   openMaterials: () => undefined,
   exportSingleHtml: async () => false,
+  exportPdf: async () => false,
+  exportMany: async () => false,
   copyInlineHtml: async () => false,
   copyWechatHtml: async () => false,
   publishToWechatDraft: async () => false,

@@ -35,6 +35,10 @@ export interface WorkspacePort {
   renameWorkspaceResource(path: string, name: string): Promise<{ status: "empty" | "unchanged" | "failed" | "renamed"; path: string }>;
   workspaceErrorText(error: unknown): string;
   QuickOpen: ComponentType<{ onOpenFile(path: string): void }> | null;
+  /** The path relative to the workspace root that holds it, or null outside every root. */
+  workspaceRelativePath(path: string): string | null;
+  canOpenWithSystem(path: string): boolean;
+  openWithSystem(path: string): Promise<void>;
 }
 
 export const workspacePort = createPort<WorkspacePort>("workspace", {
@@ -46,4 +50,7 @@ export const workspacePort = createPort<WorkspacePort>("workspace", {
   renameWorkspaceResource: async (path) => ({ status: "failed", path }),
   workspaceErrorText: (error) => (error instanceof Error ? error.message : String(error)),
   QuickOpen: null,
+  workspaceRelativePath: () => null,
+  canOpenWithSystem: () => false,
+  openWithSystem: async () => undefined,
 });

@@ -117,7 +117,10 @@ const messages: ShellMessages = {
     "openWithSystemFailed": "Could not open “{{path}}” with its system program",
     "media": {
       "resourceRenameEmpty": "File name cannot be empty"
-    }
+    },
+    "insertNoDoc": "No document is open. Open a document before inserting.",
+    "insertFrontmatter": "The selection covers the front matter. Move the cursor into the body before inserting.",
+    "copiedReference": "Copied {{count}} reference(s)"
   }
 };
 

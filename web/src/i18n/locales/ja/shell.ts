@@ -117,7 +117,10 @@ const messages: ShellMessages = {
     "openWithSystemFailed": "「{{path}}」をシステムのアプリで開けませんでした",
     "media": {
       "resourceRenameEmpty": "ファイル名を空にはできません"
-    }
+    },
+    "insertNoDoc": "ドキュメントが開かれていないため挿入できません。先にドキュメントを開いてください。",
+    "insertFrontmatter": "選択範囲がドキュメントのプロパティにあります。本文にカーソルを移してから挿入してください。",
+    "copiedReference": "{{count}} 件の参照をコピーしました"
   }
 };
 

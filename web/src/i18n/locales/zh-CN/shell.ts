@@ -117,7 +117,10 @@ const messages = {
     "openWithSystemFailed": "无法用系统程序打开「{{path}}」",
     "media": {
       "resourceRenameEmpty": "文件名不能为空"
-    }
+    },
+    "insertNoDoc": "未打开文档，无法插入所选条目。请先打开文档。",
+    "insertFrontmatter": "光标选中的是文档属性，请将光标移入正文后插入。",
+    "copiedReference": "已复制 {{count}} 条引用"
   }
 };
 
