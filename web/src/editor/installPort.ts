@@ -3,6 +3,17 @@
 import { translate } from "../i18n";
 import { configureParserWorker } from "../markdown";
 import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
+import { mediaPort } from "../ports/media";
+import { lazyFrontmatterPanel } from "./frontMatter/lazyPanel";
+import {
+  injectFrontmatterDates,
+  isFrontmatterNodeSelection,
+  onDocumentPropertiesRequest,
+  setFrontmatterEditorSource,
+} from "./frontMatter/blockState";
+import { useFrontmatterPresence } from "./frontMatter/panelStore";
+import { insertDefaultMermaidBlock } from "./diagram/plugin";
+import { insertEmptyMathBlock } from "./math/plugin";
 import { setLinkDefaultText } from "./commands";
 import { EditorManager } from "./editorManager";
 import { MarkdownEditor } from "./MarkdownEditor";
@@ -34,7 +45,18 @@ export function installEditorPort(): () => void {
     const pending = takePendingParserWorkerFactory();
     if (pending) configureWorker(pending);
   }
-  return editorPort.install({
+  setFrontmatterEditorSource(() => EditorManager.getState().view);
+  const removeMedia = mediaPort.install({
+    ...mediaPort(),
+    FrontmatterPanel: lazyFrontmatterPanel,
+    onDocumentPropertiesRequest,
+    injectFrontmatterDates,
+    isFrontmatterNodeSelection,
+    insertEmptyMathBlock,
+    insertDefaultMermaidBlock,
+    useFrontmatterPresence,
+  });
+  const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
     editorManager: EditorManager,
@@ -52,4 +74,8 @@ export function installEditorPort(): () => void {
     pasteMarkdown,
     probeDropPaths,
   });
+  return () => {
+    removeEditor();
+    removeMedia();
+  };
 }

@@ -13,14 +13,15 @@ export interface MediaPort {
   ResourceInfoPanel: ComponentType<{ path: string; onRename(path: string, name: string): Promise<boolean> | boolean }> | null;
   FrontmatterPanel: ComponentType<Record<string, unknown>> | null;
   WritingAidPanel: ComponentType | null;
-  /** Every request to show the document properties calls the callback; answers an unsubscribe. */
+  /** Every request to show the document properties calls every callback; answers the removal. */
   onDocumentPropertiesRequest(callback: () => void): () => void;
-  /** Whether the selection is a node selection of the front-matter block. */
+  /** The text with its front matter's dates filled in. */
+  injectFrontmatterDates(text: string, options: { previousContent?: string | null }): string;
   isFrontmatterNodeSelection(selection: Selection): boolean;
-  /** An empty display formula at the selection; false while the schema has none. */
   insertEmptyMathBlock: Command;
-  /** A diagram block with the default diagram source; false while the schema has none. */
   insertDefaultMermaidBlock: Command;
+  /** Called by the window's document hook with the shown document's text and id. */
+  useFrontmatterPresence(text: string | null | undefined, docId: string | null | undefined): void;
   /** Remembers the cursor as the insertion point and opens the insert-image dialog; false until that dialog exists. */
   openImageInsertDialog(view: EditorView): boolean | void;
 }
@@ -34,8 +35,10 @@ export const mediaPort = createPort<MediaPort>("media", {
   FrontmatterPanel: null,
   WritingAidPanel: null,
   onDocumentPropertiesRequest: () => () => undefined,
+  injectFrontmatterDates: (text) => text,
   isFrontmatterNodeSelection: () => false,
   insertEmptyMathBlock: () => false,
   insertDefaultMermaidBlock: () => false,
+  useFrontmatterPresence: () => undefined,
   openImageInsertDialog: () => false,
 });

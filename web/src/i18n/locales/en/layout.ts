@@ -42,6 +42,8 @@ const messages: LayoutMessages = {
     "lightMode": "Light mode",
     "darkMode": "Dark mode",
     "exportAs": "Export as",
+    "exportMarkdown": "Export as Markdown",
+    "exportHtml": "Export as Single-Page HTML",
     "menuBar": "Top bar",
     "tabBar": "Tab bar"
   },

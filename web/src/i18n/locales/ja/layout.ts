@@ -42,6 +42,8 @@ const messages: LayoutMessages = {
     "lightMode": "ライトモード",
     "darkMode": "ダークモード",
     "exportAs": "エクスポート",
+    "exportMarkdown": "Markdown としてエクスポート",
+    "exportHtml": "単一ページ HTML としてエクスポート",
     "menuBar": "トップバー",
     "tabBar": "タブバー"
   },

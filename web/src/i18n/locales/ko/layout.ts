@@ -42,6 +42,8 @@ const messages: LayoutMessages = {
     "lightMode": "라이트 모드",
     "darkMode": "다크 모드",
     "exportAs": "내보내기",
+    "exportMarkdown": "Markdown으로 내보내기",
+    "exportHtml": "단일 페이지 HTML로 내보내기",
     "menuBar": "상단 표시줄",
     "tabBar": "탭 표시줄"
   },

@@ -42,6 +42,8 @@ const messages = {
     "lightMode": "浅色模式",
     "darkMode": "深色模式",
     "exportAs": "导出为",
+    "exportMarkdown": "导出为 Markdown",
+    "exportHtml": "导出为单页 HTML",
     "menuBar": "顶部菜单栏",
     "tabBar": "标签条"
   },

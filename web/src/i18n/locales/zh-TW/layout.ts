@@ -42,6 +42,8 @@ const messages: LayoutMessages = {
     "lightMode": "淺色模式",
     "darkMode": "深色模式",
     "exportAs": "匯出為",
+    "exportMarkdown": "匯出為 Markdown",
+    "exportHtml": "匯出為單頁 HTML",
     "menuBar": "頂部選單列",
     "tabBar": "標籤列"
   },
