@@ -34,14 +34,17 @@ async function visible(driver, css) {
   );
 }
 
-// Shows a left-panel tab of the frame by clicking the tab that carries one of its labels.
+// Shows a left-panel tab of the frame by clicking the tab or button that
+// carries one of its labels. A pressed toggle already shows what it names
+// (a click on the activity bar's active group hides the panel), so it is
+// left alone.
 async function showPanel(driver, css, labels, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (await visible(driver, css)) return true;
     await driver.executeScript(
       `const labels = arguments[0];
-       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button, [role="button"]')) {
+       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button:not([aria-pressed="true"]), [role="button"]')) {
          if (labels.includes(el.textContent.trim()) || labels.includes(el.getAttribute('aria-label'))) { el.click(); break; }
        }`,
       labels,
