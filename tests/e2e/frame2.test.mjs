@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, makeHome, programPath, repoRoot, startFrame, typeAtEnd } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -16,16 +16,6 @@ const { By, Key, until } = require("selenium-webdriver");
 const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
 const TABS = ".editor-stage__header [role='tab']";
 const DIALOG = ".ant-modal";
-
-async function startWith(home, args) {
-  const program = await startProgram({ home, args });
-  await waitForHost(program.driver);
-  await program.driver.wait(
-    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
-    15000,
-  );
-  return program;
-}
 
 async function editorText(driver) {
   return driver.executeScript("return document.querySelector(arguments[0])?.innerText?.trim() ?? null", EDITOR);
@@ -87,7 +77,7 @@ test("closing a tab with unsaved text asks; cancel keeps it, don't save leaves t
   const home = makeHome();
   const file = join(home, "alpha.md");
   writeFileSync(file, "alpha\n");
-  const program = await startWith(home, [file]);
+  const program = await startFrame({ home, args: [file] });
   const { driver, env } = program;
   try {
     await driver.wait(async () => (await editorText(driver)) === "alpha", 15000);
@@ -127,7 +117,7 @@ test("reopening a file right after Don't save shows the file, not the discarded 
   const home = makeHome();
   const file = join(home, "again.md");
   writeFileSync(file, "again\n");
-  const program = await startWith(home, [file]);
+  const program = await startFrame({ home, args: [file] });
   const { driver, env } = program;
   try {
     await driver.wait(async () => (await editorText(driver)) === "again", 15000);
@@ -149,7 +139,7 @@ test("the status bar's counts follow typing, and its unsaved mark saves the file
   const home = makeHome();
   const file = join(home, "counts.md");
   writeFileSync(file, "Hello world\n");
-  const program = await startWith(home, [file]);
+  const program = await startFrame({ home, args: [file] });
   const { driver } = program;
   try {
     await driver.wait(async () => (await editorText(driver)) === "Hello world", 15000);
@@ -178,7 +168,7 @@ test("Edit > Clear empties the document as one step that Undo takes back", async
   const home = makeHome();
   const file = join(home, "clear.md");
   writeFileSync(file, "keep me\n");
-  const program = await startWith(home, [file]);
+  const program = await startFrame({ home, args: [file] });
   const { driver } = program;
   try {
     await driver.wait(async () => (await editorText(driver)) === "keep me", 15000);

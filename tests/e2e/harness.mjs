@@ -134,6 +134,17 @@ export async function waitForHost(driver, timeoutMs = 10000) {
   return driver.executeScript("return window.__RAVLO_HOST__.windowLabel");
 }
 
+// Starts the program and waits until its page has booted: the splash gone, the frame mounted.
+export async function startFrame(options = {}) {
+  const program = await startProgram(options);
+  await waitForHost(program.driver);
+  await program.driver.wait(
+    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
+    15000,
+  );
+  return program;
+}
+
 // Calls a native command from the page; answers {ok, value} or {ok:false, error}.
 export async function invoke(driver, cmd, args) {
   return driver.executeAsyncScript(
