@@ -6,6 +6,7 @@
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
+#include "documents/pdf_export.h"
 #include "documents/state_broadcast.h"
 #include "shell/default_app.h"
 #include "shell/window_router.h"
@@ -68,6 +69,9 @@ std::vector<CommandSpec> command_catalogue() {
       inline_command("ext_data_remove", cmd_ext_data_remove),
       inline_command("ext_data_keys", cmd_ext_data_keys),
       inline_command("ext_data_dir", cmd_ext_data_dir),
+      // Export: the paper printed to PDF from a hidden window; waits up to
+      // 140 seconds, so it runs as a task.
+      task_command("export_pdf", cmd_export_pdf),
       // Application shell.
       handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
       handler_command("new_window", run<cmd_new_window>),

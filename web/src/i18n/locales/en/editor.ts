@@ -355,6 +355,19 @@ const messages: EditorMessages = {
     "deleteFieldDesc": "Delete the field \"{{name}}\"?",
     "delete": "Delete",
     "cancel": "Cancel"
+  },
+  "copyHtml": {
+    "copied": "Copied as inline-style HTML"
+  },
+  "copyWechat": {
+    "copied": "Copied. Paste it in the Official Account editor"
+  },
+  "inlineHtml": {
+    "copying": "Copying as inline-style HTML…",
+    "failed": "Copy failed. Please try again",
+    "notReady": "The editor is not ready yet",
+    "empty": "The editor is empty; there is nothing to copy",
+    "extractEmpty": "The extraction came out empty"
   }
 };
 

@@ -135,6 +135,11 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "Custom Theme"
+  },
+  "exportHtml": {
+    "themeToggle": "Switch light / dark",
+    "openToc": "Open table of contents",
+    "tocTitle": "Contents"
   }
 };
 

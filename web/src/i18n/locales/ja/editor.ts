@@ -355,6 +355,19 @@ const messages: EditorMessages = {
     "deleteFieldDesc": "フィールド \"{{name}}\" を削除しますか？",
     "delete": "削除",
     "cancel": "キャンセル"
+  },
+  "copyHtml": {
+    "copied": "インラインスタイル HTML としてコピーしました"
+  },
+  "copyWechat": {
+    "copied": "コピーしました。公式アカウントの管理画面に貼り付けてください"
+  },
+  "inlineHtml": {
+    "copying": "インラインスタイル HTML としてコピーしています…",
+    "failed": "コピーに失敗しました。もう一度お試しください",
+    "notReady": "エディターの準備ができていません",
+    "empty": "エディターが空で、コピーする内容がありません",
+    "extractEmpty": "抽出結果が空です"
   }
 };
 

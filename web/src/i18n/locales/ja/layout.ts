@@ -135,6 +135,11 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "カスタムテーマ"
+  },
+  "exportHtml": {
+    "themeToggle": "ライト / ダークを切り替え",
+    "openToc": "目次を開く",
+    "tocTitle": "目次"
   }
 };
 

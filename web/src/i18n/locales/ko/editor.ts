@@ -355,6 +355,19 @@ const messages: EditorMessages = {
     "deleteFieldDesc": "필드 \"{{name}}\"을(를) 삭제할까요?",
     "delete": "삭제",
     "cancel": "취소"
+  },
+  "copyHtml": {
+    "copied": "인라인 스타일 HTML로 복사했습니다"
+  },
+  "copyWechat": {
+    "copied": "복사했습니다. 공식 계정 관리 화면에 붙여 넣으세요"
+  },
+  "inlineHtml": {
+    "copying": "인라인 스타일 HTML로 복사하는 중…",
+    "failed": "복사하지 못했습니다. 다시 시도하세요",
+    "notReady": "편집기가 아직 준비되지 않았습니다",
+    "empty": "편집기가 비어 있어 복사할 내용이 없습니다",
+    "extractEmpty": "추출 결과가 비어 있습니다"
   }
 };
 

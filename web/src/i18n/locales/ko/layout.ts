@@ -135,6 +135,11 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "사용자 지정 테마"
+  },
+  "exportHtml": {
+    "themeToggle": "라이트 / 다크 전환",
+    "openToc": "목차 열기",
+    "tocTitle": "목차"
   }
 };
 

@@ -355,6 +355,19 @@ const messages = {
     "deleteFieldDesc": "确定删除字段 \"{{name}}\" 吗？",
     "delete": "删除",
     "cancel": "取消"
+  },
+  "copyHtml": {
+    "copied": "已复制为内联样式 HTML"
+  },
+  "copyWechat": {
+    "copied": "已复制，去公众号后台粘贴即可"
+  },
+  "inlineHtml": {
+    "copying": "正在复制为内联样式 HTML…",
+    "failed": "复制失败，请重试",
+    "notReady": "编辑器尚未就绪",
+    "empty": "编辑器内容为空，无内容可复制",
+    "extractEmpty": "提取结果为空"
   }
 };
 

@@ -135,6 +135,11 @@ const messages = {
   },
   "siteNav": {
     "theme": "自定义主题"
+  },
+  "exportHtml": {
+    "themeToggle": "切换亮色 / 暗色",
+    "openToc": "打开目录",
+    "tocTitle": "目录"
   }
 };
 

@@ -355,6 +355,19 @@ const messages: EditorMessages = {
     "deleteFieldDesc": "確定刪除欄位 \"{{name}}\" 嗎？",
     "delete": "刪除",
     "cancel": "取消"
+  },
+  "copyHtml": {
+    "copied": "已複製為內聯樣式 HTML"
+  },
+  "copyWechat": {
+    "copied": "已複製，到公眾號後台貼上即可"
+  },
+  "inlineHtml": {
+    "copying": "正在複製為內聯樣式 HTML…",
+    "failed": "複製失敗，請重試",
+    "notReady": "編輯器尚未就緒",
+    "empty": "編輯器內容為空，沒有可複製的內容",
+    "extractEmpty": "提取結果為空"
   }
 };
 

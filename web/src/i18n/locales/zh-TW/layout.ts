@@ -135,6 +135,11 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "自訂主題"
+  },
+  "exportHtml": {
+    "themeToggle": "切換亮色 / 暗色",
+    "openToc": "開啟目錄",
+    "tocTitle": "目錄"
   }
 };
 
