@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startFrame, typeAtEnd } from "./harness.mjs";
+import { chooseFromMenu, cleanup, invoke, makeHome, programPath, repoRoot, startFrame, typeAtEnd } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -28,27 +28,6 @@ async function tabCount(driver) {
 function secondStart(env, file) {
   const run = spawnSync(programPath, [file], { env, timeout: 15000 });
   assert.equal(run.status, 0, String(run.stderr));
-}
-
-/** Opens the top bar's menu by hovering its entries and clicks the last one; a busy machine may miss a hover, so it retries. */
-async function chooseFromMenu(driver, keys) {
-  let opener = await driver.findElement(By.css(`.site-header__menu [data-menu-id$="-${keys[0]}"]`));
-  for (const key of keys.slice(1)) {
-    let item = null;
-    for (let attempt = 0; attempt < 5 && !item; attempt++) {
-      await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
-      await driver.actions().move({ origin: opener }).perform();
-      try {
-        item = await driver.wait(until.elementLocated(By.css(`.ant-menu-submenu-popup:not(.ant-menu-submenu-hidden) [data-menu-id$="-${key}"]`)), 3000);
-        await driver.wait(until.elementIsVisible(item), 3000);
-      } catch {
-        item = null;
-      }
-    }
-    assert.ok(item, `the menu entry ${key} shows`);
-    opener = item;
-  }
-  await opener.click();
 }
 
 /** The close question's buttons, left to right: cancel, don't save, save. */

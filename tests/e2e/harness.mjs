@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { createRequire } from "node:module";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
-const { Builder, Key } = require("selenium-webdriver");
+const { Builder, By, Key, until } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
@@ -166,6 +166,28 @@ export async function typeAtEnd(driver, editor, keys) {
   );
   await editor.sendKeys(Key.ENTER, keys);
   return editor;
+}
+
+// Opens the top bar's menu by hovering its entries (command ids, outermost
+// first) and clicks the last one; a busy machine may miss a hover, so it retries.
+export async function chooseFromMenu(driver, keys) {
+  let opener = await driver.findElement(By.css(`.site-header__menu [data-menu-id$="-${keys[0]}"]`));
+  for (const key of keys.slice(1)) {
+    let item = null;
+    for (let attempt = 0; attempt < 5 && !item; attempt++) {
+      await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
+      await driver.actions().move({ origin: opener }).perform();
+      try {
+        item = await driver.wait(until.elementLocated(By.css(`.ant-menu-submenu-popup:not(.ant-menu-submenu-hidden) [data-menu-id$="-${key}"]`)), 3000);
+        await driver.wait(until.elementIsVisible(item), 3000);
+      } catch {
+        item = null;
+      }
+    }
+    if (!item) throw new Error(`the menu entry ${key} does not show`);
+    opener = item;
+  }
+  await opener.click();
 }
 
 export function cleanup(home) {

@@ -2,14 +2,15 @@
 // workspace shows its tree and follows changes made outside; text is
 // searched and replaced across two files on disk; and, with the entry
 // commands, files are created, renamed and moved by drag and drop from the
-// tree with the link that pointed at the moved file rewritten.
+// tree with the link that pointed at the moved file rewritten; an entry is
+// inserted into the open document as a reference relative to its folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key } = require("selenium-webdriver");
@@ -201,5 +202,29 @@ test("files are created, renamed and moved from the tree, and the link to a move
     await driver.findElement(By.css('[data-testid="workspace-ref-fix-with-refs"]')).click();
     await waitFor("the file moved on disk", () => existsSync(join(dir, "archive", "note.md")) && !existsSync(join(dir, "note.md")));
     await waitFor("the link rewritten", () => readFileSync(join(dir, "index.md"), "utf8") === "see [the note](archive/note.md)\n");
+  });
+});
+
+const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
+
+test("an entry inserted from the tree becomes a reference relative to the document; without a document it warns", async () => {
+  await withWorkspace({ "index.md": "start\n", "notes/b.md": "b\n" }, async (driver, dir) => {
+    const target = row(join(dir, "notes", "b.md"));
+    await waitFor("the notes folder open", () => visible(driver, target));
+    await driver.actions().contextClick(await driver.findElement(By.css(target))).perform();
+    await chooseMenuItem(driver, texts("shell", "workspace.insertToDoc"));
+    const warnings = texts("shell", "workspace.insertNoDoc");
+    await waitFor("the no-document warning", () =>
+      driver.executeScript("return [...document.querySelectorAll('.ant-notification-notice')].some((n) => arguments[0].some((w) => n.textContent.includes(w)))", warnings),
+    );
+
+    await driver.findElement(By.css(row(join(dir, "index.md")))).click();
+    await waitFor("index.md in the editor", () => driver.executeScript("return document.querySelector(arguments[0])?.innerText.trim() === 'start'", EDITOR));
+    await typeAtEnd(driver, await driver.findElement(By.css(EDITOR)), "see ");
+    await driver.actions().contextClick(await driver.findElement(By.css(target))).perform();
+    await chooseMenuItem(driver, texts("shell", "workspace.insertToDoc"));
+    await waitFor("the link in the editor", () => driver.executeScript("return !!document.querySelector(arguments[0] + ' a')", EDITOR));
+    await driver.findElement(By.css(EDITOR)).sendKeys(Key.chord(Key.CONTROL, "s"));
+    await waitFor("the reference saved", () => readFileSync(join(dir, "index.md"), "utf8") === "start\n\nsee [b](notes/b.md)\n");
   });
 });

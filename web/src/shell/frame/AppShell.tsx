@@ -21,8 +21,8 @@ import { mediaPort } from "../../ports/media";
 import { menuActionsPort } from "../../ports/menuActions";
 import { preferencesPort } from "../../ports/preferences";
 import { quitPort } from "../../ports/quit";
-import { workspacePort } from "../../ports/workspace";
-import { showNotice } from "../actions";
+import { workspacePort, type WorkspaceTabActions } from "../../ports/workspace";
+import { NOTICE_KEY_REVEAL, showNotice } from "../actions";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { SiderEdgeToggle } from "../chrome/SiderEdgeToggle";
 import { SiderTabs } from "../chrome/SiderTabs";
@@ -97,6 +97,14 @@ const workspaceView: WorkspaceView = {
   isInTree: (path) => workspacePort().isInWorkspaceTree(path),
   rootOf: (path) => workspacePort().findWorkspaceRoot(path),
 };
+
+/** Inserts a workspace entry as a reference at the editor's cursor, or says why it cannot. */
+async function insertEntry(path: string): Promise<void> {
+  const outcome = await menuActions.insertPathReference(path);
+  if (outcome === "inserted") return;
+  const title = translate(outcome === "frontmatter" ? "shell:workspace.insertFrontmatter" : "shell:workspace.insertNoDoc");
+  showNotice({ level: "warning", title }, NOTICE_KEY_REVEAL);
+}
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
 
@@ -446,7 +454,18 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const { ResourceInfoPanel } = mediaPort();
   const { QuickOpen, DocumentList } = { QuickOpen: workspacePort().QuickOpen, DocumentList: docs.DocumentList };
 
-  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, DocumentList, views.documentList, reveal);
+  const workspaceActions: WorkspaceTabActions = {
+    activePath: activeResourcePath ?? activeDoc?.filePath ?? null,
+    onOpenImage: (path, siblings, options) => void resources.openImage(path, siblings, options),
+    onOpenMedia: (path) => resources.openMedia(path),
+    onInsertEntry: (path) => void insertEntry(path),
+    onCopyReference: menuActions.copyPathReferences,
+    onCloseDocument: views.closeActive,
+    onToggleSourceView: toggleSource,
+    onExportMarkdown: (path) => void exportPublishPort().exportWorkspaceMarkdown(path),
+    onExportHtml: (path) => void exportPublishPort().exportWorkspaceHtml(path),
+  };
+  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, { DocumentList, documentList: views.documentList, workspace: workspaceActions }, reveal);
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);

@@ -119,12 +119,6 @@ export function useDocumentViews(
     relativePathOf,
   };
 
-  // The single-file HTML export writes the shown document: another one is shown first.
-  const exportHtmlOf = async (id: string) => {
-    if (session.getActiveDocId() !== id && (await session.switchDocument(id)) !== "opened") return;
-    await exportPublishPort().exportSingleHtml();
-  };
-
   const documentList: DocumentListProps = {
     documents: session.documents,
     activeDocId: session.activeDocId,
@@ -138,7 +132,7 @@ export function useDocumentViews(
     onDeleteMany: (ids) => removal(ids, session.deleteDocuments),
     onRemoveMany: (ids) => removal(ids, session.removeDocumentsFromList),
     onExportOne: (id) => session.exportMarkdownById(id),
-    onExportHtml: (id) => void exportHtmlOf(id),
+    onExportHtml: (id) => void exportPublishPort().exportSingleHtml(id),
     onExportMany: (ids) => void exportPublishPort().exportMany(ids),
     onExportAll: () => void exportPublishPort().exportMany(session.documents.map((d) => d.id)),
     onCopyReference: (paths) => actions.copyReferences(paths),
