@@ -130,18 +130,6 @@ export interface EditorPort {
   pasteMarkdown(view: EditorView, text: string): Promise<void>;
   /** The file-system paths of files dropped on the page; null when none can be had. */
   probeDropPaths(files: ArrayLike<File>): Promise<string[] | null>;
-  // The editing commands of the features that land with the editor's own
-  // issue; until they are installed each answers false and does nothing.
-  /** Opens the find bar of the shown editor; without a query a non-blank selection becomes it. */
-  openFindReplace(query?: string): boolean | void;
-  /** Shows or hides the find bar's replace row. */
-  setFindReplaceMode(on: boolean): boolean | void;
-  /** Inserts a table at the selection; false without a view or when it could not be inserted. */
-  insertTable(view: EditorView | null, rows?: number, columns?: number): boolean;
-  /** Removes the footnotes after links when any link carries one, else adds one after every link. */
-  toggleLinkFootnotes(view: EditorView | null): boolean | void;
-  /** Inserts a footnote reference with a new number at the selection and opens its bubble. */
-  insertFootnoteReference(view: EditorView | null): boolean | void;
 }
 
 export interface ReferenceHandlers {
@@ -207,9 +195,4 @@ export const editorPort = createPort<EditorPort>("editor", {
   pasteClipboardText: () => undefined,
   pasteMarkdown: async () => undefined,
   probeDropPaths: async () => null,
-  openFindReplace: () => false,
-  setFindReplaceMode: () => false,
-  insertTable: () => false,
-  toggleLinkFootnotes: () => false,
-  insertFootnoteReference: () => false,
 });

@@ -6,6 +6,8 @@ import { sessionWith, toEndOfFirstBlock, type } from "../../editor/testSession";
 import { editorPort, type EditorManager, type EditorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { mediaPort } from "../../ports/media";
+import { insertTable } from "../../editor/tables/tableCommands";
+import { toggleLinkFootnotes } from "../../editor/footnotes/footnoteCommands";
 import { createMenuActions } from "./menuActions";
 
 let mounted: EditorSession | null = null;
@@ -14,8 +16,11 @@ afterEach(() => {
   mounted = null;
 });
 
-/** The menu's commands over a real editor session (or none), with the editor features not yet installed. */
-async function actionsOver(markdown: string | null, options: { clipboard?: () => Promise<string>; frontmatter?: boolean } = {}) {
+/** The menu's commands over a real editor session (or none); the editor features given are installed, the others not. */
+async function actionsOver(
+  markdown: string | null,
+  options: { clipboard?: () => Promise<string>; frontmatter?: boolean; editor?: Partial<EditorPort> } = {},
+) {
   const session = markdown === null ? null : await sessionWith(markdown);
   mounted = session;
   const pasted: string[] = [];
@@ -37,6 +42,7 @@ async function actionsOver(markdown: string | null, options: { clipboard?: () =>
     activeDocumentDir: () => "/notes",
     pasteMarkdown: async (view, text) => void view.dispatch(view.state.tr.insertText(text)),
     copyToClipboardAction: async ({ label, doneTitle, payload }) => void copies.push(`${label}|${doneTitle}|${(await payload()).text}`),
+    ...options.editor,
   };
   const actions = createMenuActions({
     manager: () => manager,
@@ -79,14 +85,25 @@ describe("the menu's editing commands", () => {
     },
   );
 
-  it.each(["runInsertImage", "runInsertFormula", "runInsertTable", "runInsertChart", "runLinkFootnotes", "runInsertFootnote", "runFind", "runReplace"] as const)(
-    "%s answers false while its feature is not installed",
-    async (name) => {
-      const { session, actions } = await actionsOver("text");
-      expect(actions[name]()).toBe(false);
-      expect(session!.getMarkdown().trim()).toBe("text");
-    },
-  );
+  it("Table and Link footnotes run the editor's own commands at the cursor", async () => {
+    const { session, actions } = await actionsOver("see [site](https://example.com)", {
+      editor: { insertTable: (view, rows, columns) => insertTable(view, rows, columns), toggleLinkFootnotes: (view) => void toggleLinkFootnotes(view) },
+    });
+    expect(actions.runLinkFootnotes()).toBe(true);
+    expect(session!.getMarkdown()).toBe("see [site](https://example.com)[^1]\n\n[^1]: site: https://example.com\n");
+    toEndOfFirstBlock(session!.view);
+    expect(actions.runInsertTable()).toBe(true);
+    const table = session!.getMarkdown().split("\n").filter((line) => line.startsWith("|"));
+    // A header row, the delimiter row and two body rows, three columns each.
+    expect(table).toHaveLength(4);
+    expect(table.every((line) => line.split("|").length === 5)).toBe(true);
+  });
+
+  it("Image, Formula and Chart answer false while their features are not installed", async () => {
+    const { session, actions } = await actionsOver("text");
+    expect([actions.runInsertImage(), actions.runInsertFormula(), actions.runInsertChart()]).toEqual([false, false, false]);
+    expect(session!.getMarkdown().trim()).toBe("text");
+  });
 
   it("Find and Replace without an editor change nothing and answer true; Undo and Redo without commands answer false", async () => {
     const { actions } = await actionsOver(null);

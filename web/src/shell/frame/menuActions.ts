@@ -85,13 +85,14 @@ export function createMenuActions(deps: MenuActionDeps): MenuActions {
       return true;
     },
     runFind() {
-      if (!viewOf()) return true;
-      return deps.editor().openFindReplace() !== false;
+      if (viewOf()) deps.editor().openFindReplace();
+      return true;
     },
     runReplace() {
       if (!viewOf()) return true;
-      if (deps.editor().openFindReplace() === false) return false;
-      return deps.editor().setFindReplaceMode(true) !== false;
+      deps.editor().openFindReplace();
+      deps.editor().setFindReplaceMode(true);
+      return true;
     },
     runInsertImage() {
       const view = guarded();
@@ -111,11 +112,15 @@ export function createMenuActions(deps: MenuActionDeps): MenuActions {
     },
     runLinkFootnotes() {
       const view = guarded();
-      return view ? deps.editor().toggleLinkFootnotes(view) !== false : false;
+      if (!view) return false;
+      deps.editor().toggleLinkFootnotes(view);
+      return true;
     },
     runInsertFootnote() {
       const view = guarded();
-      return view ? deps.editor().insertFootnoteReference(view) !== false : false;
+      if (!view) return false;
+      deps.editor().insertFootnoteReference(view);
+      return true;
     },
     async insertPathReference(path: string): Promise<PathInsertOutcome> {
       const view = viewOf();
