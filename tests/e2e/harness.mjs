@@ -175,7 +175,8 @@ export async function chooseFromMenu(driver, keys) {
   for (const key of keys.slice(1)) {
     let item = null;
     for (let attempt = 0; attempt < 5 && !item; attempt++) {
-      await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
+      // A hover the menu missed is given again after the pointer left the entry.
+      if (attempt > 0) await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
       await driver.actions().move({ origin: opener }).perform();
       try {
         item = await driver.wait(until.elementLocated(By.css(`.ant-menu-submenu-popup:not(.ant-menu-submenu-hidden) [data-menu-id$="-${key}"]`)), 3000);

@@ -33,7 +33,7 @@ test("choosing the dark interface theme in one window makes the other window fol
 
     await driver.switchTo().window(first);
     assert.equal(await uiTheme(driver), "light");
-    await driver.findElement(By.css(".status-bar [data-theme-toggle]")).click();
+    await driver.findElement(By.css('[data-testid="status-bar"] [data-theme-toggle]')).click();
     await driver.wait(async () => (await uiTheme(driver)) === "dark", 10000, "the dark theme in the first window");
     assert.equal(await driver.executeScript("return localStorage.getItem('current-ui-template')"), "ui-dark-twilight");
 

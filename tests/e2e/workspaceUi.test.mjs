@@ -207,11 +207,22 @@ test("files are created, renamed and moved from the tree, and the link to a move
 
 const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
 
+// Opens an element's context menu with the event a right click sends. A
+// right click synthesised by WebDriver also delivers a primary click, which
+// on a tree row would open the file.
+async function openContextMenu(driver, css) {
+  await driver.executeScript(
+    `const el = document.querySelector(arguments[0]); const r = el.getBoundingClientRect();
+     el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.x + 10, clientY: r.y + r.height / 2 }));`,
+    css,
+  );
+}
+
 test("an entry inserted from the tree becomes a reference relative to the document; without a document it warns", async () => {
   await withWorkspace({ "index.md": "start\n", "notes/b.md": "b\n" }, async (driver, dir) => {
     const target = row(join(dir, "notes", "b.md"));
     await waitFor("the notes folder open", () => visible(driver, target));
-    await driver.actions().contextClick(await driver.findElement(By.css(target))).perform();
+    await openContextMenu(driver, target);
     await chooseMenuItem(driver, texts("shell", "workspace.insertToDoc"));
     const warnings = texts("shell", "workspace.insertNoDoc");
     await waitFor("the no-document warning", () =>
@@ -221,10 +232,11 @@ test("an entry inserted from the tree becomes a reference relative to the docume
     await driver.findElement(By.css(row(join(dir, "index.md")))).click();
     await waitFor("index.md in the editor", () => driver.executeScript("return document.querySelector(arguments[0])?.innerText.trim() === 'start'", EDITOR));
     await typeAtEnd(driver, await driver.findElement(By.css(EDITOR)), "see ");
-    await driver.actions().contextClick(await driver.findElement(By.css(target))).perform();
+    await openContextMenu(driver, target);
     await chooseMenuItem(driver, texts("shell", "workspace.insertToDoc"));
     await waitFor("the link in the editor", () => driver.executeScript("return !!document.querySelector(arguments[0] + ' a')", EDITOR));
-    await driver.findElement(By.css(EDITOR)).sendKeys(Key.chord(Key.CONTROL, "s"));
+    await waitFor("the unsaved mark", () => visible(driver, '.status-bar__save[data-save-state="unsaved"]'));
+    await driver.findElement(By.css('.status-bar__save[data-save-state="unsaved"]')).click();
     await waitFor("the reference saved", () => readFileSync(join(dir, "index.md"), "utf8") === "start\n\nsee [b](notes/b.md)\n");
   });
 });
