@@ -218,7 +218,7 @@ async function openContextMenu(driver, css) {
   );
 }
 
-test("an entry inserted from the tree becomes a reference relative to the document; without a document it warns", async () => {
+test("an entry inserted from the tree becomes a reference relative to the document; without a document it warns; a folder's search shows the search panel", async () => {
   await withWorkspace({ "index.md": "start\n", "notes/b.md": "b\n" }, async (driver, dir) => {
     const target = row(join(dir, "notes", "b.md"));
     await waitFor("the notes folder open", () => visible(driver, target));
@@ -238,5 +238,9 @@ test("an entry inserted from the tree becomes a reference relative to the docume
     await waitFor("the unsaved mark", () => visible(driver, '.status-bar__save[data-save-state="unsaved"]'));
     await driver.findElement(By.css('.status-bar__save[data-save-state="unsaved"]')).click();
     await waitFor("the reference saved", () => readFileSync(join(dir, "index.md"), "utf8") === "start\n\nsee [b](notes/b.md)\n");
+
+    await openContextMenu(driver, row(join(dir, "notes")));
+    await chooseMenuItem(driver, texts("shell", "workspace.searchInFolder"));
+    await waitFor("the search panel", () => visible(driver, '[data-testid="workspace-search"]'));
   });
 });

@@ -70,6 +70,8 @@ export type WorkspaceTabActions = Pick<
   WorkspacePaneProps,
   "onOpenImage" | "onOpenMedia" | "onInsertEntry" | "onCopyReference" | "onCloseDocument" | "onToggleSourceView" | "onExportMarkdown" | "onExportHtml"
 > & {
+  /** A folder's search was asked for and stored for the search panel: the frame shows that panel. */
+  onSearchInFolder?(scope: string, generation: number): void;
   /** The path the tree marks as open: the active resource's, else the active document's file; absent leaves it to the workspace. */
   activePath?: string | null;
 };

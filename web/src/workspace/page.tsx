@@ -87,7 +87,7 @@ export function WorkspaceTab({ active, reveal, actions }: WorkspaceTabProps) {
   useEffect(() => {
     if (active) void lifecycle.restoreLastWorkspace();
   }, [active]);
-  const { activePath, ...frameActions } = actions ?? {};
+  const { activePath, onSearchInFolder, ...frameActions } = actions ?? {};
   return (
     <WorkspacePane
       {...frameActions}
@@ -97,7 +97,10 @@ export function WorkspaceTab({ active, reveal, actions }: WorkspaceTabProps) {
       onOpenFile={openFile}
       isEditingPath={(path) => path === activeFilePath || draftPaths.has(path)}
       isDirtyPath={(path) => draftPaths.has(path)}
-      onSearchInFolder={(scope, generation) => searchRequest.set({ scope, generation })}
+      onSearchInFolder={(scope, generation) => {
+        searchRequest.set({ scope, generation });
+        onSearchInFolder?.(scope, generation);
+      }}
     />
   );
 }

@@ -464,6 +464,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     onToggleSourceView: toggleSource,
     onExportMarkdown: (path) => void exportPublishPort().exportWorkspaceMarkdown(path),
     onExportHtml: (path) => void exportPublishPort().exportWorkspaceHtml(path),
+    onSearchInFolder: () => layout.showLeftTab("search"),
   };
   const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, { DocumentList, documentList: views.documentList, workspace: workspaceActions }, reveal);
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
