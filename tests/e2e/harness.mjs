@@ -199,6 +199,19 @@ export async function chooseFromMenu(driver, keys) {
     if (!item) throw new Error(`the menu entry ${key} does not show`);
     opener = item;
   }
+  // A pop-up still growing in takes no click yet: the entry is clicked once it stands still.
+  const rect = () => driver.executeScript("return JSON.stringify(arguments[0].getBoundingClientRect())", opener);
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const before = await rect();
+    await new Promise((r) => setTimeout(r, 150));
+    if ((await rect()) !== before) continue;
+    try {
+      await opener.click();
+      return;
+    } catch {
+      /* not interactable yet */
+    }
+  }
   await opener.click();
 }
 
