@@ -89,10 +89,9 @@ test("closing a tab with unsaved text asks; cancel keeps it, don't save leaves t
   }
 });
 
-// Reopening at once, before the recovery file has caught up with the
-// answer, brings the discarded text back from that file: the document
-// library restores a draft from the recovery file when a document opens.
-test("reopening a file right after Don't save shows the file, not the discarded text", { todo: "the library restores the discarded draft from the recovery file" }, async () => {
+// Reopened at once, the document shows the file: the discarded text has left
+// the recovery file, from which an opening document restores its draft.
+test("reopening a file right after Don't save shows the file, not the discarded text", async () => {
   const home = makeHome();
   const file = join(home, "again.md");
   writeFileSync(file, "again\n");
