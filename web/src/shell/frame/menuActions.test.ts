@@ -41,7 +41,10 @@ async function actionsOver(
     markdownReference: (path, dir) => `[${path.split("/").pop()}](${dir ? path.slice(dir.length + 1) : path})`,
     activeDocumentDir: () => "/notes",
     pasteMarkdown: async (view, text) => void view.dispatch(view.state.tr.insertText(text)),
-    copyToClipboardAction: async ({ label, doneTitle, payload }) => void copies.push(`${label}|${doneTitle}|${(await payload()).text}`),
+    copyToClipboardAction: async ({ label, doneTitle, payload }) => {
+      copies.push(`${label}|${doneTitle}|${(await payload()).text}`);
+      return true;
+    },
     ...options.editor,
   };
   const actions = createMenuActions({
