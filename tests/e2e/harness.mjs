@@ -145,6 +145,17 @@ export async function waitForHost(driver, timeoutMs = 10000) {
   return driver.executeScript("return window.__RAVLO_HOST__.windowLabel");
 }
 
+// Starts the program and waits until its page has booted: the splash gone, the frame mounted.
+export async function startFrame(options = {}) {
+  const program = await startProgram(options);
+  await waitForHost(program.driver);
+  await program.driver.wait(
+    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
+    15000,
+  );
+  return program;
+}
+
 // Calls a native command from the page; answers {ok, value} or {ok:false, error}.
 export async function invoke(driver, cmd, args) {
   return driver.executeAsyncScript(
@@ -211,14 +222,17 @@ export async function visible(driver, css) {
   );
 }
 
-// Shows a left-panel tab of the frame by clicking the tab that carries one of its labels.
+// Shows a left-panel tab of the frame by clicking the tab or button that
+// carries one of its labels. A pressed toggle already shows what it names
+// (a click on the activity bar's active group hides the panel), so it is
+// left alone.
 export async function showPanel(driver, css, labels, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (await visible(driver, css)) return true;
     await driver.executeScript(
       `const labels = arguments[0];
-       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button, [role="button"]')) {
+       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button:not([aria-pressed="true"]), [role="button"]')) {
          if (labels.includes(el.textContent.trim()) || labels.includes(el.getAttribute('aria-label'))) { el.click(); break; }
        }`,
       labels,
@@ -243,6 +257,42 @@ export async function openWorkspace(driver, folder) {
   });
   if (!activated.ok) throw new Error(`workspace_activate_config: ${JSON.stringify(activated)}`);
   return activated.value;
+}
+
+// Opens the top bar's menu by hovering its entries (command ids, outermost
+// first) and clicks the last one; a busy machine may miss a hover, so it retries.
+export async function chooseFromMenu(driver, keys) {
+  let opener = await driver.findElement(By.css(`.site-header__menu [data-menu-id$="-${keys[0]}"]`));
+  for (const key of keys.slice(1)) {
+    let item = null;
+    for (let attempt = 0; attempt < 5 && !item; attempt++) {
+      // A hover the menu missed is given again after the pointer left the entry.
+      if (attempt > 0) await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
+      await driver.actions().move({ origin: opener }).perform();
+      try {
+        item = await driver.wait(until.elementLocated(By.css(`.ant-menu-submenu-popup:not(.ant-menu-submenu-hidden) [data-menu-id$="-${key}"]`)), 3000);
+        await driver.wait(until.elementIsVisible(item), 3000);
+      } catch {
+        item = null;
+      }
+    }
+    if (!item) throw new Error(`the menu entry ${key} does not show`);
+    opener = item;
+  }
+  // A pop-up still growing in takes no click yet: the entry is clicked once it stands still.
+  const rect = () => driver.executeScript("return JSON.stringify(arguments[0].getBoundingClientRect())", opener);
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const before = await rect();
+    await new Promise((r) => setTimeout(r, 150));
+    if ((await rect()) !== before) continue;
+    try {
+      await opener.click();
+      return;
+    } catch {
+      /* not interactable yet */
+    }
+  }
+  await opener.click();
 }
 
 export function cleanup(home) {

@@ -1,6 +1,6 @@
 import type { ComponentType, ReactNode } from "react";
 import { createRegistry } from "../../base/registry";
-import { workspaceDialogs, workspaceSiderPanels } from "../../workspace/registrations";
+import { workspaceDialogs } from "../../workspace/registrations";
 
 export interface DialogRegistration {
   key: string;
@@ -22,16 +22,10 @@ export function listDialogs(): DialogRegistration[] {
     .map(({ record }) => record);
 }
 
-/** How a side panel opens the workspace's images and media: in the frame's viewer and preview. */
-export interface SiderPanelOpeners {
-  onOpenImage(path: string, siblings: string[], options?: { preview?: boolean }): void;
-  onOpenMedia(path: string): void;
-}
-
 export interface SiderPanelRegistration {
   key: string;
   labelKey: string;
-  render(props: { active: boolean; reveal: unknown; openers: SiderPanelOpeners }): ReactNode;
+  render(props: { active: boolean; reveal: unknown }): ReactNode;
 }
 
 export const siderPanelRegistry = createRegistry<SiderPanelRegistration>();
@@ -40,6 +34,5 @@ export const listSiderPanels = siderPanelRegistry.list;
 export const getSiderPanels = siderPanelRegistry.get;
 export const subscribeSiderPanels = siderPanelRegistry.subscribe;
 
-// The workspace's left-panel tabs ("workspace", "search") and its quick-open host.
-for (const panel of workspaceSiderPanels) registerSiderPanel(panel);
+// The workspace's quick-open host.
 for (const dialog of workspaceDialogs) registerDialog(dialog);

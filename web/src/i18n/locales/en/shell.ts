@@ -294,7 +294,10 @@ const messages: ShellMessages = {
       "resourceRelativePath": "Path in workspace",
       "resourceRoot": "Workspace root"
     },
-    "reveal": "Show in folder"
+    "reveal": "Show in folder",
+    "insertNoDoc": "No document is open. Open a document before inserting.",
+    "insertFrontmatter": "The selection covers the front matter. Move the cursor into the body before inserting.",
+    "copiedReference": "Copied {{count}} reference(s)"
   }
 };
 

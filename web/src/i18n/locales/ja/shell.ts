@@ -294,7 +294,10 @@ const messages: ShellMessages = {
       "resourceRelativePath": "ワークスペース内のパス",
       "resourceRoot": "ルートフォルダー"
     },
-    "reveal": "フォルダーで表示"
+    "reveal": "フォルダーで表示",
+    "insertNoDoc": "ドキュメントが開かれていないため挿入できません。先にドキュメントを開いてください。",
+    "insertFrontmatter": "選択範囲がドキュメントのプロパティにあります。本文にカーソルを移してから挿入してください。",
+    "copiedReference": "{{count}} 件の参照をコピーしました"
   }
 };
 

@@ -294,7 +294,10 @@ const messages: ShellMessages = {
       "resourceRelativePath": "작업 공간 상대 경로",
       "resourceRoot": "루트 폴더"
     },
-    "reveal": "폴더에서 보기"
+    "reveal": "폴더에서 보기",
+    "insertNoDoc": "열린 문서가 없어 삽입할 수 없습니다. 먼저 문서를 여세요.",
+    "insertFrontmatter": "선택 영역이 문서 속성에 있습니다. 본문으로 커서를 옮긴 후 삽입하세요.",
+    "copiedReference": "참조 {{count}}개를 복사했습니다"
   }
 };
 

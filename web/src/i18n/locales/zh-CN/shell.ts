@@ -294,7 +294,10 @@ const messages = {
       "resourceRelativePath": "工作区相对路径",
       "resourceRoot": "所属根目录"
     },
-    "reveal": "在文件夹中显示"
+    "reveal": "在文件夹中显示",
+    "insertNoDoc": "未打开文档，无法插入所选条目。请先打开文档。",
+    "insertFrontmatter": "光标选中的是文档属性，请将光标移入正文后插入。",
+    "copiedReference": "已复制 {{count}} 条引用"
   }
 };
 

@@ -294,7 +294,10 @@ const messages: ShellMessages = {
       "resourceRelativePath": "工作區相對路徑",
       "resourceRoot": "所屬根目錄"
     },
-    "reveal": "在資料夾中顯示"
+    "reveal": "在資料夾中顯示",
+    "insertNoDoc": "未開啟文件，無法插入所選項目。請先開啟文件。",
+    "insertFrontmatter": "游標選取的是文件屬性，請將游標移到內文後再插入。",
+    "copiedReference": "已複製 {{count}} 則引用"
   }
 };
 
