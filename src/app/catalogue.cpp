@@ -2,7 +2,9 @@
 
 #include "access/fs_scope.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "bridge/decode.h"
+#include "documents/credentials.h"
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
@@ -68,6 +70,12 @@ std::vector<CommandSpec> command_catalogue() {
       inline_command("ext_data_remove", cmd_ext_data_remove),
       inline_command("ext_data_keys", cmd_ext_data_keys),
       inline_command("ext_data_dir", cmd_ext_data_dir),
+      // Secrets in the desktop's keyring, answered from a worker in arrival order.
+      handler_command("credential_get", cmd_credential_get),
+      handler_command("credential_set", cmd_credential_set),
+      handler_command("credential_remove", cmd_credential_remove),
+      // The AI services the page's policy lets it connect to.
+      inline_command("set_connect_origins", cmd_set_connect_origins),
       // Application shell.
       handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
       handler_command("new_window", run<cmd_new_window>),
