@@ -17,10 +17,14 @@ import { BlockHandle } from "./blocks/BlockHandle";
 import { LinkTooltip } from "./links/LinkTooltip";
 import { setReferenceBasePathSource } from "./links/openLink";
 import { EditorOverlays, registerEditorOverlay } from "./overlays";
+import { WritingAidLayer } from "./writingAid/WritingAidLayer";
+import { AiPanelGate } from "../ai/editorPlugin";
 import "./editor.css";
 
 registerEditorOverlay("link-tooltip", LinkTooltip);
 registerEditorOverlay("block-handle", BlockHandle);
+registerEditorOverlay("writing-aid-layer", WritingAidLayer);
+registerEditorOverlay("ai-panel", AiPanelGate, { deferred: true });
 
 export type { MarkdownEditorProps };
 

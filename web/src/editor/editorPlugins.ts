@@ -24,6 +24,8 @@ import { entryDropPlugin } from "./blocks/entryDrop";
 import { clipboardEditorPlugin } from "./clipboard/clipboardPlugins";
 import { linkTooltipEditorPlugin } from "./links/linkTooltip";
 import { highlightRules, htmlTagRule, type RuleSource } from "./inputRules";
+import { aiEditorPlugin } from "../ai/editorPlugin";
+import { writingAidEditorPlugin } from "./writingAid/writingAidPlugin";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
 
@@ -62,6 +64,7 @@ export function editorManifest(source: RuleSource): ManifestEntry[] {
   placeAfter(entries, "yaml-frontmatter", { id: "block-handle", create: () => ({ name: "block-handle", pmPlugins: [blockHandlePlugin()] }) });
   placeAfter(entries, "block-handle", { id: "drag-move", create: () => ({ name: "drag-move", pmPlugins: [dragMovePlugin()] }) });
   placeAfter(entries, "drag-move", { id: "entry-drop", create: () => ({ name: "entry-drop", pmPlugins: [entryDropPlugin()] }) });
+  entries.push({ id: "writing-aid", create: writingAidEditorPlugin }, { id: "ai", create: aiEditorPlugin });
   return entries;
 }
 

@@ -18,6 +18,8 @@ import {
   pasteMarkdown,
 } from "./clipboard/clipboard";
 import { probeDropPaths } from "./dropPathProbe";
+import { installAiPort } from "../ai/editorPlugin";
+import { installWritingAidPort } from "./writingAid/installWritingAid";
 
 let workerConfigured = false;
 
@@ -34,6 +36,8 @@ export function installEditorPort(): () => void {
     const pending = takePendingParserWorkerFactory();
     if (pending) configureWorker(pending);
   }
+  installAiPort();
+  installWritingAidPort();
   return editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
