@@ -26,19 +26,23 @@ export function loadAssistant(): Promise<PageAssistant> {
   return loading;
 }
 
+function adopt(on: boolean): void {
+  switchedOn.set(on);
+  if (on) void loadAssistant();
+}
+
+// The record read at start-up is no change a subscriber hears of: every
+// editor that starts reads the switch again.
 function watchSwitch(): void {
-  if (watching) return;
-  watching = true;
-  subscribePreferences((prefs) => {
-    const on = prefs.ai?.enabled === true;
-    switchedOn.set(on);
-    if (on) void loadAssistant();
-  });
+  if (!watching) {
+    watching = true;
+    subscribePreferences((prefs) => adopt(prefs.ai?.enabled === true));
+  }
+  adopt(getPreference("ai")?.enabled === true);
 }
 
 export function isAiSwitchedOn(): boolean {
-  watchSwitch();
-  return switchedOn.get() || getPreference("ai")?.enabled === true;
+  return getPreference("ai")?.enabled === true;
 }
 
 function aiViewPlugin(): Plugin {
@@ -67,7 +71,6 @@ const AiPanelLazy = lazy(async () => ({ default: (await import("./AiPanel")).AiP
 
 /** The "ai-panel" overlay: nothing while the assistant is off. */
 export const AiPanelGate: ComponentType<{ view: EditorView }> = ({ view }) => {
-  watchSwitch();
   const on = useSyncExternalStore(switchedOn.subscribe, switchedOn.get, switchedOn.get);
   if (!on) return null;
   return createElement(Suspense, { fallback: null }, createElement(AiPanelLazy, { view }));

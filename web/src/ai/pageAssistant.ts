@@ -53,6 +53,7 @@ let following = false;
 export function followAiPreference(): void {
   if (following) return;
   following = true;
+  void syncConnectOrigins(getPreference("ai"));
   subscribePreferences((prefs) => {
     const on = prefs.ai?.enabled === true;
     if (!on && aiEnabled.get()) assistant.cancelAiRun();
