@@ -3,7 +3,8 @@
 # 200 MB) under /tmp, then times a tree scan beside find and a literal and a
 # regular-expression search beside ripgrep with the same options (20 hits
 # per file at most, Markdown files only, the scan's skipped folders left
-# out). Prints the median of several runs of each and the ratios.
+# out). Prints the median of several runs of each and the ratios, then the
+# page's figures in the real program (bench/workspace/page.mjs).
 #
 #   bench/workspace/run.sh [build-dir] [runs]
 #
@@ -76,3 +77,9 @@ echo "literal search        ravlo ${lit_ours} ms   rg ${lit_rg} ms   ratio $(rat
 echo "regex search          ravlo ${re_ours} ms   rg ${re_rg} ms   ratio $(ratio "$re_ours" "$re_rg")"
 echo "case-folded literal   ravlo ${ci_ours} ms   rg ${ci_rg} ms   ratio $(ratio "$ci_ours" "$ci_rg")"
 echo "(ravlo times are in-process; find and rg include process start-up)"
+
+# The page's figures in the real program: open to tree shown, keystroke to
+# first results (needs the program built by scripts/build.sh and Xvfb).
+if [ -x "$SRC/build/ravlomd" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1400x1000x24" node "$SRC/bench/workspace/page.mjs" "$RUNS" "$TREE"
+fi

@@ -37,15 +37,9 @@ host::Plugin placeholder_plugin(std::string name) {
   return p;
 }
 
-// The paper scheme's handler. Empty until the PDF export lands: nothing is
-// ever staged, so every request answers "paper not found".
-host::SchemeResponse serve_paper_request(host::App&, const host::SchemeRequest&) {
-  host::SchemeResponse res;
-  res.status = 404;
-  res.mime = "text/plain";
-  const std::string body = "paper not found";
-  res.body.assign(body.begin(), body.end());
-  return res;
+// The paper scheme serves the papers staged in the application's hub.
+host::SchemeResponse on_paper_scheme_request(host::App& app, const host::SchemeRequest& request) {
+  return serve_paper_request(app.state<PaperHub>(), request);
 }
 
 void must(Status<> registered) {
@@ -92,7 +86,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(inputs.connect_origins ? inputs.connect_origins : std::make_shared<ConnectOrigins>()));
 
   b.on_window_event(&on_window_destroyed);
-  b.register_uri_scheme("ravlomd-paper", &serve_paper_request);
+  b.register_uri_scheme("ravlomd-paper", &on_paper_scheme_request);
   b.invoke_handler(&bridge::invoke_dispatcher);
   std::vector<std::string> args = inputs.args;
   b.setup([args](host::App& app) {

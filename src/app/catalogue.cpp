@@ -8,6 +8,7 @@
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
+#include "documents/pdf_export.h"
 #include "documents/state_broadcast.h"
 #include "shell/default_app.h"
 #include "shell/window_router.h"
@@ -76,6 +77,9 @@ std::vector<CommandSpec> command_catalogue() {
       handler_command("credential_remove", cmd_credential_remove),
       // The AI services the page's policy lets it connect to.
       inline_command("set_connect_origins", cmd_set_connect_origins),
+      // Export: the paper printed to PDF from a hidden window; waits up to
+      // 140 seconds, so it runs as a task.
+      task_command("export_pdf", cmd_export_pdf),
       // Application shell.
       handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
       handler_command("new_window", run<cmd_new_window>),

@@ -43,6 +43,8 @@ struct Icon {
   std::vector<uint8_t> rgba;
 };
 
+struct WindowEvent;
+
 // Options a window is built with, by the framework's option names.
 struct WindowOptions {
   std::string label = "main";
@@ -64,6 +66,15 @@ struct WindowOptions {
   // Whether the page gets the command bridge. Only editor windows do; paper
   // windows of the PDF export load a different scheme and get nothing.
   bool bridge = true;
+  // Whether the page may run scripts.
+  bool javascript = true;
+  // False: the web view shows the page it was opened with and nothing else;
+  // every later navigation and every new window it asks for is refused.
+  bool navigation = true;
+  // Called on the main thread with each page-load event of this window
+  // (started, finished). It lives as long as the window: whatever it holds
+  // is released when the window goes.
+  std::function<void(const WindowEvent&)> on_page_load;
 };
 
 // A window event, delivered to the one window-event hook.
@@ -74,6 +85,25 @@ struct WindowEvent {
   // Close requests only: set by the hook to keep the window open.
   std::shared_ptr<bool> prevent_close;
 };
+
+// Printing a window's page to a PDF file, without a dialog.
+struct PdfPrintRequest {
+  // Absolute path of the file to write.
+  std::string dest_path;
+  double page_width_mm = 210, page_height_mm = 297;
+  double margin_mm = 0;
+  double scale = 1.0;
+  bool print_backgrounds = true;
+  bool headers_and_footers = false;
+};
+
+// How a print ended, as the engine reported it.
+struct PrintReport {
+  bool printed = false;
+  // Not printed: the engine's error text; empty when it gave no reason.
+  std::string error;
+};
+using PrintDone = std::function<void(PrintReport)>;
 
 // What a web view reports about files dragged onto it and about the
 // messages its page posts on the drop-path channel
@@ -133,6 +163,15 @@ class Window {
     (void)observer;
     return err("this web view reports no drops");
   }
+  // Prints the page as it stands to a PDF file. `done` is called once, on
+  // the main thread, when the engine has finished; an engine that ends
+  // without answering (its window destroyed meanwhile) releases `done`
+  // uncalled. Refused, with nothing started, by a web view that cannot print.
+  virtual Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) {
+    (void)request;
+    (void)done;
+    return err("this web view cannot print");
+  }
 };
 
 // The one answer channel of a command call. Answers may come from any
@@ -168,7 +207,10 @@ struct SchemeRequest {
 };
 struct SchemeResponse {
   int status = 200;
+  // The content type, parameters included ("text/html; charset=utf-8").
   std::string mime = "text/plain";
+  // Further response headers, by lower-case name.
+  std::vector<std::pair<std::string, std::string>> headers;
   std::vector<uint8_t> body;
 };
 using SchemeHandler = std::function<SchemeResponse(App&, const SchemeRequest&)>;

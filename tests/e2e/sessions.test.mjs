@@ -107,6 +107,9 @@ test("the window main gets its tabs back after a restart", async () => {
     const idB = await idOfTab(before.driver, b);
     await before.driver.findElement(By.css(`.editor-tabs__tab[data-tab-key="${idB}"]`)).click();
     await before.driver.wait(async () => (await activePath(before.driver)) === b, 10000);
+    // The engine writes page storage to disk a moment after the page set it;
+    // the session ends only after that.
+    await new Promise((r) => setTimeout(r, 2000));
   } finally {
     await before.stop();
   }

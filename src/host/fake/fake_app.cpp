@@ -169,6 +169,13 @@ Status<> FakeWindow::observe_drops(std::shared_ptr<DropObserver> observer) {
   drop_observer_ = std::move(observer);
   return ok();
 }
+Status<> FakeWindow::print_to_pdf(const PdfPrintRequest& request, PrintDone done) {
+  if (!app_.printer) return err("fake web view cannot print");
+  return app_.printer(*this, request, std::move(done));
+}
+void FakeWindow::report_page_load(WindowEvent::Kind kind) {
+  if (options_.on_page_load) options_.on_page_load(WindowEvent{kind, options_.url, nullptr});
+}
 bool FakeWindow::drop_files(std::vector<std::string> uris) {
   if (!drop_observer_) return false;
   const uint64_t drag = ++drags_;
@@ -225,6 +232,7 @@ Result<Window*> FakeApp::build_window(const WindowOptions& options) {
   FakeWindow* w = windows_.back().get();
   for (auto& plugin : builder_.plugins)
     if (plugin.on_webview_created) plugin.on_webview_created(*this, *w);
+  if (on_window_built) on_window_built(*w);
   return static_cast<Window*>(w);
 }
 
@@ -354,6 +362,9 @@ void FakeApp::remove_window(const std::string& label) {
   if (it == windows_.end()) return;
   std::unique_ptr<FakeWindow> w = std::move(*it);
   windows_.erase(it);
+  // The record stays for later events; what the window's handlers held goes
+  // with the window, as it does in the real backend.
+  w->options_.on_page_load = nullptr;
   FakeWindow* raw = w.get();
   destroyed_.push_back(std::move(w));
   if (builder_.window_event_hook)

@@ -45,8 +45,13 @@ class FakeWindow : public Window {
   Status<> close() override;
   void emit(const std::string& event, const Json& payload) override;
   Status<> observe_drops(std::shared_ptr<DropObserver> observer) override;
+  // Hands the request to the application's printer script.
+  Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) override;
 
   const WindowOptions& options() const { return options_; }
+  // The page reports a load event (started or finished) to the window's
+  // page-load handler, as the web view would.
+  void report_page_load(WindowEvent::Kind kind);
   std::optional<Rgba> background() const { return background_; }
   // Test controls: what the user or the system does to the window.
   void minimize() { minimized_ = true; }
@@ -161,6 +166,11 @@ class FakeApp : public App {
                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Sends a window event to the hook as the real backend would.
   void fire(const std::string& label, WindowEvent event);
+  // Test controls. Runs after a window was built (on the main thread).
+  std::function<void(FakeWindow&)> on_window_built;
+  // What a window's print does: the script answers `done` now, later or
+  // never; without a script every print is refused.
+  std::function<Status<>(FakeWindow&, const PdfPrintRequest&, PrintDone)> printer;
   // Runs queued main-thread work; returns how many items ran.
   size_t pump();
   // Pumps until pred() holds or the timeout passes.

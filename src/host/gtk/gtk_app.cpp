@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/log.h"
@@ -143,6 +144,7 @@ class GtkWindowImpl : public Window {
     drop_observer_ = std::move(observer);
     return ok();
   }
+  Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) override;
 
   // The number of the drag a drag context belongs to: the contexts are only
   // compared, never used once their drag is over.
@@ -324,7 +326,7 @@ class GtkAppImpl : public App {
                                      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
-    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_enable_javascript(settings, options.javascript ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
@@ -349,6 +351,10 @@ class GtkAppImpl : public App {
     gtk_window_set_decorated(w->window_, options.decorations);
     gtk_window_set_skip_taskbar_hint(w->window_, options.skip_taskbar);
     gtk_window_set_keep_above(w->window_, options.always_on_top);
+    if (!options.focus) {
+      gtk_window_set_accept_focus(w->window_, FALSE);
+      gtk_window_set_focus_on_map(w->window_, FALSE);
+    }
     if (options.x && options.y) gtk_window_move(w->window_, static_cast<int>(*options.x), static_cast<int>(*options.y));
     if (options.center) gtk_window_set_position(w->window_, GTK_WIN_POS_CENTER);
     if (context_.default_window_icon) set_icon(w->window_, *context_.default_window_icon);
@@ -370,8 +376,12 @@ class GtkAppImpl : public App {
     webkit_web_view_load_uri(w->view_, url.c_str());
     if (options.fullscreen) (void)w->set_fullscreen(true);
     if (options.maximized) gtk_window_maximize(w->window_);
-    gtk_widget_show_all(GTK_WIDGET(w->window_));
-    if (!options.visible) gtk_widget_hide(GTK_WIDGET(w->window_));
+    // A window built hidden is never mapped, so it does not flash on the
+    // screen; its web view loads all the same.
+    if (options.visible)
+      gtk_widget_show_all(GTK_WIDGET(w->window_));
+    else
+      gtk_widget_show(GTK_WIDGET(w->view_));
     return static_cast<Window*>(w);
   }
 
@@ -488,12 +498,19 @@ class GtkAppImpl : public App {
   }
 
   static void finish_scheme(WebKitURISchemeRequest* request, const std::string& mime, int status,
-                            std::vector<uint8_t> body) {
+                            std::vector<uint8_t> body,
+                            const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    if (!headers.empty()) {
+      SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      soup_message_headers_append(list, "content-type", mime.c_str());
+      for (const auto& [name, value] : headers) soup_message_headers_append(list, name.c_str(), value.c_str());
+      webkit_uri_scheme_response_set_http_headers(response, list);
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -542,7 +559,7 @@ class GtkAppImpl : public App {
     for (auto& w : entry->app->windows_)
       if (w->view_ == view) req.window_label = w->label();
     SchemeResponse res = entry->handler(*entry->app, req);
-    finish_scheme(request, res.mime, res.status, std::move(res.body));
+    finish_scheme(request, res.mime, res.status, std::move(res.body), res.headers);
   }
 
   static gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* message,
@@ -649,7 +666,20 @@ class GtkAppImpl : public App {
   }
 
   static gboolean on_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer) {
+                                        gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    if (!w->options_.navigation && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      // A window that shows one page only: its own address (and reloads of
+      // it) loads, nothing else.
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri == nullptr || w->options_.url != uri) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // New windows are the program's to open; links to the outside are
       // handed to the system by the shell plugin's page script.
@@ -682,10 +712,14 @@ class GtkAppImpl : public App {
   static void on_view_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     const char* uri = webkit_web_view_get_uri(view);
+    std::optional<WindowEvent> reported;
     if (event == WEBKIT_LOAD_STARTED)
-      w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr});
+      reported = WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr};
     else if (event == WEBKIT_LOAD_FINISHED)
-      w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr});
+      reported = WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr};
+    if (!reported) return;
+    w->app_.fire(w, *reported);
+    if (w->options_.on_page_load) w->options_.on_page_load(*reported);
   }
 
   static void on_view_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
@@ -793,6 +827,76 @@ void GtkWindowImpl::emit(const std::string& event, const Json& payload) {
   std::string script = "window.__ravloHostDeliver && window.__ravloHostDeliver(" + Json(event).dump() + "," +
                        payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// One print of a window's page; lives until the engine has finished.
+struct PrintJob {
+  PrintDone done;
+  std::string error;
+  bool failed = false;
+  WebKitPrintOperation* operation = nullptr;
+};
+
+void on_print_operation_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->failed = true;
+  job->error = error && error->message ? error->message : "";
+}
+
+void on_print_operation_finished(WebKitPrintOperation*, gpointer data) {
+  std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
+  PrintDone done = std::move(job->done);
+  PrintReport report{!job->failed, job->error};
+  // The engine is done with the operation once it says so.
+  g_signal_handlers_disconnect_by_data(job->operation, job.get());
+  WebKitPrintOperation* operation = job->operation;
+  job.reset();
+  if (done) done(std::move(report));
+  g_object_unref(operation);
+}
+
+Status<> GtkWindowImpl::print_to_pdf(const PdfPrintRequest& request, PrintDone done) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(request.dest_path.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    std::string message = error && error->message ? error->message : "bad destination";
+    g_clear_error(&error);
+    return err(message);
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  // The file printer of the print dialog, under the name GTK gives it in
+  // the user's language.
+  gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set_scale(settings, request.scale * 100.0);
+  gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+  g_free(uri);
+  GtkPaperSize* paper =
+      gtk_paper_size_new_custom("ravlomd-paper", "A4", request.page_width_mm, request.page_height_mm, GTK_UNIT_MM);
+  gtk_print_settings_set_paper_size(settings, paper);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_top_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_paper_size_free(paper);
+  // The engine prints no header or footer lines of its own.
+  (void)request.headers_and_footers;
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view_), request.print_backgrounds ? TRUE : FALSE);
+
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  webkit_print_operation_set_print_settings(operation, settings);
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(settings);
+  g_object_unref(setup);
+  auto* job = new PrintJob{std::move(done), {}, false, operation};
+  g_signal_connect(operation, "failed", G_CALLBACK(on_print_operation_failed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(on_print_operation_finished), job);
+  webkit_print_operation_print(operation);
+  return ok();
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ import {
 import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
 import { detectStyle } from "./clipboard/markdownStyle";
 import { createCommandSet } from "./commands";
-import { installEditorPlugins, pluginInputRules, pluginProseMirrorPlugins } from "./editorPlugins";
+import { richBlockCommands } from "./blocks";
+import { installEditorPlugins, pluginInputRules, pluginNodeViews, pluginProseMirrorPlugins } from "./editorPlugins";
 import { htmlToDoc, htmlToSlice, sanitizeHtml } from "./ingestHtml";
 import { buildInputRules, type RuleSource } from "./inputRules";
 import { verifyPersistable, type IntegrityVerdict } from "./integrity";
@@ -277,6 +278,7 @@ export class EditorSession {
         this.view = new EditorView(options.container, {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
+          nodeViews: pluginNodeViews(this.context),
           dispatchTransaction: (tr) => this.dispatch(tr),
           // Pasting is the clipboard plugin's; HTML the library reads by itself is sanitised first.
           transformPastedHTML: (html) => sanitizeHtml(html),
@@ -290,7 +292,8 @@ export class EditorSession {
     this.context.set(editorViewSlice, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     timeStage("session.commands", () => {
-      for (const [name, command] of Object.entries(createCommandSet(this.schema))) this.protocols.commands.register(name, command);
+      const commands = { ...createCommandSet(this.schema), ...richBlockCommands() };
+      for (const [name, command] of Object.entries(commands)) this.protocols.commands.register(name, command);
     });
     this.protocols.upload.registerAdapter("default", async (file) => ({
       url: URL.createObjectURL(file),

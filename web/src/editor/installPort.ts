@@ -3,6 +3,17 @@
 import { translate } from "../i18n";
 import { configureParserWorker } from "../markdown";
 import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
+import { mediaPort } from "../ports/media";
+import { lazyFrontmatterPanel } from "./frontMatter/lazyPanel";
+import {
+  injectFrontmatterDates,
+  isFrontmatterNodeSelection,
+  onDocumentPropertiesRequest,
+  setFrontmatterEditorSource,
+} from "./frontMatter/blockState";
+import { useFrontmatterPresence } from "./frontMatter/panelStore";
+import { insertDefaultMermaidBlock } from "./diagram/plugin";
+import { insertEmptyMathBlock } from "./math/plugin";
 import { setLinkDefaultText } from "./commands";
 import { EditorManager } from "./editorManager";
 import { MarkdownEditor } from "./MarkdownEditor";
@@ -19,7 +30,8 @@ import {
 } from "./clipboard/clipboard";
 import { probeDropPaths } from "./dropPathProbe";
 import { installAiPort } from "../ai/editorPlugin";
-import { installWritingAidPort } from "./writingAid/installWritingAid";
+import { WritingAidPanel } from "./writingAid/WritingAidPanel";
+import "./writingAid/writingAid.css";
 
 let workerConfigured = false;
 
@@ -36,9 +48,20 @@ export function installEditorPort(): () => void {
     const pending = takePendingParserWorkerFactory();
     if (pending) configureWorker(pending);
   }
-  installAiPort();
-  installWritingAidPort();
-  return editorPort.install({
+  setFrontmatterEditorSource(() => EditorManager.getState().view);
+  const removeMedia = mediaPort.install({
+    ...mediaPort(),
+    FrontmatterPanel: lazyFrontmatterPanel,
+    onDocumentPropertiesRequest,
+    injectFrontmatterDates,
+    isFrontmatterNodeSelection,
+    insertEmptyMathBlock,
+    insertDefaultMermaidBlock,
+    useFrontmatterPresence,
+    WritingAidPanel,
+  });
+  const removeAi = installAiPort();
+  const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
     editorManager: EditorManager,
@@ -56,4 +79,9 @@ export function installEditorPort(): () => void {
     pasteMarkdown,
     probeDropPaths,
   });
+  return () => {
+    removeEditor();
+    removeAi();
+    removeMedia();
+  };
 }

@@ -8,6 +8,7 @@ import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
 import { installDocumentsPort } from "../../documents/installPort";
 import { installEditorPort } from "../../editor/installPort";
+import { installExportPort } from "../../export/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
 import { documentsPort } from "../../ports/documents";
@@ -40,6 +41,7 @@ export function installPagePorts(): void {
   installEditorPort();
   installDocumentsPort(windowSession);
   documentsPort.install({ ...documentsPort(), grantFileScope, grantDirScope });
+  installExportPort(windowSession);
 }
 
 /**

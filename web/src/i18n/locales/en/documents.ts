@@ -120,6 +120,19 @@ const messages: DocumentsMessages = {
     "desc": "These documents had unsaved changes when the program last stopped. Restore them to keep editing and save.",
     "restore": "Restore",
   },
+  "exportingHtml": "Exporting single-file HTML…",
+  "exportingPdf": "Exporting PDF…",
+  "exportStepRender": "Rendering the document…",
+  "exportStepImages": "Fetching web images",
+  "exportStepStyles": "Collecting styles…",
+  "defaultTitle": "Markdown document",
+  "exportEmptyDoc": "This document is still empty; there is nothing to export",
+  "exportedPdfMissingImages": "Exported \"{{title}}\", but some web images are missing",
+  "exportedPdfMissingImagesHint": "Some web images could not be loaded and are blank in the PDF. Save them locally and export again.",
+  "exportAllEmpty": "There are no documents to export",
+  "exportingMany": "Exporting {{count}} documents…",
+  "exportStepOne": "Exporting \"{{name}}\"",
+  "exportAllDone": "Exported all documents ({{count}})"
 };
 
 export default messages;

@@ -51,6 +51,8 @@ const messages: LayoutMessages = {
     "lightMode": "Light mode",
     "darkMode": "Dark mode",
     "exportAs": "Export as",
+    "exportMarkdown": "Export as Markdown",
+    "exportHtml": "Export as Single-Page HTML",
     "menuBar": "Top bar",
     "tabBar": "Tab bar"
   },
@@ -75,7 +77,12 @@ const messages: LayoutMessages = {
     "zenMode": "Toggle Zen Mode",
     "writingAidSettings": "Writing Assist Settings"
   },
-  "backToTop": "Back to top"
+  "backToTop": "Back to top",
+  "exportHtml": {
+    "themeToggle": "Switch light / dark",
+    "openToc": "Open table of contents",
+    "tocTitle": "Contents"
+  }
 };
 
 export default messages;

@@ -51,6 +51,8 @@ const messages: LayoutMessages = {
     "lightMode": "ライトモード",
     "darkMode": "ダークモード",
     "exportAs": "エクスポート",
+    "exportMarkdown": "Markdown としてエクスポート",
+    "exportHtml": "単一ページ HTML としてエクスポート",
     "menuBar": "トップバー",
     "tabBar": "タブバー"
   },
@@ -75,7 +77,12 @@ const messages: LayoutMessages = {
     "zenMode": "禅モードの切り替え",
     "writingAidSettings": "執筆アシストの設定"
   },
-  "backToTop": "トップへ戻る"
+  "backToTop": "トップへ戻る",
+  "exportHtml": {
+    "themeToggle": "ライト / ダークを切り替え",
+    "openToc": "目次を開く",
+    "tocTitle": "目次"
+  }
 };
 
 export default messages;

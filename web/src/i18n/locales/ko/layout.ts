@@ -51,6 +51,8 @@ const messages: LayoutMessages = {
     "lightMode": "라이트 모드",
     "darkMode": "다크 모드",
     "exportAs": "내보내기",
+    "exportMarkdown": "Markdown으로 내보내기",
+    "exportHtml": "단일 페이지 HTML로 내보내기",
     "menuBar": "상단 표시줄",
     "tabBar": "탭 표시줄"
   },
@@ -75,7 +77,12 @@ const messages: LayoutMessages = {
     "zenMode": "젠 모드 전환",
     "writingAidSettings": "글쓰기 보조 설정"
   },
-  "backToTop": "맨 위로"
+  "backToTop": "맨 위로",
+  "exportHtml": {
+    "themeToggle": "라이트 / 다크 전환",
+    "openToc": "목차 열기",
+    "tocTitle": "목차"
+  }
 };
 
 export default messages;

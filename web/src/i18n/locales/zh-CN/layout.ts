@@ -51,6 +51,8 @@ const messages = {
     "lightMode": "浅色模式",
     "darkMode": "深色模式",
     "exportAs": "导出为",
+    "exportMarkdown": "导出为 Markdown",
+    "exportHtml": "导出为单页 HTML",
     "menuBar": "顶部菜单栏",
     "tabBar": "标签条"
   },
@@ -75,7 +77,12 @@ const messages = {
     "zenMode": "切换禅模式",
     "writingAidSettings": "写作辅助设置"
   },
-  "backToTop": "回到顶部"
+  "backToTop": "回到顶部",
+  "exportHtml": {
+    "themeToggle": "切换亮色 / 暗色",
+    "openToc": "打开目录",
+    "tocTitle": "目录"
+  }
 };
 
 export type LayoutMessages = typeof messages;

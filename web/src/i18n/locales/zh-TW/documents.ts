@@ -120,6 +120,19 @@ const messages: DocumentsMessages = {
     "desc": "這些文件在上次結束前還有未儲存的變更。還原後可以繼續編輯並儲存。",
     "restore": "還原",
   },
+  "exportingHtml": "正在匯出單頁 HTML…",
+  "exportingPdf": "正在匯出 PDF…",
+  "exportStepRender": "正在渲染正文…",
+  "exportStepImages": "正在取回網路圖片",
+  "exportStepStyles": "正在收集樣式…",
+  "defaultTitle": "Markdown 文件",
+  "exportEmptyDoc": "這篇文件還是空的，沒有可匯出的內容",
+  "exportedPdfMissingImages": "已匯出「{{title}}」，但有網路圖片沒排進去",
+  "exportedPdfMissingImagesHint": "部分網路圖片未能載入，PDF 中對應位置為空。將圖片儲存到本機後重新匯出即可。",
+  "exportAllEmpty": "沒有可匯出的文件",
+  "exportingMany": "正在匯出 {{count}} 篇…",
+  "exportStepOne": "正在匯出「{{name}}」",
+  "exportAllDone": "已匯出全部文件（{{count}} 篇）"
 };
 
 export default messages;

@@ -51,6 +51,8 @@ const messages: LayoutMessages = {
     "lightMode": "淺色模式",
     "darkMode": "深色模式",
     "exportAs": "匯出為",
+    "exportMarkdown": "匯出為 Markdown",
+    "exportHtml": "匯出為單頁 HTML",
     "menuBar": "頂部選單列",
     "tabBar": "標籤列"
   },
@@ -75,7 +77,12 @@ const messages: LayoutMessages = {
     "zenMode": "切換禪模式",
     "writingAidSettings": "寫作輔助設定"
   },
-  "backToTop": "回到頂部"
+  "backToTop": "回到頂部",
+  "exportHtml": {
+    "themeToggle": "切換亮色 / 暗色",
+    "openToc": "開啟目錄",
+    "tocTitle": "目錄"
+  }
 };
 
 export default messages;
