@@ -1,11 +1,13 @@
 // The AI and WeChat tabs. The AI tab's service rows (provider, model, the
-// key in the desktop's keyring, the connection test, custom endpoints) are
-// the assistant's own section; the WeChat secret and its test arrive with
+// key in the desktop's keyring, the connection test, custom endpoints) and
+// its actions (the user's own, overrides of the built-in prompts) are the
+// assistant's own sections; the WeChat secret and its test arrive with
 // the publishing client.
 import { Alert, Input, InputNumber, Select, Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getLanguage, LANGUAGE_NATIVE_NAMES, SUPPORTED_LANGUAGES } from "../i18n";
+import { AiActionSettings } from "./AiActionSettings";
 import { AiProviderSettings } from "./AiProviderSettings";
 import { SettingRow, SettingsHeading } from "./SettingRow";
 import { useRecordPreference } from "./usePreference";
@@ -104,6 +106,7 @@ export function AiSettingsTab() {
               onChange={(v) => write({ temperature: typeof v === "number" && Number.isFinite(v) ? v : DEFAULT_TEMPERATURE })}
             />
           </SettingRow>
+          <AiActionSettings ai={ai} write={write} />
         </>
       ) : null}
     </div>

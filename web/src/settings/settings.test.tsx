@@ -3,6 +3,8 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { closeSettings, openSettings } from "../shell/dialogs/stores";
+import { initI18n } from "../i18n";
+import { getPreference, setPreference } from "../preferences/preferences";
 import { compressionPatch, keepSizeChange } from "./compression";
 import { SettingsPanel } from "./SettingsPanel";
 
@@ -13,6 +15,7 @@ const host = document.createElement("div");
 document.body.appendChild(host);
 const root = createRoot(host);
 beforeAll(async () => {
+  await initI18n();
   window.matchMedia ??= (() => ({ matches: false, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {} })) as never;
   await act(async () => root.render(<SettingsPanel />));
 });
@@ -45,6 +48,35 @@ describe("settings dialog", () => {
     expect(stored()).toMatchObject({ imageCompressionEnabled: false, imageCompression: { enabled: false, quality: 80, maxDimension: 1920 } });
     await act(async () => toggle().click());
     expect(stored()).toMatchObject({ imageCompressionEnabled: true, imageCompression: { enabled: true } });
+    await act(async () => closeSettings());
+  });
+
+  it("the AI tab's action form puts a placeholder at the caret, shows placeholders as written and saves the action", async () => {
+    await act(async () => setPreference("ai", { ...getPreference("ai"), enabled: true }));
+    await act(async () => openSettings("ai"));
+    await settle();
+    const form = document.querySelector<HTMLElement>('[data-testid="ai-action-form"]')!;
+    expect(form.textContent).toContain("{{selection}} {{title}} {{headingPath}}");
+    const type = async (field: string, text: string, caret = text.length) => {
+      const area = form.querySelector<HTMLInputElement | HTMLTextAreaElement>(`[data-field="${field}"]`)!;
+      const setter = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(area), "value")!.set!;
+      await act(async () => {
+        setter.call(area, text);
+        area.setSelectionRange(caret, caret);
+        area.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      return area;
+    };
+    await type("label", "Tighten");
+    const template = await type("userPromptTemplate", "Tighten: . Done", 9);
+    await act(async () => template.dispatchEvent(new Event("select", { bubbles: true })));
+    await act(async () => form.querySelector<HTMLElement>('[data-placeholder="{{selection}}"]')!.click());
+    expect(template.value).toBe("Tighten: {{selection}}. Done");
+    await act(async () => form.querySelector<HTMLElement>('[data-testid="ai-action-save"]')!.click());
+    expect(stored().ai.customActions).toEqual([
+      expect.objectContaining({ label: "Tighten", userPromptTemplate: "Tighten: {{selection}}. Done", surfaces: ["context-menu"], requiresSelection: true }),
+    ]);
+    expect(document.querySelector('[data-testid="ai-custom-actions"]')!.textContent).toContain("Tighten");
     await act(async () => closeSettings());
   });
 });

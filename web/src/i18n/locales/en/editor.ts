@@ -176,6 +176,49 @@ const messages: EditorMessages = {
         "model": "Default model",
         "add": "Add",
         "delete": "Delete"
+      },
+      "customActions": "Custom actions",
+      "overrideBuiltin": "Override a built-in action",
+      "overrideBuiltinSelect": "Choose the built-in action to override",
+      "overrideBuiltinHint": "The system prompt sets the role and limits (may be left empty); the instruction template describes the task and can refer to the selection through placeholders.",
+      "overrideReset": "Restore default",
+      "capabilityTemplate": "Start from a template",
+      "capabilityTemplateHint": "Fills in the system prompt, the instruction template and whether a selection is needed; the action's name can be changed freely.",
+      "capabilityTemplates": {
+        "wechat": "Official-account style",
+        "tldr": "TL;DR",
+        "translate": "Chinese ↔ English",
+        "bullets": "Key points",
+        "title": "Suggest titles",
+        "summarize": "Summarize paragraph"
+      },
+      "actionSystemHint": "A system prompt for this action only (optional); the shared prefix is the “Global prompt” above.",
+      "insertPlaceholder": "Insert placeholder",
+      "temperatureOptional": "Leave empty to use the default temperature.",
+      "actionForm": {
+        "system": "System prompt (optional)",
+        "prompt": "Instruction template",
+        "promptHint": "Placeholders: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "Shown in",
+        "requiresSelection": "Needs a selection",
+        "temperature": "Temperature",
+        "edit": "Edit",
+        "save": "Save"
+      },
+      "surface": {
+        "slash": "Slash command",
+        "toolbar": "Selection toolbar",
+        "contextMenu": "Context menu"
+      },
+      "placeholders": {
+        "selection": "The selected text",
+        "block": "The whole text block holding the selection",
+        "title": "The document's title",
+        "headingPath": "The enclosing headings (e.g. Chapter 1 > Section)",
+        "before": "The text before the selection",
+        "after": "The text after the selection",
+        "frontmatter": "The whole front matter (JSON)",
+        "frontmatterKey": "One front matter field, e.g. {{frontmatter.tags}}"
       }
     }
   },

@@ -176,6 +176,49 @@ const messages: EditorMessages = {
         "model": "既定のモデル",
         "add": "追加",
         "delete": "削除"
+      },
+      "customActions": "カスタムアクション",
+      "overrideBuiltin": "組み込みアクションを上書き",
+      "overrideBuiltinSelect": "上書きする組み込みアクションを選択",
+      "overrideBuiltinHint": "システムプロンプトは役割と範囲を決めます（空欄可）。指示テンプレートはタスクを記述し、プレースホルダーで選択内容を参照できます。",
+      "overrideReset": "既定に戻す",
+      "capabilityTemplate": "テンプレートから始める",
+      "capabilityTemplateHint": "システムプロンプト、指示テンプレート、選択の要否を自動入力します。アクション名は自由に変更できます。",
+      "capabilityTemplates": {
+        "wechat": "公式アカウント風",
+        "tldr": "TL;DR を作成",
+        "translate": "中英翻訳",
+        "bullets": "要点を列挙",
+        "title": "タイトル案",
+        "summarize": "段落の要約"
+      },
+      "actionSystemHint": "このアクション専用のシステムプロンプト（任意）。共通の前置きは上の「グローバルプロンプト」です。",
+      "insertPlaceholder": "プレースホルダーを挿入",
+      "temperatureOptional": "空欄なら既定の温度を使います。",
+      "actionForm": {
+        "system": "システムプロンプト（任意）",
+        "prompt": "指示テンプレート",
+        "promptHint": "プレースホルダー：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "表示場所",
+        "requiresSelection": "選択が必要",
+        "temperature": "温度",
+        "edit": "編集",
+        "save": "保存"
+      },
+      "surface": {
+        "slash": "スラッシュコマンド",
+        "toolbar": "選択ツールバー",
+        "contextMenu": "右クリックメニュー"
+      },
+      "placeholders": {
+        "selection": "選択したテキスト",
+        "block": "選択を含むテキストブロック全体",
+        "title": "文書のタイトル",
+        "headingPath": "上位の見出しの経路（例：第1章 > 節）",
+        "before": "選択より前のテキスト",
+        "after": "選択より後のテキスト",
+        "frontmatter": "front matter 全体（JSON）",
+        "frontmatterKey": "front matter の項目（例：{{frontmatter.tags}}）"
       }
     }
   },

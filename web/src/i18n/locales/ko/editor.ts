@@ -176,6 +176,49 @@ const messages: EditorMessages = {
         "model": "기본 모델",
         "add": "추가",
         "delete": "삭제"
+      },
+      "customActions": "사용자 정의 동작",
+      "overrideBuiltin": "기본 동작 재정의",
+      "overrideBuiltinSelect": "재정의할 기본 동작 선택",
+      "overrideBuiltinHint": "시스템 프롬프트는 역할과 범위를 정합니다(비워 둘 수 있음). 지시 템플릿은 작업을 설명하며 자리표시자로 선택 내용을 참조할 수 있습니다.",
+      "overrideReset": "기본값 복원",
+      "capabilityTemplate": "템플릿으로 시작",
+      "capabilityTemplateHint": "시스템 프롬프트, 지시 템플릿, 선택 필요 여부를 자동으로 채웁니다. 동작 이름은 자유롭게 바꿀 수 있습니다.",
+      "capabilityTemplates": {
+        "wechat": "공식 계정 문체",
+        "tldr": "TL;DR 만들기",
+        "translate": "중영 번역",
+        "bullets": "요점 정리",
+        "title": "제목 제안",
+        "summarize": "단락 요약"
+      },
+      "actionSystemHint": "이 동작 전용 시스템 프롬프트(선택). 공통 접두어는 위의 「전역 프롬프트」입니다.",
+      "insertPlaceholder": "자리표시자 삽입",
+      "temperatureOptional": "비워 두면 기본 온도를 사용합니다.",
+      "actionForm": {
+        "system": "시스템 프롬프트(선택)",
+        "prompt": "지시 템플릿",
+        "promptHint": "자리표시자: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "표시 위치",
+        "requiresSelection": "선택 필요",
+        "temperature": "온도",
+        "edit": "편집",
+        "save": "저장"
+      },
+      "surface": {
+        "slash": "슬래시 명령",
+        "toolbar": "선택 도구 모음",
+        "contextMenu": "오른쪽 클릭 메뉴"
+      },
+      "placeholders": {
+        "selection": "선택한 텍스트",
+        "block": "선택이 속한 텍스트 블록 전체",
+        "title": "문서 제목",
+        "headingPath": "상위 제목 경로(예: 1장 > 절)",
+        "before": "선택 앞의 텍스트",
+        "after": "선택 뒤의 텍스트",
+        "frontmatter": "front matter 전체(JSON)",
+        "frontmatterKey": "front matter 항목 하나(예: {{frontmatter.tags}})"
       }
     }
   },

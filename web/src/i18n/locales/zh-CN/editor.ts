@@ -176,6 +176,49 @@ const messages = {
         "model": "默认模型",
         "add": "添加",
         "delete": "删除"
+      },
+      "customActions": "自定义动作",
+      "overrideBuiltin": "覆盖内置动作",
+      "overrideBuiltinSelect": "选择要覆盖的内置动作",
+      "overrideBuiltinHint": "覆盖内置动作：系统提示设定角色与边界（可留空）；指令模板描述任务，可用占位符引用选中内容。",
+      "overrideReset": "恢复默认",
+      "capabilityTemplate": "从模板开始",
+      "capabilityTemplateHint": "自动填入系统提示、指令模板与是否需选区；动作名称可随意修改。",
+      "capabilityTemplates": {
+        "wechat": "转公众号口吻",
+        "tldr": "生成 TL;DR",
+        "translate": "中英互译",
+        "bullets": "列出要点",
+        "title": "起标题",
+        "summarize": "段落摘要"
+      },
+      "actionSystemHint": "本动作专用的系统提示（可选）；全局前缀见上方「全局提示词」。",
+      "insertPlaceholder": "插入占位符",
+      "temperatureOptional": "留空则使用默认温度。",
+      "actionForm": {
+        "system": "系统提示（可选）",
+        "prompt": "指令模板",
+        "promptHint": "占位符：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "出现面",
+        "requiresSelection": "需要选区",
+        "temperature": "温度",
+        "edit": "编辑",
+        "save": "保存"
+      },
+      "surface": {
+        "slash": "斜杠命令",
+        "toolbar": "选区工具栏",
+        "contextMenu": "右键菜单"
+      },
+      "placeholders": {
+        "selection": "选中的文本",
+        "block": "选中内容所在的整个文本块",
+        "title": "文档标题",
+        "headingPath": "上级标题路径（如 第一章 > 小节）",
+        "before": "选区之前的文本",
+        "after": "选区之后的文本",
+        "frontmatter": "整份 front matter（JSON）",
+        "frontmatterKey": "某个 front matter 字段，如 {{frontmatter.tags}}"
       }
     }
   },

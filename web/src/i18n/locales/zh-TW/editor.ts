@@ -176,6 +176,49 @@ const messages: EditorMessages = {
         "model": "預設模型",
         "add": "新增",
         "delete": "刪除"
+      },
+      "customActions": "自訂動作",
+      "overrideBuiltin": "覆寫內建動作",
+      "overrideBuiltinSelect": "選擇要覆寫的內建動作",
+      "overrideBuiltinHint": "覆寫內建動作：系統提示設定角色與邊界（可留空）；指令範本描述任務，可用佔位符引用選取內容。",
+      "overrideReset": "恢復預設",
+      "capabilityTemplate": "從範本開始",
+      "capabilityTemplateHint": "自動填入系統提示、指令範本與是否需要選取；動作名稱可隨意修改。",
+      "capabilityTemplates": {
+        "wechat": "轉公眾號口吻",
+        "tldr": "產生 TL;DR",
+        "translate": "中英互譯",
+        "bullets": "列出要點",
+        "title": "擬標題",
+        "summarize": "段落摘要"
+      },
+      "actionSystemHint": "本動作專用的系統提示（可選）；全域前綴見上方「全域提示詞」。",
+      "insertPlaceholder": "插入佔位符",
+      "temperatureOptional": "留空則使用預設溫度。",
+      "actionForm": {
+        "system": "系統提示（可選）",
+        "prompt": "指令範本",
+        "promptHint": "佔位符：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "出現位置",
+        "requiresSelection": "需要選取",
+        "temperature": "溫度",
+        "edit": "編輯",
+        "save": "儲存"
+      },
+      "surface": {
+        "slash": "斜線命令",
+        "toolbar": "選取工具列",
+        "contextMenu": "右鍵選單"
+      },
+      "placeholders": {
+        "selection": "選取的文字",
+        "block": "選取內容所在的整個文字區塊",
+        "title": "文件標題",
+        "headingPath": "上層標題路徑（如 第一章 > 小節）",
+        "before": "選取範圍之前的文字",
+        "after": "選取範圍之後的文字",
+        "frontmatter": "整份 front matter（JSON）",
+        "frontmatterKey": "某個 front matter 欄位，如 {{frontmatter.tags}}"
       }
     }
   },
