@@ -84,16 +84,8 @@ export interface AiActionDraft {
   temperature: number | null;
 }
 
-/** A custom action as the preference keeps it. */
-export interface AiCustomActionEntry {
-  id: string;
-  label: string;
-  systemPrompt: string;
-  userPromptTemplate: string;
-  surfaces: AiSurface[];
-  requiresSelection: boolean;
-  temperature?: number;
-}
+/** A custom action as the preference keeps it: the form's fields, a temperature only when one is given. */
+export type AiCustomActionEntry = Omit<AiActionDraft, "temperature"> & { temperature?: number };
 
 export function emptyActionDraft(): AiActionDraft {
   return { id: "", label: "", systemPrompt: "", userPromptTemplate: "", surfaces: ["context-menu"], requiresSelection: true, temperature: null };
