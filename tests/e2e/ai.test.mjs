@@ -140,7 +140,10 @@ test("a key set in the settings is kept in the keyring; an action streams, appli
       editor,
     );
     await sleep(300);
-    await driver.executeScript("window.__ravloAi.openPicker()");
+    // The selection toolbar opens when Shift is let go over a selection; its AI entry opens the picker.
+    await driver.actions().keyDown(Key.SHIFT).keyUp(Key.SHIFT).perform();
+    const entry = await driver.wait(until.elementLocated(By.css('[data-testid="selection-toolbar"] button[aria-label="AI Assistant"]')), 10000);
+    await entry.click();
     const polish = await driver.wait(until.elementLocated(By.css('.ai-panel button[data-action="polish"]')), 10000);
     await polish.click();
     const panel = await driver.wait(until.elementLocated(By.css('.ai-panel[data-phase="streaming"]')), 10000);

@@ -1,14 +1,10 @@
-// Until the selection toolbar, the slash menu and the context menu offer
-// the assistant's entries and the frame's menus open the settings, a page
-// driven by WebDriver (and only such a page) gets `window.__ravloAi`, which
-// does what those entries will do through the AI port.
+// A page driven by WebDriver (and only such a page) gets `window.__ravloAi`,
+// which opens the settings dialog on a given tab as the frame's menu does,
+// without the menu gestures that lead there.
 import { openSettings } from "../shell/dialogs/stores";
-import { aiPort } from "../ports/ai";
 
 export interface AiAutomationHooks {
   openSettings(tab?: string): void;
-  openPicker(): void;
-  runAction(actionId: string): void;
 }
 
 declare global {
@@ -19,9 +15,5 @@ declare global {
 
 export function installAiAutomationHooks(): void {
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
-  window.__ravloAi = {
-    openSettings: (tab) => openSettings(tab),
-    openPicker: () => aiPort().openAiActionPicker(),
-    runAction: (actionId) => aiPort().runAiAction(actionId),
-  };
+  window.__ravloAi = { openSettings: (tab) => openSettings(tab) };
 }

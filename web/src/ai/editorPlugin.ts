@@ -10,6 +10,7 @@ import { aiPort, type AiSurfaceItem } from "../ports/ai";
 import { getPreference, subscribePreferences } from "../preferences/preferences";
 import { listAiActions, type AiAction, type AiSurface } from "./actions";
 import { installAiAutomationHooks } from "./automationHooks";
+import { installAiSurfaces } from "./surfaces";
 
 type PageAssistant = typeof import("./pageAssistant");
 
@@ -94,7 +95,8 @@ function surfaceItems(surface: AiSurface, keep: (action: AiAction) => boolean = 
 export function installAiPort(): () => void {
   watchSwitch();
   installAiAutomationHooks();
-  return aiPort.install({
+  const removeSurfaces = installAiSurfaces();
+  const removePort = aiPort.install({
     isEnabled: isAiSwitchedOn,
     subscribeEnabled: (listener) => switchedOn.subscribe(listener),
     toolbarItems: () => surfaceItems("toolbar"),
@@ -110,4 +112,8 @@ export function installAiPort(): () => void {
       if (loading) void loading.then(({ assistant }) => assistant.cancelAiRun());
     },
   });
+  return () => {
+    removePort();
+    removeSurfaces();
+  };
 }
