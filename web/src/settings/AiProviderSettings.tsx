@@ -33,18 +33,22 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
   const [result, setResult] = useState<TestResult>(null);
   const [form, setForm] = useState({ name: "", baseURL: "", protocol: "openai-chat" as AiProtocol, model: "" });
   const loadedFor = useRef<string | null>(null);
+  // Whether the user typed in the field since the provider was chosen: a
+  // stored key that arrives later must not replace what they typed.
+  const typed = useRef(false);
 
   // The stored key of the chosen provider goes into the field.
   useEffect(() => {
     const ref = provider?.credentialRef ?? null;
     if (loadedFor.current === ref) return;
     loadedFor.current = ref;
+    typed.current = false;
     setKey("");
     setKeyError(null);
     if (!ref) return;
     aiCredentialStore.get(ref).then(
       (stored) => {
-        if (loadedFor.current === ref) setKey(stored ?? "");
+        if (loadedFor.current === ref && !typed.current) setKey(stored ?? "");
       },
       (error: Error) => {
         if (loadedFor.current === ref) setKeyError(error.message);
@@ -184,7 +188,10 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
                 data-testid="ai-api-key"
                 autoComplete="new-password"
                 placeholder={t("ai.settings.apiKeyPlaceholder")}
-                onChange={(e) => setKey(e.target.value)}
+                onChange={(e) => {
+                  typed.current = true;
+                  setKey(e.target.value);
+                }}
                 onBlur={() => {
                   const trimmed = key.trim();
                   if (trimmed) void saveKey(trimmed);

@@ -1,12 +1,22 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeSettings, openSettings } from "../shell/dialogs/stores";
 import { initI18n } from "../i18n";
 import { getPreference, setPreference } from "../preferences/preferences";
 import { compressionPatch, keepSizeChange } from "./compression";
 import { SettingsPanel } from "./SettingsPanel";
+
+// The keyring answers when the test says so.
+const keyring = vi.hoisted(() => ({ answer: null as ((key: string | null) => void) | null, saved: [] as string[] }));
+vi.mock("../ai/credentialStore", () => ({
+  aiCredentialStore: {
+    get: () => new Promise<string | null>((resolve) => (keyring.answer = resolve)),
+    set: async (_ref: string, key: string) => void keyring.saved.push(key),
+    remove: async () => undefined,
+  },
+}));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -77,6 +87,25 @@ describe("settings dialog", () => {
       expect.objectContaining({ label: "Tighten", userPromptTemplate: "Tighten: {{selection}}. Done", surfaces: ["context-menu"], requiresSelection: true }),
     ]);
     expect(document.querySelector('[data-testid="ai-custom-actions"]')!.textContent).toContain("Tighten");
+    await act(async () => closeSettings());
+  });
+
+  it("a key typed before the keyring answers is kept, and saved when the field is left", async () => {
+    const provider = { id: "custom:slow", name: "Slow", protocol: "openai-chat", baseURL: "http://127.0.0.1:9/v1", model: "m" };
+    await act(async () => setPreference("ai", { ...getPreference("ai"), enabled: true, providerId: provider.id, customProviders: [provider] }));
+    await act(async () => openSettings("ai"));
+    await settle();
+    const field = document.querySelector<HTMLInputElement>('[data-testid="ai-api-key"] input, input[data-testid="ai-api-key"]')!;
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    await act(async () => {
+      setter.call(field, "sk-typed");
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => keyring.answer?.(null));
+    expect(field.value).toBe("sk-typed");
+    await act(async () => field.dispatchEvent(new FocusEvent("focusout", { bubbles: true })));
+    expect(keyring.saved).toEqual(["sk-typed"]);
+    expect(JSON.stringify(stored())).not.toContain("sk-typed");
     await act(async () => closeSettings());
   });
 });
