@@ -121,7 +121,7 @@ test("a key set in the settings is kept in the keyring; an action streams, appli
     await keyField.sendKeys(KEY);
     await (await driver.findElement(By.css('[data-testid="ai-test"]'))).click();
     const result = await driver.wait(until.elementLocated(By.css('[data-testid="ai-test-result"]')), 15000);
-    assert.equal(await result.getAttribute("data-ok"), "true");
+    assert.equal(await result.getAttribute("data-ok"), "true", `connection test: ${await result.getText()}`);
     const inKeyring = () => execFileSync("secret-tool", ["lookup", "ref", "provider:custom:fake"], { env, encoding: "utf8" });
     await driver.wait(async () => {
       try {
