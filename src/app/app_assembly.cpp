@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "access/fs_scope.h"
+#include "app/app_config.h"
 #include "app/boot_timing.h"
 #include "app/catalogue.h"
 #include "app/setup.h"
@@ -81,6 +82,8 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<workspace::Workspace>()));
   // The file-system plugin's run-time scope, widened by grants and dialogs.
   must(b.manage(std::make_shared<FsScope>()));
+  // Where the WeChat proxy may send requests.
+  must(b.manage(std::make_shared<publishing::WechatEndpoints>(wechat_endpoints(inputs.automation_wechat_api_base))));
 
   b.on_window_event(&on_window_destroyed);
   b.register_uri_scheme("ravlomd-paper", &on_paper_scheme_request);

@@ -3,6 +3,7 @@
 // application is built, in its fixed order: plugins, managed state, the
 // window-event hook, the paper scheme, the command dispatcher and set-up.
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct AssemblyInputs {
   std::chrono::steady_clock::time_point boot_instant;
   bool diag = false;
   std::vector<std::string> args;  // the process's argument list
+  // Started for automation with a loopback WeChat API fake to talk to.
+  std::optional<std::string> automation_wechat_api_base;
 };
 
 host::Builder assemble_app(const AssemblyInputs& inputs);
