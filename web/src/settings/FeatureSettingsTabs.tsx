@@ -1,6 +1,6 @@
-// The AI and WeChat tabs: the rows that are plain preferences. Choosing a
-// provider, keys and secrets in the system's credential store, and the
-// connection tests arrive with the assistant and the publishing client.
+// The AI tab: the rows that are plain preferences. Choosing a provider, keys
+// in the system's credential store and the connection test arrive with the
+// assistant.
 import { Alert, Input, InputNumber, Select, Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -121,27 +121,4 @@ function BlurField({ value, placeholder, multiline, onSave }: { value: string; p
     },
   };
   return multiline ? <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} {...props} /> : <Input size="small" {...props} />;
-}
-
-export function WechatSettingsTab() {
-  const { t } = useTranslation("shell");
-  const [wechat, write] = useRecordPreference("wechatPublish");
-  return (
-    <div className="settings-tab" data-testid="settings-wechat">
-      <SettingsHeading>{t("settings.wechat.title")}</SettingsHeading>
-      <p className="settings-intro">{t("settings.wechat.intro")}</p>
-      <SettingRow label="AppID">
-        <BlurField value={wechat.appid} placeholder="wx1234567890abcdef" onSave={(appid) => write({ appid })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.defaultAuthor")}>
-        <BlurField value={wechat.defaultAuthor} onSave={(defaultAuthor) => write({ defaultAuthor })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.overwriteLastDraft")} hint={t("settings.wechat.overwriteLastDraftDesc")}>
-        <Switch checked={wechat.overwriteLastDraft} onChange={(v) => write({ overwriteLastDraft: v })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.allowExternalImages")} hint={t("settings.wechat.allowExternalImagesDesc")}>
-        <Switch checked={wechat.allowExternalImages} onChange={(v) => write({ allowExternalImages: v })} />
-      </SettingRow>
-    </div>
-  );
 }

@@ -54,7 +54,9 @@ const messages: LayoutMessages = {
     "loadDemo": "Load sample document",
     "loadDemoConfirmTitle": "Load sample document",
     "loadDemoConfirmContent": "Loading the sample document clears the current content. Continue?",
-    "loadDemoOk": "Load"
+    "loadDemoOk": "Load",
+    "wechatMenu": "WeChat Official Account",
+    "wechatDrafts": "Official Account drafts"
   },
   "errorBoundary": {
     "title": "Page failed to load",

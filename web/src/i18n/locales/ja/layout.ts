@@ -54,7 +54,9 @@ const messages: LayoutMessages = {
     "loadDemo": "サンプルドキュメントを読み込む",
     "loadDemoConfirmTitle": "サンプルドキュメントを読み込む",
     "loadDemoConfirmContent": "サンプルドキュメントを読み込むと現在の内容は消去されます。続行しますか？",
-    "loadDemoOk": "読み込む"
+    "loadDemoOk": "読み込む",
+    "wechatMenu": "WeChat 公式アカウント",
+    "wechatDrafts": "公式アカウントの下書き"
   },
   "errorBoundary": {
     "title": "ページの読み込みに失敗しました",

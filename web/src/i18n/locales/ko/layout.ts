@@ -54,7 +54,9 @@ const messages: LayoutMessages = {
     "loadDemo": "샘플 문서 불러오기",
     "loadDemoConfirmTitle": "샘플 문서 불러오기",
     "loadDemoConfirmContent": "샘플 문서를 불러오면 현재 내용이 지워집니다. 계속할까요?",
-    "loadDemoOk": "불러오기"
+    "loadDemoOk": "불러오기",
+    "wechatMenu": "WeChat 공식 계정",
+    "wechatDrafts": "공식 계정 임시 저장함"
   },
   "errorBoundary": {
     "title": "페이지를 불러오지 못했습니다",

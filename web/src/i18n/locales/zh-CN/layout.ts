@@ -54,7 +54,9 @@ const messages = {
     "loadDemo": "加载示例文档",
     "loadDemoConfirmTitle": "加载示例文档",
     "loadDemoConfirmContent": "加载示例文档会清空当前内容。继续？",
-    "loadDemoOk": "加载"
+    "loadDemoOk": "加载",
+    "wechatMenu": "微信公众号",
+    "wechatDrafts": "公众号草稿箱"
   },
   "errorBoundary": {
     "title": "页面加载失败",

@@ -54,7 +54,9 @@ const messages: LayoutMessages = {
     "loadDemo": "載入範例文件",
     "loadDemoConfirmTitle": "載入範例文件",
     "loadDemoConfirmContent": "載入範例文件會清除目前內容。要繼續嗎？",
-    "loadDemoOk": "載入"
+    "loadDemoOk": "載入",
+    "wechatMenu": "微信公眾號",
+    "wechatDrafts": "公眾號草稿箱"
   },
   "errorBoundary": {
     "title": "頁面載入失敗",
