@@ -102,10 +102,9 @@ export function readPublishImage(ref: string): Promise<ImageBytes | null> {
   return readImageBytes(ref, { fetch: (url) => fetch(url, { mode: "cors" }), readStored: readLocalImage });
 }
 
-// Empty until the WeChat-ready HTML of the export lands: the build answers
-// that the editor is not ready, so nothing is sent.
+/** The WeChat-ready HTML of the open document, from the export (loaded on first use). */
 async function buildWechatHtml(): Promise<WechatBuildResult> {
-  return { ok: false, reason: "editor-not-ready" };
+  return (await import("../export/wechat")).buildWechatHtml();
 }
 
 function nextFrame(): Promise<void> {
