@@ -2,7 +2,9 @@
 
 #include "access/fs_scope.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "bridge/decode.h"
+#include "documents/credentials.h"
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
@@ -73,6 +75,12 @@ std::vector<CommandSpec> command_catalogue() {
       // Export: the paper printed to PDF from a hidden window; waits up to
       // 140 seconds, so it runs as a task.
       task_command("export_pdf", cmd_export_pdf),
+      // Secrets in the desktop's keyring, answered from a worker in arrival order.
+      handler_command("credential_get", cmd_credential_get),
+      handler_command("credential_set", cmd_credential_set),
+      handler_command("credential_remove", cmd_credential_remove),
+      // The AI services the page's policy lets it connect to.
+      inline_command("set_connect_origins", cmd_set_connect_origins),
       // Application shell.
       handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
       handler_command("new_window", run<cmd_new_window>),

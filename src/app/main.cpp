@@ -8,6 +8,7 @@
 
 #include "app/app_assembly.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "app/startup_context.h"
 #include "base/log.h"
 #include "host/gtk/gtk_app.h"
@@ -37,7 +38,9 @@ namespace {
   // The WeChat API fake is taken only in a session started for automation.
   if (!options.automation) wechat_api_base.reset();
 
-  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args, wechat_api_base});
+  auto connect_origins = std::make_shared<ConnectOrigins>();
+  host::Builder builder =
+      assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins, wechat_api_base});
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {
@@ -49,7 +52,9 @@ namespace {
     std::exit(101);
   }
 
-  auto app = host::gtk::build_app(std::move(builder), std::move(context.value().value()), options);
+  host::Context ctx = std::move(context.value().value());
+  ctx.assets = std::make_shared<PolicyAssetSource>(std::move(ctx.assets), connect_origins);
+  auto app = host::gtk::build_app(std::move(builder), std::move(ctx), options);
   if (!app) {
     base::log_untagged_line("error while building the application: " + app.error());
     std::exit(1);
