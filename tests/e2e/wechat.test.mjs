@@ -120,14 +120,32 @@ function startFakeWechat() {
 
 // ---------------------------------------------------------------- driving the page
 
-async function clickText(driver, selector, text) {
-  const el = await driver.wait(async () => {
-    for (const candidate of await driver.findElements(By.css(selector))) {
-      if ((await candidate.getText()).trim() === text && (await candidate.isEnabled())) return candidate;
+// Clicks the enabled element showing the text (any, without one) once nothing
+// lies over it (a closing menu or a dialog still coming up takes the click
+// for a moment).
+async function clickText(driver, selector, text = null) {
+  const passing = new Set(["ElementClickInterceptedError", "StaleElementReferenceError", "NoSuchElementError"]);
+  await driver.wait(async () => {
+    try {
+      for (const candidate of await driver.findElements(By.css(selector))) {
+        if ((text === null || (await candidate.getText()).trim() === text) && (await candidate.isEnabled())) {
+          await candidate.click();
+          return true;
+        }
+      }
+    } catch (e) {
+      if (!passing.has(e.name)) throw e;
     }
-    return null;
-  }, 15000, `no enabled "${text}" in ${selector}`);
-  await el.click();
+    return false;
+  }, 15000, `no enabled ${text === null ? "element" : `"${text}"`} to click in ${selector}`);
+}
+
+// Waits for the publish dialog's outcome to show and to read as expected (its
+// text counts once the dialog has faded in).
+async function doneSays(driver, expected) {
+  const done = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-publish-done]")), 60000);
+  await driver.wait(async () => expected.test(await done.getText()), 10000).catch(() => undefined);
+  assert.match(await done.getText(), expected);
 }
 
 async function typeInto(driver, testId, text) {
@@ -138,9 +156,23 @@ async function typeInto(driver, testId, text) {
   await driver.executeScript("arguments[0].blur()", input);
 }
 
+// A home whose page shows Chinese, the language the texts below are in,
+// whatever the machine's locale.
+async function chineseHome() {
+  const home = makeHome();
+  const { driver, stop } = await startProgram({ home });
+  try {
+    await waitForHost(driver);
+    await driver.executeScript("localStorage.setItem('app-locale', 'zh-CN')");
+  } finally {
+    await stop();
+  }
+  return home;
+}
+
 test("a document with two images is published as a draft to the loopback fake, and publishing again overwrites it", async () => {
   const fake = await startFakeWechat();
-  const home = makeHome();
+  const home = await chineseHome();
   const doc = join(home, "周报.md");
   writeFileSync(join(home, "one.png"), png(320, 160, [220, 40, 40]));
   writeFileSync(join(home, "two.png"), png(400, 300, [40, 40, 220]));
@@ -171,17 +203,22 @@ test("a document with two images is published as a draft to the loopback fake, a
     assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
     const title = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
     assert.equal(await title.getAttribute("value"), "周报");
-    await driver.findElement(By.css("[data-testid=wechat-cover-cell]")).click();
-    await clickText(driver, ".ant-dropdown-menu-item", "从正文图片中选择");
-    const cell = await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
-    await cell.click();
+    // The cover menu opens on hover and on click; an item clicked while it
+    // is still coming up can miss, so the click is repeated until the picker opens.
+    await clickText(driver, "[data-testid=wechat-cover-cell]");
+    await driver.wait(async () => {
+      if ((await driver.findElements(By.css(".wechat-grid"))).length > 0) return true;
+      await clickText(driver, ".ant-dropdown-menu-item", "从正文图片中选择").catch(() => undefined);
+      await driver.sleep(300);
+      return false;
+    }, 15000, "the body image picker does not open");
+    await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
+    await clickText(driver, ".wechat-cell[data-ref='one.png']");
     await clickText(driver, ".ant-modal-footer button", "下一步");
     await clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确 定").catch(() => clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"));
     await driver.wait(async () => (await driver.findElements(By.css(".wechat-crop-editor"))).length === 0, 10000);
-    await driver.wait(async () => (await driver.findElement(By.css("[data-testid=wechat-publish]")).isEnabled()), 10000);
-    await driver.findElement(By.css("[data-testid=wechat-publish]")).click();
-    const done = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-publish-done]")), 60000);
-    assert.match(await done.getText(), /已新增一份草稿/);
+    await clickText(driver, "[data-testid=wechat-publish]");
+    await doneSays(driver, /已新增一份草稿/);
 
     const uploads = fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg");
     const materials = fake.requests.filter((r) => r.path === "/cgi-bin/material/add_material");
@@ -205,10 +242,8 @@ test("a document with two images is published as a draft to the loopback fake, a
     await clickText(driver, ".wechat-publish .ant-modal-footer button", "完 成").catch(() => clickText(driver, ".wechat-publish .ant-modal-footer button", "完成"));
     await driver.wait(async () => (await driver.findElements(By.css(".wechat-publish"))).length === 0, 10000);
     assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
-    await driver.wait(async () => (await driver.findElement(By.css("[data-testid=wechat-publish]")).isEnabled()), 20000);
-    await driver.findElement(By.css("[data-testid=wechat-publish]")).click();
-    const again = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-publish-done]")), 60000);
-    assert.match(await again.getText(), /已改写上次那份草稿/);
+    await clickText(driver, "[data-testid=wechat-publish]");
+    await doneSays(driver, /已改写上次那份草稿/);
     const updated = fake.requests.filter((r) => r.path === "/cgi-bin/draft/update");
     assert.equal(updated.length, 1);
     assert.equal(updated[0].json.media_id, added[0] && [...fake.drafts.keys()][0]);

@@ -42,6 +42,7 @@ export async function currentCredentials(): Promise<Credentials | null> {
 
 export const wechatClient = createWechatClient({ invoke: (cmd, args) => invoke(cmd, args), now: () => Date.now() });
 
+const IMAGE_NODES = new Set(["image", "blockImage"]);
 const LOCAL_LINK_KINDS = new Set(["image", "file", "document", "internal", "unresolvable", "network"]);
 
 function shownDoc(): PmNode | null {
@@ -61,7 +62,8 @@ const editorAccess: EditorAccess = {
   images() {
     const out: DocImage[] = [];
     shownDoc()?.descendants((node) => {
-      if (node.type.name === "image") out.push({ src: String(node.attrs.src ?? ""), alt: String(node.attrs.alt ?? "") });
+      // Inline images and the paragraphs holding only an image.
+      if (IMAGE_NODES.has(node.type.name)) out.push({ src: String(node.attrs.src ?? ""), alt: String(node.attrs.alt ?? "") });
     });
     return out;
   },
