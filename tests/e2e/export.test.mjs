@@ -63,7 +63,8 @@ test("a document exports to single-file HTML that shows its image from inside th
     assert.match(page, /^<!doctype html>/);
     assert.match(page, /<title>Quarterly Report<\/title>/);
     assert.match(page, /<table/);
-    assert.match(page, /const total = 42;/);
+    // The code block is highlighted: its text is split into spans.
+    assert.match(page.replace(/<[^>]+>/g, ""), /const total = 42;/);
     // Nothing is loaded from outside the file.
     assert.doesNotMatch(page, /(src|href)="https?:/);
 
