@@ -155,6 +155,17 @@ export async function startProgram({ home, args = [], env = {}, keyring = false 
         "webkitgtk:browserOptions": { binary: programPath, args: ["--automation", ...args] },
       })
       .build();
+    // A program that cannot start (no display, a crash at start-up) leaves
+    // the driver waiting for it without end: fail the test instead.
+    let timer;
+    const deadline = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error("the program did not start a WebDriver session within 90 s")), 90000);
+    });
+    try {
+      await Promise.race([driver.getSession(), deadline]);
+    } finally {
+      clearTimeout(timer);
+    }
     const stop = async () => {
       try {
         await driver.quit();
