@@ -125,7 +125,8 @@ export interface EditorPort {
   /** False for an empty selection; otherwise starts the copy and answers true. */
   copyMarkdownOfSelection(view: EditorView): boolean;
   copyPlainTextOfSelection(view: EditorView): boolean;
-  copyToClipboardAction(options: { label: string; doneTitle: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<void>;
+  /** Copies as the window's one action with a notice; answers whether it was copied. */
+  copyToClipboardAction(options: { label: string; doneTitle: string; doneDescription?: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<boolean>;
   pasteClipboardText(view: EditorView, text: string): void;
   pasteMarkdown(view: EditorView, text: string): Promise<void>;
   /** The file-system paths of files dropped on the page; null when none can be had. */

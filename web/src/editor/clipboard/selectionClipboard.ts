@@ -7,7 +7,7 @@ import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
 import { showNotice } from "../../shell/actions";
 import { sessionOfView } from "../viewSessions";
-import { copyToClipboardAction, type ClipboardPayload } from "./clipboardAction";
+import { copyToClipboardAction, type CopyPayload as ClipboardPayload } from "./clipboard";
 
 function selectionDoc(view: EditorView): Node {
   const { state } = view;

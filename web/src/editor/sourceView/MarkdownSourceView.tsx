@@ -6,7 +6,7 @@ import { CloseOutlined, CopyOutlined } from "@ant-design/icons";
 import { useTranslation } from "react-i18next";
 import type { MarkdownSourceViewProps } from "../../ports/editor";
 import { IconFont } from "../../shell/chrome/IconFont";
-import { copyToClipboardAction } from "../clipboard/clipboardAction";
+import { copyToClipboardAction } from "../clipboard/clipboard";
 import { EditorManager } from "../editorManager";
 import { sessionOfView } from "../viewSessions";
 import { sourceLines } from "./sourceLines";

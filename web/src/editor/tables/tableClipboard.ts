@@ -6,7 +6,7 @@ import { isInTable as libIsInTable, selectedRect } from "prosemirror-tables";
 import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { showNotice } from "../../shell/actions";
-import { copyToClipboardAction } from "../clipboard/clipboardAction";
+import { copyToClipboardAction } from "../clipboard/clipboard";
 import { sessionOfView } from "../viewSessions";
 
 /** The table around the selection: its node and position. */
