@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { createRequire } from "node:module";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
-const { Builder, Key } = require("selenium-webdriver");
+const { Builder, By, Key, until } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
@@ -195,6 +195,17 @@ export async function waitForHost(driver, timeoutMs = 10000) {
   return driver.executeScript("return window.__RAVLO_HOST__.windowLabel");
 }
 
+// Starts the program and waits until its page has booted: the splash gone, the frame mounted.
+export async function startFrame(options = {}) {
+  const program = await startProgram(options);
+  await waitForHost(program.driver);
+  await program.driver.wait(
+    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
+    15000,
+  );
+  return program;
+}
+
 // Calls a native command from the page; answers {ok, value} or {ok:false, error}.
 export async function invoke(driver, cmd, args) {
   return driver.executeAsyncScript(
@@ -216,6 +227,42 @@ export async function typeAtEnd(driver, editor, keys) {
   );
   await editor.sendKeys(Key.ENTER, keys);
   return editor;
+}
+
+// Opens the top bar's menu by hovering its entries (command ids, outermost
+// first) and clicks the last one; a busy machine may miss a hover, so it retries.
+export async function chooseFromMenu(driver, keys) {
+  let opener = await driver.findElement(By.css(`.site-header__menu [data-menu-id$="-${keys[0]}"]`));
+  for (const key of keys.slice(1)) {
+    let item = null;
+    for (let attempt = 0; attempt < 5 && !item; attempt++) {
+      // A hover the menu missed is given again after the pointer left the entry.
+      if (attempt > 0) await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
+      await driver.actions().move({ origin: opener }).perform();
+      try {
+        item = await driver.wait(until.elementLocated(By.css(`.ant-menu-submenu-popup:not(.ant-menu-submenu-hidden) [data-menu-id$="-${key}"]`)), 3000);
+        await driver.wait(until.elementIsVisible(item), 3000);
+      } catch {
+        item = null;
+      }
+    }
+    if (!item) throw new Error(`the menu entry ${key} does not show`);
+    opener = item;
+  }
+  // A pop-up still growing in takes no click yet: the entry is clicked once it stands still.
+  const rect = () => driver.executeScript("return JSON.stringify(arguments[0].getBoundingClientRect())", opener);
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const before = await rect();
+    await new Promise((r) => setTimeout(r, 150));
+    if ((await rect()) !== before) continue;
+    try {
+      await opener.click();
+      return;
+    } catch {
+      /* not interactable yet */
+    }
+  }
+  await opener.click();
 }
 
 export function cleanup(home) {

@@ -31,7 +31,9 @@ const messages: LayoutMessages = {
     "explorer": "Explorer",
     "search": "Search",
     "outline": "Outline",
-    "help": "Help"
+    "help": "Help",
+    "ariaLabel": "Activity bar",
+    "settings": "Settings"
   },
   "contextMenu": {
     "refresh": "Refresh page",
@@ -48,7 +50,27 @@ const messages: LayoutMessages = {
   "statusBar": {
     "toggleLeftSider": "Toggle left sidebar",
     "toggleRightSider": "Toggle right sidebar",
-    "toggleToolbar": "Toggle main toolbar"
+    "toggleToolbar": "Toggle main toolbar",
+    "ariaLabel": "Status bar",
+    "words": "Words",
+    "chineseChars": "CJK chars",
+    "chars": "Characters",
+    "backToEditor": "Back to editing",
+    "mediaDock": "Minimized media",
+    "mediaDockTitle": "Active media",
+    "mediaDockRestore": "Restore",
+    "mediaDockDestroy": "Close",
+    "zenMode": "Zen mode",
+    "exitZenMode": "Exit zen mode",
+    "fullscreen": "Fullscreen",
+    "exitFullscreen": "Exit fullscreen",
+    "more": "More display options",
+    "saving": "Saving…",
+    "unsaved": "Unsaved",
+    "unsavedHint": "You have unsaved changes. Click to save now (Ctrl+S)",
+    "saveRetryHint": "Click to retry saving",
+    "markdownSource": "Markdown Source",
+    "markdownSourceTip": "Show Markdown source (read-only)"
   },
   "toolbar": {
     "loadDemo": "Load sample document",
@@ -56,7 +78,16 @@ const messages: LayoutMessages = {
     "loadDemoConfirmContent": "Loading the sample document clears the current content. Continue?",
     "loadDemoOk": "Load",
     "wechatMenu": "WeChat Official Account",
-    "wechatDrafts": "Official Account drafts"
+    "wechatDrafts": "Official Account drafts",
+    "closeDocument": "Close current document",
+    "undo": "Undo",
+    "redo": "Redo",
+    "copyHtml": "Copy as inline-styled HTML",
+    "image": "Image",
+    "formula": "Math formula",
+    "table": "Table",
+    "linkFootnotesAdd": "Add footnotes for all links",
+    "cmdUnavailable": "This action is not available at the current position"
   },
   "errorBoundary": {
     "title": "Page failed to load",
@@ -66,13 +97,51 @@ const messages: LayoutMessages = {
     "writingAidTypewriter": "Typewriter Scrolling",
     "writingAidFocus": "Focus Mode",
     "zenMode": "Toggle Zen Mode",
-    "writingAidSettings": "Writing Assist Settings"
+    "writingAidSettings": "Writing Assist Settings",
+    "file": "File",
+    "new": "New",
+    "save": "Save",
+    "closeAllDocuments": "Close All Documents",
+    "import": "Import",
+    "export": "Export",
+    "exportPdf": "Export as PDF",
+    "exportPdfPlain": "Export as PDF (plain white, saves ink)",
+    "edit": "Edit",
+    "copy": "Copy",
+    "copyPlainText": "Plain text",
+    "copyMarkdown": "Markdown format",
+    "copying": "Copying…",
+    "paste": "Paste",
+    "clear": "Clear",
+    "find": "Find",
+    "replace": "Replace",
+    "insert": "Insert",
+    "chart": "Chart",
+    "view": "View",
+    "writingAid": "Writing Assist",
+    "help": "Help",
+    "appreciate": "Sponsor",
+    "feedback": "Feedback",
+    "about": "About"
   },
   "backToTop": "Back to top",
   "exportHtml": {
     "themeToggle": "Switch light / dark",
     "openToc": "Open table of contents",
     "tocTitle": "Contents"
+  },
+  "theme": {
+    "switchToLight": "Switch to Light mode",
+    "switchToDark": "Switch to Dark mode"
+  },
+  "settings": {
+    "title": "Settings"
+  },
+  "closeAsk": {
+    "quit": "Quit the app"
+  },
+  "siteNav": {
+    "theme": "Custom Theme"
   }
 };
 

@@ -31,7 +31,9 @@ const messages: LayoutMessages = {
     "explorer": "エクスプローラー",
     "search": "検索",
     "outline": "アウトライン",
-    "help": "ヘルプ"
+    "help": "ヘルプ",
+    "ariaLabel": "アクティビティバー",
+    "settings": "設定"
   },
   "contextMenu": {
     "refresh": "ページを再読み込み",
@@ -48,7 +50,27 @@ const messages: LayoutMessages = {
   "statusBar": {
     "toggleLeftSider": "左サイドバーの切り替え",
     "toggleRightSider": "右サイドバーの切り替え",
-    "toggleToolbar": "メインツールバーの切り替え"
+    "toggleToolbar": "メインツールバーの切り替え",
+    "ariaLabel": "ステータスバー",
+    "words": "単語数",
+    "chineseChars": "漢字",
+    "chars": "文字数",
+    "backToEditor": "編集に戻る",
+    "mediaDock": "最小化したメディア",
+    "mediaDockTitle": "作業中のメディア",
+    "mediaDockRestore": "元に戻す",
+    "mediaDockDestroy": "閉じる",
+    "zenMode": "禅モード",
+    "exitZenMode": "禅モードを終了",
+    "fullscreen": "全画面",
+    "exitFullscreen": "全画面を終了",
+    "more": "その他の表示オプション",
+    "saving": "保存中…",
+    "unsaved": "未保存",
+    "unsavedHint": "未保存の変更があります。クリックして今すぐ保存（Ctrl+S）",
+    "saveRetryHint": "クリックして保存を再試行",
+    "markdownSource": "Markdown ソース",
+    "markdownSourceTip": "Markdown ソースを表示（読み取り専用）"
   },
   "toolbar": {
     "loadDemo": "サンプルドキュメントを読み込む",
@@ -56,7 +78,16 @@ const messages: LayoutMessages = {
     "loadDemoConfirmContent": "サンプルドキュメントを読み込むと現在の内容は消去されます。続行しますか？",
     "loadDemoOk": "読み込む",
     "wechatMenu": "WeChat 公式アカウント",
-    "wechatDrafts": "公式アカウントの下書き"
+    "wechatDrafts": "公式アカウントの下書き",
+    "closeDocument": "現在のドキュメントを閉じる",
+    "undo": "元に戻す",
+    "redo": "やり直し",
+    "copyHtml": "インラインスタイルの HTML としてコピー",
+    "image": "画像",
+    "formula": "数式",
+    "table": "表",
+    "linkFootnotesAdd": "すべてのリンクに脚注を追加",
+    "cmdUnavailable": "現在の位置ではこの操作はできません"
   },
   "errorBoundary": {
     "title": "ページの読み込みに失敗しました",
@@ -66,13 +97,51 @@ const messages: LayoutMessages = {
     "writingAidTypewriter": "タイプライタースクロール",
     "writingAidFocus": "フォーカスモード",
     "zenMode": "禅モードの切り替え",
-    "writingAidSettings": "執筆アシストの設定"
+    "writingAidSettings": "執筆アシストの設定",
+    "file": "ファイル",
+    "new": "新規",
+    "save": "保存",
+    "closeAllDocuments": "すべてのドキュメントを閉じる",
+    "import": "インポート",
+    "export": "エクスポート",
+    "exportPdf": "PDF としてエクスポート",
+    "exportPdfPlain": "PDF としてエクスポート（白背景・インク節約）",
+    "edit": "編集",
+    "copy": "コピー",
+    "copyPlainText": "プレーンテキスト",
+    "copyMarkdown": "Markdown 形式",
+    "copying": "コピー中…",
+    "paste": "貼り付け",
+    "clear": "クリア",
+    "find": "検索",
+    "replace": "置換",
+    "insert": "挿入",
+    "chart": "図表",
+    "view": "表示",
+    "writingAid": "執筆アシスト",
+    "help": "ヘルプ",
+    "appreciate": "支援する",
+    "feedback": "フィードバック",
+    "about": "バージョン情報"
   },
   "backToTop": "トップへ戻る",
   "exportHtml": {
     "themeToggle": "ライト / ダークを切り替え",
     "openToc": "目次を開く",
     "tocTitle": "目次"
+  },
+  "theme": {
+    "switchToLight": "ライトモードに切り替え",
+    "switchToDark": "ダークモードに切り替え"
+  },
+  "settings": {
+    "title": "設定"
+  },
+  "closeAsk": {
+    "quit": "アプリを終了"
+  },
+  "siteNav": {
+    "theme": "カスタムテーマ"
   }
 };
 
