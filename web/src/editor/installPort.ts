@@ -32,6 +32,9 @@ import {
   pasteMarkdown,
 } from "./clipboard/clipboard";
 import { probeDropPaths } from "./dropPathProbe";
+import { installAiPort } from "../ai/editorPlugin";
+import { WritingAidPanel } from "./writingAid/WritingAidPanel";
+import "./writingAid/writingAid.css";
 import { insertTable } from "./tables/tableCommands";
 import { Toolbar } from "./toolbar/Toolbar";
 
@@ -60,7 +63,9 @@ export function installEditorPort(): () => void {
     insertEmptyMathBlock,
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
+    WritingAidPanel,
   });
+  const removeAi = installAiPort();
   const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
@@ -91,6 +96,7 @@ export function installEditorPort(): () => void {
   });
   return () => {
     removeEditor();
+    removeAi();
     removeMedia();
   };
 }

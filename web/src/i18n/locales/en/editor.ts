@@ -36,13 +36,13 @@ const messages: EditorMessages = {
     "serializeFailed": "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first."
   },
   "clipboard": {
-    "copying": "Copying…",
     "copyingMarkdown": "Copying as Markdown…",
     "copyingPlain": "Copying as plain text…",
     "copiedMarkdown": "Copied as Markdown",
     "copiedPlain": "Copied as plain text",
     "copyFailed": "Copy failed, please try again",
-    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”."
+    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”.",
+    "copying": "Copying…"
   },
   "contextMenu": {
     "clipboardReadFailed": "Could not read the clipboard, please check the permission",
@@ -116,6 +116,145 @@ const messages: EditorMessages = {
     "copyLink": "Copy link",
     "copied": "Link copied",
     "urlPlaceholder": "Enter a link address..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen (compatible mode)",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama (local)"
+    },
+    "corsHint": {
+      "anthropic": "Needs the extra header anthropic-dangerous-direct-browser-access: true (added automatically).",
+      "ollama": "Ollama refuses direct browser access by default: set the environment variable OLLAMA_ORIGINS=* and restart it."
+    },
+    "error": {
+      "auth": "The API key is invalid or has expired.",
+      "rate": "Rate limited (429). Please try again later.",
+      "model": "The model does not exist, or the base URL is wrong (404).",
+      "cors": "This endpoint does not allow direct browser access. For Ollama, set OLLAMA_ORIGINS=* and restart it.",
+      "network": "The network request failed or timed out. Check your connection.",
+      "aborted": "Cancelled (tokens already produced are still billed).",
+      "server": "Server error (5xx). Please try again later.",
+      "unknown": "The request failed. Retry or check the settings."
+    },
+    "action": {
+      "polish": "AI Polish",
+      "polishDesc": "Make the selected passage clearer and tighter without changing its meaning",
+      "dialectize": "Convert to editor dialect",
+      "dialectizeDesc": "Rewrite plain Markdown in this editor's own syntax",
+      "expand": "Expand",
+      "expandDesc": "Expand the selected passage with more detail and examples",
+      "proseToTable": "Prose to table",
+      "proseToTableDesc": "Turn the selected prose into a structured Markdown table",
+      "tableToMermaid": "Table to diagram",
+      "tableToMermaidDesc": "Turn the selected table into a Mermaid diagram (flowchart, sequence…)",
+      "footnote": "Make footnote",
+      "footnoteDesc": "Turn the selected text into a footnote reference with its definition",
+      "continue": "Continue",
+      "continueDesc": "Continue writing from the cursor in the same voice and style",
+      "shorten": "Shorten",
+      "shortenDesc": "Condense the selected passage, keeping its core meaning",
+      "proofread": "Proofread",
+      "proofreadDesc": "Fix grammar, spelling and punctuation without changing the meaning"
+    },
+    "toolbar": {
+      "entry": "AI Assistant"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "Choose an action",
+      "title": "AI Assistant",
+      "tokens": "~{{count}} tokens used",
+      "pickHint": "Choose an AI action (your custom actions appear here too).",
+      "close": "Close",
+      "notConfigured": "No AI service is configured yet. Choose a provider and enter an API key in Settings.",
+      "noKey": "No API key yet. Enter one in Settings.",
+      "keyringFailed": "Could not read the API key from the system keyring: {{detail}}",
+      "originNotAdmitted": "This window may not connect to this service address yet. Reload the window and try again.",
+      "streaming": "Generating…",
+      "accept": "Accept",
+      "retry": "Retry",
+      "copy": "Copy",
+      "cancel": "Cancel"
+    },
+    "redirect": {
+      "title": "The text has changed: where should the answer go?",
+      "desc": "Your selection differs from the one the request was made for, so it cannot be placed automatically.",
+      "replaceCurrent": "Replace current selection",
+      "insertAtCursor": "Insert at cursor"
+    },
+    "settings": {
+      "vendor": "Provider",
+      "custom": "Custom",
+      "model": "Model",
+      "modelPlaceholder": "Choose or type a model name",
+      "fetchModels": "Fetch models",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "Enter it, then click “Test connection”",
+      "test": "Test connection",
+      "testing": "Testing…",
+      "testOk": "Connected",
+      "reloadToConnect": "A new service address can be reached after the window reloads.",
+      "reload": "Reload",
+      "customForm": {
+        "name": "Name",
+        "baseURL": "Base URL",
+        "protocol": "Protocol",
+        "model": "Default model",
+        "add": "Add",
+        "delete": "Delete"
+      },
+      "customActions": "Custom actions",
+      "overrideBuiltin": "Override a built-in action",
+      "overrideBuiltinSelect": "Choose the built-in action to override",
+      "overrideBuiltinHint": "The system prompt sets the role and limits (may be left empty); the instruction template describes the task and can refer to the selection through placeholders.",
+      "overrideReset": "Restore default",
+      "capabilityTemplate": "Start from a template",
+      "capabilityTemplateHint": "Fills in the system prompt, the instruction template and whether a selection is needed; the action's name can be changed freely.",
+      "capabilityTemplates": {
+        "wechat": "Official-account style",
+        "tldr": "TL;DR",
+        "translate": "Chinese ↔ English",
+        "bullets": "Key points",
+        "title": "Suggest titles",
+        "summarize": "Summarize paragraph"
+      },
+      "actionSystemHint": "A system prompt for this action only (optional); the shared prefix is the “Global prompt” above.",
+      "insertPlaceholder": "Insert placeholder",
+      "temperatureOptional": "Leave empty to use the default temperature.",
+      "actionForm": {
+        "system": "System prompt (optional)",
+        "prompt": "Instruction template",
+        "promptHint": "Placeholders: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "Shown in",
+        "requiresSelection": "Needs a selection",
+        "temperature": "Temperature",
+        "edit": "Edit",
+        "save": "Save"
+      },
+      "surface": {
+        "slash": "Slash command",
+        "toolbar": "Selection toolbar",
+        "contextMenu": "Context menu"
+      },
+      "placeholders": {
+        "selection": "The selected text",
+        "block": "The whole text block holding the selection",
+        "title": "The document's title",
+        "headingPath": "The enclosing headings (e.g. Chapter 1 > Section)",
+        "before": "The text before the selection",
+        "after": "The text after the selection",
+        "frontmatter": "The whole front matter (JSON)",
+        "frontmatterKey": "One front matter field, e.g. {{frontmatter.tags}}"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid diagram)",

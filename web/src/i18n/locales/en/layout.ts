@@ -10,6 +10,17 @@ const messages: LayoutMessages = {
     "themeSelect": "Theme selection"
   },
   "sider": {
+    "writingAid": {
+      "reset": "Restore defaults",
+      "dimStrengthHint": "How strongly the rest is dimmed: 0 is none; drag to preview.",
+      "dimStrengthMax": "Too high hides everything else; lower it to bring back the fade.",
+      "focusColor": "Focus block tint",
+      "focusStrength": "Focus tint strength",
+      "focusStrengthHint": "Tint behind the current blocks: 0 is transparent, 100 solid; drag to preview.",
+      "featherHint": "Width of the fade at the lit edges: 0 is a hard edge, 60px is about two lines.",
+      "typewriterHint": "The line being written stays at the same height; long paragraphs follow only the caret line.",
+      "anchorHint": "Height of the caret line in the editing area: 10 near the top, 50 centred, 90 near the bottom; first and last lines too."
+    },
     "edgeExpand": "Expand sidebar",
     "edgeCollapse": "Collapse sidebar",
     "documentList": "Document list",

@@ -36,13 +36,13 @@ const messages: EditorMessages = {
     "serializeFailed": "内容を Markdown に書き出せなかったため、今回の変更は保存されませんでした（文書の保存済みの内容は影響を受けていません）。直前の編集を元に戻すか、先にバックアップをエクスポートしてください。"
   },
   "clipboard": {
-    "copying": "コピー中…",
     "copyingMarkdown": "Markdown としてコピー中…",
     "copyingPlain": "プレーンテキストとしてコピー中…",
     "copiedMarkdown": "Markdown としてコピーしました",
     "copiedPlain": "プレーンテキストとしてコピーしました",
     "copyFailed": "コピーに失敗しました。もう一度お試しください",
-    "tocExternalAnchorHint": "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。"
+    "tocExternalAnchorHint": "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。",
+    "copying": "コピー中…"
   },
   "contextMenu": {
     "clipboardReadFailed": "クリップボードを読み取れませんでした。権限を確認してください",
@@ -116,6 +116,145 @@ const messages: EditorMessages = {
     "copyLink": "リンクをコピー",
     "copied": "リンクをコピーしました",
     "urlPlaceholder": "リンクのアドレスを入力..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen（互換モード）",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama（ローカル）"
+    },
+    "corsHint": {
+      "anthropic": "追加ヘッダー anthropic-dangerous-direct-browser-access: true が必要です（自動で付加されます）。",
+      "ollama": "Ollama は既定でブラウザーからの直接接続を拒否します。環境変数 OLLAMA_ORIGINS=* を設定して再起動してください。"
+    },
+    "error": {
+      "auth": "API キーが無効か期限切れです。",
+      "rate": "レート制限（429）に達しました。しばらくしてから再試行してください。",
+      "model": "モデルが存在しないか、Base URL が誤っています（404）。",
+      "cors": "このエンドポイントはブラウザーからの直接アクセスを許可していません。Ollama の場合は OLLAMA_ORIGINS=* を設定して再起動してください。",
+      "network": "ネットワーク要求が失敗またはタイムアウトしました。接続を確認してください。",
+      "aborted": "キャンセルしました（生成済みのトークンは課金されます）。",
+      "server": "サーバーエラー（5xx）です。しばらくしてから再試行してください。",
+      "unknown": "要求に失敗しました。再試行するか設定を確認してください。"
+    },
+    "action": {
+      "polish": "AI 推敲",
+      "polishDesc": "意味を変えずに選択した段落を明確で簡潔にします",
+      "dialectize": "エディター方言に変換",
+      "dialectizeDesc": "一般的な Markdown をこのエディター独自の記法に書き換えます",
+      "expand": "拡張",
+      "expandDesc": "選択した段落を詳細と例で膨らませます",
+      "proseToTable": "文章を表に",
+      "proseToTableDesc": "選択した文章を構造化された Markdown の表にします",
+      "tableToMermaid": "表を図に",
+      "tableToMermaidDesc": "選択した表を Mermaid 図（フローチャート・シーケンス図など）にします",
+      "footnote": "脚注にする",
+      "footnoteDesc": "選択したテキストを脚注参照と定義に書き換えます",
+      "continue": "続きを書く",
+      "continueDesc": "カーソル位置から同じ調子と文体で書き続けます",
+      "shorten": "短縮",
+      "shortenDesc": "要点を保ったまま選択した段落を短くします",
+      "proofread": "校正",
+      "proofreadDesc": "意味を変えずに文法・綴り・句読点を直します"
+    },
+    "toolbar": {
+      "entry": "AI アシスタント"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "アクションを選択",
+      "title": "AI アシスタント",
+      "tokens": "今回の消費 約 {{count}} トークン",
+      "pickHint": "AI アクションを選んでください（カスタムアクションもここに表示されます）。",
+      "close": "閉じる",
+      "notConfigured": "AI サービスが未設定です。「設定」でプロバイダーを選び API キーを入力してください。",
+      "noKey": "API キーが未入力です。「設定」で入力してください。",
+      "keyringFailed": "システムのキーリングから API キーを読み取れません：{{detail}}",
+      "originNotAdmitted": "このウィンドウはまだこのサービスのアドレスに接続できません。ウィンドウを再読み込みしてから再試行してください。",
+      "streaming": "生成中…",
+      "accept": "採用",
+      "retry": "再試行",
+      "copy": "コピー",
+      "cancel": "キャンセル"
+    },
+    "redirect": {
+      "title": "原文が変わりました。書き込む位置を選んでください",
+      "desc": "選択内容が要求時と異なるため、自動で位置を特定できません。",
+      "replaceCurrent": "現在の選択を置き換え",
+      "insertAtCursor": "カーソル位置に挿入"
+    },
+    "settings": {
+      "vendor": "プロバイダー",
+      "custom": "カスタム",
+      "model": "モデル",
+      "modelPlaceholder": "モデル名を選択または入力",
+      "fetchModels": "モデルを取得",
+      "apiKey": "API キー",
+      "apiKeyPlaceholder": "入力後「接続テスト」をクリック",
+      "test": "接続テスト",
+      "testing": "テスト中…",
+      "testOk": "接続に成功しました",
+      "reloadToConnect": "新しいサービスのアドレスはウィンドウの再読み込み後に接続できます。",
+      "reload": "再読み込み",
+      "customForm": {
+        "name": "名前",
+        "baseURL": "Base URL",
+        "protocol": "プロトコル",
+        "model": "既定のモデル",
+        "add": "追加",
+        "delete": "削除"
+      },
+      "customActions": "カスタムアクション",
+      "overrideBuiltin": "組み込みアクションを上書き",
+      "overrideBuiltinSelect": "上書きする組み込みアクションを選択",
+      "overrideBuiltinHint": "システムプロンプトは役割と範囲を決めます（空欄可）。指示テンプレートはタスクを記述し、プレースホルダーで選択内容を参照できます。",
+      "overrideReset": "既定に戻す",
+      "capabilityTemplate": "テンプレートから始める",
+      "capabilityTemplateHint": "システムプロンプト、指示テンプレート、選択の要否を自動入力します。アクション名は自由に変更できます。",
+      "capabilityTemplates": {
+        "wechat": "公式アカウント風",
+        "tldr": "TL;DR を作成",
+        "translate": "中英翻訳",
+        "bullets": "要点を列挙",
+        "title": "タイトル案",
+        "summarize": "段落の要約"
+      },
+      "actionSystemHint": "このアクション専用のシステムプロンプト（任意）。共通の前置きは上の「グローバルプロンプト」です。",
+      "insertPlaceholder": "プレースホルダーを挿入",
+      "temperatureOptional": "空欄なら既定の温度を使います。",
+      "actionForm": {
+        "system": "システムプロンプト（任意）",
+        "prompt": "指示テンプレート",
+        "promptHint": "プレースホルダー：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "表示場所",
+        "requiresSelection": "選択が必要",
+        "temperature": "温度",
+        "edit": "編集",
+        "save": "保存"
+      },
+      "surface": {
+        "slash": "スラッシュコマンド",
+        "toolbar": "選択ツールバー",
+        "contextMenu": "右クリックメニュー"
+      },
+      "placeholders": {
+        "selection": "選択したテキスト",
+        "block": "選択を含むテキストブロック全体",
+        "title": "文書のタイトル",
+        "headingPath": "上位の見出しの経路（例：第1章 > 節）",
+        "before": "選択より前のテキスト",
+        "after": "選択より後のテキスト",
+        "frontmatter": "front matter 全体（JSON）",
+        "frontmatterKey": "front matter の項目（例：{{frontmatter.tags}}）"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid 図)",

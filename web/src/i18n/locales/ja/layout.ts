@@ -10,6 +10,17 @@ const messages: LayoutMessages = {
     "themeSelect": "テーマの選択"
   },
   "sider": {
+    "writingAid": {
+      "reset": "既定値に戻す",
+      "dimStrengthHint": "ほかの部分を暗くする強さ：0 は暗くしません。ドラッグで即時プレビュー。",
+      "dimStrengthMax": "値が高すぎるとほかの内容が完全に隠れます。下げると淡い表示に戻ります。",
+      "focusColor": "フォーカスブロックの下地色",
+      "focusStrength": "フォーカスブロックの濃さ",
+      "focusStrengthHint": "現在のブロックの下地の濃さ：0 は透明、100 は塗りつぶし。ドラッグで即時プレビュー。",
+      "featherHint": "明るい部分の境目のぼかし幅：0 はくっきり、60px で約 2 行分。",
+      "typewriterHint": "書いている行が常に同じ高さに留まります。複数行の段落はカーソル行だけを追います。",
+      "anchorHint": "編集領域でのカーソル行の高さ：10 で上寄り、50 で中央、90 で下寄り。先頭行と最終行も同じです。"
+    },
     "edgeExpand": "サイドバーを展開",
     "edgeCollapse": "サイドバーを折りたたむ",
     "documentList": "ドキュメント一覧",

@@ -36,13 +36,13 @@ const messages: EditorMessages = {
     "serializeFailed": "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요."
   },
   "clipboard": {
-    "copying": "복사 중…",
     "copyingMarkdown": "Markdown으로 복사하는 중…",
     "copyingPlain": "일반 텍스트로 복사하는 중…",
     "copiedMarkdown": "Markdown으로 복사했습니다",
     "copiedPlain": "일반 텍스트로 복사했습니다",
     "copyFailed": "복사하지 못했습니다. 다시 시도해 주세요",
-    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요."
+    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요.",
+    "copying": "복사 중…"
   },
   "contextMenu": {
     "clipboardReadFailed": "클립보드를 읽지 못했습니다. 권한을 확인해 주세요",
@@ -116,6 +116,145 @@ const messages: EditorMessages = {
     "copyLink": "링크 복사",
     "copied": "링크를 복사했습니다",
     "urlPlaceholder": "링크 주소 입력..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen(호환 모드)",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama(로컬)"
+    },
+    "corsHint": {
+      "anthropic": "추가 헤더 anthropic-dangerous-direct-browser-access: true가 필요합니다(자동으로 추가됨).",
+      "ollama": "Ollama는 기본적으로 브라우저 직접 연결을 거부합니다. 환경 변수 OLLAMA_ORIGINS=*를 설정한 뒤 다시 시작하세요."
+    },
+    "error": {
+      "auth": "API 키가 잘못되었거나 만료되었습니다.",
+      "rate": "요청 한도(429)에 도달했습니다. 잠시 후 다시 시도하세요.",
+      "model": "모델이 없거나 Base URL이 잘못되었습니다(404).",
+      "cors": "이 엔드포인트는 브라우저 직접 접근을 허용하지 않습니다. Ollama라면 OLLAMA_ORIGINS=*를 설정하고 다시 시작하세요.",
+      "network": "네트워크 요청이 실패했거나 시간이 초과되었습니다. 연결을 확인하세요.",
+      "aborted": "취소했습니다(이미 생성된 토큰은 과금됩니다).",
+      "server": "서버 오류(5xx)입니다. 잠시 후 다시 시도하세요.",
+      "unknown": "요청에 실패했습니다. 다시 시도하거나 설정을 확인하세요."
+    },
+    "action": {
+      "polish": "AI 다듬기",
+      "polishDesc": "뜻을 바꾸지 않고 선택한 단락을 더 명확하고 간결하게 합니다",
+      "dialectize": "편집기 방언으로 변환",
+      "dialectizeDesc": "일반 Markdown을 이 편집기 고유 문법으로 바꿉니다",
+      "expand": "확장",
+      "expandDesc": "선택한 단락을 더 자세히, 예시와 함께 늘립니다",
+      "proseToTable": "글을 표로",
+      "proseToTableDesc": "선택한 글을 구조화된 Markdown 표로 바꿉니다",
+      "tableToMermaid": "표를 도표로",
+      "tableToMermaidDesc": "선택한 표를 Mermaid 도표(순서도, 시퀀스 등)로 바꿉니다",
+      "footnote": "각주로 변환",
+      "footnoteDesc": "선택한 텍스트를 각주 참조와 정의로 바꿉니다",
+      "continue": "이어 쓰기",
+      "continueDesc": "커서 위치에서 같은 어조와 문체로 이어 씁니다",
+      "shorten": "줄이기",
+      "shortenDesc": "핵심 의미를 유지하며 선택한 단락을 줄입니다",
+      "proofread": "교정",
+      "proofreadDesc": "뜻을 바꾸지 않고 문법, 맞춤법, 문장 부호를 고칩니다"
+    },
+    "toolbar": {
+      "entry": "AI 도우미"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "동작 선택",
+      "title": "AI 도우미",
+      "tokens": "이번 사용량 약 {{count}} 토큰",
+      "pickHint": "AI 동작을 선택하세요(사용자 정의 동작도 여기에 표시됩니다).",
+      "close": "닫기",
+      "notConfigured": "AI 서비스가 아직 설정되지 않았습니다. 「설정」에서 제공자를 선택하고 API 키를 입력하세요.",
+      "noKey": "API 키가 아직 없습니다. 「설정」에서 입력하세요.",
+      "keyringFailed": "시스템 키링에서 API 키를 읽을 수 없습니다: {{detail}}",
+      "originNotAdmitted": "이 창은 아직 이 서비스 주소에 연결할 수 없습니다. 창을 다시 불러온 뒤 다시 시도하세요.",
+      "streaming": "생성 중…",
+      "accept": "적용",
+      "retry": "다시 시도",
+      "copy": "복사",
+      "cancel": "취소"
+    },
+    "redirect": {
+      "title": "원문이 바뀌었습니다. 쓸 위치를 선택하세요",
+      "desc": "선택한 내용이 요청할 때와 달라 자동으로 위치를 찾을 수 없습니다.",
+      "replaceCurrent": "현재 선택 바꾸기",
+      "insertAtCursor": "커서 위치에 삽입"
+    },
+    "settings": {
+      "vendor": "제공자",
+      "custom": "사용자 정의",
+      "model": "모델",
+      "modelPlaceholder": "모델 이름을 선택하거나 입력",
+      "fetchModels": "모델 가져오기",
+      "apiKey": "API 키",
+      "apiKeyPlaceholder": "입력한 뒤 「연결 테스트」를 누르세요",
+      "test": "연결 테스트",
+      "testing": "테스트 중…",
+      "testOk": "연결 성공",
+      "reloadToConnect": "새 서비스 주소는 창을 다시 불러온 뒤에 연결할 수 있습니다.",
+      "reload": "다시 불러오기",
+      "customForm": {
+        "name": "이름",
+        "baseURL": "Base URL",
+        "protocol": "프로토콜",
+        "model": "기본 모델",
+        "add": "추가",
+        "delete": "삭제"
+      },
+      "customActions": "사용자 정의 동작",
+      "overrideBuiltin": "기본 동작 재정의",
+      "overrideBuiltinSelect": "재정의할 기본 동작 선택",
+      "overrideBuiltinHint": "시스템 프롬프트는 역할과 범위를 정합니다(비워 둘 수 있음). 지시 템플릿은 작업을 설명하며 자리표시자로 선택 내용을 참조할 수 있습니다.",
+      "overrideReset": "기본값 복원",
+      "capabilityTemplate": "템플릿으로 시작",
+      "capabilityTemplateHint": "시스템 프롬프트, 지시 템플릿, 선택 필요 여부를 자동으로 채웁니다. 동작 이름은 자유롭게 바꿀 수 있습니다.",
+      "capabilityTemplates": {
+        "wechat": "공식 계정 문체",
+        "tldr": "TL;DR 만들기",
+        "translate": "중영 번역",
+        "bullets": "요점 정리",
+        "title": "제목 제안",
+        "summarize": "단락 요약"
+      },
+      "actionSystemHint": "이 동작 전용 시스템 프롬프트(선택). 공통 접두어는 위의 「전역 프롬프트」입니다.",
+      "insertPlaceholder": "자리표시자 삽입",
+      "temperatureOptional": "비워 두면 기본 온도를 사용합니다.",
+      "actionForm": {
+        "system": "시스템 프롬프트(선택)",
+        "prompt": "지시 템플릿",
+        "promptHint": "자리표시자: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "표시 위치",
+        "requiresSelection": "선택 필요",
+        "temperature": "온도",
+        "edit": "편집",
+        "save": "저장"
+      },
+      "surface": {
+        "slash": "슬래시 명령",
+        "toolbar": "선택 도구 모음",
+        "contextMenu": "오른쪽 클릭 메뉴"
+      },
+      "placeholders": {
+        "selection": "선택한 텍스트",
+        "block": "선택이 속한 텍스트 블록 전체",
+        "title": "문서 제목",
+        "headingPath": "상위 제목 경로(예: 1장 > 절)",
+        "before": "선택 앞의 텍스트",
+        "after": "선택 뒤의 텍스트",
+        "frontmatter": "front matter 전체(JSON)",
+        "frontmatterKey": "front matter 항목 하나(예: {{frontmatter.tags}})"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid 다이어그램)",

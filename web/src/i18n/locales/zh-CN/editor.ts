@@ -36,13 +36,13 @@ const messages = {
     "serializeFailed": "内容序列化失败，本次改动未能保存（文档原有内容未受影响）。建议撤销最近一次编辑，或先导出备份。"
   },
   "clipboard": {
-    "copying": "正在复制…",
     "copyingMarkdown": "正在复制为 Markdown…",
     "copyingPlain": "正在复制为纯文本…",
     "copiedMarkdown": "已复制为 Markdown",
     "copiedPlain": "已复制为纯文本",
     "copyFailed": "复制失败，请重试",
-    "tocExternalAnchorHint": "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。"
+    "tocExternalAnchorHint": "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。",
+    "copying": "正在复制…"
   },
   "contextMenu": {
     "clipboardReadFailed": "剪贴板读取失败，请检查权限",
@@ -116,6 +116,145 @@ const messages = {
     "copyLink": "复制链接",
     "copied": "链接已复制",
     "urlPlaceholder": "输入链接地址..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "智谱 GLM",
+      "qwen": "通义千问（兼容模式）",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama（本地）"
+    },
+    "corsHint": {
+      "anthropic": "需要额外请求头 anthropic-dangerous-direct-browser-access: true（本工具已自动附加）。",
+      "ollama": "Ollama 默认拒绝浏览器直连：需设置环境变量 OLLAMA_ORIGINS=* 后重启服务。"
+    },
+    "error": {
+      "auth": "API Key 无效或已过期。",
+      "rate": "触发限流（429），请稍后再试。",
+      "model": "模型不存在，或 Base URL 填写有误（404）。",
+      "cors": "该端点不允许浏览器直接访问。若使用 Ollama，请设置环境变量 OLLAMA_ORIGINS=* 后重启。",
+      "network": "网络请求失败或超时，请检查网络连通性。",
+      "aborted": "已取消（已产生的 token 仍会计费）。",
+      "server": "服务端错误（5xx），请稍后重试。",
+      "unknown": "请求失败，请重试或检查配置。"
+    },
+    "action": {
+      "polish": "AI 润色",
+      "polishDesc": "让选中段落更清晰、更简洁，不改变原意",
+      "dialectize": "转为本地方言",
+      "dialectizeDesc": "把通用 Markdown 改写为本编辑器的私有语法",
+      "expand": "扩写",
+      "expandDesc": "把选中的段落扩写得更详细、有例子",
+      "proseToTable": "散文转表格",
+      "proseToTableDesc": "把选中的散文改写成结构化的 Markdown 表格",
+      "tableToMermaid": "表格转图表",
+      "tableToMermaidDesc": "把选中的表格转成 Mermaid 图（流程图/时序图等）",
+      "footnote": "转为脚注",
+      "footnoteDesc": "把选中文本改写成脚注引用并附上脚注定义",
+      "continue": "续写",
+      "continueDesc": "从光标处续写，延续语气与风格",
+      "shorten": "缩写",
+      "shortenDesc": "把选中段落压缩，保留核心意思",
+      "proofread": "纠错",
+      "proofreadDesc": "校对语法、拼写与标点，不改原意"
+    },
+    "toolbar": {
+      "entry": "AI 助手"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "选择动作",
+      "title": "AI 助手",
+      "tokens": "本次消耗 ~{{count}} tokens",
+      "pickHint": "选择一个 AI 动作（自定义动作也会在此出现）。",
+      "close": "关闭",
+      "notConfigured": "尚未配置 AI 服务，请先在「设置」中选择服务商并填写 API Key。",
+      "noKey": "尚未填写 API Key，请在「设置」中填写。",
+      "keyringFailed": "无法从系统钥匙串读取 API Key：{{detail}}",
+      "originNotAdmitted": "本窗口尚不允许连接这个服务地址，请重新加载窗口后再试。",
+      "streaming": "生成中…",
+      "accept": "接受",
+      "retry": "重试",
+      "copy": "复制",
+      "cancel": "取消"
+    },
+    "redirect": {
+      "title": "原文已变化，请选择写入位置",
+      "desc": "你选中的内容已与发起请求时不同，无法自动定位。",
+      "replaceCurrent": "替换当前选区",
+      "insertAtCursor": "插入到光标处"
+    },
+    "settings": {
+      "vendor": "服务商",
+      "custom": "自定义",
+      "model": "模型",
+      "modelPlaceholder": "选择或输入模型名",
+      "fetchModels": "拉取模型",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "填写后点击「测试连接」",
+      "test": "测试连接",
+      "testing": "测试中…",
+      "testOk": "连接成功",
+      "reloadToConnect": "新的服务地址在重新加载窗口后才能连接。",
+      "reload": "重新加载",
+      "customForm": {
+        "name": "名称",
+        "baseURL": "Base URL",
+        "protocol": "协议",
+        "model": "默认模型",
+        "add": "添加",
+        "delete": "删除"
+      },
+      "customActions": "自定义动作",
+      "overrideBuiltin": "覆盖内置动作",
+      "overrideBuiltinSelect": "选择要覆盖的内置动作",
+      "overrideBuiltinHint": "覆盖内置动作：系统提示设定角色与边界（可留空）；指令模板描述任务，可用占位符引用选中内容。",
+      "overrideReset": "恢复默认",
+      "capabilityTemplate": "从模板开始",
+      "capabilityTemplateHint": "自动填入系统提示、指令模板与是否需选区；动作名称可随意修改。",
+      "capabilityTemplates": {
+        "wechat": "转公众号口吻",
+        "tldr": "生成 TL;DR",
+        "translate": "中英互译",
+        "bullets": "列出要点",
+        "title": "起标题",
+        "summarize": "段落摘要"
+      },
+      "actionSystemHint": "本动作专用的系统提示（可选）；全局前缀见上方「全局提示词」。",
+      "insertPlaceholder": "插入占位符",
+      "temperatureOptional": "留空则使用默认温度。",
+      "actionForm": {
+        "system": "系统提示（可选）",
+        "prompt": "指令模板",
+        "promptHint": "占位符：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "出现面",
+        "requiresSelection": "需要选区",
+        "temperature": "温度",
+        "edit": "编辑",
+        "save": "保存"
+      },
+      "surface": {
+        "slash": "斜杠命令",
+        "toolbar": "选区工具栏",
+        "contextMenu": "右键菜单"
+      },
+      "placeholders": {
+        "selection": "选中的文本",
+        "block": "选中内容所在的整个文本块",
+        "title": "文档标题",
+        "headingPath": "上级标题路径（如 第一章 > 小节）",
+        "before": "选区之前的文本",
+        "after": "选区之后的文本",
+        "frontmatter": "整份 front matter（JSON）",
+        "frontmatterKey": "某个 front matter 字段，如 {{frontmatter.tags}}"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid 图表)",

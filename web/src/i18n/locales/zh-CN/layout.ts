@@ -10,6 +10,17 @@ const messages = {
     "themeSelect": "主题选择"
   },
   "sider": {
+    "writingAid": {
+      "reset": "恢复默认数值",
+      "dimStrengthHint": "其余内容的压暗浓度：0 为不压暗；拖动即时预览。",
+      "dimStrengthMax": "数值过高会完全遮住其他内容；调低可恢复淡化效果。",
+      "focusColor": "聚焦块底色",
+      "focusStrength": "聚焦块深浅",
+      "focusStrengthHint": "当前块的底色浓度：0 为透明，100 为实色；拖动即时预览。",
+      "featherHint": "亮区边缘的过渡宽度：0 为硬边，60px 约两行文字。",
+      "typewriterHint": "正在写的那一行始终停在同一个落点；多行段落只跟随光标行。",
+      "anchorHint": "光标行在编辑区的垂直位置：10 靠上，50 居中，90 靠下；首行和末行也按此定位。"
+    },
     "edgeExpand": "展开侧边栏",
     "edgeCollapse": "折叠侧边栏",
     "documentList": "文档列表",

@@ -36,13 +36,13 @@ const messages: EditorMessages = {
     "serializeFailed": "內容序列化失敗，本次變更未能儲存（文件原有內容未受影響）。建議復原最近一次編輯，或先匯出備份。"
   },
   "clipboard": {
-    "copying": "正在複製…",
     "copyingMarkdown": "正在複製為 Markdown…",
     "copyingPlain": "正在複製為純文字…",
     "copiedMarkdown": "已複製為 Markdown",
     "copiedPlain": "已複製為純文字",
     "copyFailed": "複製失敗，請重試",
-    "tocExternalAnchorHint": "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。"
+    "tocExternalAnchorHint": "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。",
+    "copying": "正在複製…"
   },
   "contextMenu": {
     "clipboardReadFailed": "剪貼簿讀取失敗，請檢查權限",
@@ -116,6 +116,145 @@ const messages: EditorMessages = {
     "copyLink": "複製連結",
     "copied": "連結已複製",
     "urlPlaceholder": "輸入連結網址..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "智譜 GLM",
+      "qwen": "通義千問（相容模式）",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama（本機）"
+    },
+    "corsHint": {
+      "anthropic": "需要額外請求標頭 anthropic-dangerous-direct-browser-access: true（本工具已自動附加）。",
+      "ollama": "Ollama 預設拒絕瀏覽器直連：需設定環境變數 OLLAMA_ORIGINS=* 後重新啟動服務。"
+    },
+    "error": {
+      "auth": "API Key 無效或已過期。",
+      "rate": "觸發限流（429），請稍後再試。",
+      "model": "模型不存在，或 Base URL 填寫有誤（404）。",
+      "cors": "該端點不允許瀏覽器直接存取。若使用 Ollama，請設定環境變數 OLLAMA_ORIGINS=* 後重新啟動。",
+      "network": "網路請求失敗或逾時，請檢查網路連線。",
+      "aborted": "已取消（已產生的 token 仍會計費）。",
+      "server": "伺服器錯誤（5xx），請稍後重試。",
+      "unknown": "請求失敗，請重試或檢查設定。"
+    },
+    "action": {
+      "polish": "AI 潤色",
+      "polishDesc": "讓選取段落更清晰、更簡潔，不改變原意",
+      "dialectize": "轉為本地方言",
+      "dialectizeDesc": "把通用 Markdown 改寫為本編輯器的私有語法",
+      "expand": "擴寫",
+      "expandDesc": "把選取的段落擴寫得更詳細、有例子",
+      "proseToTable": "散文轉表格",
+      "proseToTableDesc": "把選取的散文改寫成結構化的 Markdown 表格",
+      "tableToMermaid": "表格轉圖表",
+      "tableToMermaidDesc": "把選取的表格轉成 Mermaid 圖（流程圖/時序圖等）",
+      "footnote": "轉為註腳",
+      "footnoteDesc": "把選取文字改寫成註腳引用並附上註腳定義",
+      "continue": "續寫",
+      "continueDesc": "從游標處續寫，延續語氣與風格",
+      "shorten": "縮寫",
+      "shortenDesc": "把選取段落壓縮，保留核心意思",
+      "proofread": "糾錯",
+      "proofreadDesc": "校對文法、拼字與標點，不改原意"
+    },
+    "toolbar": {
+      "entry": "AI 助手"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "選擇動作",
+      "title": "AI 助手",
+      "tokens": "本次消耗 ~{{count}} tokens",
+      "pickHint": "選擇一個 AI 動作（自訂動作也會在此出現）。",
+      "close": "關閉",
+      "notConfigured": "尚未設定 AI 服務，請先在「設定」中選擇服務商並填寫 API Key。",
+      "noKey": "尚未填寫 API Key，請在「設定」中填寫。",
+      "keyringFailed": "無法從系統鑰匙圈讀取 API Key：{{detail}}",
+      "originNotAdmitted": "本視窗尚不允許連線到這個服務位址，請重新載入視窗後再試。",
+      "streaming": "生成中…",
+      "accept": "接受",
+      "retry": "重試",
+      "copy": "複製",
+      "cancel": "取消"
+    },
+    "redirect": {
+      "title": "原文已變化，請選擇寫入位置",
+      "desc": "你選取的內容已與發起請求時不同，無法自動定位。",
+      "replaceCurrent": "取代目前選取",
+      "insertAtCursor": "插入到游標處"
+    },
+    "settings": {
+      "vendor": "服務商",
+      "custom": "自訂",
+      "model": "模型",
+      "modelPlaceholder": "選擇或輸入模型名稱",
+      "fetchModels": "取得模型",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "填寫後點擊「測試連線」",
+      "test": "測試連線",
+      "testing": "測試中…",
+      "testOk": "連線成功",
+      "reloadToConnect": "新的服務位址在重新載入視窗後才能連線。",
+      "reload": "重新載入",
+      "customForm": {
+        "name": "名稱",
+        "baseURL": "Base URL",
+        "protocol": "協定",
+        "model": "預設模型",
+        "add": "新增",
+        "delete": "刪除"
+      },
+      "customActions": "自訂動作",
+      "overrideBuiltin": "覆寫內建動作",
+      "overrideBuiltinSelect": "選擇要覆寫的內建動作",
+      "overrideBuiltinHint": "覆寫內建動作：系統提示設定角色與邊界（可留空）；指令範本描述任務，可用佔位符引用選取內容。",
+      "overrideReset": "恢復預設",
+      "capabilityTemplate": "從範本開始",
+      "capabilityTemplateHint": "自動填入系統提示、指令範本與是否需要選取；動作名稱可隨意修改。",
+      "capabilityTemplates": {
+        "wechat": "轉公眾號口吻",
+        "tldr": "產生 TL;DR",
+        "translate": "中英互譯",
+        "bullets": "列出要點",
+        "title": "擬標題",
+        "summarize": "段落摘要"
+      },
+      "actionSystemHint": "本動作專用的系統提示（可選）；全域前綴見上方「全域提示詞」。",
+      "insertPlaceholder": "插入佔位符",
+      "temperatureOptional": "留空則使用預設溫度。",
+      "actionForm": {
+        "system": "系統提示（可選）",
+        "prompt": "指令範本",
+        "promptHint": "佔位符：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "出現位置",
+        "requiresSelection": "需要選取",
+        "temperature": "溫度",
+        "edit": "編輯",
+        "save": "儲存"
+      },
+      "surface": {
+        "slash": "斜線命令",
+        "toolbar": "選取工具列",
+        "contextMenu": "右鍵選單"
+      },
+      "placeholders": {
+        "selection": "選取的文字",
+        "block": "選取內容所在的整個文字區塊",
+        "title": "文件標題",
+        "headingPath": "上層標題路徑（如 第一章 > 小節）",
+        "before": "選取範圍之前的文字",
+        "after": "選取範圍之後的文字",
+        "frontmatter": "整份 front matter（JSON）",
+        "frontmatterKey": "某個 front matter 欄位，如 {{frontmatter.tags}}"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid 圖表)",
