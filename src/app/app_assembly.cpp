@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "access/fs_scope.h"
+#include "app/app_config.h"
 #include "app/boot_timing.h"
 #include "app/catalogue.h"
 #include "app/page_policy.h"
@@ -84,6 +85,8 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<FsScope>()));
   // The AI services the user configured, admitted by the served page's policy.
   must(b.manage(inputs.connect_origins ? inputs.connect_origins : std::make_shared<ConnectOrigins>()));
+  // Where the WeChat proxy may send requests.
+  must(b.manage(std::make_shared<publishing::WechatEndpoints>(wechat_endpoints(inputs.automation_wechat_api_base))));
 
   b.on_window_event(&on_window_destroyed);
   b.register_uri_scheme("ravlomd-paper", &on_paper_scheme_request);

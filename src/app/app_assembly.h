@@ -4,6 +4,7 @@
 // window-event hook, the paper scheme, the command dispatcher and set-up.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct AssemblyInputs {
   // The origins written into the served page's policy; shared with the
   // asset source that serves it (a fresh list when none is given).
   std::shared_ptr<class ConnectOrigins> connect_origins;
+  // Started for automation with a loopback WeChat API fake to talk to.
+  std::optional<std::string> automation_wechat_api_base;
 };
 
 host::Builder assemble_app(const AssemblyInputs& inputs);

@@ -10,6 +10,7 @@
 #include "documents/lease.h"
 #include "documents/pdf_export.h"
 #include "documents/state_broadcast.h"
+#include "publishing/wechat.h"
 #include "shell/default_app.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
@@ -90,6 +91,10 @@ std::vector<CommandSpec> command_catalogue() {
       handler_command("get_default_handler_state", run<cmd_get_default_handler_state>),
       handler_command("set_default_handler", run<cmd_set_default_handler>),
       handler_command("open_default_apps_settings", run<cmd_open_default_apps_settings>),
+      // Publishing: the WeChat proxy. Network calls of up to three minutes,
+      // so they run on the runtime's workers.
+      task_command("wechat_api", publishing::cmd_wechat_api),
+      task_command("wechat_image_bytes", publishing::cmd_wechat_image_bytes),
   };
   // Feature modules that keep their own table of commands join here, one
   // line each.

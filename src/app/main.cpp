@@ -21,16 +21,26 @@ namespace {
 
   host::gtk::Options options;
   std::vector<std::string> args;
+  std::optional<std::string> wechat_api_base;
+  constexpr std::string_view kWechatApiFlag = "--automation-wechat-api=";
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string_view(argv[i]) == "--automation") {
+    const std::string_view arg(argv[i]);
+    if (i > 0 && arg == "--automation") {
       options.automation = true;
+      continue;
+    }
+    if (i > 0 && arg.substr(0, kWechatApiFlag.size()) == kWechatApiFlag) {
+      wechat_api_base = std::string(arg.substr(kWechatApiFlag.size()));
       continue;
     }
     args.emplace_back(argv[i]);
   }
+  // The WeChat API fake is taken only in a session started for automation.
+  if (!options.automation) wechat_api_base.reset();
 
   auto connect_origins = std::make_shared<ConnectOrigins>();
-  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins});
+  host::Builder builder =
+      assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins, wechat_api_base});
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {

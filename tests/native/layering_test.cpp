@@ -37,7 +37,9 @@ const std::map<std::string, std::set<std::string>>& layers() {
       {"shell", {"base", "host", "access", "bridge", "documents"}},
       {"workspace", below_features},
       {"plugins", below_features},
-      {"app", {"base", "host", "host/gtk", "access", "bridge", "documents", "shell", "workspace", "plugins"}},
+      {"publishing", below_features},
+      {"app",
+       {"base", "host", "host/gtk", "access", "bridge", "documents", "shell", "workspace", "plugins", "publishing"}},
   };
   return table;
 }

@@ -1,8 +1,7 @@
-// The AI and WeChat tabs. The AI tab's service rows (provider, model, the
-// key in the desktop's keyring, the connection test, custom endpoints) and
-// its actions (the user's own, overrides of the built-in prompts) are the
-// assistant's own sections; the WeChat secret and its test arrive with
-// the publishing client.
+// The AI tab. Its service rows (provider, model, the key in the desktop's
+// keyring, the connection test, custom endpoints) and its actions (the
+// user's own, overrides of the built-in prompts) are the assistant's own
+// sections; the WeChat tab is the publishing client's.
 import { Alert, Input, InputNumber, Select, Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -127,27 +126,4 @@ function BlurField({ value, placeholder, multiline, onSave }: { value: string; p
     },
   };
   return multiline ? <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} {...props} /> : <Input size="small" {...props} />;
-}
-
-export function WechatSettingsTab() {
-  const { t } = useTranslation("shell");
-  const [wechat, write] = useRecordPreference("wechatPublish");
-  return (
-    <div className="settings-tab" data-testid="settings-wechat">
-      <SettingsHeading>{t("settings.wechat.title")}</SettingsHeading>
-      <p className="settings-intro">{t("settings.wechat.intro")}</p>
-      <SettingRow label="AppID">
-        <BlurField value={wechat.appid} placeholder="wx1234567890abcdef" onSave={(appid) => write({ appid })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.defaultAuthor")}>
-        <BlurField value={wechat.defaultAuthor} onSave={(defaultAuthor) => write({ defaultAuthor })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.overwriteLastDraft")} hint={t("settings.wechat.overwriteLastDraftDesc")}>
-        <Switch checked={wechat.overwriteLastDraft} onChange={(v) => write({ overwriteLastDraft: v })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.allowExternalImages")} hint={t("settings.wechat.allowExternalImagesDesc")}>
-        <Switch checked={wechat.allowExternalImages} onChange={(v) => write({ allowExternalImages: v })} />
-      </SettingRow>
-    </div>
-  );
 }

@@ -88,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "Load sample document",
     "loadDemoConfirmContent": "Loading the sample document clears the current content. Continue?",
     "loadDemoOk": "Load",
+    "wechatMenu": "WeChat Official Account",
+    "wechatDrafts": "Official Account drafts",
     "closeDocument": "Close current document",
     "undo": "Undo",
     "redo": "Redo",
@@ -134,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "About"
   },
   "backToTop": "Back to top",
+  "exportHtml": {
+    "themeToggle": "Switch light / dark",
+    "openToc": "Open table of contents",
+    "tocTitle": "Contents"
+  },
   "theme": {
     "switchToLight": "Switch to Light mode",
     "switchToDark": "Switch to Dark mode"
@@ -146,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "Custom Theme"
-  },
-  "exportHtml": {
-    "themeToggle": "Switch light / dark",
-    "openToc": "Open table of contents",
-    "tocTitle": "Contents"
   }
 };
 

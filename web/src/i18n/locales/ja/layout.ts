@@ -88,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "サンプルドキュメントを読み込む",
     "loadDemoConfirmContent": "サンプルドキュメントを読み込むと現在の内容は消去されます。続行しますか？",
     "loadDemoOk": "読み込む",
+    "wechatMenu": "WeChat 公式アカウント",
+    "wechatDrafts": "公式アカウントの下書き",
     "closeDocument": "現在のドキュメントを閉じる",
     "undo": "元に戻す",
     "redo": "やり直し",
@@ -134,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "バージョン情報"
   },
   "backToTop": "トップへ戻る",
+  "exportHtml": {
+    "themeToggle": "ライト / ダークを切り替え",
+    "openToc": "目次を開く",
+    "tocTitle": "目次"
+  },
   "theme": {
     "switchToLight": "ライトモードに切り替え",
     "switchToDark": "ダークモードに切り替え"
@@ -146,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "カスタムテーマ"
-  },
-  "exportHtml": {
-    "themeToggle": "ライト / ダークを切り替え",
-    "openToc": "目次を開く",
-    "tocTitle": "目次"
   }
 };
 

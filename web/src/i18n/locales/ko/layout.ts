@@ -88,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "샘플 문서 불러오기",
     "loadDemoConfirmContent": "샘플 문서를 불러오면 현재 내용이 지워집니다. 계속할까요?",
     "loadDemoOk": "불러오기",
+    "wechatMenu": "WeChat 공식 계정",
+    "wechatDrafts": "공식 계정 임시 저장함",
     "closeDocument": "현재 문서 닫기",
     "undo": "실행 취소",
     "redo": "다시 실행",
@@ -134,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "정보"
   },
   "backToTop": "맨 위로",
+  "exportHtml": {
+    "themeToggle": "라이트 / 다크 전환",
+    "openToc": "목차 열기",
+    "tocTitle": "목차"
+  },
   "theme": {
     "switchToLight": "라이트 모드로 전환",
     "switchToDark": "다크 모드로 전환"
@@ -146,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "사용자 지정 테마"
-  },
-  "exportHtml": {
-    "themeToggle": "라이트 / 다크 전환",
-    "openToc": "목차 열기",
-    "tocTitle": "목차"
   }
 };
 

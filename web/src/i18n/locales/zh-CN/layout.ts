@@ -88,6 +88,8 @@ const messages = {
     "loadDemoConfirmTitle": "加载示例文档",
     "loadDemoConfirmContent": "加载示例文档会清空当前内容。继续？",
     "loadDemoOk": "加载",
+    "wechatMenu": "微信公众号",
+    "wechatDrafts": "公众号草稿箱",
     "closeDocument": "关闭当前文档",
     "undo": "撤销",
     "redo": "重做",
@@ -134,6 +136,11 @@ const messages = {
     "about": "关于"
   },
   "backToTop": "回到顶部",
+  "exportHtml": {
+    "themeToggle": "切换亮色 / 暗色",
+    "openToc": "打开目录",
+    "tocTitle": "目录"
+  },
   "theme": {
     "switchToLight": "切换亮色模式",
     "switchToDark": "切换暗色模式"
@@ -146,11 +153,6 @@ const messages = {
   },
   "siteNav": {
     "theme": "自定义主题"
-  },
-  "exportHtml": {
-    "themeToggle": "切换亮色 / 暗色",
-    "openToc": "打开目录",
-    "tocTitle": "目录"
   }
 };
 

@@ -542,6 +542,261 @@ const messages: EditorMessages = {
     "empty": "編輯器內容為空，沒有可複製的內容",
     "extractEmpty": "提取結果為空"
   },
+  "publishWechat": {
+    "panel": {
+      "title": "發布到公眾號草稿箱",
+      "cancel": "取消",
+      "nextStep": "下一步",
+      "publish": "發布到草稿箱",
+      "close": "完成",
+      "imageWithoutRef": "（沒有地址的圖片）",
+      "linkUpdate": "這篇文檔上次（{{time}}）發布過草稿，本次將改寫那份草稿。",
+      "linkNew": "這篇文檔上次（{{time}}）發布過草稿；覆蓋已關閉，本次將新增一份。",
+      "remote": {
+        "loading": "正在讀取公眾號後台內容…",
+        "slow": "公眾號後台 {{seconds}} 秒內未響應。",
+        "failed": "沒能讀取上次那份草稿，表單按文檔內容填寫。",
+        "retry": "重新讀取"
+      },
+      "from": {
+        "all": "表單已按公眾號後台上次那份草稿填寫。"
+      },
+      "doneTitle": {
+        "created": "已新增一份草稿",
+        "updated": "已改寫上次那份草稿",
+        "recreated": "上次那份已不在，改為新增了一份"
+      },
+      "draftId": "草稿 ID：{{id}}",
+      "imageStats": "本次上傳 {{uploaded}} 張，重複使用 {{reused}} 張。",
+      "publishNote": "只儲存到公眾號草稿箱，不會群發；群發請到公眾號後台操作。",
+      "doneWhere": "可在公眾號後台的草稿箱裡查看，或在本機的「{{entry}}」中預覽。",
+      "field": {
+        "title": "標題",
+        "titleRequired": "請填寫標題",
+        "author": "作者",
+        "digest": "摘要",
+        "cover": "封面",
+        "coverReuse": "沿用上次草稿的封面",
+        "coverPick": "從公眾號圖片素材庫選擇",
+        "coverPickFromBody": "從正文圖片中選擇",
+        "coverPickFromLocal": "從本機選擇圖片",
+        "coverUnreadable": "無法讀取這張圖片",
+        "coverChoose": "選擇封面",
+        "editCover": "調整裁剪",
+        "sourceUrl": "原文連結",
+        "sourceUrlInvalid": "原文連結須以 http:// 或 https:// 開頭，否則不會提交。",
+        "comments": "留言",
+        "commentsTooltip": "公眾號需已開通留言功能，否則設定不生效。",
+        "needOpenComment": "打開留言",
+        "onlyFansCanComment": "僅粉絲可留言"
+      }
+    },
+    "coverCrop": {
+      "title": "裁剪封面",
+      "ok": "確定",
+      "back": "上一步",
+      "reset": "恢復預設",
+      "hint": "拖動圖片調整位置，滾輪或雙指縮放；兩種比例分別裁剪。",
+      "loadFailed": "圖片載入失敗",
+      "ratioWide": "2.35:1（消息列表）",
+      "ratioWideTip": "出現在訂閱號消息列表和文章卡片的大圖上。",
+      "ratioSquare": "1:1（轉發卡片和公眾號主頁）"
+    },
+    "bodyImages": {
+      "title": "從正文圖片中選擇封面",
+      "empty": "文檔裡還沒有圖片",
+      "allFiltered": "正文圖片都太小，不適合作封面（已忽略 {{count}} 張）",
+      "filtered": "已忽略 {{count}} 張過小的圖片（圖標、表情等）",
+      "byPosition": "第 {{index}} 張圖片",
+      "reading": "正在讀取 {{total}} 張圖片…"
+    },
+    "blocker": {
+      "no-appid": "還沒有填寫 AppID",
+      "no-secret": "還沒有儲存 AppSecret",
+      "no-title": "缺少標題",
+      "no-cover": "缺少封面",
+      "content-too-large": "正文超過 1MB",
+      "images-unmatched": "正文圖片對不上",
+      "images-unavailable": "有圖片沒能準備好",
+      "openSettings": "去設定"
+    },
+    "blockerHint": {
+      "no-appid": "發布需要公眾號的 AppID，請在設定中填寫。",
+      "no-secret": "發布需要公眾號的 AppSecret，請在設定中填寫，它只儲存在本機的系統鑰匙圈中。",
+      "no-title": "請填寫標題。",
+      "no-cover": "請選擇一張封面。",
+      "content-too-large": "微信只接受 1MB 以內的正文，當前約 {{kb}} KB。請拆分文章或減少內聯內容後重試。",
+      "images-unmatched": "導出的正文與文檔中的圖片數量或說明文字不一致，本次沒有上傳正文圖片，也沒有儲存草稿。請重試。",
+      "images-unavailable": "下列圖片沒能上傳，草稿未儲存；已上傳的圖片下次會重複使用。"
+    },
+    "warning": {
+      "largeContent": "正文約 {{kb}} KB，接近微信 1MB 的上限。",
+      "localLinks": "正文中有 {{count}} 個指向本機文件的連結，公眾號裡無法打開。",
+      "inpageAnchors": "正文中有 {{count}} 個頁內跳轉連結，公眾號不支援，已去掉連結。",
+      "truncated": "{{fields}}超出長度限製，已截斷。"
+    },
+    "truncatedField": {
+      "title": "標題",
+      "author": "作者",
+      "digest": "摘要",
+      "contentSourceUrl": "原文連結"
+    },
+    "progress": {
+      "build": "正在生成公眾號格式正文…",
+      "images": "正在上傳正文圖片（{{done}}/{{total}}）…",
+      "cover": "正在準備封面…",
+      "draft": "正在儲存草稿…",
+      "draftUpdate": "正在改寫上次那份草稿…"
+    },
+    "imageReason": {
+      "external-unreachable": "網路圖片下載失敗",
+      "bytes-unavailable": "本機讀不到這張圖片",
+      "no-url-returned": "微信沒有返回圖片地址"
+    },
+    "titleSource": {
+      "heading": "標題取自文檔的第一個標題。"
+    },
+    "site": {
+      "console": "公眾號平台",
+      "developer": "微信開發者平台"
+    },
+    "settings": {
+      "intro": "直接發布到公眾號，需要公眾號的 AppID 與 AppSecret，並把本機的公網 IP 加入公眾號的 IP 白名單。AppSecret 只儲存在本機的系統憑據存儲中，建議使用權限受限、可隨時重置的憑據。內容通過一次 HTTPS 請求直接發給微信，不經過任何其他服務器。",
+      "appid": "AppID",
+      "secret": "AppSecret",
+      "secretSaved": "已儲存（留空則不改動）",
+      "secretEmpty": "填寫後自動儲存在本機",
+      "secretForget": "清除",
+      "secretSaveFailed": "AppSecret 未能儲存：{{msg}}",
+      "test": "測試連接",
+      "testOk": "憑據可用",
+      "appidRequired": "請先填寫 AppID",
+      "secretRequired": "請先填寫 AppSecret",
+      "defaultAuthor": "預設作者",
+      "overwriteLastDraft": "覆蓋上次的草稿",
+      "overwriteLastDraftDesc": "再次發布同一文檔時，改寫上次創建的那份草稿，而不是新增一份。",
+      "allowExternalImages": "保留外鏈圖片",
+      "allowExternalImagesDesc": "開啟後，正文裡的網路圖片保留原地址，不上傳到公眾號；關閉時先下載再上傳。"
+    },
+    "draftBox": {
+      "title": "公眾號草稿箱",
+      "pickHint": "在左側選擇一份草稿查看",
+      "total": "共 {{count}} 份草稿",
+      "noLinkedRecord": "本機沒有這篇文檔的發布記錄。",
+      "linkedNotLoaded": "上次發布的草稿可能在後面幾頁（已載入 {{loaded}}/{{total}}）。",
+      "linkedMissing": "上次發布的那份草稿已不在草稿箱中。",
+      "untitled": "（無標題）",
+      "linkedTag": "上次發布",
+      "lastUpdated": "更新於",
+      "noTime": "時間未知",
+      "articleCount": "{{count}} 篇",
+      "loadMore": "載入更多",
+      "reading": "正在讀取草稿箱…",
+      "retry": "重試",
+      "empty": "草稿箱是空的",
+      "noBody": "這篇沒有正文",
+      "copyBody": "複製正文",
+      "copyBodyShort": "複製",
+      "copiedBody": "已複製正文",
+      "copiedSelection": "已複製選中內容",
+      "bodyPaneLabel": "正文",
+      "infoPaneLabel": "草稿資訊",
+      "infoTitle": "草稿資訊",
+      "contextCopySelection": "複製選中內容",
+      "platformLabel": "在公眾號平台中管理",
+      "type": {
+        "news": "圖文消息",
+        "newspic": "圖片消息"
+      },
+      "coverSet": "已設定",
+      "state": {
+        "open": "開啟",
+        "closed": "關閉"
+      },
+      "noFields": "沒有可顯示的資訊",
+      "readOnlyNote": "這裡只讀；修改請在公眾號後台進行，或重新發布。",
+      "articleIndexLabel": "第 {{index}} 篇",
+      "field": {
+        "draftId": "草稿 ID",
+        "title": "標題",
+        "updatedAt": "更新時間",
+        "articleType": "類型",
+        "author": "作者",
+        "digest": "摘要",
+        "sourceUrl": "原文連結",
+        "previewUrl": "預覽連結",
+        "cover": "封面",
+        "images": "圖片數",
+        "openComment": "留言",
+        "fansOnlyComment": "僅粉絲留言",
+        "articleIndex": "位置"
+      }
+    },
+    "materials": {
+      "title": "公眾號圖片素材庫",
+      "pickTitle": "從圖片素材庫選擇封面",
+      "total": "共 {{count}} 張",
+      "readingPage": "正在讀取第 {{page}}/{{pages}} 頁…",
+      "reading": "正在讀取素材…",
+      "emptyPage": "這一頁沒有圖片",
+      "empty": "素材庫裡還沒有圖片",
+      "loadFailed": "載入失敗",
+      "noUrl": "無地址",
+      "gifBadge": "動圖",
+      "untitled": "（未命名）",
+      "readOnlyNote": "這裡只讀；刪除或改名請在公眾號後台進行。",
+      "exportSaved": "已儲存「{{name}}」",
+      "downloading": "正在下載（{{done}}/{{total}}）…",
+      "downloadedCount": "已下載 {{count}} 張",
+      "downloadedPartial": "已下載 {{ok}} 張，{{failed}} 張失敗（仍保持勾選，可重試）",
+      "selectAria": "選擇這張圖片",
+      "selectAll": "全選本頁",
+      "clearSelection": "清除選擇",
+      "selectedCount": "已選 {{count}} 張",
+      "downloadToFolder": "下載到資料夾",
+      "zoomLabel": "查看大圖",
+      "pickMask": "選擇",
+      "exportOriginal": "下載原圖",
+      "retry": "重試"
+    },
+    "fail": {
+      "detailNote": "（技術資訊：{{msg}}）",
+      "directNetworkError": "無法連接微信接口，請求未發出。請檢查網路、代理或防火牆後重試。{{note}}",
+      "unexpectedResponse": "微信的響應無法解析，草稿未發布。可能存在中間代理或登錄頁攔截，請換網路重試。{{note}}",
+      "ipNotWhitelisted": "本次請求的 IP（{{ip}}）不在公眾號白名單中。請在「設定與開發 → 基本配置 → IP 白名單」中添加。{{note}}",
+      "ipNotWhitelistedNoIp": "（微信未返回具體 IP，即本機當前公網 IP。）",
+      "credentialInvalid": "AppID 或 AppSecret 不被微信接受。請到公眾號後台核對，並確認填的是當前這個號的憑據。",
+      "permissionDenied": "這個公眾號還沒有開通草稿箱相關接口。請到後台確認帳號已完成認證，並開通「草稿箱」能力。",
+      "quotaExceeded": "微信接口調用頻次或素材額度已用盡。請等額度恢復（通常按自然日重置）後再發。",
+      "mediaInvalid": "微信拒收某張圖片：正文圖片須為 jpg/png 且不超過 1MB，封面不超過 10MB。請更換或壓縮後重試。",
+      "mediaIdNotFound": "微信無法識別素材編號：該素材可能已被刪除或屬於其他公眾號。請在面板中重新選擇封面後重試。",
+      "coverUnavailable": "封面準備失敗：本機無法讀取該圖片（文件被移動或網路地址失效）。請更換封面；本次未向微信發送內容。",
+      "internalError": "本機處理失敗，內容未發送給微信，重試不會改變結果。請回報以下技術資訊。{{note}}",
+      "badRequest": "微信認為提交的參數不合要求：{{msg}}",
+      "wechatError": "微信返回錯誤 {{code}}：{{msg}}"
+    },
+    "rejectionHint": {
+      "lead": "微信拒收了整篇，但沒有說明是哪一處。",
+      "action": "請檢查下面 {{count}} 個指向公眾號文章的連結，或刪去它們後重試：",
+      "more": "另有 {{count}} 條沒有列出。",
+      "none": "正文裡沒有指向公眾號文章的連結。請把微信返回的資訊原樣回報給我們。"
+    },
+    "build": {
+      "editor-not-ready": "編輯器還沒有就緒，稍等片刻再試。",
+      "content-empty": "內容為空，無法發布空白草稿。",
+      "extract-empty": "未能提取出可提交的正文，請重試。"
+    },
+    "done": {
+      "created": "已新增一份草稿（草稿 ID：{{id}}）",
+      "updated": "已改寫上次那份草稿（草稿 ID：{{id}}）",
+      "recreated": "上次那份草稿已不可用（可能已在後台刪除），已新增一份（草稿 ID：{{id}}）"
+    },
+    "time": {
+      "today": "今天 {{time}}",
+      "yesterday": "昨天 {{time}}",
+      "twoDaysAgo": "前天 {{time}}"
+    }
+  },
   "toolbar": {
     "undo": "復原",
     "redo": "重做",

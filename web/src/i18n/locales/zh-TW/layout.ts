@@ -88,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "載入範例文件",
     "loadDemoConfirmContent": "載入範例文件會清除目前內容。要繼續嗎？",
     "loadDemoOk": "載入",
+    "wechatMenu": "微信公眾號",
+    "wechatDrafts": "公眾號草稿箱",
     "closeDocument": "關閉目前文件",
     "undo": "復原",
     "redo": "重做",
@@ -134,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "關於"
   },
   "backToTop": "回到頂部",
+  "exportHtml": {
+    "themeToggle": "切換亮色 / 暗色",
+    "openToc": "開啟目錄",
+    "tocTitle": "目錄"
+  },
   "theme": {
     "switchToLight": "切換亮色模式",
     "switchToDark": "切換暗色模式"
@@ -146,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "自訂主題"
-  },
-  "exportHtml": {
-    "themeToggle": "切換亮色 / 暗色",
-    "openToc": "開啟目錄",
-    "tocTitle": "目錄"
   }
 };
 
