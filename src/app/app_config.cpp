@@ -14,7 +14,25 @@ constexpr const char* kUpdaterPubkey =
     "RHTXJZY2RRS3NaR2FhNVFOam1sTUs4cWplTwo=";
 constexpr const char* kUpdateEndpoint = "https://updates.ravlo.app/updates/ravlo-md/{{target}}-{{arch}}/latest.json";
 
+constexpr const char* kWechatApiBase = "https://api.weixin.qq.com";
+constexpr const char* kWechatImageDomains[] = {"mmbiz.qpic.cn", "mmbiz.qlogo.cn"};
+constexpr const char* kWechatPlatformDomain = "mp.weixin.qq.com";
+
 }  // namespace
+
+publishing::WechatEndpoints wechat_endpoints(const std::optional<std::string>& automation_api_base) {
+  publishing::WechatEndpoints e;
+  e.api_base = kWechatApiBase;
+  for (const char* d : kWechatImageDomains) e.image_domains.emplace_back(d);
+  e.platform_domain = kWechatPlatformDomain;
+  if (automation_api_base) {
+    auto url = publishing::ParsedUrl::parse(*automation_api_base);
+    if (url && (url->scheme() == "http" || url->scheme() == "https") && publishing::is_loopback_host(url->host()) &&
+        (url->path().empty() || url->path() == "/"))
+      e.api_base = url->scheme() + "://" + url->host() + (url->port().empty() ? "" : ":" + url->port());
+  }
+  return e;
+}
 
 host::WindowOptions main_window_options() { return editor_window_options("main"); }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The configuration the program is built with. Nothing of it is read from a
 // file or changes at run time.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/asset_table.h"
 #include "host/host.h"
+#include "publishing/wechat.h"
 
 inline constexpr const char* kProductName = "ravloMD";
 inline constexpr const char* kVersion = "1.0.5";
@@ -23,6 +25,11 @@ host::WindowOptions main_window_options();
 // The updater's section of the plugin configuration.
 Json updater_config();
 BuildInputs build_inputs();
+// Where the WeChat proxy sends its requests: the API base and the image
+// hosts. A program started for automation (a WebDriver session, which drives
+// the page anyway) may be pointed at a loopback fake of the API instead; any
+// other override is ignored.
+publishing::WechatEndpoints wechat_endpoints(const std::optional<std::string>& automation_api_base = std::nullopt);
 host::PackageInfo package_info();
 
 // Builds the whole application context from the embedded asset table.

@@ -2,12 +2,15 @@
 
 #include "access/fs_scope.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "bridge/decode.h"
+#include "documents/credentials.h"
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
 #include "documents/pdf_export.h"
 #include "documents/state_broadcast.h"
+#include "publishing/wechat.h"
 #include "shell/default_app.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
@@ -69,6 +72,12 @@ std::vector<CommandSpec> command_catalogue() {
       inline_command("ext_data_remove", cmd_ext_data_remove),
       inline_command("ext_data_keys", cmd_ext_data_keys),
       inline_command("ext_data_dir", cmd_ext_data_dir),
+      // Secrets in the desktop's keyring, answered from a worker in arrival order.
+      handler_command("credential_get", cmd_credential_get),
+      handler_command("credential_set", cmd_credential_set),
+      handler_command("credential_remove", cmd_credential_remove),
+      // The AI services the page's policy lets it connect to.
+      inline_command("set_connect_origins", cmd_set_connect_origins),
       // Export: the paper printed to PDF from a hidden window; waits up to
       // 140 seconds, so it runs as a task.
       task_command("export_pdf", cmd_export_pdf),
@@ -82,6 +91,10 @@ std::vector<CommandSpec> command_catalogue() {
       handler_command("get_default_handler_state", run<cmd_get_default_handler_state>),
       handler_command("set_default_handler", run<cmd_set_default_handler>),
       handler_command("open_default_apps_settings", run<cmd_open_default_apps_settings>),
+      // Publishing: the WeChat proxy. Network calls of up to three minutes,
+      // so they run on the runtime's workers.
+      task_command("wechat_api", publishing::cmd_wechat_api),
+      task_command("wechat_image_bytes", publishing::cmd_wechat_image_bytes),
   };
   // Feature modules that keep their own table of commands join here, one
   // line each.

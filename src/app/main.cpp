@@ -8,6 +8,7 @@
 
 #include "app/app_assembly.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "app/startup_context.h"
 #include "base/log.h"
 #include "host/gtk/gtk_app.h"
@@ -20,15 +21,26 @@ namespace {
 
   host::gtk::Options options;
   std::vector<std::string> args;
+  std::optional<std::string> wechat_api_base;
+  constexpr std::string_view kWechatApiFlag = "--automation-wechat-api=";
   for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string_view(argv[i]) == "--automation") {
+    const std::string_view arg(argv[i]);
+    if (i > 0 && arg == "--automation") {
       options.automation = true;
+      continue;
+    }
+    if (i > 0 && arg.substr(0, kWechatApiFlag.size()) == kWechatApiFlag) {
+      wechat_api_base = std::string(arg.substr(kWechatApiFlag.size()));
       continue;
     }
     args.emplace_back(argv[i]);
   }
+  // The WeChat API fake is taken only in a session started for automation.
+  if (!options.automation) wechat_api_base.reset();
 
-  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args});
+  auto connect_origins = std::make_shared<ConnectOrigins>();
+  host::Builder builder =
+      assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins, wechat_api_base});
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {
@@ -40,7 +52,9 @@ namespace {
     std::exit(101);
   }
 
-  auto app = host::gtk::build_app(std::move(builder), std::move(context.value().value()), options);
+  host::Context ctx = std::move(context.value().value());
+  ctx.assets = std::make_shared<PolicyAssetSource>(std::move(ctx.assets), connect_origins);
+  auto app = host::gtk::build_app(std::move(builder), std::move(ctx), options);
   if (!app) {
     base::log_untagged_line("error while building the application: " + app.error());
     std::exit(1);

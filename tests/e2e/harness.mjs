@@ -87,13 +87,61 @@ export async function waitForProgramExit(home, patienceMs = 5000) {
   }
 }
 
+// A session bus of the test's own with gnome-keyring on it, unlocked, its
+// keyrings under the test's home: the Secret Service the program stores
+// keys in. Answers {address, stop}.
+export async function startKeyringSession(home) {
+  const { mkdirSync, writeFileSync } = await import("node:fs");
+  const { execFileSync } = await import("node:child_process");
+  const dir = join(home, "session-bus");
+  mkdirSync(join(dir, "run"), { recursive: true, mode: 0o700 });
+  mkdirSync(join(dir, "services"), { recursive: true });
+  writeFileSync(
+    join(dir, "bus.conf"),
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=${join(dir, "run")}</listen><servicedir>${join(dir, "services")}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n`,
+  );
+  const [address, pid] = execFileSync("dbus-daemon", [`--config-file=${join(dir, "bus.conf")}`, "--fork", "--print-address=1", "--print-pid=1"], {
+    encoding: "utf8",
+  })
+    .trim()
+    .split("\n");
+  const env = { ...userEnv(home), DBUS_SESSION_BUS_ADDRESS: address };
+  execFileSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], { input: "test", env, stdio: ["pipe", "ignore", "inherit"] });
+  // The daemon owns its name on the bus a moment after it forks.
+  for (let i = 0; i < 50; i++) {
+    try {
+      execFileSync("secret-tool", ["search", "ref", "probe"], { env, stdio: "ignore" });
+      break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  return {
+    address,
+    stop() {
+      // The keyring daemon ends with its bus.
+      try {
+        process.kill(Number(pid), "SIGTERM");
+      } catch {
+        /* already gone */
+      }
+    },
+  };
+}
+
 // Starts the program with a WebDriver session. Returns {driver, stop}.
-export async function startProgram({ home, args = [], env = {} } = {}) {
+// With `keyring` the program runs on a session bus of its own with an
+// unlocked Secret Service.
+export async function startProgram({ home, args = [], env = {}, keyring = false } = {}) {
   home ??= makeHome();
   const port = await freePort();
   const base = userEnv(home);
   const { mkdirSync } = await import("node:fs");
   mkdirSync(base.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  const session = keyring ? await startKeyringSession(home) : null;
+  if (session) base.DBUS_SESSION_BUS_ADDRESS = session.address;
   const driverProc = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...base, ...env },
     stdio: ["ignore", "inherit", "inherit"],
@@ -131,10 +179,12 @@ export async function startProgram({ home, args = [], env = {} } = {}) {
       // The next test's program must not meet this one (its tray and
       // shortcut are the display's).
       await waitForProgramExit(home);
+      session?.stop();
     };
     return { driver, stop, home, env: base };
   } catch (e) {
     driverProc.kill("SIGKILL");
+    session?.stop();
     throw e;
   }
 }

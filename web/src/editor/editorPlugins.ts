@@ -35,6 +35,8 @@ import { slashEditorPlugin } from "./slash/slashPlugin";
 import { tableEditorPlugin } from "./tables/tablePlugins";
 import { contextMenuEditorPlugin } from "./toolbar/contextMenuPlugin";
 import { selectionToolbarEditorPlugin } from "./toolbar/selectionToolbarPlugin";
+import { writingAidEditorPlugin } from "./writingAid/writingAidPlugin";
+import { aiEditorPlugin } from "../ai/editorPlugin";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
 
@@ -107,6 +109,8 @@ const EDITOR_SIDES: Partial<Record<(typeof MANIFEST_IDS)[number], EditorSide>> =
   footnote: (part) => footnoteEditorPlugin(part!),
   outline: () => outlineEditorPlugin(),
   "find-replace": () => findReplaceEditorPlugin(),
+  ai: () => aiEditorPlugin(),
+  "writing-aid": () => writingAidEditorPlugin(),
 };
 
 /** The manifest of the editor plugins that exist, in their order. */

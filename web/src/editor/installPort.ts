@@ -35,6 +35,9 @@ import {
 import { probeDropPaths } from "./dropPathProbe";
 import { openImageInsertDialog } from "./image/imagePlugin";
 import { registerInsertAction } from "./insertActions";
+import { installAiPort } from "../ai/editorPlugin";
+import { WritingAidPanel } from "./writingAid/WritingAidPanel";
+import "./writingAid/writingAid.css";
 import { insertTable } from "./tables/tableCommands";
 import { Toolbar } from "./toolbar/Toolbar";
 
@@ -63,9 +66,11 @@ export function installEditorPort(): () => void {
     insertEmptyMathBlock,
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
+    WritingAidPanel,
   });
   const removeImages = installImagesPort();
   const removeImageInsert = registerInsertAction("image", openImageInsertDialog);
+  const removeAi = installAiPort();
   const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
@@ -97,6 +102,7 @@ export function installEditorPort(): () => void {
   });
   return () => {
     removeEditor();
+    removeAi();
     removeMedia();
     removeImages();
     removeImageInsert();

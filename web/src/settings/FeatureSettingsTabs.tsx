@@ -1,10 +1,13 @@
-// The AI and WeChat tabs: the rows that are plain preferences. Choosing a
-// provider, keys and secrets in the system's credential store, and the
-// connection tests arrive with the assistant and the publishing client.
+// The AI tab. Its service rows (provider, model, the key in the desktop's
+// keyring, the connection test, custom endpoints) and its actions (the
+// user's own, overrides of the built-in prompts) are the assistant's own
+// sections; the WeChat tab is the publishing client's.
 import { Alert, Input, InputNumber, Select, Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getLanguage, LANGUAGE_NATIVE_NAMES, SUPPORTED_LANGUAGES } from "../i18n";
+import { AiActionSettings } from "./AiActionSettings";
+import { AiProviderSettings } from "./AiProviderSettings";
 import { SettingRow, SettingsHeading } from "./SettingRow";
 import { useRecordPreference } from "./usePreference";
 
@@ -46,6 +49,7 @@ export function AiSettingsTab() {
       {ai.enabled ? (
         <>
           {!ai.providerId ? <Alert type="info" showIcon message={t("settings.ai.providerRequired")} /> : null}
+          <AiProviderSettings ai={ai} write={write} />
           <SettingRow label={t("settings.ai.globalPrompt")} hint={t("settings.ai.baseSystemHint")}>
             <Select
               size="small"
@@ -101,6 +105,7 @@ export function AiSettingsTab() {
               onChange={(v) => write({ temperature: typeof v === "number" && Number.isFinite(v) ? v : DEFAULT_TEMPERATURE })}
             />
           </SettingRow>
+          <AiActionSettings ai={ai} write={write} />
         </>
       ) : null}
     </div>
@@ -121,27 +126,4 @@ function BlurField({ value, placeholder, multiline, onSave }: { value: string; p
     },
   };
   return multiline ? <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} {...props} /> : <Input size="small" {...props} />;
-}
-
-export function WechatSettingsTab() {
-  const { t } = useTranslation("shell");
-  const [wechat, write] = useRecordPreference("wechatPublish");
-  return (
-    <div className="settings-tab" data-testid="settings-wechat">
-      <SettingsHeading>{t("settings.wechat.title")}</SettingsHeading>
-      <p className="settings-intro">{t("settings.wechat.intro")}</p>
-      <SettingRow label="AppID">
-        <BlurField value={wechat.appid} placeholder="wx1234567890abcdef" onSave={(appid) => write({ appid })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.defaultAuthor")}>
-        <BlurField value={wechat.defaultAuthor} onSave={(defaultAuthor) => write({ defaultAuthor })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.overwriteLastDraft")} hint={t("settings.wechat.overwriteLastDraftDesc")}>
-        <Switch checked={wechat.overwriteLastDraft} onChange={(v) => write({ overwriteLastDraft: v })} />
-      </SettingRow>
-      <SettingRow label={t("settings.wechat.allowExternalImages")} hint={t("settings.wechat.allowExternalImagesDesc")}>
-        <Switch checked={wechat.allowExternalImages} onChange={(v) => write({ allowExternalImages: v })} />
-      </SettingRow>
-    </div>
-  );
 }

@@ -7,8 +7,9 @@ import { useTranslation } from "react-i18next";
 import { closeSettings, setSettingsTab, useSettingsOpen, useSettingsTab } from "../shell/dialogs/stores";
 import { isFeatureEnabled, type FeatureId } from "../shell/platform/featurePolicy";
 import { EditorSettingsTab } from "./EditorSettingsTab";
-import { AiSettingsTab, WechatSettingsTab } from "./FeatureSettingsTabs";
+import { AiSettingsTab } from "./FeatureSettingsTabs";
 import { ClipboardSettingsTab, IntegrationSettingsTab, ZenModeSettingsTab } from "./OtherSettingsTabs";
+import { WechatSettingsTab } from "./WechatSettingsTab";
 import "./settings.css";
 
 export interface SettingsTabDef {

@@ -11,6 +11,8 @@ import { FootnoteToolbar } from "../footnotes/FootnoteToolbar";
 import { LinkTooltip } from "../links/LinkTooltip";
 import { SlashCommandMenu } from "../slash/SlashCommandMenu";
 import { TableHandles } from "../tables/TableHandles";
+import { WritingAidLayer } from "../writingAid/WritingAidLayer";
+import { AiPanelGate } from "../../ai/editorPlugin";
 import { ContextMenu } from "../toolbar/ContextMenu";
 import { SelectionToolbar } from "../toolbar/SelectionToolbar";
 import { registerOverlayComponent, type EditorOverlayProps } from "./overlayRegistry";
@@ -37,4 +39,6 @@ export function registerEditorOverlays(): void {
   registerOverlayComponent("emoji-picker", EmojiPickerOverlay);
   registerOverlayComponent("link-tooltip", overShownView(LinkTooltip));
   registerOverlayComponent("block-handle", overShownView(BlockHandle));
+  registerOverlayComponent("writing-aid-layer", overShownView(WritingAidLayer));
+  registerOverlayComponent("ai-panel", overShownView(AiPanelGate), { deferred: true });
 }

@@ -8,7 +8,7 @@ import { useOverlay } from "../../shell/overlays/useOverlay";
 import { Z_INDEX_PANEL } from "../../shell/overlays/zIndex";
 import { placeAtPos } from "../overlays/caretPlacement";
 import { useEditorView, useStore } from "../overlays/useEditorView";
-import { CATEGORY_ORDER, type SlashCommand } from "./slashCommands";
+import { CATEGORY_ORDER, slashText, type SlashCommand } from "./slashCommands";
 import { closeSlashMenu, runSlashCommand, slashMenu } from "./slashPlugin";
 import "../completion/completion.css";
 
@@ -60,10 +60,10 @@ export function SlashCommandMenu() {
 function Cell({ command, selected, onRun, onHover }: { command: SlashCommand; selected: boolean; onRun(): void; onHover(): void }) {
   const { t } = useTranslation();
   return (
-    <Tooltip title={`${t(command.label)} — ${t(command.description)}`} zIndex={Z_INDEX_PANEL} mouseEnterDelay={0.4}>
+    <Tooltip title={[slashText(command, command.label, t), slashText(command, command.description, t)].filter(Boolean).join(" — ")} zIndex={Z_INDEX_PANEL} mouseEnterDelay={0.4}>
       <button type="button" className={`slash-menu__cell${selected ? " slash-menu__cell--selected" : ""}`} data-command={command.id} onClick={onRun} onMouseEnter={onHover}>
         <span className="slash-menu__preview">{command.preview}</span>
-        <span className="slash-menu__label">{t(command.label)}</span>
+        <span className="slash-menu__label">{slashText(command, command.label, t)}</span>
       </button>
     </Tooltip>
   );

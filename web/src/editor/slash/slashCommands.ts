@@ -36,6 +36,8 @@ export interface SlashCommand {
   label: string;
   description: string;
   preview: string;
+  /** The label and the description are the user's own text, not message keys. */
+  literal?: boolean;
   keywords?: readonly string[];
   contexts?: readonly SlashContext[];
   requiredNodes?: readonly string[];
@@ -144,11 +146,19 @@ export function commandsFor(state: EditorState, slashFrom: number | null): Slash
   return shown.sort((a, b) => CATEGORY_ORDER.indexOf(a.category) - CATEGORY_ORDER.indexOf(b.category));
 }
 
+/** A command's label or description as shown: translated, or as it stands for a literal one. */
+export function slashText(command: SlashCommand, text: string, t: (key: string) => string): string {
+  return command.literal || !text ? text : t(text);
+}
+
 /** Commands whose translated label or description, or a keyword, holds the filter (any case). */
 export function filterCommands(commands: readonly SlashCommand[], filter: string, t: (key: string) => string): SlashCommand[] {
   const f = filter.trim().toLowerCase();
   if (!f) return [...commands];
   return commands.filter(
-    (c) => t(c.label).toLowerCase().includes(f) || t(c.description).toLowerCase().includes(f) || (c.keywords ?? []).some((k) => k.toLowerCase().includes(f)),
+    (c) =>
+      slashText(c, c.label, t).toLowerCase().includes(f) ||
+      slashText(c, c.description, t).toLowerCase().includes(f) ||
+      (c.keywords ?? []).some((k) => k.toLowerCase().includes(f)),
   );
 }

@@ -57,6 +57,8 @@ export interface PluginMenuItem {
   contexts?: MenuContext[];
   test?: (state: EditorState) => boolean;
   run: Run;
+  /** A submenu of the plugin's own entries. */
+  children?: Array<{ key: string; label: string; run: Run }>;
 }
 
 const BOTH: MenuContext[] = ["selected", "empty"];
@@ -260,7 +262,8 @@ export function buildContextMenu(
   for (const item of pluginItems) {
     if (taken.has(item.key) || (item.contexts && !item.contexts.includes(context)) || (item.test && !item.test(state))) continue;
     taken.add(item.key);
-    nodes.push({ kind: "item", key: item.key, label: item.label, run: item.run });
+    const children = item.children?.map((c): MenuNode => ({ kind: "item", key: c.key, label: c.label, run: c.run }));
+    nodes.push({ kind: "item", key: item.key, label: item.label, ...(children?.length ? { children } : { run: item.run }) });
   }
   return tidy(nodes);
 }

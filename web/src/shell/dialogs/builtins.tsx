@@ -9,6 +9,7 @@ import { updatesPort } from "../../ports/updates";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { documentsPort } from "../../ports/documents";
 import { editorPort } from "../../ports/editor";
+import { installPublishingPort } from "../../publishing/installPort";
 import { installSettingsPort } from "../../settings/installPort";
 import { installThemesPort } from "../../themes/installPort";
 import { WaitingNote } from "../chrome/Waiting";
@@ -48,9 +49,11 @@ function useActiveDocId(): { docId: string } {
 }
 
 // The interface and content themes and the settings dialog register behind
-// the preferences port before the page's first render reads it.
+// the preferences port, and publishing behind the export port, before the
+// page's first render reads them.
 installThemesPort();
 installSettingsPort();
+installPublishingPort();
 
 registerDialog({ key: "settings", order: 10, Component: gatedDialog(useSettingsOpen, SettingsPanelLazy) });
 registerDialog({ key: "about", order: 20, Component: gatedDialog(useAboutOpen, AboutDialogLazy) });

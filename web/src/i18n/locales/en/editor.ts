@@ -861,6 +861,400 @@ const messages: EditorMessages = {
       "focusMode": "Focus mode: the current block stands out, the rest fades.",
       "typewriterFollow": "Typewriter follow: the caret line stays in one place (adjustable in the right panel)"
     }
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen (compatible mode)",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama (local)"
+    },
+    "corsHint": {
+      "anthropic": "Needs the extra header anthropic-dangerous-direct-browser-access: true (added automatically).",
+      "ollama": "Ollama refuses direct browser access by default: set the environment variable OLLAMA_ORIGINS=* and restart it."
+    },
+    "error": {
+      "auth": "The API key is invalid or has expired.",
+      "rate": "Rate limited (429). Please try again later.",
+      "model": "The model does not exist, or the base URL is wrong (404).",
+      "cors": "This endpoint does not allow direct browser access. For Ollama, set OLLAMA_ORIGINS=* and restart it.",
+      "network": "The network request failed or timed out. Check your connection.",
+      "aborted": "Cancelled (tokens already produced are still billed).",
+      "server": "Server error (5xx). Please try again later.",
+      "unknown": "The request failed. Retry or check the settings."
+    },
+    "action": {
+      "polish": "AI Polish",
+      "polishDesc": "Make the selected passage clearer and tighter without changing its meaning",
+      "dialectize": "Convert to editor dialect",
+      "dialectizeDesc": "Rewrite plain Markdown in this editor's own syntax",
+      "expand": "Expand",
+      "expandDesc": "Expand the selected passage with more detail and examples",
+      "proseToTable": "Prose to table",
+      "proseToTableDesc": "Turn the selected prose into a structured Markdown table",
+      "tableToMermaid": "Table to diagram",
+      "tableToMermaidDesc": "Turn the selected table into a Mermaid diagram (flowchart, sequence…)",
+      "footnote": "Make footnote",
+      "footnoteDesc": "Turn the selected text into a footnote reference with its definition",
+      "continue": "Continue",
+      "continueDesc": "Continue writing from the cursor in the same voice and style",
+      "shorten": "Shorten",
+      "shortenDesc": "Condense the selected passage, keeping its core meaning",
+      "proofread": "Proofread",
+      "proofreadDesc": "Fix grammar, spelling and punctuation without changing the meaning"
+    },
+    "toolbar": {
+      "entry": "AI Assistant"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "Choose an action",
+      "title": "AI Assistant",
+      "tokens": "~{{count}} tokens used",
+      "pickHint": "Choose an AI action (your custom actions appear here too).",
+      "close": "Close",
+      "notConfigured": "No AI service is configured yet. Choose a provider and enter an API key in Settings.",
+      "noKey": "No API key yet. Enter one in Settings.",
+      "keyringFailed": "Could not read the API key from the system keyring: {{detail}}",
+      "originNotAdmitted": "This window may not connect to this service address yet. Reload the window and try again.",
+      "streaming": "Generating…",
+      "accept": "Accept",
+      "retry": "Retry",
+      "copy": "Copy",
+      "cancel": "Cancel"
+    },
+    "redirect": {
+      "title": "The text has changed: where should the answer go?",
+      "desc": "Your selection differs from the one the request was made for, so it cannot be placed automatically.",
+      "replaceCurrent": "Replace current selection",
+      "insertAtCursor": "Insert at cursor"
+    },
+    "settings": {
+      "vendor": "Provider",
+      "custom": "Custom",
+      "model": "Model",
+      "modelPlaceholder": "Choose or type a model name",
+      "fetchModels": "Fetch models",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "Enter it, then click “Test connection”",
+      "test": "Test connection",
+      "testing": "Testing…",
+      "testOk": "Connected",
+      "reloadToConnect": "A new service address can be reached after the window reloads.",
+      "reload": "Reload",
+      "customForm": {
+        "name": "Name",
+        "baseURL": "Base URL",
+        "protocol": "Protocol",
+        "model": "Default model",
+        "add": "Add",
+        "delete": "Delete"
+      },
+      "customActions": "Custom actions",
+      "overrideBuiltin": "Override a built-in action",
+      "overrideBuiltinSelect": "Choose the built-in action to override",
+      "overrideBuiltinHint": "The system prompt sets the role and limits (may be left empty); the instruction template describes the task and can refer to the selection through placeholders.",
+      "overrideReset": "Restore default",
+      "capabilityTemplate": "Start from a template",
+      "capabilityTemplateHint": "Fills in the system prompt, the instruction template and whether a selection is needed; the action's name can be changed freely.",
+      "capabilityTemplates": {
+        "wechat": "Official-account style",
+        "tldr": "TL;DR",
+        "translate": "Chinese ↔ English",
+        "bullets": "Key points",
+        "title": "Suggest titles",
+        "summarize": "Summarize paragraph"
+      },
+      "actionSystemHint": "A system prompt for this action only (optional); the shared prefix is the “Global prompt” above.",
+      "insertPlaceholder": "Insert placeholder",
+      "temperatureOptional": "Leave empty to use the default temperature.",
+      "actionForm": {
+        "system": "System prompt (optional)",
+        "prompt": "Instruction template",
+        "promptHint": "Placeholders: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "Shown in",
+        "requiresSelection": "Needs a selection",
+        "temperature": "Temperature",
+        "edit": "Edit",
+        "save": "Save"
+      },
+      "surface": {
+        "slash": "Slash command",
+        "toolbar": "Selection toolbar",
+        "contextMenu": "Context menu"
+      },
+      "placeholders": {
+        "selection": "The selected text",
+        "block": "The whole text block holding the selection",
+        "title": "The document's title",
+        "headingPath": "The enclosing headings (e.g. Chapter 1 > Section)",
+        "before": "The text before the selection",
+        "after": "The text after the selection",
+        "frontmatter": "The whole front matter (JSON)",
+        "frontmatterKey": "One front matter field, e.g. {{frontmatter.tags}}"
+      }
+    }
+  },
+  "publishWechat": {
+    "panel": {
+      "title": "Publish to Official Account drafts",
+      "cancel": "Cancel",
+      "nextStep": "Next",
+      "publish": "Publish to drafts",
+      "close": "Done",
+      "imageWithoutRef": "(image without an address)",
+      "linkUpdate": "This document was published as a draft on {{time}}; this time that draft is overwritten.",
+      "linkNew": "This document was published as a draft on {{time}}; overwriting is off, so a new draft is added.",
+      "remote": {
+        "loading": "Reading from the Official Account…",
+        "slow": "The Official Account did not answer within {{seconds}} seconds.",
+        "failed": "The last draft could not be read; the form is filled from the document.",
+        "retry": "Read again"
+      },
+      "from": {
+        "all": "The form is filled from the last draft in the Official Account."
+      },
+      "doneTitle": {
+        "created": "A new draft was added",
+        "updated": "The last draft was overwritten",
+        "recreated": "The last draft was gone, so a new one was added"
+      },
+      "draftId": "Draft ID: {{id}}",
+      "imageStats": "{{uploaded}} images uploaded, {{reused}} reused.",
+      "publishNote": "Saved to the drafts only, nothing is sent to followers; send it from the Official Account platform.",
+      "doneWhere": "Find it in the drafts of the Official Account platform, or preview it here under “{{entry}}”.",
+      "field": {
+        "title": "Title",
+        "titleRequired": "Enter a title",
+        "author": "Author",
+        "digest": "Summary",
+        "cover": "Cover",
+        "coverReuse": "Keep the last draft's cover",
+        "coverPick": "Choose from the image materials",
+        "coverPickFromBody": "Choose from the document's images",
+        "coverPickFromLocal": "Choose an image on this computer",
+        "coverUnreadable": "This image cannot be read",
+        "coverChoose": "Choose a cover",
+        "editCover": "Adjust crop",
+        "sourceUrl": "Original article link",
+        "sourceUrlInvalid": "The link must start with http:// or https://, or it is not sent.",
+        "comments": "Comments",
+        "commentsTooltip": "Takes effect only when comments are enabled for the account.",
+        "needOpenComment": "Open comments",
+        "onlyFansCanComment": "Followers only"
+      }
+    },
+    "coverCrop": {
+      "title": "Crop the cover",
+      "ok": "OK",
+      "back": "Back",
+      "reset": "Reset",
+      "hint": "Drag the image to move it, scroll or pinch to zoom; each ratio is cropped on its own.",
+      "loadFailed": "The image could not be loaded",
+      "ratioWide": "2.35:1 (message list)",
+      "ratioWideTip": "Shown in the subscription message list and on large article cards.",
+      "ratioSquare": "1:1 (shared cards and the account page)"
+    },
+    "bodyImages": {
+      "title": "Choose a cover from the document's images",
+      "empty": "The document has no images yet",
+      "allFiltered": "All images are too small for a cover ({{count}} ignored)",
+      "filtered": "{{count}} images too small to be a cover (icons, emoji) are not shown",
+      "byPosition": "Image {{index}}",
+      "reading": "Reading {{total}} images…"
+    },
+    "blocker": {
+      "no-appid": "No AppID yet",
+      "no-secret": "No AppSecret saved yet",
+      "no-title": "The title is missing",
+      "no-cover": "The cover is missing",
+      "content-too-large": "The body is larger than 1 MB",
+      "images-unmatched": "The body images do not match",
+      "images-unavailable": "Some images could not be prepared",
+      "openSettings": "Open settings"
+    },
+    "blockerHint": {
+      "no-appid": "Publishing needs the Official Account's AppID; enter it in the settings.",
+      "no-secret": "Publishing needs the Official Account's AppSecret; enter it in the settings. It is kept only in this computer's keyring.",
+      "no-title": "Enter a title.",
+      "no-cover": "Choose a cover.",
+      "content-too-large": "WeChat takes at most 1 MB of body; this one is about {{kb}} KB. Split the article or shorten inline content and try again.",
+      "images-unmatched": "The exported body and the document's images differ in number or alt text; no body image was uploaded and no draft saved. Try again.",
+      "images-unavailable": "These images could not be uploaded and the draft was not saved; the images already uploaded are reused next time."
+    },
+    "warning": {
+      "largeContent": "The body is about {{kb}} KB, close to WeChat's 1 MB limit.",
+      "localLinks": "The body has {{count}} links to files on this computer; they cannot be opened in WeChat.",
+      "inpageAnchors": "The body has {{count}} in-page links, which WeChat does not support; the links were removed.",
+      "truncated": "{{fields}} exceeded the length limit and was cut."
+    },
+    "truncatedField": {
+      "title": "Title",
+      "author": "Author",
+      "digest": "Summary",
+      "contentSourceUrl": "Original article link"
+    },
+    "progress": {
+      "build": "Building the WeChat body…",
+      "images": "Uploading body images ({{done}}/{{total}})…",
+      "cover": "Preparing the cover…",
+      "draft": "Saving the draft…",
+      "draftUpdate": "Overwriting the last draft…"
+    },
+    "imageReason": {
+      "external-unreachable": "The web image could not be downloaded",
+      "bytes-unavailable": "This image cannot be read on this computer",
+      "no-url-returned": "WeChat returned no image address"
+    },
+    "titleSource": {
+      "heading": "The title comes from the document's first heading."
+    },
+    "site": {
+      "console": "Official Account platform",
+      "developer": "WeChat developer platform"
+    },
+    "settings": {
+      "intro": "Publishing straight to an Official Account needs the account's AppID and AppSecret, and this computer's public IP on the account's IP whitelist. The AppSecret is kept only in this computer's credential store; restricted credentials that can be reset at any time are advisable. Content goes to WeChat in a single HTTPS request, through no other server.",
+      "appid": "AppID",
+      "secret": "AppSecret",
+      "secretSaved": "Saved (leave empty to keep it)",
+      "secretEmpty": "Saved on this computer once entered",
+      "secretForget": "Clear",
+      "secretSaveFailed": "The AppSecret was not saved: {{msg}}",
+      "test": "Test connection",
+      "testOk": "Credentials work",
+      "appidRequired": "Enter the AppID first",
+      "secretRequired": "Enter the AppSecret first",
+      "defaultAuthor": "Default author",
+      "overwriteLastDraft": "Overwrite the last draft",
+      "overwriteLastDraftDesc": "Publishing the same document again overwrites the draft it created last time instead of adding one.",
+      "allowExternalImages": "Keep web images",
+      "allowExternalImagesDesc": "When on, web images in the body keep their addresses and are not uploaded; when off they are downloaded and uploaded."
+    },
+    "draftBox": {
+      "title": "Official Account drafts",
+      "pickHint": "Choose a draft on the left to view it",
+      "total": "{{count}} drafts",
+      "noLinkedRecord": "This computer has no publishing record of this document.",
+      "linkedNotLoaded": "The last published draft may be on a later page ({{loaded}}/{{total}} loaded).",
+      "linkedMissing": "The last published draft is no longer in the drafts.",
+      "untitled": "(untitled)",
+      "linkedTag": "Last published",
+      "lastUpdated": "Updated",
+      "noTime": "time unknown",
+      "articleCount": "{{count}} articles",
+      "loadMore": "Load more",
+      "reading": "Reading the drafts…",
+      "retry": "Retry",
+      "empty": "The drafts are empty",
+      "noBody": "This article has no body",
+      "copyBody": "Copy body",
+      "copyBodyShort": "Copy",
+      "copiedBody": "Body copied",
+      "copiedSelection": "Selection copied",
+      "bodyPaneLabel": "Body",
+      "infoPaneLabel": "Draft information",
+      "infoTitle": "Draft information",
+      "contextCopySelection": "Copy selection",
+      "platformLabel": "Manage on the Official Account platform",
+      "type": {
+        "news": "Article",
+        "newspic": "Picture message"
+      },
+      "coverSet": "Set",
+      "state": {
+        "open": "On",
+        "closed": "Off"
+      },
+      "noFields": "Nothing to show",
+      "readOnlyNote": "Read only; change it on the Official Account platform, or publish again.",
+      "articleIndexLabel": "Article {{index}}",
+      "field": {
+        "draftId": "Draft ID",
+        "title": "Title",
+        "updatedAt": "Updated",
+        "articleType": "Type",
+        "author": "Author",
+        "digest": "Summary",
+        "sourceUrl": "Original link",
+        "previewUrl": "Preview link",
+        "cover": "Cover",
+        "images": "Images",
+        "openComment": "Comments",
+        "fansOnlyComment": "Followers-only comments",
+        "articleIndex": "Position"
+      }
+    },
+    "materials": {
+      "title": "Official Account image materials",
+      "pickTitle": "Choose a cover from the image materials",
+      "total": "{{count}} images",
+      "readingPage": "Reading page {{page}}/{{pages}}…",
+      "reading": "Reading the materials…",
+      "emptyPage": "No images on this page",
+      "empty": "There are no images in the materials yet",
+      "loadFailed": "Failed to load",
+      "noUrl": "No address",
+      "gifBadge": "GIF",
+      "untitled": "(unnamed)",
+      "readOnlyNote": "Read only; delete or rename on the Official Account platform.",
+      "exportSaved": "Saved “{{name}}”",
+      "downloading": "Downloading ({{done}}/{{total}})…",
+      "downloadedCount": "{{count}} images downloaded",
+      "downloadedPartial": "{{ok}} downloaded, {{failed}} failed (still selected, so you can retry)",
+      "selectAria": "Select this image",
+      "selectAll": "Select page",
+      "clearSelection": "Clear selection",
+      "selectedCount": "{{count}} selected",
+      "downloadToFolder": "Download to folder",
+      "zoomLabel": "View larger",
+      "pickMask": "Choose",
+      "exportOriginal": "Download original",
+      "retry": "Retry"
+    },
+    "fail": {
+      "detailNote": " (technical details: {{msg}})",
+      "directNetworkError": "The WeChat API cannot be reached; nothing was sent. Check the network, proxy or firewall and try again.{{note}}",
+      "unexpectedResponse": "WeChat's answer could not be read; the draft was not published. A proxy or login page may be in the way; try another network.{{note}}",
+      "ipNotWhitelisted": "The IP of this request ({{ip}}) is not on the account's whitelist. Add it under “Settings and development → Basic configuration → IP whitelist”.{{note}}",
+      "ipNotWhitelistedNoIp": " (WeChat named no IP: it is this computer's current public IP.)",
+      "credentialInvalid": "WeChat does not accept the AppID or AppSecret. Check them on the Official Account platform and make sure they belong to this account.",
+      "permissionDenied": "This account has not enabled the draft interfaces. Make sure it is verified and has the drafts capability.",
+      "quotaExceeded": "The API call or material quota is used up. Wait for it to recover (usually each day) and publish again.",
+      "mediaInvalid": "WeChat refused an image: body images must be jpg/png of at most 1 MB, covers at most 10 MB. Replace or compress it and try again.",
+      "mediaIdNotFound": "WeChat does not know the material id: it may have been deleted or belong to another account. Choose the cover again and retry.",
+      "coverUnavailable": "The cover could not be prepared: this computer cannot read the image (the file moved or the address is gone). Choose another cover; nothing was sent to WeChat.",
+      "internalError": "Processing failed on this computer; nothing was sent to WeChat and retrying will not help. Please report the technical details below.{{note}}",
+      "badRequest": "WeChat finds the submitted parameters invalid: {{msg}}",
+      "wechatError": "WeChat answered error {{code}}: {{msg}}"
+    },
+    "rejectionHint": {
+      "lead": "WeChat refused the whole article without saying where.",
+      "action": "Check these {{count}} links to Official Account articles, or delete them and retry:",
+      "more": "{{count}} more not listed.",
+      "none": "The body has no links to Official Account articles. Please report WeChat's message to us as it stands."
+    },
+    "build": {
+      "editor-not-ready": "The editor is not ready yet; try again in a moment.",
+      "content-empty": "The document is empty; an empty draft cannot be published.",
+      "extract-empty": "No body could be extracted; try again."
+    },
+    "done": {
+      "created": "A new draft was added (draft ID: {{id}})",
+      "updated": "The last draft was overwritten (draft ID: {{id}})",
+      "recreated": "The last draft was no longer there (perhaps deleted); a new one was added (draft ID: {{id}})"
+    },
+    "time": {
+      "today": "Today {{time}}",
+      "yesterday": "Yesterday {{time}}",
+      "twoDaysAgo": "2 days ago {{time}}"
+    }
   }
 };
 

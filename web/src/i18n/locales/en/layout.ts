@@ -10,6 +10,17 @@ const messages: LayoutMessages = {
     "themeSelect": "Theme selection"
   },
   "sider": {
+    "writingAid": {
+      "reset": "Restore defaults",
+      "dimStrengthHint": "How strongly the rest is dimmed: 0 is none; drag to preview.",
+      "dimStrengthMax": "Too high hides everything else; lower it to bring back the fade.",
+      "focusColor": "Focus block tint",
+      "focusStrength": "Focus tint strength",
+      "focusStrengthHint": "Tint behind the current blocks: 0 is transparent, 100 solid; drag to preview.",
+      "featherHint": "Width of the fade at the lit edges: 0 is a hard edge, 60px is about two lines.",
+      "typewriterHint": "The line being written stays at the same height; long paragraphs follow only the caret line.",
+      "anchorHint": "Height of the caret line in the editing area: 10 near the top, 50 centred, 90 near the bottom; first and last lines too."
+    },
     "edgeExpand": "Expand sidebar",
     "edgeCollapse": "Collapse sidebar",
     "documentList": "Document list",
@@ -77,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "Load sample document",
     "loadDemoConfirmContent": "Loading the sample document clears the current content. Continue?",
     "loadDemoOk": "Load",
+    "wechatMenu": "WeChat Official Account",
+    "wechatDrafts": "Official Account drafts",
     "closeDocument": "Close current document",
     "undo": "Undo",
     "redo": "Redo",
@@ -123,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "About"
   },
   "backToTop": "Back to top",
+  "exportHtml": {
+    "themeToggle": "Switch light / dark",
+    "openToc": "Open table of contents",
+    "tocTitle": "Contents"
+  },
   "theme": {
     "switchToLight": "Switch to Light mode",
     "switchToDark": "Switch to Dark mode"
@@ -135,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "Custom Theme"
-  },
-  "exportHtml": {
-    "themeToggle": "Switch light / dark",
-    "openToc": "Open table of contents",
-    "tocTitle": "Contents"
   }
 };
 

@@ -103,13 +103,7 @@ const messages: ShellMessages = {
       "defaultTemperatureHint": "Used by actions without a temperature of their own (0–2: lower is steadier, higher more varied)."
     },
     "wechat": {
-      "title": "WeChat Official Account",
-      "intro": "Publishing straight to the account needs its AppID and AppSecret, and this computer's public IP on the account's whitelist. The AppSecret stays on this computer in the system's credential store; restricted credentials you can reset are advisable. Content goes to WeChat in a single HTTPS request, through no other server.",
-      "defaultAuthor": "Default author",
-      "overwriteLastDraft": "Overwrite the last draft",
-      "overwriteLastDraftDesc": "Publishing the same document again updates the draft it made last time instead of creating another.",
-      "allowExternalImages": "Allow images from other sites",
-      "allowExternalImagesDesc": "Downloads the document's web images and uploads them to the account when publishing; while off, a document with such images cannot be published."
+      "title": "WeChat Official Account"
     }
   },
   "workspace": {

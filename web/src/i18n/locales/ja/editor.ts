@@ -861,6 +861,400 @@ const messages: EditorMessages = {
       "focusMode": "フォーカスモード：現在のブロックを強調し、ほかを薄く表示します。",
       "typewriterFollow": "タイプライター追従：カーソル行を同じ位置に保ちます（右パネルで調整可能）"
     }
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen（互換モード）",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama（ローカル）"
+    },
+    "corsHint": {
+      "anthropic": "追加ヘッダー anthropic-dangerous-direct-browser-access: true が必要です（自動で付加されます）。",
+      "ollama": "Ollama は既定でブラウザーからの直接接続を拒否します。環境変数 OLLAMA_ORIGINS=* を設定して再起動してください。"
+    },
+    "error": {
+      "auth": "API キーが無効か期限切れです。",
+      "rate": "レート制限（429）に達しました。しばらくしてから再試行してください。",
+      "model": "モデルが存在しないか、Base URL が誤っています（404）。",
+      "cors": "このエンドポイントはブラウザーからの直接アクセスを許可していません。Ollama の場合は OLLAMA_ORIGINS=* を設定して再起動してください。",
+      "network": "ネットワーク要求が失敗またはタイムアウトしました。接続を確認してください。",
+      "aborted": "キャンセルしました（生成済みのトークンは課金されます）。",
+      "server": "サーバーエラー（5xx）です。しばらくしてから再試行してください。",
+      "unknown": "要求に失敗しました。再試行するか設定を確認してください。"
+    },
+    "action": {
+      "polish": "AI 推敲",
+      "polishDesc": "意味を変えずに選択した段落を明確で簡潔にします",
+      "dialectize": "エディター方言に変換",
+      "dialectizeDesc": "一般的な Markdown をこのエディター独自の記法に書き換えます",
+      "expand": "拡張",
+      "expandDesc": "選択した段落を詳細と例で膨らませます",
+      "proseToTable": "文章を表に",
+      "proseToTableDesc": "選択した文章を構造化された Markdown の表にします",
+      "tableToMermaid": "表を図に",
+      "tableToMermaidDesc": "選択した表を Mermaid 図（フローチャート・シーケンス図など）にします",
+      "footnote": "脚注にする",
+      "footnoteDesc": "選択したテキストを脚注参照と定義に書き換えます",
+      "continue": "続きを書く",
+      "continueDesc": "カーソル位置から同じ調子と文体で書き続けます",
+      "shorten": "短縮",
+      "shortenDesc": "要点を保ったまま選択した段落を短くします",
+      "proofread": "校正",
+      "proofreadDesc": "意味を変えずに文法・綴り・句読点を直します"
+    },
+    "toolbar": {
+      "entry": "AI アシスタント"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "アクションを選択",
+      "title": "AI アシスタント",
+      "tokens": "今回の消費 約 {{count}} トークン",
+      "pickHint": "AI アクションを選んでください（カスタムアクションもここに表示されます）。",
+      "close": "閉じる",
+      "notConfigured": "AI サービスが未設定です。「設定」でプロバイダーを選び API キーを入力してください。",
+      "noKey": "API キーが未入力です。「設定」で入力してください。",
+      "keyringFailed": "システムのキーリングから API キーを読み取れません：{{detail}}",
+      "originNotAdmitted": "このウィンドウはまだこのサービスのアドレスに接続できません。ウィンドウを再読み込みしてから再試行してください。",
+      "streaming": "生成中…",
+      "accept": "採用",
+      "retry": "再試行",
+      "copy": "コピー",
+      "cancel": "キャンセル"
+    },
+    "redirect": {
+      "title": "原文が変わりました。書き込む位置を選んでください",
+      "desc": "選択内容が要求時と異なるため、自動で位置を特定できません。",
+      "replaceCurrent": "現在の選択を置き換え",
+      "insertAtCursor": "カーソル位置に挿入"
+    },
+    "settings": {
+      "vendor": "プロバイダー",
+      "custom": "カスタム",
+      "model": "モデル",
+      "modelPlaceholder": "モデル名を選択または入力",
+      "fetchModels": "モデルを取得",
+      "apiKey": "API キー",
+      "apiKeyPlaceholder": "入力後「接続テスト」をクリック",
+      "test": "接続テスト",
+      "testing": "テスト中…",
+      "testOk": "接続に成功しました",
+      "reloadToConnect": "新しいサービスのアドレスはウィンドウの再読み込み後に接続できます。",
+      "reload": "再読み込み",
+      "customForm": {
+        "name": "名前",
+        "baseURL": "Base URL",
+        "protocol": "プロトコル",
+        "model": "既定のモデル",
+        "add": "追加",
+        "delete": "削除"
+      },
+      "customActions": "カスタムアクション",
+      "overrideBuiltin": "組み込みアクションを上書き",
+      "overrideBuiltinSelect": "上書きする組み込みアクションを選択",
+      "overrideBuiltinHint": "システムプロンプトは役割と範囲を決めます（空欄可）。指示テンプレートはタスクを記述し、プレースホルダーで選択内容を参照できます。",
+      "overrideReset": "既定に戻す",
+      "capabilityTemplate": "テンプレートから始める",
+      "capabilityTemplateHint": "システムプロンプト、指示テンプレート、選択の要否を自動入力します。アクション名は自由に変更できます。",
+      "capabilityTemplates": {
+        "wechat": "公式アカウント風",
+        "tldr": "TL;DR を作成",
+        "translate": "中英翻訳",
+        "bullets": "要点を列挙",
+        "title": "タイトル案",
+        "summarize": "段落の要約"
+      },
+      "actionSystemHint": "このアクション専用のシステムプロンプト（任意）。共通の前置きは上の「グローバルプロンプト」です。",
+      "insertPlaceholder": "プレースホルダーを挿入",
+      "temperatureOptional": "空欄なら既定の温度を使います。",
+      "actionForm": {
+        "system": "システムプロンプト（任意）",
+        "prompt": "指示テンプレート",
+        "promptHint": "プレースホルダー：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "表示場所",
+        "requiresSelection": "選択が必要",
+        "temperature": "温度",
+        "edit": "編集",
+        "save": "保存"
+      },
+      "surface": {
+        "slash": "スラッシュコマンド",
+        "toolbar": "選択ツールバー",
+        "contextMenu": "右クリックメニュー"
+      },
+      "placeholders": {
+        "selection": "選択したテキスト",
+        "block": "選択を含むテキストブロック全体",
+        "title": "文書のタイトル",
+        "headingPath": "上位の見出しの経路（例：第1章 > 節）",
+        "before": "選択より前のテキスト",
+        "after": "選択より後のテキスト",
+        "frontmatter": "front matter 全体（JSON）",
+        "frontmatterKey": "front matter の項目（例：{{frontmatter.tags}}）"
+      }
+    }
+  },
+  "publishWechat": {
+    "panel": {
+      "title": "公式アカウントの下書きに公開",
+      "cancel": "キャンセル",
+      "nextStep": "次へ",
+      "publish": "下書きに公開",
+      "close": "完了",
+      "imageWithoutRef": "（アドレスのない画像）",
+      "linkUpdate": "この文書は {{time}} に下書きとして公開されています。今回はその下書きを上書きします。",
+      "linkNew": "この文書は {{time}} に下書きとして公開されています。上書きはオフのため、新しい下書きを追加します。",
+      "remote": {
+        "loading": "公式アカウントから読み込んでいます…",
+        "slow": "公式アカウントが {{seconds}} 秒以内に応答しませんでした。",
+        "failed": "前回の下書きを読み込めませんでした。フォームは文書から入力されています。",
+        "retry": "再読み込み"
+      },
+      "from": {
+        "all": "フォームは公式アカウントの前回の下書きから入力されています。"
+      },
+      "doneTitle": {
+        "created": "新しい下書きを追加しました",
+        "updated": "前回の下書きを上書きしました",
+        "recreated": "前回の下書きがなかったため、新しく追加しました"
+      },
+      "draftId": "下書き ID：{{id}}",
+      "imageStats": "今回 {{uploaded}} 枚をアップロード、{{reused}} 枚を再利用しました。",
+      "publishNote": "下書きに保存するだけで、配信はされません。配信は公式アカウントの管理画面で行ってください。",
+      "doneWhere": "公式アカウントの管理画面の下書きで確認するか、ここの「{{entry}}」でプレビューできます。",
+      "field": {
+        "title": "タイトル",
+        "titleRequired": "タイトルを入力してください",
+        "author": "著者",
+        "digest": "概要",
+        "cover": "カバー",
+        "coverReuse": "前回の下書きのカバーを使う",
+        "coverPick": "画像素材から選ぶ",
+        "coverPickFromBody": "本文の画像から選ぶ",
+        "coverPickFromLocal": "このコンピューターの画像を選ぶ",
+        "coverUnreadable": "この画像を読み込めません",
+        "coverChoose": "カバーを選ぶ",
+        "editCover": "トリミングを調整",
+        "sourceUrl": "元記事のリンク",
+        "sourceUrlInvalid": "リンクは http:// または https:// で始める必要があります。そうでない場合は送信されません。",
+        "comments": "コメント",
+        "commentsTooltip": "アカウントでコメント機能が有効な場合にのみ反映されます。",
+        "needOpenComment": "コメントを開く",
+        "onlyFansCanComment": "フォロワーのみ"
+      }
+    },
+    "coverCrop": {
+      "title": "カバーをトリミング",
+      "ok": "OK",
+      "back": "戻る",
+      "reset": "初期状態に戻す",
+      "hint": "画像をドラッグして位置を調整し、スクロールやピンチで拡大縮小します。比率ごとに別々にトリミングします。",
+      "loadFailed": "画像を読み込めませんでした",
+      "ratioWide": "2.35:1（メッセージ一覧）",
+      "ratioWideTip": "購読メッセージの一覧と記事カードの大きな画像に表示されます。",
+      "ratioSquare": "1:1（共有カードとアカウントのホーム）"
+    },
+    "bodyImages": {
+      "title": "本文の画像からカバーを選ぶ",
+      "empty": "文書にはまだ画像がありません",
+      "allFiltered": "画像はどれもカバーには小さすぎます（{{count}} 枚を除外）",
+      "filtered": "カバーには小さすぎる画像 {{count}} 枚（アイコン、絵文字など）を除外しました",
+      "byPosition": "{{index}} 枚目の画像",
+      "reading": "{{total}} 枚の画像を読み込んでいます…"
+    },
+    "blocker": {
+      "no-appid": "AppID が未入力です",
+      "no-secret": "AppSecret が未保存です",
+      "no-title": "タイトルがありません",
+      "no-cover": "カバーがありません",
+      "content-too-large": "本文が 1MB を超えています",
+      "images-unmatched": "本文の画像が一致しません",
+      "images-unavailable": "準備できなかった画像があります",
+      "openSettings": "設定を開く"
+    },
+    "blockerHint": {
+      "no-appid": "公開には公式アカウントの AppID が必要です。設定で入力してください。",
+      "no-secret": "公開には公式アカウントの AppSecret が必要です。設定で入力してください。このコンピューターのキーリングにのみ保存されます。",
+      "no-title": "タイトルを入力してください。",
+      "no-cover": "カバーを選んでください。",
+      "content-too-large": "WeChat が受け付ける本文は 1MB までです。現在は約 {{kb}} KB です。記事を分けるか、インライン内容を減らしてから再試行してください。",
+      "images-unmatched": "書き出した本文と文書の画像の数または代替テキストが一致しないため、本文の画像はアップロードされず、下書きも保存されていません。再試行してください。",
+      "images-unavailable": "次の画像をアップロードできなかったため、下書きは保存されていません。アップロード済みの画像は次回再利用されます。"
+    },
+    "warning": {
+      "largeContent": "本文は約 {{kb}} KB で、WeChat の上限 1MB に近づいています。",
+      "localLinks": "本文にこのコンピューターのファイルへのリンクが {{count}} 個あります。WeChat では開けません。",
+      "inpageAnchors": "本文にページ内リンクが {{count}} 個あります。WeChat では使えないため、リンクを外しました。",
+      "truncated": "{{fields}}が長さの上限を超えたため切り詰めました。"
+    },
+    "truncatedField": {
+      "title": "タイトル",
+      "author": "著者",
+      "digest": "概要",
+      "contentSourceUrl": "元記事のリンク"
+    },
+    "progress": {
+      "build": "WeChat 形式の本文を作成しています…",
+      "images": "本文の画像をアップロードしています（{{done}}/{{total}}）…",
+      "cover": "カバーを準備しています…",
+      "draft": "下書きを保存しています…",
+      "draftUpdate": "前回の下書きを上書きしています…"
+    },
+    "imageReason": {
+      "external-unreachable": "ウェブ画像をダウンロードできませんでした",
+      "bytes-unavailable": "このコンピューターでこの画像を読み込めません",
+      "no-url-returned": "WeChat が画像のアドレスを返しませんでした"
+    },
+    "titleSource": {
+      "heading": "タイトルは文書の最初の見出しから取っています。"
+    },
+    "site": {
+      "console": "公式アカウントプラットフォーム",
+      "developer": "WeChat 開発者プラットフォーム"
+    },
+    "settings": {
+      "intro": "公式アカウントに直接公開するには、アカウントの AppID と AppSecret、そしてこのコンピューターのグローバル IP をアカウントの IP ホワイトリストに追加する必要があります。AppSecret はこのコンピューターの資格情報ストアにのみ保存されます。権限を絞った、いつでもリセットできる資格情報をお勧めします。内容は 1 回の HTTPS リクエストで直接 WeChat に送られ、他のサーバーは経由しません。",
+      "appid": "AppID",
+      "secret": "AppSecret",
+      "secretSaved": "保存済み（空欄のままなら変更しません）",
+      "secretEmpty": "入力するとこのコンピューターに保存されます",
+      "secretForget": "消去",
+      "secretSaveFailed": "AppSecret を保存できませんでした：{{msg}}",
+      "test": "接続をテスト",
+      "testOk": "資格情報は有効です",
+      "appidRequired": "先に AppID を入力してください",
+      "secretRequired": "先に AppSecret を入力してください",
+      "defaultAuthor": "既定の著者",
+      "overwriteLastDraft": "前回の下書きを上書き",
+      "overwriteLastDraftDesc": "同じ文書を再び公開すると、新しく追加せず前回作成した下書きを上書きします。",
+      "allowExternalImages": "ウェブ画像をそのまま使う",
+      "allowExternalImagesDesc": "オンにすると本文のウェブ画像は元のアドレスのままでアップロードしません。オフのときはダウンロードしてからアップロードします。"
+    },
+    "draftBox": {
+      "title": "公式アカウントの下書き",
+      "pickHint": "左から下書きを選んで表示します",
+      "total": "下書き {{count}} 件",
+      "noLinkedRecord": "このコンピューターにはこの文書の公開記録がありません。",
+      "linkedNotLoaded": "前回公開した下書きは後のページにあるかもしれません（{{loaded}}/{{total}} を読み込み済み）。",
+      "linkedMissing": "前回公開した下書きはもう下書きにありません。",
+      "untitled": "（無題）",
+      "linkedTag": "前回の公開",
+      "lastUpdated": "更新",
+      "noTime": "時刻不明",
+      "articleCount": "{{count}} 本",
+      "loadMore": "さらに読み込む",
+      "reading": "下書きを読み込んでいます…",
+      "retry": "再試行",
+      "empty": "下書きはありません",
+      "noBody": "この記事には本文がありません",
+      "copyBody": "本文をコピー",
+      "copyBodyShort": "コピー",
+      "copiedBody": "本文をコピーしました",
+      "copiedSelection": "選択部分をコピーしました",
+      "bodyPaneLabel": "本文",
+      "infoPaneLabel": "下書きの情報",
+      "infoTitle": "下書きの情報",
+      "contextCopySelection": "選択部分をコピー",
+      "platformLabel": "公式アカウントプラットフォームで管理",
+      "type": {
+        "news": "記事",
+        "newspic": "画像メッセージ"
+      },
+      "coverSet": "設定済み",
+      "state": {
+        "open": "オン",
+        "closed": "オフ"
+      },
+      "noFields": "表示できる情報はありません",
+      "readOnlyNote": "閲覧のみです。変更は公式アカウントの管理画面で行うか、もう一度公開してください。",
+      "articleIndexLabel": "{{index}} 本目",
+      "field": {
+        "draftId": "下書き ID",
+        "title": "タイトル",
+        "updatedAt": "更新日時",
+        "articleType": "種類",
+        "author": "著者",
+        "digest": "概要",
+        "sourceUrl": "元記事のリンク",
+        "previewUrl": "プレビューのリンク",
+        "cover": "カバー",
+        "images": "画像数",
+        "openComment": "コメント",
+        "fansOnlyComment": "フォロワーのみコメント",
+        "articleIndex": "位置"
+      }
+    },
+    "materials": {
+      "title": "公式アカウントの画像素材",
+      "pickTitle": "画像素材からカバーを選ぶ",
+      "total": "{{count}} 枚",
+      "readingPage": "{{page}}/{{pages}} ページを読み込んでいます…",
+      "reading": "素材を読み込んでいます…",
+      "emptyPage": "このページには画像がありません",
+      "empty": "素材にはまだ画像がありません",
+      "loadFailed": "読み込み失敗",
+      "noUrl": "アドレスなし",
+      "gifBadge": "GIF",
+      "untitled": "（名前なし）",
+      "readOnlyNote": "閲覧のみです。削除や名前の変更は公式アカウントの管理画面で行ってください。",
+      "exportSaved": "「{{name}}」を保存しました",
+      "downloading": "ダウンロードしています（{{done}}/{{total}}）…",
+      "downloadedCount": "{{count}} 枚をダウンロードしました",
+      "downloadedPartial": "{{ok}} 枚をダウンロード、{{failed}} 枚は失敗しました（選択したままなので再試行できます）",
+      "selectAria": "この画像を選択",
+      "selectAll": "このページをすべて選択",
+      "clearSelection": "選択を解除",
+      "selectedCount": "{{count}} 枚を選択中",
+      "downloadToFolder": "フォルダーにダウンロード",
+      "zoomLabel": "拡大表示",
+      "pickMask": "選択",
+      "exportOriginal": "元の画像をダウンロード",
+      "retry": "再試行"
+    },
+    "fail": {
+      "detailNote": "（技術情報：{{msg}}）",
+      "directNetworkError": "WeChat の API に接続できず、リクエストは送信されていません。ネットワーク、プロキシ、ファイアウォールを確認して再試行してください。{{note}}",
+      "unexpectedResponse": "WeChat の応答を解析できず、下書きは公開されていません。プロキシやログインページに遮られている可能性があります。別のネットワークで再試行してください。{{note}}",
+      "ipNotWhitelisted": "このリクエストの IP（{{ip}}）はアカウントのホワイトリストにありません。「設定と開発 → 基本設定 → IP ホワイトリスト」で追加してください。{{note}}",
+      "ipNotWhitelistedNoIp": "（WeChat は IP を返しませんでした。このコンピューターの現在のグローバル IP です。）",
+      "credentialInvalid": "WeChat は AppID または AppSecret を受け付けませんでした。管理画面で確認し、このアカウントの資格情報であることを確かめてください。",
+      "permissionDenied": "このアカウントでは下書き関連の API が有効になっていません。アカウントの認証と「下書き」機能の有効化を確認してください。",
+      "quotaExceeded": "API の呼び出し回数または素材の上限に達しました。上限が回復するまで（通常は日ごと）待ってから公開してください。",
+      "mediaInvalid": "WeChat が画像を受け付けませんでした。本文の画像は 1MB 以下の jpg/png、カバーは 10MB 以下である必要があります。差し替えるか圧縮して再試行してください。",
+      "mediaIdNotFound": "WeChat が素材 ID を認識できません。素材が削除されたか、別のアカウントのものかもしれません。カバーを選び直して再試行してください。",
+      "coverUnavailable": "カバーを準備できませんでした。このコンピューターで画像を読み込めません（ファイルが移動したかアドレスが無効です）。別のカバーを選んでください。WeChat には何も送信していません。",
+      "internalError": "このコンピューターで処理に失敗しました。内容は WeChat に送信されておらず、再試行しても結果は変わりません。以下の技術情報をお知らせください。{{note}}",
+      "badRequest": "WeChat は送信したパラメーターが不適切だとしています：{{msg}}",
+      "wechatError": "WeChat がエラー {{code}} を返しました：{{msg}}"
+    },
+    "rejectionHint": {
+      "lead": "WeChat は記事全体を拒否しましたが、どこが問題かは示していません。",
+      "action": "次の公式アカウント記事への {{count}} 個のリンクを確認するか、削除してから再試行してください：",
+      "more": "ほかに {{count}} 件あります。",
+      "none": "本文に公式アカウント記事へのリンクはありません。WeChat のメッセージをそのままお知らせください。"
+    },
+    "build": {
+      "editor-not-ready": "エディターの準備ができていません。少し待ってから再試行してください。",
+      "content-empty": "内容が空のため、空の下書きは公開できません。",
+      "extract-empty": "送信できる本文を取り出せませんでした。再試行してください。"
+    },
+    "done": {
+      "created": "新しい下書きを追加しました（下書き ID：{{id}}）",
+      "updated": "前回の下書きを上書きしました（下書き ID：{{id}}）",
+      "recreated": "前回の下書きは使えなくなっていたため（削除された可能性があります）、新しく追加しました（下書き ID：{{id}}）"
+    },
+    "time": {
+      "today": "今日 {{time}}",
+      "yesterday": "昨日 {{time}}",
+      "twoDaysAgo": "一昨日 {{time}}"
+    }
   }
 };
 

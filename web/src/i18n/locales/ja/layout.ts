@@ -10,6 +10,17 @@ const messages: LayoutMessages = {
     "themeSelect": "テーマの選択"
   },
   "sider": {
+    "writingAid": {
+      "reset": "既定値に戻す",
+      "dimStrengthHint": "ほかの部分を暗くする強さ：0 は暗くしません。ドラッグで即時プレビュー。",
+      "dimStrengthMax": "値が高すぎるとほかの内容が完全に隠れます。下げると淡い表示に戻ります。",
+      "focusColor": "フォーカスブロックの下地色",
+      "focusStrength": "フォーカスブロックの濃さ",
+      "focusStrengthHint": "現在のブロックの下地の濃さ：0 は透明、100 は塗りつぶし。ドラッグで即時プレビュー。",
+      "featherHint": "明るい部分の境目のぼかし幅：0 はくっきり、60px で約 2 行分。",
+      "typewriterHint": "書いている行が常に同じ高さに留まります。複数行の段落はカーソル行だけを追います。",
+      "anchorHint": "編集領域でのカーソル行の高さ：10 で上寄り、50 で中央、90 で下寄り。先頭行と最終行も同じです。"
+    },
     "edgeExpand": "サイドバーを展開",
     "edgeCollapse": "サイドバーを折りたたむ",
     "documentList": "ドキュメント一覧",
@@ -77,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "サンプルドキュメントを読み込む",
     "loadDemoConfirmContent": "サンプルドキュメントを読み込むと現在の内容は消去されます。続行しますか？",
     "loadDemoOk": "読み込む",
+    "wechatMenu": "WeChat 公式アカウント",
+    "wechatDrafts": "公式アカウントの下書き",
     "closeDocument": "現在のドキュメントを閉じる",
     "undo": "元に戻す",
     "redo": "やり直し",
@@ -123,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "バージョン情報"
   },
   "backToTop": "トップへ戻る",
+  "exportHtml": {
+    "themeToggle": "ライト / ダークを切り替え",
+    "openToc": "目次を開く",
+    "tocTitle": "目次"
+  },
   "theme": {
     "switchToLight": "ライトモードに切り替え",
     "switchToDark": "ダークモードに切り替え"
@@ -135,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "カスタムテーマ"
-  },
-  "exportHtml": {
-    "themeToggle": "ライト / ダークを切り替え",
-    "openToc": "目次を開く",
-    "tocTitle": "目次"
   }
 };
 

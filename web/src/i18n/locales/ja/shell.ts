@@ -103,13 +103,7 @@ const messages: ShellMessages = {
       "defaultTemperatureHint": "個別に温度を設定していない操作の既定値（0–2、低いほど安定し、高いほど多様）。"
     },
     "wechat": {
-      "title": "WeChat 公式アカウント",
-      "intro": "アカウントへ直接公開するには、アカウントの AppID と AppSecret が必要で、このコンピューターのグローバル IP をアカウントのホワイトリストに加える必要があります。AppSecret はこのコンピューターのシステム資格情報ストアにだけ保存されます。制限付きでいつでもリセットできる資格情報をお勧めします。内容は 1 回の HTTPS リクエストで WeChat に直接送られ、他のサーバーは経由しません。",
-      "defaultAuthor": "既定の著者",
-      "overwriteLastDraft": "前回の下書きを上書き",
-      "overwriteLastDraftDesc": "同じ文書を再び公開すると、新しく作らずに前回作った下書きを更新します。",
-      "allowExternalImages": "外部画像を許可",
-      "allowExternalImagesDesc": "公開時に文中のウェブ画像をダウンロードしてアカウントへアップロードします。オフの場合、外部画像を含む文書は公開できません。"
+      "title": "WeChat 公式アカウント"
     }
   },
   "workspace": {

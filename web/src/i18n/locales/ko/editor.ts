@@ -861,6 +861,400 @@ const messages: EditorMessages = {
       "focusMode": "집중 모드: 현재 블록을 강조하고 나머지는 흐리게 표시합니다.",
       "typewriterFollow": "타자기 따라가기: 커서 줄을 같은 위치에 고정합니다 (오른쪽 패널에서 조정)"
     }
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen(호환 모드)",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama(로컬)"
+    },
+    "corsHint": {
+      "anthropic": "추가 헤더 anthropic-dangerous-direct-browser-access: true가 필요합니다(자동으로 추가됨).",
+      "ollama": "Ollama는 기본적으로 브라우저 직접 연결을 거부합니다. 환경 변수 OLLAMA_ORIGINS=*를 설정한 뒤 다시 시작하세요."
+    },
+    "error": {
+      "auth": "API 키가 잘못되었거나 만료되었습니다.",
+      "rate": "요청 한도(429)에 도달했습니다. 잠시 후 다시 시도하세요.",
+      "model": "모델이 없거나 Base URL이 잘못되었습니다(404).",
+      "cors": "이 엔드포인트는 브라우저 직접 접근을 허용하지 않습니다. Ollama라면 OLLAMA_ORIGINS=*를 설정하고 다시 시작하세요.",
+      "network": "네트워크 요청이 실패했거나 시간이 초과되었습니다. 연결을 확인하세요.",
+      "aborted": "취소했습니다(이미 생성된 토큰은 과금됩니다).",
+      "server": "서버 오류(5xx)입니다. 잠시 후 다시 시도하세요.",
+      "unknown": "요청에 실패했습니다. 다시 시도하거나 설정을 확인하세요."
+    },
+    "action": {
+      "polish": "AI 다듬기",
+      "polishDesc": "뜻을 바꾸지 않고 선택한 단락을 더 명확하고 간결하게 합니다",
+      "dialectize": "편집기 방언으로 변환",
+      "dialectizeDesc": "일반 Markdown을 이 편집기 고유 문법으로 바꿉니다",
+      "expand": "확장",
+      "expandDesc": "선택한 단락을 더 자세히, 예시와 함께 늘립니다",
+      "proseToTable": "글을 표로",
+      "proseToTableDesc": "선택한 글을 구조화된 Markdown 표로 바꿉니다",
+      "tableToMermaid": "표를 도표로",
+      "tableToMermaidDesc": "선택한 표를 Mermaid 도표(순서도, 시퀀스 등)로 바꿉니다",
+      "footnote": "각주로 변환",
+      "footnoteDesc": "선택한 텍스트를 각주 참조와 정의로 바꿉니다",
+      "continue": "이어 쓰기",
+      "continueDesc": "커서 위치에서 같은 어조와 문체로 이어 씁니다",
+      "shorten": "줄이기",
+      "shortenDesc": "핵심 의미를 유지하며 선택한 단락을 줄입니다",
+      "proofread": "교정",
+      "proofreadDesc": "뜻을 바꾸지 않고 문법, 맞춤법, 문장 부호를 고칩니다"
+    },
+    "toolbar": {
+      "entry": "AI 도우미"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "동작 선택",
+      "title": "AI 도우미",
+      "tokens": "이번 사용량 약 {{count}} 토큰",
+      "pickHint": "AI 동작을 선택하세요(사용자 정의 동작도 여기에 표시됩니다).",
+      "close": "닫기",
+      "notConfigured": "AI 서비스가 아직 설정되지 않았습니다. 「설정」에서 제공자를 선택하고 API 키를 입력하세요.",
+      "noKey": "API 키가 아직 없습니다. 「설정」에서 입력하세요.",
+      "keyringFailed": "시스템 키링에서 API 키를 읽을 수 없습니다: {{detail}}",
+      "originNotAdmitted": "이 창은 아직 이 서비스 주소에 연결할 수 없습니다. 창을 다시 불러온 뒤 다시 시도하세요.",
+      "streaming": "생성 중…",
+      "accept": "적용",
+      "retry": "다시 시도",
+      "copy": "복사",
+      "cancel": "취소"
+    },
+    "redirect": {
+      "title": "원문이 바뀌었습니다. 쓸 위치를 선택하세요",
+      "desc": "선택한 내용이 요청할 때와 달라 자동으로 위치를 찾을 수 없습니다.",
+      "replaceCurrent": "현재 선택 바꾸기",
+      "insertAtCursor": "커서 위치에 삽입"
+    },
+    "settings": {
+      "vendor": "제공자",
+      "custom": "사용자 정의",
+      "model": "모델",
+      "modelPlaceholder": "모델 이름을 선택하거나 입력",
+      "fetchModels": "모델 가져오기",
+      "apiKey": "API 키",
+      "apiKeyPlaceholder": "입력한 뒤 「연결 테스트」를 누르세요",
+      "test": "연결 테스트",
+      "testing": "테스트 중…",
+      "testOk": "연결 성공",
+      "reloadToConnect": "새 서비스 주소는 창을 다시 불러온 뒤에 연결할 수 있습니다.",
+      "reload": "다시 불러오기",
+      "customForm": {
+        "name": "이름",
+        "baseURL": "Base URL",
+        "protocol": "프로토콜",
+        "model": "기본 모델",
+        "add": "추가",
+        "delete": "삭제"
+      },
+      "customActions": "사용자 정의 동작",
+      "overrideBuiltin": "기본 동작 재정의",
+      "overrideBuiltinSelect": "재정의할 기본 동작 선택",
+      "overrideBuiltinHint": "시스템 프롬프트는 역할과 범위를 정합니다(비워 둘 수 있음). 지시 템플릿은 작업을 설명하며 자리표시자로 선택 내용을 참조할 수 있습니다.",
+      "overrideReset": "기본값 복원",
+      "capabilityTemplate": "템플릿으로 시작",
+      "capabilityTemplateHint": "시스템 프롬프트, 지시 템플릿, 선택 필요 여부를 자동으로 채웁니다. 동작 이름은 자유롭게 바꿀 수 있습니다.",
+      "capabilityTemplates": {
+        "wechat": "공식 계정 문체",
+        "tldr": "TL;DR 만들기",
+        "translate": "중영 번역",
+        "bullets": "요점 정리",
+        "title": "제목 제안",
+        "summarize": "단락 요약"
+      },
+      "actionSystemHint": "이 동작 전용 시스템 프롬프트(선택). 공통 접두어는 위의 「전역 프롬프트」입니다.",
+      "insertPlaceholder": "자리표시자 삽입",
+      "temperatureOptional": "비워 두면 기본 온도를 사용합니다.",
+      "actionForm": {
+        "system": "시스템 프롬프트(선택)",
+        "prompt": "지시 템플릿",
+        "promptHint": "자리표시자: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "표시 위치",
+        "requiresSelection": "선택 필요",
+        "temperature": "온도",
+        "edit": "편집",
+        "save": "저장"
+      },
+      "surface": {
+        "slash": "슬래시 명령",
+        "toolbar": "선택 도구 모음",
+        "contextMenu": "오른쪽 클릭 메뉴"
+      },
+      "placeholders": {
+        "selection": "선택한 텍스트",
+        "block": "선택이 속한 텍스트 블록 전체",
+        "title": "문서 제목",
+        "headingPath": "상위 제목 경로(예: 1장 > 절)",
+        "before": "선택 앞의 텍스트",
+        "after": "선택 뒤의 텍스트",
+        "frontmatter": "front matter 전체(JSON)",
+        "frontmatterKey": "front matter 항목 하나(예: {{frontmatter.tags}})"
+      }
+    }
+  },
+  "publishWechat": {
+    "panel": {
+      "title": "공식 계정 임시 저장함에 게시",
+      "cancel": "취소",
+      "nextStep": "다음",
+      "publish": "임시 저장함에 게시",
+      "close": "완료",
+      "imageWithoutRef": "(주소가 없는 이미지)",
+      "linkUpdate": "이 문서는 {{time}}에 임시 저장 글로 게시되었습니다. 이번에는 그 글을 덮어씁니다.",
+      "linkNew": "이 문서는 {{time}}에 임시 저장 글로 게시되었습니다. 덮어쓰기가 꺼져 있어 새 글을 추가합니다.",
+      "remote": {
+        "loading": "공식 계정에서 읽는 중…",
+        "slow": "공식 계정이 {{seconds}}초 안에 응답하지 않았습니다.",
+        "failed": "지난 임시 저장 글을 읽지 못했습니다. 양식은 문서 내용으로 채워졌습니다.",
+        "retry": "다시 읽기"
+      },
+      "from": {
+        "all": "양식이 공식 계정의 지난 임시 저장 글로 채워졌습니다."
+      },
+      "doneTitle": {
+        "created": "새 임시 저장 글을 추가했습니다",
+        "updated": "지난 임시 저장 글을 덮어썼습니다",
+        "recreated": "지난 글이 없어 새로 추가했습니다"
+      },
+      "draftId": "임시 저장 글 ID: {{id}}",
+      "imageStats": "이번에 {{uploaded}}장을 업로드하고 {{reused}}장을 재사용했습니다.",
+      "publishNote": "임시 저장함에만 저장되며 발송되지 않습니다. 발송은 공식 계정 관리 화면에서 하세요.",
+      "doneWhere": "공식 계정 관리 화면의 임시 저장함에서 보거나, 여기의 “{{entry}}”에서 미리 볼 수 있습니다.",
+      "field": {
+        "title": "제목",
+        "titleRequired": "제목을 입력하세요",
+        "author": "작성자",
+        "digest": "요약",
+        "cover": "표지",
+        "coverReuse": "지난 글의 표지 사용",
+        "coverPick": "이미지 소재에서 선택",
+        "coverPickFromBody": "본문 이미지에서 선택",
+        "coverPickFromLocal": "이 컴퓨터의 이미지 선택",
+        "coverUnreadable": "이 이미지를 읽을 수 없습니다",
+        "coverChoose": "표지 선택",
+        "editCover": "자르기 조정",
+        "sourceUrl": "원문 링크",
+        "sourceUrlInvalid": "링크는 http:// 또는 https://로 시작해야 하며, 그렇지 않으면 보내지 않습니다.",
+        "comments": "댓글",
+        "commentsTooltip": "계정에 댓글 기능이 켜져 있어야 적용됩니다.",
+        "needOpenComment": "댓글 열기",
+        "onlyFansCanComment": "팔로워만"
+      }
+    },
+    "coverCrop": {
+      "title": "표지 자르기",
+      "ok": "확인",
+      "back": "이전",
+      "reset": "기본값으로",
+      "hint": "이미지를 끌어 위치를 옮기고, 스크롤이나 핀치로 확대·축소합니다. 비율마다 따로 자릅니다.",
+      "loadFailed": "이미지를 불러오지 못했습니다",
+      "ratioWide": "2.35:1(메시지 목록)",
+      "ratioWideTip": "구독 메시지 목록과 글 카드의 큰 이미지에 표시됩니다.",
+      "ratioSquare": "1:1(공유 카드와 계정 홈)"
+    },
+    "bodyImages": {
+      "title": "본문 이미지에서 표지 선택",
+      "empty": "문서에 아직 이미지가 없습니다",
+      "allFiltered": "모든 이미지가 표지로 쓰기에 너무 작습니다({{count}}장 제외)",
+      "filtered": "표지로 쓰기에 너무 작은 이미지 {{count}}장(아이콘, 이모지 등)을 제외했습니다",
+      "byPosition": "{{index}}번째 이미지",
+      "reading": "이미지 {{total}}장을 읽는 중…"
+    },
+    "blocker": {
+      "no-appid": "AppID를 아직 입력하지 않았습니다",
+      "no-secret": "AppSecret을 아직 저장하지 않았습니다",
+      "no-title": "제목이 없습니다",
+      "no-cover": "표지가 없습니다",
+      "content-too-large": "본문이 1MB를 넘습니다",
+      "images-unmatched": "본문 이미지가 맞지 않습니다",
+      "images-unavailable": "준비하지 못한 이미지가 있습니다",
+      "openSettings": "설정 열기"
+    },
+    "blockerHint": {
+      "no-appid": "게시하려면 공식 계정의 AppID가 필요합니다. 설정에서 입력하세요.",
+      "no-secret": "게시하려면 공식 계정의 AppSecret이 필요합니다. 설정에서 입력하세요. 이 컴퓨터의 키링에만 저장됩니다.",
+      "no-title": "제목을 입력하세요.",
+      "no-cover": "표지를 선택하세요.",
+      "content-too-large": "WeChat은 본문을 1MB까지만 받습니다. 지금은 약 {{kb}} KB입니다. 글을 나누거나 인라인 내용을 줄인 뒤 다시 시도하세요.",
+      "images-unmatched": "내보낸 본문과 문서의 이미지 수나 대체 텍스트가 달라 본문 이미지를 올리지 않았고 임시 저장 글도 저장하지 않았습니다. 다시 시도하세요.",
+      "images-unavailable": "아래 이미지를 올리지 못해 임시 저장 글을 저장하지 않았습니다. 이미 올린 이미지는 다음에 재사용됩니다."
+    },
+    "warning": {
+      "largeContent": "본문이 약 {{kb}} KB로 WeChat의 1MB 한도에 가깝습니다.",
+      "localLinks": "본문에 이 컴퓨터의 파일을 가리키는 링크가 {{count}}개 있습니다. WeChat에서는 열 수 없습니다.",
+      "inpageAnchors": "본문에 페이지 내 링크가 {{count}}개 있습니다. WeChat이 지원하지 않아 링크를 없앴습니다.",
+      "truncated": "{{fields}}이(가) 길이 한도를 넘어 잘렸습니다."
+    },
+    "truncatedField": {
+      "title": "제목",
+      "author": "작성자",
+      "digest": "요약",
+      "contentSourceUrl": "원문 링크"
+    },
+    "progress": {
+      "build": "WeChat 형식 본문을 만드는 중…",
+      "images": "본문 이미지를 올리는 중({{done}}/{{total}})…",
+      "cover": "표지를 준비하는 중…",
+      "draft": "임시 저장 글을 저장하는 중…",
+      "draftUpdate": "지난 임시 저장 글을 덮어쓰는 중…"
+    },
+    "imageReason": {
+      "external-unreachable": "웹 이미지를 내려받지 못했습니다",
+      "bytes-unavailable": "이 컴퓨터에서 이 이미지를 읽을 수 없습니다",
+      "no-url-returned": "WeChat이 이미지 주소를 돌려주지 않았습니다"
+    },
+    "titleSource": {
+      "heading": "제목은 문서의 첫 제목에서 가져왔습니다."
+    },
+    "site": {
+      "console": "공식 계정 플랫폼",
+      "developer": "WeChat 개발자 플랫폼"
+    },
+    "settings": {
+      "intro": "공식 계정에 바로 게시하려면 계정의 AppID와 AppSecret이 필요하고, 이 컴퓨터의 공인 IP를 계정의 IP 화이트리스트에 넣어야 합니다. AppSecret은 이 컴퓨터의 자격 증명 저장소에만 보관됩니다. 권한을 제한하고 언제든 재설정할 수 있는 자격 증명을 권장합니다. 내용은 한 번의 HTTPS 요청으로 WeChat에 바로 전송되며 다른 서버를 거치지 않습니다.",
+      "appid": "AppID",
+      "secret": "AppSecret",
+      "secretSaved": "저장됨(비워 두면 바꾸지 않음)",
+      "secretEmpty": "입력하면 이 컴퓨터에 저장됩니다",
+      "secretForget": "지우기",
+      "secretSaveFailed": "AppSecret을 저장하지 못했습니다: {{msg}}",
+      "test": "연결 테스트",
+      "testOk": "자격 증명 사용 가능",
+      "appidRequired": "먼저 AppID를 입력하세요",
+      "secretRequired": "먼저 AppSecret을 입력하세요",
+      "defaultAuthor": "기본 작성자",
+      "overwriteLastDraft": "지난 임시 저장 글 덮어쓰기",
+      "overwriteLastDraftDesc": "같은 문서를 다시 게시하면 새로 추가하지 않고 지난번에 만든 임시 저장 글을 덮어씁니다.",
+      "allowExternalImages": "웹 이미지 그대로 두기",
+      "allowExternalImagesDesc": "켜면 본문의 웹 이미지는 원래 주소를 유지하고 올리지 않습니다. 끄면 내려받아서 올립니다."
+    },
+    "draftBox": {
+      "title": "공식 계정 임시 저장함",
+      "pickHint": "왼쪽에서 임시 저장 글을 선택해 보세요",
+      "total": "임시 저장 글 {{count}}개",
+      "noLinkedRecord": "이 컴퓨터에는 이 문서의 게시 기록이 없습니다.",
+      "linkedNotLoaded": "지난번에 게시한 글은 뒤 페이지에 있을 수 있습니다({{loaded}}/{{total}} 불러옴).",
+      "linkedMissing": "지난번에 게시한 글이 더 이상 임시 저장함에 없습니다.",
+      "untitled": "(제목 없음)",
+      "linkedTag": "지난 게시",
+      "lastUpdated": "업데이트",
+      "noTime": "시간 알 수 없음",
+      "articleCount": "{{count}}편",
+      "loadMore": "더 불러오기",
+      "reading": "임시 저장함을 읽는 중…",
+      "retry": "다시 시도",
+      "empty": "임시 저장함이 비어 있습니다",
+      "noBody": "이 글에는 본문이 없습니다",
+      "copyBody": "본문 복사",
+      "copyBodyShort": "복사",
+      "copiedBody": "본문을 복사했습니다",
+      "copiedSelection": "선택한 내용을 복사했습니다",
+      "bodyPaneLabel": "본문",
+      "infoPaneLabel": "임시 저장 글 정보",
+      "infoTitle": "임시 저장 글 정보",
+      "contextCopySelection": "선택한 내용 복사",
+      "platformLabel": "공식 계정 플랫폼에서 관리",
+      "type": {
+        "news": "글 메시지",
+        "newspic": "이미지 메시지"
+      },
+      "coverSet": "설정됨",
+      "state": {
+        "open": "켜짐",
+        "closed": "꺼짐"
+      },
+      "noFields": "표시할 정보가 없습니다",
+      "readOnlyNote": "읽기 전용입니다. 수정은 공식 계정 관리 화면에서 하거나 다시 게시하세요.",
+      "articleIndexLabel": "{{index}}번째 글",
+      "field": {
+        "draftId": "임시 저장 글 ID",
+        "title": "제목",
+        "updatedAt": "업데이트 시간",
+        "articleType": "유형",
+        "author": "작성자",
+        "digest": "요약",
+        "sourceUrl": "원문 링크",
+        "previewUrl": "미리보기 링크",
+        "cover": "표지",
+        "images": "이미지 수",
+        "openComment": "댓글",
+        "fansOnlyComment": "팔로워만 댓글",
+        "articleIndex": "위치"
+      }
+    },
+    "materials": {
+      "title": "공식 계정 이미지 소재",
+      "pickTitle": "이미지 소재에서 표지 선택",
+      "total": "{{count}}장",
+      "readingPage": "{{page}}/{{pages}}페이지를 읽는 중…",
+      "reading": "소재를 읽는 중…",
+      "emptyPage": "이 페이지에는 이미지가 없습니다",
+      "empty": "소재에 아직 이미지가 없습니다",
+      "loadFailed": "불러오기 실패",
+      "noUrl": "주소 없음",
+      "gifBadge": "GIF",
+      "untitled": "(이름 없음)",
+      "readOnlyNote": "읽기 전용입니다. 삭제나 이름 변경은 공식 계정 관리 화면에서 하세요.",
+      "exportSaved": "“{{name}}”을(를) 저장했습니다",
+      "downloading": "내려받는 중({{done}}/{{total}})…",
+      "downloadedCount": "{{count}}장을 내려받았습니다",
+      "downloadedPartial": "{{ok}}장을 내려받고 {{failed}}장은 실패했습니다(선택이 유지되어 다시 시도할 수 있습니다)",
+      "selectAria": "이 이미지 선택",
+      "selectAll": "이 페이지 모두 선택",
+      "clearSelection": "선택 해제",
+      "selectedCount": "{{count}}장 선택됨",
+      "downloadToFolder": "폴더로 내려받기",
+      "zoomLabel": "크게 보기",
+      "pickMask": "선택",
+      "exportOriginal": "원본 내려받기",
+      "retry": "다시 시도"
+    },
+    "fail": {
+      "detailNote": "(기술 정보: {{msg}})",
+      "directNetworkError": "WeChat API에 연결할 수 없어 요청을 보내지 않았습니다. 네트워크, 프록시, 방화벽을 확인한 뒤 다시 시도하세요.{{note}}",
+      "unexpectedResponse": "WeChat의 응답을 해석할 수 없어 임시 저장 글을 게시하지 않았습니다. 중간 프록시나 로그인 페이지가 막고 있을 수 있으니 다른 네트워크에서 다시 시도하세요.{{note}}",
+      "ipNotWhitelisted": "이번 요청의 IP({{ip}})가 계정의 화이트리스트에 없습니다. “설정 및 개발 → 기본 구성 → IP 화이트리스트”에서 추가하세요.{{note}}",
+      "ipNotWhitelistedNoIp": "(WeChat이 IP를 알려주지 않았습니다. 이 컴퓨터의 현재 공인 IP입니다.)",
+      "credentialInvalid": "WeChat이 AppID 또는 AppSecret을 받아들이지 않습니다. 관리 화면에서 확인하고 이 계정의 자격 증명인지 확인하세요.",
+      "permissionDenied": "이 계정은 임시 저장함 관련 API를 아직 열지 않았습니다. 계정 인증을 마치고 “임시 저장함” 기능을 켰는지 확인하세요.",
+      "quotaExceeded": "API 호출 횟수나 소재 한도를 다 썼습니다. 한도가 회복되면(보통 하루 단위) 다시 게시하세요.",
+      "mediaInvalid": "WeChat이 이미지를 거부했습니다. 본문 이미지는 1MB 이하의 jpg/png, 표지는 10MB 이하여야 합니다. 바꾸거나 압축한 뒤 다시 시도하세요.",
+      "mediaIdNotFound": "WeChat이 소재 ID를 알아보지 못합니다. 소재가 삭제되었거나 다른 계정의 것일 수 있습니다. 표지를 다시 선택한 뒤 다시 시도하세요.",
+      "coverUnavailable": "표지를 준비하지 못했습니다. 이 컴퓨터에서 이미지를 읽을 수 없습니다(파일이 옮겨졌거나 주소가 유효하지 않음). 다른 표지를 고르세요. WeChat에는 아무것도 보내지 않았습니다.",
+      "internalError": "이 컴퓨터에서 처리하지 못했습니다. WeChat에는 보내지 않았고 다시 시도해도 결과는 같습니다. 아래 기술 정보를 알려 주세요.{{note}}",
+      "badRequest": "WeChat이 보낸 매개변수가 맞지 않다고 합니다: {{msg}}",
+      "wechatError": "WeChat이 오류 {{code}}를 돌려주었습니다: {{msg}}"
+    },
+    "rejectionHint": {
+      "lead": "WeChat이 글 전체를 거부했지만 어디가 문제인지는 알려주지 않았습니다.",
+      "action": "아래 공식 계정 글로 가는 링크 {{count}}개를 확인하거나 지운 뒤 다시 시도하세요:",
+      "more": "나머지 {{count}}개는 표시하지 않았습니다.",
+      "none": "본문에 공식 계정 글로 가는 링크가 없습니다. WeChat의 메시지를 그대로 알려 주세요."
+    },
+    "build": {
+      "editor-not-ready": "편집기가 아직 준비되지 않았습니다. 잠시 후 다시 시도하세요.",
+      "content-empty": "내용이 비어 있어 빈 임시 저장 글은 게시할 수 없습니다.",
+      "extract-empty": "보낼 본문을 추출하지 못했습니다. 다시 시도하세요."
+    },
+    "done": {
+      "created": "새 임시 저장 글을 추가했습니다(ID: {{id}})",
+      "updated": "지난 임시 저장 글을 덮어썼습니다(ID: {{id}})",
+      "recreated": "지난 임시 저장 글을 쓸 수 없어(삭제되었을 수 있음) 새로 추가했습니다(ID: {{id}})"
+    },
+    "time": {
+      "today": "오늘 {{time}}",
+      "yesterday": "어제 {{time}}",
+      "twoDaysAgo": "그저께 {{time}}"
+    }
   }
 };
 

@@ -10,6 +10,17 @@ const messages: LayoutMessages = {
     "themeSelect": "테마 선택"
   },
   "sider": {
+    "writingAid": {
+      "reset": "기본값으로 되돌리기",
+      "dimStrengthHint": "나머지 내용을 어둡게 하는 정도: 0은 어둡게 하지 않음, 끌어서 바로 미리보기.",
+      "dimStrengthMax": "값이 너무 크면 다른 내용이 완전히 가려집니다. 낮추면 흐리게 보이는 효과가 돌아옵니다.",
+      "focusColor": "포커스 블록 바탕색",
+      "focusStrength": "포커스 블록 농도",
+      "focusStrengthHint": "현재 블록의 바탕색 농도: 0은 투명, 100은 불투명, 끌어서 바로 미리보기.",
+      "featherHint": "밝은 영역 가장자리의 전환 폭: 0은 또렷한 경계, 60px는 약 두 줄.",
+      "typewriterHint": "쓰고 있는 줄이 항상 같은 높이에 머뭅니다. 여러 줄 단락은 커서 줄만 따라갑니다.",
+      "anchorHint": "편집 영역에서 커서 줄의 세로 위치: 10은 위쪽, 50은 가운데, 90은 아래쪽. 첫 줄과 마지막 줄도 같습니다."
+    },
     "edgeExpand": "사이드바 펼치기",
     "edgeCollapse": "사이드바 접기",
     "documentList": "문서 목록",
@@ -77,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "샘플 문서 불러오기",
     "loadDemoConfirmContent": "샘플 문서를 불러오면 현재 내용이 지워집니다. 계속할까요?",
     "loadDemoOk": "불러오기",
+    "wechatMenu": "WeChat 공식 계정",
+    "wechatDrafts": "공식 계정 임시 저장함",
     "closeDocument": "현재 문서 닫기",
     "undo": "실행 취소",
     "redo": "다시 실행",
@@ -123,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "정보"
   },
   "backToTop": "맨 위로",
+  "exportHtml": {
+    "themeToggle": "라이트 / 다크 전환",
+    "openToc": "목차 열기",
+    "tocTitle": "목차"
+  },
   "theme": {
     "switchToLight": "라이트 모드로 전환",
     "switchToDark": "다크 모드로 전환"
@@ -135,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "사용자 지정 테마"
-  },
-  "exportHtml": {
-    "themeToggle": "라이트 / 다크 전환",
-    "openToc": "목차 열기",
-    "tocTitle": "목차"
   }
 };
 

@@ -103,13 +103,7 @@ const messages: ShellMessages = {
       "defaultTemperatureHint": "온도를 따로 정하지 않은 동작의 기본값 (0–2, 낮을수록 안정적이고 높을수록 다양함)."
     },
     "wechat": {
-      "title": "위챗 공식 계정",
-      "intro": "계정에 바로 게시하려면 계정의 AppID와 AppSecret이 필요하며, 이 컴퓨터의 공인 IP를 계정의 화이트리스트에 추가해야 합니다. AppSecret은 이 컴퓨터의 시스템 자격 증명 저장소에만 보관됩니다. 제한되고 언제든 재설정할 수 있는 자격 증명을 권장합니다. 내용은 한 번의 HTTPS 요청으로 위챗에 직접 전송되며 다른 서버를 거치지 않습니다.",
-      "defaultAuthor": "기본 작성자",
-      "overwriteLastDraft": "지난 초안 덮어쓰기",
-      "overwriteLastDraftDesc": "같은 문서를 다시 게시하면 새로 만들지 않고 지난번 초안을 업데이트합니다.",
-      "allowExternalImages": "외부 이미지 허용",
-      "allowExternalImagesDesc": "게시할 때 문서의 웹 이미지를 내려받아 계정에 올립니다. 끄면 외부 이미지가 있는 문서는 게시할 수 없습니다."
+      "title": "위챗 공식 계정"
     }
   },
   "workspace": {

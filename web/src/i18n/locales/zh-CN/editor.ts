@@ -861,6 +861,400 @@ const messages = {
       "focusMode": "焦点模式：突出当前块，淡化其余内容。",
       "typewriterFollow": "打字机跟随：光标行固定在同一位置（可在右侧栏调整）"
     }
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "智谱 GLM",
+      "qwen": "通义千问（兼容模式）",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama（本地）"
+    },
+    "corsHint": {
+      "anthropic": "需要额外请求头 anthropic-dangerous-direct-browser-access: true（本工具已自动附加）。",
+      "ollama": "Ollama 默认拒绝浏览器直连：需设置环境变量 OLLAMA_ORIGINS=* 后重启服务。"
+    },
+    "error": {
+      "auth": "API Key 无效或已过期。",
+      "rate": "触发限流（429），请稍后再试。",
+      "model": "模型不存在，或 Base URL 填写有误（404）。",
+      "cors": "该端点不允许浏览器直接访问。若使用 Ollama，请设置环境变量 OLLAMA_ORIGINS=* 后重启。",
+      "network": "网络请求失败或超时，请检查网络连通性。",
+      "aborted": "已取消（已产生的 token 仍会计费）。",
+      "server": "服务端错误（5xx），请稍后重试。",
+      "unknown": "请求失败，请重试或检查配置。"
+    },
+    "action": {
+      "polish": "AI 润色",
+      "polishDesc": "让选中段落更清晰、更简洁，不改变原意",
+      "dialectize": "转为本地方言",
+      "dialectizeDesc": "把通用 Markdown 改写为本编辑器的私有语法",
+      "expand": "扩写",
+      "expandDesc": "把选中的段落扩写得更详细、有例子",
+      "proseToTable": "散文转表格",
+      "proseToTableDesc": "把选中的散文改写成结构化的 Markdown 表格",
+      "tableToMermaid": "表格转图表",
+      "tableToMermaidDesc": "把选中的表格转成 Mermaid 图（流程图/时序图等）",
+      "footnote": "转为脚注",
+      "footnoteDesc": "把选中文本改写成脚注引用并附上脚注定义",
+      "continue": "续写",
+      "continueDesc": "从光标处续写，延续语气与风格",
+      "shorten": "缩写",
+      "shortenDesc": "把选中段落压缩，保留核心意思",
+      "proofread": "纠错",
+      "proofreadDesc": "校对语法、拼写与标点，不改原意"
+    },
+    "toolbar": {
+      "entry": "AI 助手"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "选择动作",
+      "title": "AI 助手",
+      "tokens": "本次消耗 ~{{count}} tokens",
+      "pickHint": "选择一个 AI 动作（自定义动作也会在此出现）。",
+      "close": "关闭",
+      "notConfigured": "尚未配置 AI 服务，请先在「设置」中选择服务商并填写 API Key。",
+      "noKey": "尚未填写 API Key，请在「设置」中填写。",
+      "keyringFailed": "无法从系统钥匙串读取 API Key：{{detail}}",
+      "originNotAdmitted": "本窗口尚不允许连接这个服务地址，请重新加载窗口后再试。",
+      "streaming": "生成中…",
+      "accept": "接受",
+      "retry": "重试",
+      "copy": "复制",
+      "cancel": "取消"
+    },
+    "redirect": {
+      "title": "原文已变化，请选择写入位置",
+      "desc": "你选中的内容已与发起请求时不同，无法自动定位。",
+      "replaceCurrent": "替换当前选区",
+      "insertAtCursor": "插入到光标处"
+    },
+    "settings": {
+      "vendor": "服务商",
+      "custom": "自定义",
+      "model": "模型",
+      "modelPlaceholder": "选择或输入模型名",
+      "fetchModels": "拉取模型",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "填写后点击「测试连接」",
+      "test": "测试连接",
+      "testing": "测试中…",
+      "testOk": "连接成功",
+      "reloadToConnect": "新的服务地址在重新加载窗口后才能连接。",
+      "reload": "重新加载",
+      "customForm": {
+        "name": "名称",
+        "baseURL": "Base URL",
+        "protocol": "协议",
+        "model": "默认模型",
+        "add": "添加",
+        "delete": "删除"
+      },
+      "customActions": "自定义动作",
+      "overrideBuiltin": "覆盖内置动作",
+      "overrideBuiltinSelect": "选择要覆盖的内置动作",
+      "overrideBuiltinHint": "覆盖内置动作：系统提示设定角色与边界（可留空）；指令模板描述任务，可用占位符引用选中内容。",
+      "overrideReset": "恢复默认",
+      "capabilityTemplate": "从模板开始",
+      "capabilityTemplateHint": "自动填入系统提示、指令模板与是否需选区；动作名称可随意修改。",
+      "capabilityTemplates": {
+        "wechat": "转公众号口吻",
+        "tldr": "生成 TL;DR",
+        "translate": "中英互译",
+        "bullets": "列出要点",
+        "title": "起标题",
+        "summarize": "段落摘要"
+      },
+      "actionSystemHint": "本动作专用的系统提示（可选）；全局前缀见上方「全局提示词」。",
+      "insertPlaceholder": "插入占位符",
+      "temperatureOptional": "留空则使用默认温度。",
+      "actionForm": {
+        "system": "系统提示（可选）",
+        "prompt": "指令模板",
+        "promptHint": "占位符：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "出现面",
+        "requiresSelection": "需要选区",
+        "temperature": "温度",
+        "edit": "编辑",
+        "save": "保存"
+      },
+      "surface": {
+        "slash": "斜杠命令",
+        "toolbar": "选区工具栏",
+        "contextMenu": "右键菜单"
+      },
+      "placeholders": {
+        "selection": "选中的文本",
+        "block": "选中内容所在的整个文本块",
+        "title": "文档标题",
+        "headingPath": "上级标题路径（如 第一章 > 小节）",
+        "before": "选区之前的文本",
+        "after": "选区之后的文本",
+        "frontmatter": "整份 front matter（JSON）",
+        "frontmatterKey": "某个 front matter 字段，如 {{frontmatter.tags}}"
+      }
+    }
+  },
+  "publishWechat": {
+    "panel": {
+      "title": "发布到公众号草稿箱",
+      "cancel": "取消",
+      "nextStep": "下一步",
+      "publish": "发布到草稿箱",
+      "close": "完成",
+      "imageWithoutRef": "（没有地址的图片）",
+      "linkUpdate": "这篇文档上次（{{time}}）发布过草稿，本次将改写那份草稿。",
+      "linkNew": "这篇文档上次（{{time}}）发布过草稿；覆盖已关闭，本次将新增一份。",
+      "remote": {
+        "loading": "正在读取公众号后台内容…",
+        "slow": "公众号后台 {{seconds}} 秒内未响应。",
+        "failed": "没能读取上次那份草稿，表单按文档内容填写。",
+        "retry": "重新读取"
+      },
+      "from": {
+        "all": "表单已按公众号后台上次那份草稿填写。"
+      },
+      "doneTitle": {
+        "created": "已新增一份草稿",
+        "updated": "已改写上次那份草稿",
+        "recreated": "上次那份已不在，改为新增了一份"
+      },
+      "draftId": "草稿 ID：{{id}}",
+      "imageStats": "本次上传 {{uploaded}} 张，复用 {{reused}} 张。",
+      "publishNote": "只保存到公众号草稿箱，不会群发；群发请到公众号后台操作。",
+      "doneWhere": "可在公众号后台的草稿箱里查看，或在本机的「{{entry}}」中预览。",
+      "field": {
+        "title": "标题",
+        "titleRequired": "请填写标题",
+        "author": "作者",
+        "digest": "摘要",
+        "cover": "封面",
+        "coverReuse": "沿用上次草稿的封面",
+        "coverPick": "从公众号图片素材库选择",
+        "coverPickFromBody": "从正文图片中选择",
+        "coverPickFromLocal": "从本机选择图片",
+        "coverUnreadable": "无法读取这张图片",
+        "coverChoose": "选择封面",
+        "editCover": "调整裁剪",
+        "sourceUrl": "原文链接",
+        "sourceUrlInvalid": "原文链接须以 http:// 或 https:// 开头，否则不会提交。",
+        "comments": "留言",
+        "commentsTooltip": "公众号需已开通留言功能，否则设置不生效。",
+        "needOpenComment": "打开留言",
+        "onlyFansCanComment": "仅粉丝可留言"
+      }
+    },
+    "coverCrop": {
+      "title": "裁剪封面",
+      "ok": "确定",
+      "back": "上一步",
+      "reset": "恢复默认",
+      "hint": "拖动图片调整位置，滚轮或双指缩放；两种比例分别裁剪。",
+      "loadFailed": "图片加载失败",
+      "ratioWide": "2.35:1（消息列表）",
+      "ratioWideTip": "出现在订阅号消息列表和文章卡片的大图上。",
+      "ratioSquare": "1:1（转发卡片和公众号主页）"
+    },
+    "bodyImages": {
+      "title": "从正文图片中选择封面",
+      "empty": "文档里还没有图片",
+      "allFiltered": "正文图片都太小，不适合作封面（已忽略 {{count}} 张）",
+      "filtered": "已忽略 {{count}} 张过小的图片（图标、表情等）",
+      "byPosition": "第 {{index}} 张图片",
+      "reading": "正在读取 {{total}} 张图片…"
+    },
+    "blocker": {
+      "no-appid": "还没有填写 AppID",
+      "no-secret": "还没有保存 AppSecret",
+      "no-title": "缺少标题",
+      "no-cover": "缺少封面",
+      "content-too-large": "正文超过 1MB",
+      "images-unmatched": "正文图片对不上",
+      "images-unavailable": "有图片没能准备好",
+      "openSettings": "去设置"
+    },
+    "blockerHint": {
+      "no-appid": "发布需要公众号的 AppID，请在设置中填写。",
+      "no-secret": "发布需要公众号的 AppSecret，请在设置中填写，它只保存在本机的系统钥匙串中。",
+      "no-title": "请填写标题。",
+      "no-cover": "请选择一张封面。",
+      "content-too-large": "微信只接受 1MB 以内的正文，当前约 {{kb}} KB。请拆分文章或减少内联内容后重试。",
+      "images-unmatched": "导出的正文与文档中的图片数量或说明文字不一致，本次没有上传正文图片，也没有保存草稿。请重试。",
+      "images-unavailable": "下列图片没能上传，草稿未保存；已上传的图片下次会复用。"
+    },
+    "warning": {
+      "largeContent": "正文约 {{kb}} KB，接近微信 1MB 的上限。",
+      "localLinks": "正文中有 {{count}} 个指向本机文件的链接，公众号里无法打开。",
+      "inpageAnchors": "正文中有 {{count}} 个页内跳转链接，公众号不支持，已去掉链接。",
+      "truncated": "{{fields}}超出长度限制，已截断。"
+    },
+    "truncatedField": {
+      "title": "标题",
+      "author": "作者",
+      "digest": "摘要",
+      "contentSourceUrl": "原文链接"
+    },
+    "progress": {
+      "build": "正在生成公众号格式正文…",
+      "images": "正在上传正文图片（{{done}}/{{total}}）…",
+      "cover": "正在准备封面…",
+      "draft": "正在保存草稿…",
+      "draftUpdate": "正在改写上次那份草稿…"
+    },
+    "imageReason": {
+      "external-unreachable": "网络图片下载失败",
+      "bytes-unavailable": "本机读不到这张图片",
+      "no-url-returned": "微信没有返回图片地址"
+    },
+    "titleSource": {
+      "heading": "标题取自文档的第一个标题。"
+    },
+    "site": {
+      "console": "公众号平台",
+      "developer": "微信开发者平台"
+    },
+    "settings": {
+      "intro": "直接发布到公众号，需要公众号的 AppID 与 AppSecret，并把本机的公网 IP 加入公众号的 IP 白名单。AppSecret 只保存在本机的系统凭据存储中，建议使用权限受限、可随时重置的凭据。内容通过一次 HTTPS 请求直接发给微信，不经过任何其他服务器。",
+      "appid": "AppID",
+      "secret": "AppSecret",
+      "secretSaved": "已保存（留空则不改动）",
+      "secretEmpty": "填写后自动保存在本机",
+      "secretForget": "清除",
+      "secretSaveFailed": "AppSecret 未能保存：{{msg}}",
+      "test": "测试连接",
+      "testOk": "凭据可用",
+      "appidRequired": "请先填写 AppID",
+      "secretRequired": "请先填写 AppSecret",
+      "defaultAuthor": "默认作者",
+      "overwriteLastDraft": "覆盖上次的草稿",
+      "overwriteLastDraftDesc": "再次发布同一文档时，改写上次创建的那份草稿，而不是新增一份。",
+      "allowExternalImages": "保留外链图片",
+      "allowExternalImagesDesc": "开启后，正文里的网络图片保留原地址，不上传到公众号；关闭时先下载再上传。"
+    },
+    "draftBox": {
+      "title": "公众号草稿箱",
+      "pickHint": "在左侧选择一份草稿查看",
+      "total": "共 {{count}} 份草稿",
+      "noLinkedRecord": "本机没有这篇文档的发布记录。",
+      "linkedNotLoaded": "上次发布的草稿可能在后面几页（已载入 {{loaded}}/{{total}}）。",
+      "linkedMissing": "上次发布的那份草稿已不在草稿箱中。",
+      "untitled": "（无标题）",
+      "linkedTag": "上次发布",
+      "lastUpdated": "更新于",
+      "noTime": "时间未知",
+      "articleCount": "{{count}} 篇",
+      "loadMore": "加载更多",
+      "reading": "正在读取草稿箱…",
+      "retry": "重试",
+      "empty": "草稿箱是空的",
+      "noBody": "这篇没有正文",
+      "copyBody": "复制正文",
+      "copyBodyShort": "复制",
+      "copiedBody": "已复制正文",
+      "copiedSelection": "已复制选中内容",
+      "bodyPaneLabel": "正文",
+      "infoPaneLabel": "草稿信息",
+      "infoTitle": "草稿信息",
+      "contextCopySelection": "复制选中内容",
+      "platformLabel": "在公众号平台中管理",
+      "type": {
+        "news": "图文消息",
+        "newspic": "图片消息"
+      },
+      "coverSet": "已设置",
+      "state": {
+        "open": "开启",
+        "closed": "关闭"
+      },
+      "noFields": "没有可显示的信息",
+      "readOnlyNote": "这里只读；修改请在公众号后台进行，或重新发布。",
+      "articleIndexLabel": "第 {{index}} 篇",
+      "field": {
+        "draftId": "草稿 ID",
+        "title": "标题",
+        "updatedAt": "更新时间",
+        "articleType": "类型",
+        "author": "作者",
+        "digest": "摘要",
+        "sourceUrl": "原文链接",
+        "previewUrl": "预览链接",
+        "cover": "封面",
+        "images": "图片数",
+        "openComment": "留言",
+        "fansOnlyComment": "仅粉丝留言",
+        "articleIndex": "位置"
+      }
+    },
+    "materials": {
+      "title": "公众号图片素材库",
+      "pickTitle": "从图片素材库选择封面",
+      "total": "共 {{count}} 张",
+      "readingPage": "正在读取第 {{page}}/{{pages}} 页…",
+      "reading": "正在读取素材…",
+      "emptyPage": "这一页没有图片",
+      "empty": "素材库里还没有图片",
+      "loadFailed": "加载失败",
+      "noUrl": "无地址",
+      "gifBadge": "动图",
+      "untitled": "（未命名）",
+      "readOnlyNote": "这里只读；删除或改名请在公众号后台进行。",
+      "exportSaved": "已保存「{{name}}」",
+      "downloading": "正在下载（{{done}}/{{total}}）…",
+      "downloadedCount": "已下载 {{count}} 张",
+      "downloadedPartial": "已下载 {{ok}} 张，{{failed}} 张失败（仍保持勾选，可重试）",
+      "selectAria": "选择这张图片",
+      "selectAll": "全选本页",
+      "clearSelection": "清除选择",
+      "selectedCount": "已选 {{count}} 张",
+      "downloadToFolder": "下载到文件夹",
+      "zoomLabel": "查看大图",
+      "pickMask": "选择",
+      "exportOriginal": "下载原图",
+      "retry": "重试"
+    },
+    "fail": {
+      "detailNote": "（技术信息：{{msg}}）",
+      "directNetworkError": "无法连接微信接口，请求未发出。请检查网络、代理或防火墙后重试。{{note}}",
+      "unexpectedResponse": "微信的响应无法解析，草稿未发布。可能存在中间代理或登录页拦截，请换网络重试。{{note}}",
+      "ipNotWhitelisted": "本次请求的 IP（{{ip}}）不在公众号白名单中。请在「设置与开发 → 基本配置 → IP 白名单」中添加。{{note}}",
+      "ipNotWhitelistedNoIp": "（微信未返回具体 IP，即本机当前公网 IP。）",
+      "credentialInvalid": "AppID 或 AppSecret 不被微信接受。请到公众号后台核对，并确认填的是当前这个号的凭据。",
+      "permissionDenied": "这个公众号还没有开通草稿箱相关接口。请到后台确认账号已完成认证，并开通「草稿箱」能力。",
+      "quotaExceeded": "微信接口调用频次或素材额度已用尽。请等额度恢复（通常按自然日重置）后再发。",
+      "mediaInvalid": "微信拒收某张图片：正文图片须为 jpg/png 且不超过 1MB，封面不超过 10MB。请更换或压缩后重试。",
+      "mediaIdNotFound": "微信无法识别素材编号：该素材可能已被删除或属于其他公众号。请在面板中重新选择封面后重试。",
+      "coverUnavailable": "封面准备失败：本机无法读取该图片（文件被移动或网络地址失效）。请更换封面；本次未向微信发送内容。",
+      "internalError": "本机处理失败，内容未发送给微信，重试不会改变结果。请反馈以下技术信息。{{note}}",
+      "badRequest": "微信认为提交的参数不合要求：{{msg}}",
+      "wechatError": "微信返回错误 {{code}}：{{msg}}"
+    },
+    "rejectionHint": {
+      "lead": "微信拒收了整篇，但没有说明是哪一处。",
+      "action": "请检查下面 {{count}} 个指向公众号文章的链接，或删去它们后重试：",
+      "more": "另有 {{count}} 条没有列出。",
+      "none": "正文里没有指向公众号文章的链接。请把微信返回的信息原样反馈给我们。"
+    },
+    "build": {
+      "editor-not-ready": "编辑器还没有就绪，稍等片刻再试。",
+      "content-empty": "内容为空，无法发布空白草稿。",
+      "extract-empty": "未能提取出可提交的正文，请重试。"
+    },
+    "done": {
+      "created": "已新增一份草稿（草稿 ID：{{id}}）",
+      "updated": "已改写上次那份草稿（草稿 ID：{{id}}）",
+      "recreated": "上次那份草稿已不可用（可能已在后台删除），已新增一份（草稿 ID：{{id}}）"
+    },
+    "time": {
+      "today": "今天 {{time}}",
+      "yesterday": "昨天 {{time}}",
+      "twoDaysAgo": "前天 {{time}}"
+    }
   }
 };
 

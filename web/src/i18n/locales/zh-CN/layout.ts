@@ -10,6 +10,17 @@ const messages = {
     "themeSelect": "主题选择"
   },
   "sider": {
+    "writingAid": {
+      "reset": "恢复默认数值",
+      "dimStrengthHint": "其余内容的压暗浓度：0 为不压暗；拖动即时预览。",
+      "dimStrengthMax": "数值过高会完全遮住其他内容；调低可恢复淡化效果。",
+      "focusColor": "聚焦块底色",
+      "focusStrength": "聚焦块深浅",
+      "focusStrengthHint": "当前块的底色浓度：0 为透明，100 为实色；拖动即时预览。",
+      "featherHint": "亮区边缘的过渡宽度：0 为硬边，60px 约两行文字。",
+      "typewriterHint": "正在写的那一行始终停在同一个落点；多行段落只跟随光标行。",
+      "anchorHint": "光标行在编辑区的垂直位置：10 靠上，50 居中，90 靠下；首行和末行也按此定位。"
+    },
     "edgeExpand": "展开侧边栏",
     "edgeCollapse": "折叠侧边栏",
     "documentList": "文档列表",
@@ -77,6 +88,8 @@ const messages = {
     "loadDemoConfirmTitle": "加载示例文档",
     "loadDemoConfirmContent": "加载示例文档会清空当前内容。继续？",
     "loadDemoOk": "加载",
+    "wechatMenu": "微信公众号",
+    "wechatDrafts": "公众号草稿箱",
     "closeDocument": "关闭当前文档",
     "undo": "撤销",
     "redo": "重做",
@@ -123,6 +136,11 @@ const messages = {
     "about": "关于"
   },
   "backToTop": "回到顶部",
+  "exportHtml": {
+    "themeToggle": "切换亮色 / 暗色",
+    "openToc": "打开目录",
+    "tocTitle": "目录"
+  },
   "theme": {
     "switchToLight": "切换亮色模式",
     "switchToDark": "切换暗色模式"
@@ -135,11 +153,6 @@ const messages = {
   },
   "siteNav": {
     "theme": "自定义主题"
-  },
-  "exportHtml": {
-    "themeToggle": "切换亮色 / 暗色",
-    "openToc": "打开目录",
-    "tocTitle": "目录"
   }
 };
 

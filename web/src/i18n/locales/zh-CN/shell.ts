@@ -103,13 +103,7 @@ const messages = {
       "defaultTemperatureHint": "所有动作未单独设定温度时的默认值（0–2，越低越确定、越高越发散）。"
     },
     "wechat": {
-      "title": "公众号",
-      "intro": "直接发布到公众号需要账号的 AppID 与 AppSecret，并把本机的公网 IP 加入账号的 IP 白名单。AppSecret 只保存在本机的系统凭据存储中，建议使用受限、可随时重置的凭据；内容通过一次 HTTPS 请求直接发往微信，不经过其它服务器。",
-      "defaultAuthor": "默认作者",
-      "overwriteLastDraft": "覆盖上次的草稿",
-      "overwriteLastDraftDesc": "再次发布同一文档时更新上次创建的草稿，而不是新建一篇。",
-      "allowExternalImages": "允许外链图片",
-      "allowExternalImagesDesc": "发布时下载文中的网络图片并上传到公众号；关闭时含外链图片的文章不能发布。"
+      "title": "公众号"
     }
   },
   "workspace": {

@@ -861,6 +861,400 @@ const messages: EditorMessages = {
       "focusMode": "焦點模式：突出目前區塊，淡化其餘內容。",
       "typewriterFollow": "打字機跟隨：游標行固定在同一位置（可在右側欄調整）"
     }
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "智譜 GLM",
+      "qwen": "通義千問（相容模式）",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama（本機）"
+    },
+    "corsHint": {
+      "anthropic": "需要額外請求標頭 anthropic-dangerous-direct-browser-access: true（本工具已自動附加）。",
+      "ollama": "Ollama 預設拒絕瀏覽器直連：需設定環境變數 OLLAMA_ORIGINS=* 後重新啟動服務。"
+    },
+    "error": {
+      "auth": "API Key 無效或已過期。",
+      "rate": "觸發限流（429），請稍後再試。",
+      "model": "模型不存在，或 Base URL 填寫有誤（404）。",
+      "cors": "該端點不允許瀏覽器直接存取。若使用 Ollama，請設定環境變數 OLLAMA_ORIGINS=* 後重新啟動。",
+      "network": "網路請求失敗或逾時，請檢查網路連線。",
+      "aborted": "已取消（已產生的 token 仍會計費）。",
+      "server": "伺服器錯誤（5xx），請稍後重試。",
+      "unknown": "請求失敗，請重試或檢查設定。"
+    },
+    "action": {
+      "polish": "AI 潤色",
+      "polishDesc": "讓選取段落更清晰、更簡潔，不改變原意",
+      "dialectize": "轉為本地方言",
+      "dialectizeDesc": "把通用 Markdown 改寫為本編輯器的私有語法",
+      "expand": "擴寫",
+      "expandDesc": "把選取的段落擴寫得更詳細、有例子",
+      "proseToTable": "散文轉表格",
+      "proseToTableDesc": "把選取的散文改寫成結構化的 Markdown 表格",
+      "tableToMermaid": "表格轉圖表",
+      "tableToMermaidDesc": "把選取的表格轉成 Mermaid 圖（流程圖/時序圖等）",
+      "footnote": "轉為註腳",
+      "footnoteDesc": "把選取文字改寫成註腳引用並附上註腳定義",
+      "continue": "續寫",
+      "continueDesc": "從游標處續寫，延續語氣與風格",
+      "shorten": "縮寫",
+      "shortenDesc": "把選取段落壓縮，保留核心意思",
+      "proofread": "糾錯",
+      "proofreadDesc": "校對文法、拼字與標點，不改原意"
+    },
+    "toolbar": {
+      "entry": "AI 助手"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "選擇動作",
+      "title": "AI 助手",
+      "tokens": "本次消耗 ~{{count}} tokens",
+      "pickHint": "選擇一個 AI 動作（自訂動作也會在此出現）。",
+      "close": "關閉",
+      "notConfigured": "尚未設定 AI 服務，請先在「設定」中選擇服務商並填寫 API Key。",
+      "noKey": "尚未填寫 API Key，請在「設定」中填寫。",
+      "keyringFailed": "無法從系統鑰匙圈讀取 API Key：{{detail}}",
+      "originNotAdmitted": "本視窗尚不允許連線到這個服務位址，請重新載入視窗後再試。",
+      "streaming": "生成中…",
+      "accept": "接受",
+      "retry": "重試",
+      "copy": "複製",
+      "cancel": "取消"
+    },
+    "redirect": {
+      "title": "原文已變化，請選擇寫入位置",
+      "desc": "你選取的內容已與發起請求時不同，無法自動定位。",
+      "replaceCurrent": "取代目前選取",
+      "insertAtCursor": "插入到游標處"
+    },
+    "settings": {
+      "vendor": "服務商",
+      "custom": "自訂",
+      "model": "模型",
+      "modelPlaceholder": "選擇或輸入模型名稱",
+      "fetchModels": "取得模型",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "填寫後點擊「測試連線」",
+      "test": "測試連線",
+      "testing": "測試中…",
+      "testOk": "連線成功",
+      "reloadToConnect": "新的服務位址在重新載入視窗後才能連線。",
+      "reload": "重新載入",
+      "customForm": {
+        "name": "名稱",
+        "baseURL": "Base URL",
+        "protocol": "協定",
+        "model": "預設模型",
+        "add": "新增",
+        "delete": "刪除"
+      },
+      "customActions": "自訂動作",
+      "overrideBuiltin": "覆寫內建動作",
+      "overrideBuiltinSelect": "選擇要覆寫的內建動作",
+      "overrideBuiltinHint": "覆寫內建動作：系統提示設定角色與邊界（可留空）；指令範本描述任務，可用佔位符引用選取內容。",
+      "overrideReset": "恢復預設",
+      "capabilityTemplate": "從範本開始",
+      "capabilityTemplateHint": "自動填入系統提示、指令範本與是否需要選取；動作名稱可隨意修改。",
+      "capabilityTemplates": {
+        "wechat": "轉公眾號口吻",
+        "tldr": "產生 TL;DR",
+        "translate": "中英互譯",
+        "bullets": "列出要點",
+        "title": "擬標題",
+        "summarize": "段落摘要"
+      },
+      "actionSystemHint": "本動作專用的系統提示（可選）；全域前綴見上方「全域提示詞」。",
+      "insertPlaceholder": "插入佔位符",
+      "temperatureOptional": "留空則使用預設溫度。",
+      "actionForm": {
+        "system": "系統提示（可選）",
+        "prompt": "指令範本",
+        "promptHint": "佔位符：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "出現位置",
+        "requiresSelection": "需要選取",
+        "temperature": "溫度",
+        "edit": "編輯",
+        "save": "儲存"
+      },
+      "surface": {
+        "slash": "斜線命令",
+        "toolbar": "選取工具列",
+        "contextMenu": "右鍵選單"
+      },
+      "placeholders": {
+        "selection": "選取的文字",
+        "block": "選取內容所在的整個文字區塊",
+        "title": "文件標題",
+        "headingPath": "上層標題路徑（如 第一章 > 小節）",
+        "before": "選取範圍之前的文字",
+        "after": "選取範圍之後的文字",
+        "frontmatter": "整份 front matter（JSON）",
+        "frontmatterKey": "某個 front matter 欄位，如 {{frontmatter.tags}}"
+      }
+    }
+  },
+  "publishWechat": {
+    "panel": {
+      "title": "發布到公眾號草稿箱",
+      "cancel": "取消",
+      "nextStep": "下一步",
+      "publish": "發布到草稿箱",
+      "close": "完成",
+      "imageWithoutRef": "（沒有地址的圖片）",
+      "linkUpdate": "這篇文檔上次（{{time}}）發布過草稿，本次將改寫那份草稿。",
+      "linkNew": "這篇文檔上次（{{time}}）發布過草稿；覆蓋已關閉，本次將新增一份。",
+      "remote": {
+        "loading": "正在讀取公眾號後台內容…",
+        "slow": "公眾號後台 {{seconds}} 秒內未響應。",
+        "failed": "沒能讀取上次那份草稿，表單按文檔內容填寫。",
+        "retry": "重新讀取"
+      },
+      "from": {
+        "all": "表單已按公眾號後台上次那份草稿填寫。"
+      },
+      "doneTitle": {
+        "created": "已新增一份草稿",
+        "updated": "已改寫上次那份草稿",
+        "recreated": "上次那份已不在，改為新增了一份"
+      },
+      "draftId": "草稿 ID：{{id}}",
+      "imageStats": "本次上傳 {{uploaded}} 張，重複使用 {{reused}} 張。",
+      "publishNote": "只儲存到公眾號草稿箱，不會群發；群發請到公眾號後台操作。",
+      "doneWhere": "可在公眾號後台的草稿箱裡查看，或在本機的「{{entry}}」中預覽。",
+      "field": {
+        "title": "標題",
+        "titleRequired": "請填寫標題",
+        "author": "作者",
+        "digest": "摘要",
+        "cover": "封面",
+        "coverReuse": "沿用上次草稿的封面",
+        "coverPick": "從公眾號圖片素材庫選擇",
+        "coverPickFromBody": "從正文圖片中選擇",
+        "coverPickFromLocal": "從本機選擇圖片",
+        "coverUnreadable": "無法讀取這張圖片",
+        "coverChoose": "選擇封面",
+        "editCover": "調整裁剪",
+        "sourceUrl": "原文連結",
+        "sourceUrlInvalid": "原文連結須以 http:// 或 https:// 開頭，否則不會提交。",
+        "comments": "留言",
+        "commentsTooltip": "公眾號需已開通留言功能，否則設定不生效。",
+        "needOpenComment": "打開留言",
+        "onlyFansCanComment": "僅粉絲可留言"
+      }
+    },
+    "coverCrop": {
+      "title": "裁剪封面",
+      "ok": "確定",
+      "back": "上一步",
+      "reset": "恢復預設",
+      "hint": "拖動圖片調整位置，滾輪或雙指縮放；兩種比例分別裁剪。",
+      "loadFailed": "圖片載入失敗",
+      "ratioWide": "2.35:1（消息列表）",
+      "ratioWideTip": "出現在訂閱號消息列表和文章卡片的大圖上。",
+      "ratioSquare": "1:1（轉發卡片和公眾號主頁）"
+    },
+    "bodyImages": {
+      "title": "從正文圖片中選擇封面",
+      "empty": "文檔裡還沒有圖片",
+      "allFiltered": "正文圖片都太小，不適合作封面（已忽略 {{count}} 張）",
+      "filtered": "已忽略 {{count}} 張過小的圖片（圖標、表情等）",
+      "byPosition": "第 {{index}} 張圖片",
+      "reading": "正在讀取 {{total}} 張圖片…"
+    },
+    "blocker": {
+      "no-appid": "還沒有填寫 AppID",
+      "no-secret": "還沒有儲存 AppSecret",
+      "no-title": "缺少標題",
+      "no-cover": "缺少封面",
+      "content-too-large": "正文超過 1MB",
+      "images-unmatched": "正文圖片對不上",
+      "images-unavailable": "有圖片沒能準備好",
+      "openSettings": "去設定"
+    },
+    "blockerHint": {
+      "no-appid": "發布需要公眾號的 AppID，請在設定中填寫。",
+      "no-secret": "發布需要公眾號的 AppSecret，請在設定中填寫，它只儲存在本機的系統鑰匙圈中。",
+      "no-title": "請填寫標題。",
+      "no-cover": "請選擇一張封面。",
+      "content-too-large": "微信只接受 1MB 以內的正文，當前約 {{kb}} KB。請拆分文章或減少內聯內容後重試。",
+      "images-unmatched": "導出的正文與文檔中的圖片數量或說明文字不一致，本次沒有上傳正文圖片，也沒有儲存草稿。請重試。",
+      "images-unavailable": "下列圖片沒能上傳，草稿未儲存；已上傳的圖片下次會重複使用。"
+    },
+    "warning": {
+      "largeContent": "正文約 {{kb}} KB，接近微信 1MB 的上限。",
+      "localLinks": "正文中有 {{count}} 個指向本機文件的連結，公眾號裡無法打開。",
+      "inpageAnchors": "正文中有 {{count}} 個頁內跳轉連結，公眾號不支援，已去掉連結。",
+      "truncated": "{{fields}}超出長度限製，已截斷。"
+    },
+    "truncatedField": {
+      "title": "標題",
+      "author": "作者",
+      "digest": "摘要",
+      "contentSourceUrl": "原文連結"
+    },
+    "progress": {
+      "build": "正在生成公眾號格式正文…",
+      "images": "正在上傳正文圖片（{{done}}/{{total}}）…",
+      "cover": "正在準備封面…",
+      "draft": "正在儲存草稿…",
+      "draftUpdate": "正在改寫上次那份草稿…"
+    },
+    "imageReason": {
+      "external-unreachable": "網路圖片下載失敗",
+      "bytes-unavailable": "本機讀不到這張圖片",
+      "no-url-returned": "微信沒有返回圖片地址"
+    },
+    "titleSource": {
+      "heading": "標題取自文檔的第一個標題。"
+    },
+    "site": {
+      "console": "公眾號平台",
+      "developer": "微信開發者平台"
+    },
+    "settings": {
+      "intro": "直接發布到公眾號，需要公眾號的 AppID 與 AppSecret，並把本機的公網 IP 加入公眾號的 IP 白名單。AppSecret 只儲存在本機的系統憑據存儲中，建議使用權限受限、可隨時重置的憑據。內容通過一次 HTTPS 請求直接發給微信，不經過任何其他服務器。",
+      "appid": "AppID",
+      "secret": "AppSecret",
+      "secretSaved": "已儲存（留空則不改動）",
+      "secretEmpty": "填寫後自動儲存在本機",
+      "secretForget": "清除",
+      "secretSaveFailed": "AppSecret 未能儲存：{{msg}}",
+      "test": "測試連接",
+      "testOk": "憑據可用",
+      "appidRequired": "請先填寫 AppID",
+      "secretRequired": "請先填寫 AppSecret",
+      "defaultAuthor": "預設作者",
+      "overwriteLastDraft": "覆蓋上次的草稿",
+      "overwriteLastDraftDesc": "再次發布同一文檔時，改寫上次創建的那份草稿，而不是新增一份。",
+      "allowExternalImages": "保留外鏈圖片",
+      "allowExternalImagesDesc": "開啟後，正文裡的網路圖片保留原地址，不上傳到公眾號；關閉時先下載再上傳。"
+    },
+    "draftBox": {
+      "title": "公眾號草稿箱",
+      "pickHint": "在左側選擇一份草稿查看",
+      "total": "共 {{count}} 份草稿",
+      "noLinkedRecord": "本機沒有這篇文檔的發布記錄。",
+      "linkedNotLoaded": "上次發布的草稿可能在後面幾頁（已載入 {{loaded}}/{{total}}）。",
+      "linkedMissing": "上次發布的那份草稿已不在草稿箱中。",
+      "untitled": "（無標題）",
+      "linkedTag": "上次發布",
+      "lastUpdated": "更新於",
+      "noTime": "時間未知",
+      "articleCount": "{{count}} 篇",
+      "loadMore": "載入更多",
+      "reading": "正在讀取草稿箱…",
+      "retry": "重試",
+      "empty": "草稿箱是空的",
+      "noBody": "這篇沒有正文",
+      "copyBody": "複製正文",
+      "copyBodyShort": "複製",
+      "copiedBody": "已複製正文",
+      "copiedSelection": "已複製選中內容",
+      "bodyPaneLabel": "正文",
+      "infoPaneLabel": "草稿資訊",
+      "infoTitle": "草稿資訊",
+      "contextCopySelection": "複製選中內容",
+      "platformLabel": "在公眾號平台中管理",
+      "type": {
+        "news": "圖文消息",
+        "newspic": "圖片消息"
+      },
+      "coverSet": "已設定",
+      "state": {
+        "open": "開啟",
+        "closed": "關閉"
+      },
+      "noFields": "沒有可顯示的資訊",
+      "readOnlyNote": "這裡只讀；修改請在公眾號後台進行，或重新發布。",
+      "articleIndexLabel": "第 {{index}} 篇",
+      "field": {
+        "draftId": "草稿 ID",
+        "title": "標題",
+        "updatedAt": "更新時間",
+        "articleType": "類型",
+        "author": "作者",
+        "digest": "摘要",
+        "sourceUrl": "原文連結",
+        "previewUrl": "預覽連結",
+        "cover": "封面",
+        "images": "圖片數",
+        "openComment": "留言",
+        "fansOnlyComment": "僅粉絲留言",
+        "articleIndex": "位置"
+      }
+    },
+    "materials": {
+      "title": "公眾號圖片素材庫",
+      "pickTitle": "從圖片素材庫選擇封面",
+      "total": "共 {{count}} 張",
+      "readingPage": "正在讀取第 {{page}}/{{pages}} 頁…",
+      "reading": "正在讀取素材…",
+      "emptyPage": "這一頁沒有圖片",
+      "empty": "素材庫裡還沒有圖片",
+      "loadFailed": "載入失敗",
+      "noUrl": "無地址",
+      "gifBadge": "動圖",
+      "untitled": "（未命名）",
+      "readOnlyNote": "這裡只讀；刪除或改名請在公眾號後台進行。",
+      "exportSaved": "已儲存「{{name}}」",
+      "downloading": "正在下載（{{done}}/{{total}}）…",
+      "downloadedCount": "已下載 {{count}} 張",
+      "downloadedPartial": "已下載 {{ok}} 張，{{failed}} 張失敗（仍保持勾選，可重試）",
+      "selectAria": "選擇這張圖片",
+      "selectAll": "全選本頁",
+      "clearSelection": "清除選擇",
+      "selectedCount": "已選 {{count}} 張",
+      "downloadToFolder": "下載到資料夾",
+      "zoomLabel": "查看大圖",
+      "pickMask": "選擇",
+      "exportOriginal": "下載原圖",
+      "retry": "重試"
+    },
+    "fail": {
+      "detailNote": "（技術資訊：{{msg}}）",
+      "directNetworkError": "無法連接微信接口，請求未發出。請檢查網路、代理或防火牆後重試。{{note}}",
+      "unexpectedResponse": "微信的響應無法解析，草稿未發布。可能存在中間代理或登錄頁攔截，請換網路重試。{{note}}",
+      "ipNotWhitelisted": "本次請求的 IP（{{ip}}）不在公眾號白名單中。請在「設定與開發 → 基本配置 → IP 白名單」中添加。{{note}}",
+      "ipNotWhitelistedNoIp": "（微信未返回具體 IP，即本機當前公網 IP。）",
+      "credentialInvalid": "AppID 或 AppSecret 不被微信接受。請到公眾號後台核對，並確認填的是當前這個號的憑據。",
+      "permissionDenied": "這個公眾號還沒有開通草稿箱相關接口。請到後台確認帳號已完成認證，並開通「草稿箱」能力。",
+      "quotaExceeded": "微信接口調用頻次或素材額度已用盡。請等額度恢復（通常按自然日重置）後再發。",
+      "mediaInvalid": "微信拒收某張圖片：正文圖片須為 jpg/png 且不超過 1MB，封面不超過 10MB。請更換或壓縮後重試。",
+      "mediaIdNotFound": "微信無法識別素材編號：該素材可能已被刪除或屬於其他公眾號。請在面板中重新選擇封面後重試。",
+      "coverUnavailable": "封面準備失敗：本機無法讀取該圖片（文件被移動或網路地址失效）。請更換封面；本次未向微信發送內容。",
+      "internalError": "本機處理失敗，內容未發送給微信，重試不會改變結果。請回報以下技術資訊。{{note}}",
+      "badRequest": "微信認為提交的參數不合要求：{{msg}}",
+      "wechatError": "微信返回錯誤 {{code}}：{{msg}}"
+    },
+    "rejectionHint": {
+      "lead": "微信拒收了整篇，但沒有說明是哪一處。",
+      "action": "請檢查下面 {{count}} 個指向公眾號文章的連結，或刪去它們後重試：",
+      "more": "另有 {{count}} 條沒有列出。",
+      "none": "正文裡沒有指向公眾號文章的連結。請把微信返回的資訊原樣回報給我們。"
+    },
+    "build": {
+      "editor-not-ready": "編輯器還沒有就緒，稍等片刻再試。",
+      "content-empty": "內容為空，無法發布空白草稿。",
+      "extract-empty": "未能提取出可提交的正文，請重試。"
+    },
+    "done": {
+      "created": "已新增一份草稿（草稿 ID：{{id}}）",
+      "updated": "已改寫上次那份草稿（草稿 ID：{{id}}）",
+      "recreated": "上次那份草稿已不可用（可能已在後台刪除），已新增一份（草稿 ID：{{id}}）"
+    },
+    "time": {
+      "today": "今天 {{time}}",
+      "yesterday": "昨天 {{time}}",
+      "twoDaysAgo": "前天 {{time}}"
+    }
   }
 };
 

@@ -10,6 +10,17 @@ const messages: LayoutMessages = {
     "themeSelect": "主題選擇"
   },
   "sider": {
+    "writingAid": {
+      "reset": "恢復預設數值",
+      "dimStrengthHint": "其餘內容的壓暗濃度：0 為不壓暗；拖動即時預覽。",
+      "dimStrengthMax": "數值過高會完全遮住其他內容；調低可恢復淡化效果。",
+      "focusColor": "聚焦區塊底色",
+      "focusStrength": "聚焦區塊深淺",
+      "focusStrengthHint": "目前區塊的底色濃度：0 為透明，100 為實色；拖動即時預覽。",
+      "featherHint": "亮區邊緣的過渡寬度：0 為硬邊，60px 約兩行文字。",
+      "typewriterHint": "正在寫的那一行始終停在同一個落點；多行段落只跟隨游標行。",
+      "anchorHint": "游標行在編輯區的垂直位置：10 靠上，50 置中，90 靠下；首行和末行也依此定位。"
+    },
     "edgeExpand": "展開側邊欄",
     "edgeCollapse": "摺疊側邊欄",
     "documentList": "文件清單",
@@ -77,6 +88,8 @@ const messages: LayoutMessages = {
     "loadDemoConfirmTitle": "載入範例文件",
     "loadDemoConfirmContent": "載入範例文件會清除目前內容。要繼續嗎？",
     "loadDemoOk": "載入",
+    "wechatMenu": "微信公眾號",
+    "wechatDrafts": "公眾號草稿箱",
     "closeDocument": "關閉目前文件",
     "undo": "復原",
     "redo": "重做",
@@ -123,6 +136,11 @@ const messages: LayoutMessages = {
     "about": "關於"
   },
   "backToTop": "回到頂部",
+  "exportHtml": {
+    "themeToggle": "切換亮色 / 暗色",
+    "openToc": "開啟目錄",
+    "tocTitle": "目錄"
+  },
   "theme": {
     "switchToLight": "切換亮色模式",
     "switchToDark": "切換暗色模式"
@@ -135,11 +153,6 @@ const messages: LayoutMessages = {
   },
   "siteNav": {
     "theme": "自訂主題"
-  },
-  "exportHtml": {
-    "themeToggle": "切換亮色 / 暗色",
-    "openToc": "開啟目錄",
-    "tocTitle": "目錄"
   }
 };
 

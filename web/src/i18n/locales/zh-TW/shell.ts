@@ -103,13 +103,7 @@ const messages: ShellMessages = {
       "defaultTemperatureHint": "所有動作未單獨設定溫度時的預設值（0–2，越低越確定、越高越發散）。"
     },
     "wechat": {
-      "title": "公眾號",
-      "intro": "直接發布到公眾號需要帳號的 AppID 與 AppSecret，並把本機的公網 IP 加入帳號的 IP 白名單。AppSecret 只保存在本機的系統憑證儲存中，建議使用受限、可隨時重設的憑證；內容透過一次 HTTPS 請求直接發往微信，不經過其他伺服器。",
-      "defaultAuthor": "預設作者",
-      "overwriteLastDraft": "覆蓋上次的草稿",
-      "overwriteLastDraftDesc": "再次發布同一文件時更新上次建立的草稿，而不是新建一篇。",
-      "allowExternalImages": "允許外部連結圖片",
-      "allowExternalImagesDesc": "發布時下載文中的網路圖片並上傳到公眾號；關閉時含外部連結圖片的文章不能發布。"
+      "title": "公眾號"
     }
   },
   "workspace": {

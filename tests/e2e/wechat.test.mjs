@@ -1,0 +1,257 @@
+// WeChat publishing in the real program, against a fake of the WeChat API on
+// loopback: the AppID and AppSecret entered in the settings (the secret lands
+// in the keyring and nowhere in page storage), a document with two images
+// published as a draft with a cover picked from its body and cropped, then
+// published again, which overwrites that draft and reuses the uploads. The
+// program takes the fake's address only because it runs under automation.
+// The application menu does not offer the WeChat entries yet, so the publish
+// dialog is opened through the page's automation entry, which runs the same
+// action; everything after that is the dialog's own controls.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { deflateSync } from "node:zlib";
+import { createRequire } from "node:module";
+import { resolve } from "node:path";
+import { cleanup, invoke, makeHome, startProgram, waitForHost } from "./harness.mjs";
+
+const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
+const { By, until } = require("selenium-webdriver");
+
+const APPID = "wx-e2e-app";
+const SECRET = "e2e-secret-do-not-store";
+
+// ---------------------------------------------------------------- a PNG
+
+const CRC = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(buf) {
+  let c = 0xffffffff;
+  for (const b of buf) c = CRC[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function chunk(type, data) {
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write(type, 4, "ascii");
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])));
+  return Buffer.concat([head, data, crc]);
+}
+function png(width, height, [r, g, b]) {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.alloc(1 + width * 3);
+  for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
+  const raw = Buffer.concat(Array.from({ length: height }, () => row));
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// ---------------------------------------------------------------- the fake API
+
+function startFakeWechat() {
+  const requests = [];
+  const drafts = new Map();
+  let n = 0;
+  const tokens = new Set();
+  const server = createServer((req, res) => {
+    const parts = [];
+    req.on("data", (d) => parts.push(d));
+    req.on("end", () => {
+      const url = new URL(req.url, "http://fake");
+      const body = Buffer.concat(parts);
+      const type = req.headers["content-type"] ?? "";
+      const record = { path: url.pathname, query: Object.fromEntries(url.searchParams), type, size: body.length };
+      if (type.startsWith("application/json")) record.json = JSON.parse(body.toString("utf8"));
+      if (type.startsWith("multipart/form-data")) {
+        const text = body.toString("latin1");
+        record.fileName = /filename="([^"]*)"/.exec(text)?.[1];
+        record.partType = /\r\nContent-Type: ([^\r]+)\r\n\r\n/.exec(text)?.[1];
+      }
+      requests.push(record);
+      const answer = (value) => {
+        res.writeHead(200, { "content-type": "application/json; charset=utf-8" });
+        res.end(JSON.stringify(value));
+      };
+      if (url.pathname === "/cgi-bin/stable_token") {
+        if (record.json?.appid !== APPID || record.json?.secret !== SECRET) return answer({ errcode: 40013, errmsg: "invalid appid" });
+        const token = `token-${++n}`;
+        tokens.add(token);
+        return answer({ access_token: token, expires_in: 7200 });
+      }
+      if (!tokens.has(record.query.access_token)) return answer({ errcode: 40001, errmsg: "invalid credential" });
+      switch (url.pathname) {
+        case "/cgi-bin/media/uploadimg":
+          return answer({ url: `http://mmbiz.qpic.cn/mmbiz_png/body${++n}/0?wx_fmt=png` });
+        case "/cgi-bin/material/add_material":
+          return answer({ media_id: `material-${++n}`, url: `http://mmbiz.qpic.cn/mmbiz_png/m${n}/0?wx_fmt=png` });
+        case "/cgi-bin/draft/add": {
+          const id = `draft-${++n}`;
+          drafts.set(id, record.json.articles);
+          return answer({ media_id: id });
+        }
+        case "/cgi-bin/draft/update":
+          if (!drafts.has(record.json.media_id)) return answer({ errcode: 40007, errmsg: "invalid media_id" });
+          drafts.set(record.json.media_id, [record.json.articles]);
+          return answer({ errcode: 0, errmsg: "ok" });
+        case "/cgi-bin/draft/get": {
+          const articles = drafts.get(record.json.media_id);
+          if (!articles) return answer({ errcode: 40007, errmsg: "invalid media_id" });
+          return answer({ news_item: articles.map((a) => ({ ...a, thumb_url: "" })) });
+        }
+        default:
+          return answer({ errcode: 40002, errmsg: "unknown route" });
+      }
+    });
+  });
+  return new Promise((ok) =>
+    server.listen(0, "127.0.0.1", () =>
+      ok({ base: `http://127.0.0.1:${server.address().port}`, requests, drafts, close: () => new Promise((r) => server.close(r)) }),
+    ),
+  );
+}
+
+// ---------------------------------------------------------------- driving the page
+
+// Clicks the enabled element showing the text (any, without one) once nothing
+// lies over it (a closing menu or a dialog still coming up takes the click
+// for a moment).
+async function clickText(driver, selector, text = null) {
+  const passing = new Set(["ElementClickInterceptedError", "StaleElementReferenceError", "NoSuchElementError"]);
+  await driver.wait(async () => {
+    try {
+      for (const candidate of await driver.findElements(By.css(selector))) {
+        if ((text === null || (await candidate.getText()).trim() === text) && (await candidate.isEnabled())) {
+          await candidate.click();
+          return true;
+        }
+      }
+    } catch (e) {
+      if (!passing.has(e.name)) throw e;
+    }
+    return false;
+  }, 15000, `no enabled ${text === null ? "element" : `"${text}"`} to click in ${selector}`);
+}
+
+// Waits for the publish dialog's outcome to show and to read as expected (its
+// text counts once the dialog has faded in).
+async function doneSays(driver, expected) {
+  const done = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-publish-done]")), 60000);
+  await driver.wait(async () => expected.test(await done.getText()), 10000).catch(() => undefined);
+  assert.match(await done.getText(), expected);
+}
+
+async function typeInto(driver, testId, text) {
+  const input = await driver.wait(until.elementLocated(By.css(`[data-testid=${testId}]`)), 10000);
+  await input.click();
+  await input.sendKeys(text);
+  // Leaving the field saves it.
+  await driver.executeScript("arguments[0].blur()", input);
+}
+
+// A home whose page shows Chinese, the language the texts below are in,
+// whatever the machine's locale.
+async function chineseHome() {
+  const home = makeHome();
+  const { driver, stop } = await startProgram({ home });
+  try {
+    await waitForHost(driver);
+    await driver.executeScript("localStorage.setItem('app-locale', 'zh-CN')");
+  } finally {
+    await stop();
+  }
+  return home;
+}
+
+test("a document with two images is published as a draft to the loopback fake, and publishing again overwrites it", async () => {
+  const fake = await startFakeWechat();
+  const home = await chineseHome();
+  const doc = join(home, "周报.md");
+  writeFileSync(join(home, "one.png"), png(320, 160, [220, 40, 40]));
+  writeFileSync(join(home, "two.png"), png(400, 300, [40, 40, 220]));
+  writeFileSync(doc, "# 本周进展\n\n第一张图：\n\n![one](one.png)\n\n第二张图：\n\n![two](two.png)\n");
+  const program = await startProgram({ home, keyring: true, args: [`--automation-wechat-api=${fake.base}`, doc] });
+  const { driver } = program;
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
+    await driver.wait(
+      async () => driver.executeScript("return !!window.__ravloPublishAutomation && !!document.querySelector('[data-editor=ravloMDEditor] h1')"),
+      20000,
+    );
+
+    // The AppID and the AppSecret, entered in the settings.
+    await driver.executeScript("window.__ravloPublishAutomation.openWechatSettings()");
+    await typeInto(driver, "wechat-appid", APPID);
+    await typeInto(driver, "wechat-secret", SECRET);
+    await driver.wait(async () => (await invoke(driver, "credential_get", { credentialRef: `wechat:${APPID}` })).value === SECRET, 10000);
+    await clickText(driver, "[data-testid=wechat-test]", "测试连接");
+    await driver.wait(until.elementLocated(By.xpath("//*[contains(@class,'ant-tag') and text()='凭据可用']")), 15000);
+    const storage = await driver.executeScript("return JSON.stringify(Object.entries(localStorage))");
+    assert.ok(storage.includes(APPID), "the AppID is a preference");
+    assert.ok(!storage.includes(SECRET), "the AppSecret is not in page storage");
+    await driver.executeScript("document.querySelector('.settings-panel .ant-modal-close')?.click()");
+
+    // Publish: the cover comes from the body, cropped; then the draft.
+    assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
+    const title = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
+    assert.equal(await title.getAttribute("value"), "周报");
+    // The cover menu opens on hover and on click; an item clicked while it
+    // is still coming up can miss, so the click is repeated until the picker opens.
+    await clickText(driver, "[data-testid=wechat-cover-cell]");
+    await driver.wait(async () => {
+      if ((await driver.findElements(By.css(".wechat-grid"))).length > 0) return true;
+      await clickText(driver, ".ant-dropdown-menu-item", "从正文图片中选择").catch(() => undefined);
+      await driver.sleep(300);
+      return false;
+    }, 15000, "the body image picker does not open");
+    await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
+    await clickText(driver, ".wechat-cell[data-ref='one.png']");
+    await clickText(driver, ".ant-modal-footer button", "下一步");
+    await clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确 定").catch(() => clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"));
+    await driver.wait(async () => (await driver.findElements(By.css(".wechat-crop-editor"))).length === 0, 10000);
+    await clickText(driver, "[data-testid=wechat-publish]");
+    await doneSays(driver, /已新增一份草稿/);
+
+    const uploads = fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg");
+    const materials = fake.requests.filter((r) => r.path === "/cgi-bin/material/add_material");
+    assert.equal(uploads.length, 2);
+    assert.equal(materials.length, 1);
+    assert.deepEqual(uploads.map((u) => [u.fileName, u.partType]), [["img.png", "image/png"], ["img.png", "image/png"]]);
+    const added = fake.requests.filter((r) => r.path === "/cgi-bin/draft/add");
+    assert.equal(added.length, 1);
+    const [article] = added[0].json.articles;
+    assert.equal(article.title, "周报");
+    assert.equal(article.thumb_media_id, "material-" + /material-(\d+)/.exec(JSON.stringify(fake.requests))[1]);
+    assert.ok(article.cover_info.crop_percent_list.length === 2);
+    const sources = [...article.content.matchAll(/<img[^>]*\ssrc="([^"]*)"/g)].map((m) => m[1]);
+    assert.equal(sources.length, 2);
+    for (const src of sources) assert.match(src, /^http:\/\/mmbiz\.qpic\.cn\/mmbiz_png\/body\d+\/0\?wx_fmt=png$/);
+    assert.notEqual(sources[0], sources[1]);
+    assert.match(article.content, /本周进展/);
+    for (const r of fake.requests) assert.ok(r.path !== "/cgi-bin/stable_token" || r.json.secret === SECRET);
+
+    // Publishing again overwrites that draft and uploads nothing again.
+    await clickText(driver, ".wechat-publish .ant-modal-footer button", "完 成").catch(() => clickText(driver, ".wechat-publish .ant-modal-footer button", "完成"));
+    await driver.wait(async () => (await driver.findElements(By.css(".wechat-publish"))).length === 0, 10000);
+    assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
+    await clickText(driver, "[data-testid=wechat-publish]");
+    await doneSays(driver, /已改写上次那份草稿/);
+    const updated = fake.requests.filter((r) => r.path === "/cgi-bin/draft/update");
+    assert.equal(updated.length, 1);
+    assert.equal(updated[0].json.media_id, added[0] && [...fake.drafts.keys()][0]);
+    assert.equal(fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg").length, 2);
+    assert.equal(fake.requests.filter((r) => r.path === "/cgi-bin/material/add_material").length, 1);
+  } finally {
+    await program.stop();
+    await fake.close();
+    cleanup(home);
+  }
+});
