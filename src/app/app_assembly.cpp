@@ -1,8 +1,11 @@
 #include "app/app_assembly.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "access/fs_scope.h"
+#include "app/app_config.h"
 #include "app/boot_timing.h"
 #include "app/catalogue.h"
 #include "app/setup.h"
@@ -17,10 +20,12 @@
 #include "plugins/notification_plugin.h"
 #include "plugins/path_plugin.h"
 #include "plugins/shell_plugin.h"
+#include "plugins/updater_plugin.h"
 #include "plugins/window_plugin.h"
 #include "shell/quit_flow.h"
 #include "shell/single_instance.h"
 #include "shell/startup_files.h"
+#include "shell/update_telemetry.h"
 #include "shell/window_hooks.h"
 #include "shell/window_router.h"
 #include "workspace/workspace.h"
@@ -54,6 +59,23 @@ host::SchemeResponse serve_paper_request(host::App&, const host::SchemeRequest&)
   return res;
 }
 
+// The program file as it was started, read before an update can replace it.
+std::string started_executable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+// Where a verified update goes when the program's own folder is read-only:
+// the user's download folder, else the home folder.
+std::string update_offer_folder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  std::error_code ec;
+  std::string downloads = std::string(home) + "/Downloads";
+  return std::filesystem::is_directory(downloads, ec) ? downloads : std::string(home);
+}
+
 void must(Status<> registered) {
   // Each type is registered exactly once here, so a refusal is a bug.
   if (!registered) {
@@ -75,7 +97,8 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   b.plugin(plugins::make_dialog_plugin());
   b.plugin(plugins::make_fs_plugin());
   b.plugin(placeholder_plugin("global-shortcut"));
-  b.plugin(placeholder_plugin("updater"));
+  auto updater = plugins::make_updater_plugins({started_executable(), update_offer_folder()});
+  b.plugin(std::move(updater[0]));
   b.plugin(plugins::make_notification_plugin());
   b.plugin(drop_path_probe_plugin());
   // The framework's own built-in plugins: identity, events, windows, paths.
@@ -83,6 +106,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   b.plugin(plugins::make_event_plugin());
   b.plugin(plugins::make_window_plugin());
   b.plugin(plugins::make_path_plugin());
+  b.plugin(std::move(updater[1]));
 
   must(b.manage(std::make_shared<WindowRouter>()));
   must(b.manage(std::make_shared<BootClock>(inputs.boot_instant)));
@@ -90,6 +114,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<PaperHub>()));
   must(b.manage(std::make_shared<DocLeases>()));
   must(b.manage(std::make_shared<QuitRounds>()));
+  must(b.manage(std::make_shared<UpdateSource>(UpdateSource{update_platform()})));
   // The one active workspace of the process.
   must(b.manage(std::make_shared<workspace::Workspace>()));
   // The file-system plugin's run-time scope, widened by grants and dialogs.

@@ -14,6 +14,18 @@ constexpr const char* kUpdaterPubkey =
     "RHTXJZY2RRS3NaR2FhNVFOam1sTUs4cWplTwo=";
 constexpr const char* kUpdateEndpoint = "https://updates.ravlo.app/updates/ravlo-md/{{target}}-{{arch}}/latest.json";
 
+// The platform words are those of the target this program is compiled for.
+constexpr const char* kUpdateTarget = "linux";
+#if defined(__x86_64__)
+constexpr const char* kUpdateArch = "x86_64";
+#elif defined(__aarch64__)
+constexpr const char* kUpdateArch = "aarch64";
+#elif defined(__i386__)
+constexpr const char* kUpdateArch = "i686";
+#else
+#error "no update channel for this processor"
+#endif
+
 }  // namespace
 
 host::WindowOptions main_window_options() { return editor_window_options("main"); }
@@ -25,6 +37,8 @@ Json updater_config() {
   u["windows"] = Json{{"installMode", "passive"}};
   return u;
 }
+
+UpdatePlatform update_platform() { return UpdatePlatform{kUpdateTarget, kUpdateArch}; }
 
 BuildInputs build_inputs() {
   return BuildInputs{

@@ -6,6 +6,7 @@
 
 #include "app/asset_table.h"
 #include "host/host.h"
+#include "shell/update_telemetry.h"
 
 inline constexpr const char* kProductName = "ravloMD";
 inline constexpr const char* kVersion = "1.0.5";
@@ -22,6 +23,8 @@ struct BuildInputs {
 host::WindowOptions main_window_options();
 // The updater's section of the plugin configuration.
 Json updater_config();
+// The platform words this build fills into the update endpoint.
+UpdatePlatform update_platform();
 BuildInputs build_inputs();
 host::PackageInfo package_info();
 

@@ -8,6 +8,8 @@
 #include "documents/lease.h"
 #include "documents/state_broadcast.h"
 #include "shell/default_app.h"
+#include "shell/quit_flow.h"
+#include "shell/update_telemetry.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
 
@@ -76,6 +78,17 @@ std::vector<CommandSpec> command_catalogue() {
       handler_command("get_default_handler_state", run<cmd_get_default_handler_state>),
       handler_command("set_default_handler", run<cmd_set_default_handler>),
       handler_command("open_default_apps_settings", run<cmd_open_default_apps_settings>),
+      // Quit coordination: the two round-opening commands run as tasks that
+      // park their answer in the round.
+      task_command("app_quit_prepare", run<cmd_app_quit_prepare>),
+      handler_command("ack_quit_settle", run<cmd_ack_quit_settle>),
+      task_command("app_quit_execute", run<cmd_app_quit_execute>),
+      handler_command("ack_quit_execute", run<cmd_ack_quit_execute>),
+      handler_command("app_quit_abort", run<cmd_app_quit_abort>),
+      handler_command("quit_app", run<cmd_quit_app>),
+      // Update events.
+      handler_command("update_telemetry_endpoint", run<cmd_update_telemetry_endpoint>),
+      task_command("report_update_event", run<cmd_report_update_event>),
   };
   // Feature modules that keep their own table of commands join here, one
   // line each.
