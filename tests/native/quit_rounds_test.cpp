@@ -64,7 +64,9 @@ struct QuitRoundsTest : testing::Test {
 
   void TearDown() override {
     // However a case went, the process was never told to end.
-    if (app) EXPECT_FALSE(app->exit_code().has_value());
+    if (app) {
+      EXPECT_FALSE(app->exit_code().has_value());
+    }
   }
 
   QuitRounds& rounds() { return *app->state<QuitRounds>(); }

@@ -231,7 +231,9 @@ TEST_F(UpdaterWorld, AVerifiedUpdateReplacesTheProgramAndRestartsIt) {
     EXPECT_EQ(e.payload["rid"], rid);
     std::string kind = e.payload["event"];
     if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
-    if (kind == "Started") EXPECT_EQ(e.payload["contentLength"], package.size());
+    if (kind == "Started") {
+      EXPECT_EQ(e.payload["contentLength"], package.size());
+    }
     if (kind == "Progress") received += e.payload["chunkLength"].get<uint64_t>();
   }
   EXPECT_EQ(kinds, (std::vector<std::string>{"Started", "Progress", "Finished"}));
