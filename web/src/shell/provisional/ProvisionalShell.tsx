@@ -15,6 +15,8 @@ import { documentStore } from "../../documents/library";
 import { useExternalChangeWatch } from "../../documents/useExternalChangeWatch";
 import { documentsPort, type RemovalResult } from "../../ports/documents";
 import { editorPort } from "../../ports/editor";
+import { quitPort } from "../../ports/quit";
+import { UpdateDialog, UpdateStatusButton } from "../../updates";
 import { NoticeBell } from "../actions/NoticeBell";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { IconFont } from "../chrome/IconFont";
@@ -54,6 +56,7 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
     return () => setOpenFileInboxSink(null);
   }, []);
   useEffect(() => diskAlerts.listenSaveConflicts(window), []);
+  const { QuitDialogs } = quitPort();
 
   return (
     <main data-testid="app-root" className="provisional-shell">
@@ -61,6 +64,7 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
         <IconFont type="mdicon-markdown" />
         <strong>{PRODUCT_NAME}</strong>
         <span className="provisional-shell__spacer" />
+        <UpdateStatusButton />
         <LocaleSwitcher size="small" />
         <NoticeBell />
       </header>
@@ -71,6 +75,8 @@ export function ProvisionalShell({ bootOpenPaths }: { bootOpenPaths: string[] })
           {t("documents:loadingList")}
         </div>
       )}
+      {QuitDialogs ? <QuitDialogs /> : null}
+      <UpdateDialog />
     </main>
   );
 }

@@ -120,6 +120,17 @@ const messages: DocumentsMessages = {
     "desc": "These documents had unsaved changes when the program last stopped. Restore them to keep editing and save.",
     "restore": "Restore",
   },
+  "quitDirtyTitle": "{{count}} document(s) not saved yet",
+  "quitDirtyDesc": "These changes have not been written to disk:",
+  "quitNeverSaved": " (never saved to disk)",
+  "quitDirtyDiscardWarning": "{{count}} of them were never saved to disk; discarding loses them for good.",
+  "quitDirtyDiscard": "Discard changes",
+  "quitDirtySaveAll": "Save all",
+  "quitDirtySaveFailedTitle": "Some documents could not be saved",
+  "quitDirtySaveFailed": "These documents could not be saved, so quitting was cancelled: {{names}}",
+  "quitKeptUntitled": "Kept {{count}} draft(s) whose save location you didn't choose — they will return as unsaved on next launch",
+  "discardIndexFailedTitle": "Could not discard changes",
+  "discardIndexFailedDesc": "The document list could not be updated; the drafts were kept and quitting was cancelled.",
 };
 
 export default messages;

@@ -15,8 +15,51 @@ const messages: LayoutMessages = {
     "unknownError": "An unknown error occurred"
   },
   "menu": {
+    "about": "About",
     "writingAidTypewriter": "Typewriter Scrolling",
     "writingAidFocus": "Focus Mode"
+  },
+  "closeAsk": {
+    "title": "Close window",
+    "desc": "What should closing the window do? Your choice is remembered and can be changed in Settings → System integration.",
+    "remember": "Remember my choice",
+    "tray": "Minimize to tray",
+    "quit": "Quit the app"
+  },
+  "update": {
+    "toastTitle": "New version v{{version}} available",
+    "toastBody": "Open the update dialog to update and restart",
+    "toastAction": "View update",
+    "buttonAvailable": "Update to v{{version}}",
+    "buttonDownloading": "Updating {{percent}}%",
+    "buttonDownloadingBytes": "Updating {{mb}} MB",
+    "buttonRestart": "Restart to update",
+    "buttonError": "Update error",
+    "dialogTitle": "App update",
+    "newVersion": "New version v{{version}}",
+    "currentVersion": "Current version v{{version}}",
+    "notesTitle": "Release notes",
+    "noNotes": "This update comes without notes",
+    "upToDate": "You're up to date",
+    "progress": "Downloaded {{downloaded}} / {{total}} MB",
+    "progressBytes": "Downloaded {{downloaded}} MB",
+    "downloadFailed": "Downloading the update failed",
+    "installFailed": "Installation failed",
+    "checkFailed": "Checking for updates failed",
+    "later": "Later",
+    "restart": "Restart to update",
+    "retry": "Retry",
+    "updateAndRestart": "Update and restart",
+    "checking": "Checking…",
+    "check": "Check for updates",
+    "offeredFile": "The verified new version was saved to {{path}}; replace the program file with it."
+  },
+  "about": {
+    "fullName": "Full name",
+    "version": "Version",
+    "updates": "Software update",
+    "edition": "Edition",
+    "desktop": "Desktop"
   }
 };
 

@@ -120,6 +120,17 @@ const messages: DocumentsMessages = {
     "desc": "これらのドキュメントには前回の終了時に保存されていない変更がありました。復元すると編集を続けて保存できます。",
     "restore": "復元",
   },
+  "quitDirtyTitle": "未保存のドキュメントが {{count}} 件あります",
+  "quitDirtyDesc": "次の変更はまだディスクに書き込まれていません：",
+  "quitNeverSaved": "（一度もディスクに保存されていません）",
+  "quitDirtyDiscardWarning": "うち {{count}} 件は一度も保存されていないため、破棄すると元に戻せません。",
+  "quitDirtyDiscard": "変更を破棄",
+  "quitDirtySaveAll": "すべて保存",
+  "quitDirtySaveFailedTitle": "一部のドキュメントを保存できませんでした",
+  "quitDirtySaveFailed": "次のドキュメントを保存できなかったため、終了を取り消しました：{{names}}",
+  "quitKeptUntitled": "保存先を選ばなかった下書き {{count}} 件を残しました。次回の起動時に未保存の状態で戻ります",
+  "discardIndexFailedTitle": "変更を破棄できませんでした",
+  "discardIndexFailedDesc": "ドキュメント一覧を更新できなかったため、下書きを残して終了を取り消しました。",
 };
 
 export default messages;

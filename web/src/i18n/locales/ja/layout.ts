@@ -15,8 +15,51 @@ const messages: LayoutMessages = {
     "unknownError": "不明なエラーが発生しました"
   },
   "menu": {
+    "about": "このアプリについて",
     "writingAidTypewriter": "タイプライタースクロール",
     "writingAidFocus": "フォーカスモード"
+  },
+  "closeAsk": {
+    "title": "ウィンドウを閉じる",
+    "desc": "ウィンドウを閉じたときの動作を選んでください。選択は記憶され、「設定 → システム連携」で変更できます。",
+    "remember": "選択を記憶する",
+    "tray": "トレイに最小化",
+    "quit": "アプリを終了"
+  },
+  "update": {
+    "toastTitle": "新しいバージョン v{{version}} があります",
+    "toastBody": "更新ダイアログを開くと更新して再起動できます",
+    "toastAction": "更新を見る",
+    "buttonAvailable": "v{{version}} に更新できます",
+    "buttonDownloading": "更新中 {{percent}}%",
+    "buttonDownloadingBytes": "更新中 {{mb}} MB",
+    "buttonRestart": "再起動して更新",
+    "buttonError": "更新エラー",
+    "dialogTitle": "アプリの更新",
+    "newVersion": "新しいバージョン v{{version}}",
+    "currentVersion": "現在のバージョン v{{version}}",
+    "notesTitle": "更新内容",
+    "noNotes": "この更新には説明がありません",
+    "upToDate": "最新バージョンです",
+    "progress": "{{downloaded}} / {{total}} MB をダウンロード済み",
+    "progressBytes": "{{downloaded}} MB をダウンロード済み",
+    "downloadFailed": "更新のダウンロードに失敗しました",
+    "installFailed": "インストールに失敗しました",
+    "checkFailed": "更新の確認に失敗しました",
+    "later": "後で",
+    "restart": "再起動して更新",
+    "retry": "再試行",
+    "updateAndRestart": "更新して再起動",
+    "checking": "確認中…",
+    "check": "更新を確認",
+    "offeredFile": "検証済みの新しいバージョンを {{path}} に保存しました。これでプログラムファイルを置き換えてください。"
+  },
+  "about": {
+    "fullName": "正式名称",
+    "version": "バージョン",
+    "updates": "ソフトウェア更新",
+    "edition": "形態",
+    "desktop": "デスクトップ版"
   }
 };
 

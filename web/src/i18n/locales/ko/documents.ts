@@ -120,6 +120,17 @@ const messages: DocumentsMessages = {
     "desc": "지난번 종료 시 이 문서들에 저장되지 않은 변경 사항이 있었습니다. 복원하면 계속 편집하고 저장할 수 있습니다.",
     "restore": "복원",
   },
+  "quitDirtyTitle": "저장되지 않은 문서가 {{count}}개 있습니다",
+  "quitDirtyDesc": "다음 변경 사항이 아직 디스크에 기록되지 않았습니다:",
+  "quitNeverSaved": " (디스크에 저장된 적 없음)",
+  "quitDirtyDiscardWarning": "그중 {{count}}개는 디스크에 저장된 적이 없어 버리면 되찾을 수 없습니다.",
+  "quitDirtyDiscard": "변경 사항 버리기",
+  "quitDirtySaveAll": "모두 저장",
+  "quitDirtySaveFailedTitle": "일부 문서를 저장하지 못했습니다",
+  "quitDirtySaveFailed": "다음 문서를 저장하지 못해 종료를 취소했습니다: {{names}}",
+  "quitKeptUntitled": "저장 위치를 고르지 않은 초안 {{count}}개를 남겼습니다. 다음 실행 때 저장되지 않은 상태로 돌아옵니다",
+  "discardIndexFailedTitle": "변경 사항을 버리지 못했습니다",
+  "discardIndexFailedDesc": "문서 목록을 갱신하지 못해 초안을 남기고 종료를 취소했습니다.",
 };
 
 export default messages;

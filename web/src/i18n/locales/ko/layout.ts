@@ -15,8 +15,51 @@ const messages: LayoutMessages = {
     "unknownError": "알 수 없는 오류가 발생했습니다"
   },
   "menu": {
+    "about": "정보",
     "writingAidTypewriter": "타자기 스크롤",
     "writingAidFocus": "포커스 모드"
+  },
+  "closeAsk": {
+    "title": "창 닫기",
+    "desc": "창을 닫을 때 어떻게 할까요? 선택은 기억되며 「설정 → 시스템 통합」에서 바꿀 수 있습니다.",
+    "remember": "내 선택 기억하기",
+    "tray": "트레이로 최소화",
+    "quit": "앱 종료"
+  },
+  "update": {
+    "toastTitle": "새 버전 v{{version}}이(가) 있습니다",
+    "toastBody": "업데이트 창을 열면 업데이트 후 다시 시작합니다",
+    "toastAction": "업데이트 보기",
+    "buttonAvailable": "v{{version}}(으)로 업데이트",
+    "buttonDownloading": "업데이트 중 {{percent}}%",
+    "buttonDownloadingBytes": "업데이트 중 {{mb}} MB",
+    "buttonRestart": "다시 시작하여 업데이트",
+    "buttonError": "업데이트 오류",
+    "dialogTitle": "앱 업데이트",
+    "newVersion": "새 버전 v{{version}}",
+    "currentVersion": "현재 버전 v{{version}}",
+    "notesTitle": "업데이트 내용",
+    "noNotes": "이번 업데이트에는 설명이 없습니다",
+    "upToDate": "최신 버전입니다",
+    "progress": "{{downloaded}} / {{total}} MB 다운로드됨",
+    "progressBytes": "{{downloaded}} MB 다운로드됨",
+    "downloadFailed": "업데이트 다운로드에 실패했습니다",
+    "installFailed": "설치에 실패했습니다",
+    "checkFailed": "업데이트 확인에 실패했습니다",
+    "later": "나중에",
+    "restart": "다시 시작하여 업데이트",
+    "retry": "다시 시도",
+    "updateAndRestart": "업데이트 후 다시 시작",
+    "checking": "확인 중…",
+    "check": "업데이트 확인",
+    "offeredFile": "검증된 새 버전을 {{path}}에 저장했습니다. 이 파일로 프로그램 파일을 바꾸세요."
+  },
+  "about": {
+    "fullName": "정식 이름",
+    "version": "버전",
+    "updates": "소프트웨어 업데이트",
+    "edition": "형태",
+    "desktop": "데스크톱 버전"
   }
 };
 

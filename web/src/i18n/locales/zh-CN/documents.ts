@@ -120,6 +120,17 @@ const messages = {
     "desc": "这些文档在上次退出前还有未保存的改动。恢复后可以继续编辑并保存。",
     "restore": "恢复",
   },
+  "quitDirtyTitle": "有 {{count}} 篇文档尚未保存",
+  "quitDirtyDesc": "以下改动尚未写入磁盘：",
+  "quitNeverSaved": "（从未保存到磁盘）",
+  "quitDirtyDiscardWarning": "其中 {{count}} 篇从未保存到磁盘，放弃后将无法找回。",
+  "quitDirtyDiscard": "放弃更改",
+  "quitDirtySaveAll": "全部保存",
+  "quitDirtySaveFailedTitle": "部分文档未能保存",
+  "quitDirtySaveFailed": "以下文档未能保存，已取消本次退出：{{names}}",
+  "quitKeptUntitled": "已保留 {{count}} 篇没有选择存放位置的草稿，下次启动时以未保存状态恢复",
+  "discardIndexFailedTitle": "未能放弃更改",
+  "discardIndexFailedDesc": "文档列表未能更新，草稿已保留，已取消本次退出。",
 };
 
 export type DocumentsMessages = typeof messages;

@@ -120,6 +120,17 @@ const messages: DocumentsMessages = {
     "desc": "這些文件在上次結束前還有未儲存的變更。還原後可以繼續編輯並儲存。",
     "restore": "還原",
   },
+  "quitDirtyTitle": "有 {{count}} 篇文件尚未儲存",
+  "quitDirtyDesc": "以下變更尚未寫入磁碟：",
+  "quitNeverSaved": "（從未儲存到磁碟）",
+  "quitDirtyDiscardWarning": "其中 {{count}} 篇從未儲存到磁碟，放棄後將無法找回。",
+  "quitDirtyDiscard": "放棄變更",
+  "quitDirtySaveAll": "全部儲存",
+  "quitDirtySaveFailedTitle": "部分文件未能儲存",
+  "quitDirtySaveFailed": "以下文件未能儲存，已取消本次結束：{{names}}",
+  "quitKeptUntitled": "已保留 {{count}} 篇沒有選擇存放位置的草稿，下次啟動時以未儲存狀態還原",
+  "discardIndexFailedTitle": "未能放棄變更",
+  "discardIndexFailedDesc": "文件清單未能更新，草稿已保留，已取消本次結束。",
 };
 
 export default messages;
