@@ -100,6 +100,7 @@ const participation = createParticipation({
     markdown: (id) => manager().getCurrentMarkdown(id),
     isDirty: () => manager().isEditorDirty(),
     runPersistence: (id, job) => manager().runPersistence(id, job),
+    requestSave: async (id) => (await manager().requestSave(id)) === true,
   },
   flushMirror: flushDraftMirror,
   suspendWrites,

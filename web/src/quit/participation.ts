@@ -28,6 +28,8 @@ export interface EditorAccess {
   markdown(id: string): string | null;
   isDirty(): boolean;
   runPersistence<T>(id: string, job: () => Promise<T>): Promise<T>;
+  /** Saves the shown document through the editor, which then knows it is saved. */
+  requestSave(id: string): Promise<boolean>;
 }
 
 export interface ParticipationDeps {
@@ -203,13 +205,20 @@ export function createParticipation(deps: ParticipationDeps) {
 
   /** Writes one draft to its file; an answer of false leaves the id failed. */
   async function saveOne(id: string, content: string): Promise<boolean> {
-    return editor.runPersistence(id, async () => {
-      if (drafts.getDraft(id)?.content !== content) return false;
-      const shown = shownDocId() === id ? editor.markdown(id) : null;
-      if (shown !== null && shown !== content) {
-        stash(id, shown);
+    if (shownDocId() === id) {
+      const shown = editor.markdown(id);
+      if (shown !== content) {
+        if (shown !== null) stash(id, shown);
         return false;
       }
+      // The editor writes what it shows and knows it saved it; the pause held
+      // since the settle would hold that write back. Settling again takes a
+      // new pause.
+      releaseHeld();
+      return editor.requestSave(id);
+    }
+    return editor.runPersistence(id, async () => {
+      if (drafts.getDraft(id)?.content !== content) return false;
       const stored = await deps.store.getDocumentContent(id);
       if (stored !== content) await deps.store.setDocumentContent(id, content);
       return true;
