@@ -127,39 +127,39 @@ function files(home) {
   return { a, b };
 }
 
-test("save all from a third window writes every file from the window that holds it", async () => {
-  const home = makeHome();
-  const { a, b } = files(home);
-  const world = await threeWindows(home, a, b);
-  try {
-    await askToQuit(world.driver, world.w2);
-    await answerQuitDialog(world.driver, "quit-save-all");
-    assert.ok(await exitedOnItsOwn(home), "the program ended after everything was saved");
-    assert.match(readFileSync(a, "utf8"), /^# A\n\nedited in main\n?$/);
-    assert.match(readFileSync(b, "utf8"), /^# B\n\nedited in w-1\n?$/);
-    assert.deepEqual(mirrorOnDisk(home), []);
-  } finally {
-    await world.program.stop();
-    cleanup(home);
-  }
-});
+const choices = [
+  {
+    name: "save all from a third window writes every file from the window that holds it",
+    button: "quit-save-all",
+    a: /^# A\n\nedited in main\n?$/,
+    b: /^# B\n\nedited in w-1\n?$/,
+  },
+  {
+    name: "discard from a third window leaves every file as it was and the drafts gone",
+    button: "quit-discard",
+    a: /^# A\n$/,
+    b: /^# B\n$/,
+  },
+];
 
-test("discard from a third window leaves every file as it was and the drafts gone", async () => {
-  const home = makeHome();
-  const { a, b } = files(home);
-  const world = await threeWindows(home, a, b);
-  try {
-    await askToQuit(world.driver, world.w2);
-    await answerQuitDialog(world.driver, "quit-discard");
-    assert.ok(await exitedOnItsOwn(home), "the program ended after the drafts were discarded");
-    assert.equal(readFileSync(a, "utf8"), "# A\n");
-    assert.equal(readFileSync(b, "utf8"), "# B\n");
-    assert.deepEqual(mirrorOnDisk(home), []);
-  } finally {
-    await world.program.stop();
-    cleanup(home);
-  }
-});
+for (const choice of choices) {
+  test(choice.name, async () => {
+    const home = makeHome();
+    const { a, b } = files(home);
+    const world = await threeWindows(home, a, b);
+    try {
+      await askToQuit(world.driver, world.w2);
+      await answerQuitDialog(world.driver, choice.button);
+      assert.ok(await exitedOnItsOwn(home), "the program ended once every window was done");
+      assert.match(readFileSync(a, "utf8"), choice.a);
+      assert.match(readFileSync(b, "utf8"), choice.b);
+      assert.deepEqual(mirrorOnDisk(home), []);
+    } finally {
+      await world.program.stop();
+      cleanup(home);
+    }
+  });
+}
 
 test("a window whose page is killed mid-round does not keep the quit from ending", async () => {
   const home = makeHome();

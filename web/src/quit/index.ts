@@ -225,7 +225,10 @@ export function startQuitCoordination(): Promise<void> {
     handleCloseRequest: services.handleCloseRequest,
     settleLocal: participation.settleLocal,
     executeLocal: participation.executeLocal,
-    abort: participation.abort,
+    abort: (resolved) => {
+      participation.abort(resolved);
+      void services.roundEnded();
+    },
     ackSettle: ackQuitSettle,
     ackExecute: ackQuitExecute,
   }).catch((e) => console.warn("[quit] 退出协调监听未能登记:", e));

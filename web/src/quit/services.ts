@@ -46,7 +46,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
     return () => void cleanups.delete(entry);
   }
 
-  async function finishAttempt(ended: boolean): Promise<void> {
+  async function runCleanups(ended: boolean): Promise<void> {
     for (const entry of [...cleanups]) {
       cleanups.delete(entry);
       if (entry.onlyOnFailure && ended) continue;
@@ -56,6 +56,10 @@ export function createQuitServices(deps: QuitServicesDeps) {
         console.warn("[quit] 退出后清理失败:", e);
       }
     }
+  }
+
+  async function finishAttempt(ended: boolean): Promise<void> {
+    await runCleanups(ended);
     busy = false;
     const next = deferred;
     deferred = null;
@@ -133,6 +137,10 @@ export function createQuitServices(deps: QuitServicesDeps) {
     requestQuit,
     handleCloseRequest,
     isBusy: () => busy,
+    /** A round another window ran has ended and this window goes on: its cleanups run now. */
+    async roundEnded(): Promise<void> {
+      if (!busy) await runCleanups(false);
+    },
     setCloseChoiceProvider(provider: () => Promise<CloseChoice>): () => void {
       closeChoiceProvider = provider;
       return () => {

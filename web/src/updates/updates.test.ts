@@ -38,19 +38,14 @@ function world(options: { reports?: boolean; found?: FoundUpdate | null | Error 
         storage,
         updater,
         loadTelemetry: async () =>
-          createTelemetrySender({
+          senderOver(
             storage,
-            invoke: async (cmd, args) => {
+            async (cmd, args) => {
               invokes.push([cmd, args]);
               return cmd === "update_telemetry_endpoint" ? "https://u.example.org/api/telemetry/update" : null;
             },
             allowed,
-            now: () => Date.now(),
-            newId: () => "0f8fad5b-d9cb-469f-a165-70867728950e",
-            app: "ravlo-md",
-            version: "1.0.5",
-            platform: "windows-x86_64",
-          }),
+          ),
         telemetryAllowed: allowed,
         onStateChanged: () => () => undefined,
         requestQuit: async (o) => void (await o.exitAction?.()),
@@ -71,6 +66,19 @@ function world(options: { reports?: boolean; found?: FoundUpdate | null | Error 
     make,
     setFound: (next: FoundUpdate | null | Error) => (found = next),
   };
+}
+
+function senderOver(storage: ReturnType<typeof createPageStorage>, invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>, allowed: () => boolean) {
+  return createTelemetrySender({
+    storage,
+    invoke,
+    allowed,
+    now: () => Date.now(),
+    newId: () => "0f8fad5b-d9cb-469f-a165-70867728950e",
+    app: "ravlo-md",
+    version: "1.0.5",
+    platform: "windows-x86_64",
+  });
 }
 
 const update = (version: string): FoundUpdate => ({ handle: 7, version, currentVersion: "1.0.5", date: null, notes: "notes" });
@@ -211,16 +219,11 @@ describe("update events", () => {
     expect(w.backing.getItem(UPDATE_KEYS.installId)).toBe("0f8fad5b-d9cb-469f-a165-70867728950e");
 
     const posts: unknown[] = [];
-    const sender = createTelemetrySender({
-      storage: createPageStorage(() => new MemoryStorage()),
-      invoke: async (cmd, args) => (cmd === "update_telemetry_endpoint" ? "e" : void posts.push(args)),
-      allowed: () => true,
-      now: () => Date.now(),
-      newId: () => "0f8fad5b-d9cb-469f-a165-70867728950e",
-      app: "ravlo-md",
-      version: "1.0.5",
-      platform: "windows-x86_64",
-    });
+    const sender = senderOver(
+      createPageStorage(() => new MemoryStorage()),
+      async (cmd, args) => (cmd === "update_telemetry_endpoint" ? "e" : void posts.push(args)),
+      () => true,
+    );
     await sender.send("check_fail", { errorCode: "x" });
     await sender.send("check_fail", { errorCode: "y" });
     expect(posts).toHaveLength(1);
