@@ -218,8 +218,8 @@ bool QuitRounds::open_round(host::App& app, RoundKind kind, const std::string& o
     round.answer = std::move(answer);
     round_ = std::move(round);
   }
-  uint64_t timer =
-      app.runtime().after(deadline_, [this, &app, id] { app.run_on_main([this, &app, id] { expire(app, id); }); });
+  uint64_t timer = app.runtime().after(kind == RoundKind::Settle ? settle_deadline_ : execute_deadline_,
+                                       [this, &app, id] { app.run_on_main([this, &app, id] { expire(app, id); }); });
   auto lock = base::lock_or_none(round_mu_);
   if (lock && round_ && round_->id == id) round_->timer = timer;
   return true;

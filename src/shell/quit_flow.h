@@ -24,8 +24,11 @@
 #include "base/json.h"
 #include "host/host.h"
 
-// How long a round waits for a window that has not answered.
-inline constexpr std::chrono::milliseconds kQuitRoundDeadline{10000};
+// How long a round waits for a window that has not answered. Settling is
+// quick work of the page; carrying out "save" may wait for the user to pick
+// a location for a new document in that window, so it gets longer.
+inline constexpr std::chrono::milliseconds kSettleRoundDeadline{10000};
+inline constexpr std::chrono::milliseconds kExecuteRoundDeadline{120000};
 
 inline constexpr const char* kQuitInProgress = "退出协调已在进行中";
 inline constexpr const char* kQuitInterrupted = "退出协调被中断";
@@ -51,7 +54,9 @@ struct QuitReply {
 // Two locks, never held together.
 class QuitRounds {
  public:
-  explicit QuitRounds(std::chrono::milliseconds deadline = kQuitRoundDeadline) : deadline_(deadline) {}
+  explicit QuitRounds(std::chrono::milliseconds settle_deadline = kSettleRoundDeadline,
+                      std::chrono::milliseconds execute_deadline = kExecuteRoundDeadline)
+      : settle_deadline_(settle_deadline), execute_deadline_(execute_deadline) {}
 
   // The command bodies. Each answers through `answer`; prepare and execute
   // answer when their round completes.
@@ -104,7 +109,8 @@ class QuitRounds {
   // when that was the last one.
   void answer_for(host::App& app, RoundKind kind, QuitReply reply, bool any_kind);
 
-  std::chrono::milliseconds deadline_;
+  std::chrono::milliseconds settle_deadline_;
+  std::chrono::milliseconds execute_deadline_;
   std::mutex session_mu_;
   std::optional<Session> session_;
   std::mutex round_mu_;

@@ -57,7 +57,7 @@ struct QuitRoundsTest : testing::Test {
     host::Builder b;
     (void)b.manage(std::make_shared<WindowRouter>());
     (void)b.manage(std::make_shared<DocLeases>());
-    (void)b.manage(std::make_shared<QuitRounds>(deadline));
+    (void)b.manage(std::make_shared<QuitRounds>(deadline, deadline));
     b.invoke_handler(&bridge::invoke_dispatcher);
     app = make_app_with_windows(std::move(b), labels);
   }
