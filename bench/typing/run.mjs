@@ -1,8 +1,11 @@
 // Typing benchmark in the real program (WebKitGTK through WebDriver, under
 // Xvfb): the time from a key event to the next painted frame while typing
 // into an empty document and into a generated 5,000-paragraph one (median and
-// 95th percentile, and their ratio), and the time from handing the program a
-// 200 KB and a 1 MB document to the first editable frame.
+// 95th percentile, and their ratio), the time from handing the program a
+// 200 KB and a 1 MB document to the first editable frame, and for a document
+// with 50 diagrams and 200 formulas the time to its first rendered screen
+// (blocks further down render as they come near) and the typing latency in
+// it beside the empty document.
 //
 // Run (after ./scripts/build.sh):
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys]
@@ -32,6 +35,21 @@ function ofSize(bytes) {
   return text;
 }
 
+// 50 sections, each with a diagram, two display and two inline formulas.
+function richDocument() {
+  const out = [];
+  for (let i = 0; i < 50; i++) {
+    out.push(
+      `## Section ${i}`,
+      `Inline $a_${i}^2 + b^2 = c^2$ and $\\sum_{k=0}^{${i}} k$ in text.`,
+      "```mermaid\n" + `graph TD\n  A${i}[Start ${i}] --> B${i}{Check}\n  B${i} -->|yes| C${i}[Done]\n  B${i} -->|no| A${i}` + "\n```",
+      `$$\n\\int_0^{${i + 1}} x^2 \\, dx = \\frac{${i + 1}^3}{3}\n$$`,
+      `$$\n\\begin{pmatrix} ${i} & 1 \\\\ 0 & ${i} \\end{pmatrix}\n$$`,
+    );
+  }
+  return out.join("\n\n") + "\n";
+}
+
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -58,7 +76,12 @@ async function focusEnd(driver) {
   `);
 }
 
-async function typingLatency(home, file) {
+// Waits until no diagram near the visible area is still waiting to render.
+const RICH_SETTLED = `
+  const near = (el) => { const r = el.getBoundingClientRect(); return r.bottom > -600 && r.top < innerHeight + 600; };
+  return ![...document.querySelectorAll('.mermaid-svg-container[data-editor-placeholder]')].some(near);`;
+
+async function typingLatency(home, file, settledScript = null) {
   const { driver, stop } = await startProgram({ home, args: [file] });
   try {
     await waitForHost(driver);
@@ -68,6 +91,11 @@ async function typingLatency(home, file) {
     // Warm-up keys first (code paths compiled, lazy modules loaded), then the measured ones.
     for (let i = 0; i < 30; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
     await new Promise((r) => setTimeout(r, 1000));
+    // Blocks that came into view render first; the keys measure typing, not rendering.
+    if (settledScript) {
+      await driver.wait(async () => driver.executeScript(settledScript), 60000);
+      await new Promise((r) => setTimeout(r, 1000));
+    }
     await driver.executeScript(INSTALL_PROBE);
     for (let i = 0; i < KEYS; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
     await new Promise((r) => setTimeout(r, 500));
@@ -96,6 +124,32 @@ async function timeToEditable(home, env, driver, file) {
      };
      check();`,
     before,
+  );
+}
+
+// From handing over a document to the first frame showing a rendered diagram and formula.
+async function timeToFirstRender(env, driver, file) {
+  await driver.executeAsyncScript(`
+    const done = arguments[arguments.length - 1];
+    window.__opened = null;
+    window.__RAVLO_HOST__.listen("open-markdown-files", () => { window.__opened = performance.now(); }).then(() => done());
+  `);
+  const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
+  if (handed.status !== 0) throw new Error(`second start failed: ${handed.stderr}`);
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const check = () => {
+       const diagram = document.querySelector('.ProseMirror section[data-editor="mermaid"] .mermaid-svg-container svg');
+       const formula = document.querySelector('.ProseMirror [data-editor="math-block"] mjx-container svg');
+       if (window.__opened !== null && diagram && formula) {
+         requestAnimationFrame(() => setTimeout(() => done({
+           ms: performance.now() - window.__opened,
+           diagrams: document.querySelectorAll('.ProseMirror .mermaid-svg-container svg').length,
+           formulas: document.querySelectorAll('.ProseMirror mjx-container').length,
+         }), 0));
+       } else setTimeout(check, 5);
+     };
+     check();`,
   );
 }
 
@@ -128,6 +182,21 @@ try {
   } finally {
     await stop();
   }
+
+  const rich = join(home, "rich.md");
+  writeFileSync(rich, richDocument());
+  const first = await startProgram({ home, args: [empty] });
+  try {
+    await waitForHost(first.driver);
+    await first.driver.wait(async () => first.driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"]')`), 60000);
+    const r = await timeToFirstRender(first.env, first.driver, rich);
+    console.log(`first render, 50 diagrams + 200 formulas: ${ms(r.ms)}  (rendered then: ${r.diagrams} diagrams, ${r.formulas} formulas)`);
+  } finally {
+    await first.stop();
+  }
+  const typingRich = await typingLatency(home, rich, RICH_SETTLED);
+  console.log(`key to next frame, 50 diagrams + 200 formulas: median ${ms(typingRich.median)}  p95 ${ms(typingRich.p95)}  (n=${typingRich.n})`);
+  console.log(`ratio rich/empty:                        median ${(typingRich.median / small.median).toFixed(2)}x  p95 ${(typingRich.p95 / small.p95).toFixed(2)}x`);
 } finally {
   cleanup(home);
 }

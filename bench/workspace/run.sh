@@ -3,14 +3,19 @@
 # 200 MB) under /tmp, then times a tree scan beside find and a literal and a
 # regular-expression search beside ripgrep with the same options (20 hits
 # per file at most, Markdown files only, the scan's skipped folders left
-# out). Prints the median of several runs of each and the ratios.
+# out). Prints the median of several runs of each and the ratios, then the
+# page's figures in the real program (bench/workspace/page.mjs).
 #
 #   bench/workspace/run.sh [build-dir] [runs]
+#
+# RAVLO_BENCH_TREE names another place for the tree (runs that must not
+# share the default one with others on the machine).
 set -eu
 BUILD=${1:-/tmp/build-bench}
 RUNS=${2:-7}
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-TREE=/tmp/ravlo-bench-tree
+. "$(dirname "$0")/common.sh"
+TREE=${RAVLO_BENCH_TREE:-/tmp/ravlo-bench-tree}
 BIN=$BUILD/ravlo_workspace_bench
 
 if [ ! -x "$BIN" ]; then
@@ -50,12 +55,6 @@ print(f"generated {n} files")
 PY
 fi
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-# Wall time of a shell command in milliseconds.
-time_ms() {
-  s=$(date +%s%N); sh -c "$1" >/dev/null 2>&1 || true; e=$(date +%s%N)
-  echo $(( (e - s) / 1000000 ))
-}
 runs() { i=0; while [ $i -lt "$RUNS" ]; do time_ms "$1"; i=$((i+1)); done | median; }
 ours() { i=0; while [ $i -lt "$RUNS" ]; do "$BIN" "$@" | awk '{print $1}'; i=$((i+1)); done | median; }
 
@@ -72,10 +71,15 @@ re_rg=$(runs "rg -m 20 -g '*.md' -g '*.markdown' --max-depth 25 -n 'needle[0-9]+
 ci_ours=$(ours search "$TREE" NEEDLE42 nocase)
 ci_rg=$(runs "rg -F -i -m 20 -g '*.md' -g '*.markdown' --max-depth 25 -n NEEDLE42 '$TREE'")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 1; printf "%.2f", a / b }'; }
 echo "tree: $TREE ($(find "$TREE" -name '*.md' | wc -l) Markdown files, $(du -sh "$TREE" | cut -f1)), median of $RUNS runs"
 echo "scan (node-limited)   ravlo ${scan_ours} ms   find ${scan_find} ms   ratio $(ratio "$scan_ours" "$scan_find")"
 echo "literal search        ravlo ${lit_ours} ms   rg ${lit_rg} ms   ratio $(ratio "$lit_ours" "$lit_rg")"
 echo "regex search          ravlo ${re_ours} ms   rg ${re_rg} ms   ratio $(ratio "$re_ours" "$re_rg")"
 echo "case-folded literal   ravlo ${ci_ours} ms   rg ${ci_rg} ms   ratio $(ratio "$ci_ours" "$ci_rg")"
 echo "(ravlo times are in-process; find and rg include process start-up)"
+
+# The page's figures in the real program: open to tree shown, keystroke to
+# first results (needs the program built by scripts/build.sh and Xvfb).
+if [ -x "$SRC/build/ravlomd" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1400x1000x24" node "$SRC/bench/workspace/page.mjs" "$RUNS" "$TREE"
+fi

@@ -6,10 +6,12 @@
 // whole components: a link inside an allowed folder that points elsewhere
 // leads nowhere, and "/a/b" never admits "/a/bc".
 #include <map>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
 
+#include "base/descriptors.h"
 #include "base/result.h"
 
 // The canonical form of an absolute path: the real path of its longest
@@ -17,6 +19,34 @@
 // may hold no "." or "..", and its first name must not be a dangling link
 // (writing through one would create its target wherever it points).
 Result<std::string> canonical_path(const std::string& path);
+
+// A page path resolved for one file operation: the folder that holds the
+// entry, opened through descriptors from the granted folder that admits it,
+// and the entry's name in that folder. Operations act on the entry with
+// *at() calls from `folder`, following no link at `name` unless the caller
+// resolved it already, so nothing swapped in between the check and the use
+// leads out of the grant.
+struct ScopedEntry {
+  base::UniqueFd folder;  // O_PATH descriptor
+  std::string name;
+  std::string canonical;  // the entry in canonical form
+};
+
+// Why a path could not be resolved.
+struct ScopeFailure {
+  // Not admitted, or leading out of the grant on the way (a symbolic link
+  // or a mount point where a folder was checked).
+  bool forbidden = false;
+  // Otherwise the system's error number (ENOENT: a folder on the way is
+  // missing).
+  int error = 0;
+};
+
+// How the last component of a path is taken.
+enum class LastComponent {
+  Follow,  // the entry a link there leads to (reading, writing, stat)
+  Keep,    // the entry itself, a link included (removing, renaming)
+};
 
 class FsScope {
  public:
@@ -27,11 +57,32 @@ class FsScope {
   Status<> allow_directory(const std::string& path, bool recursive);
   // True when the path, in canonical form, is an allowed file, an allowed
   // folder, a direct entry of an allowed folder or lies below a recursively
-  // allowed one. A path that cannot be put in canonical form is not allowed.
+  // allowed one, and is not in a location the path guard refuses (a grant of
+  // the home folder does not reach its secret stores). A path that cannot
+  // be put in canonical form is not allowed.
   bool is_allowed(const std::string& path) const;
+  // Whether a path already in canonical form is admitted (text only).
+  bool admits(const std::string& canonical) const;
+  // Whether everything below a canonical folder is admitted: a recursive
+  // grant holds it or a folder above it.
+  bool admits_tree(const std::string& canonical) const;
+
+  // Resolves a page path for an operation. The path must be admitted as
+  // the page sent it; with LastComponent::Keep the entry itself (its folder
+  // in canonical form and its own name) must be admitted as well. The
+  // folder is opened from the granted folder that admits the entry: that
+  // folder following no symbolic link anywhere on its path, the rest below
+  // it by openat2 with RESOLVE_BENEATH, RESOLVE_NO_SYMLINKS and
+  // RESOLVE_NO_XDEV. With `create_folders`, missing folders below the grant
+  // are made on the way with that mode.
+  Result<ScopedEntry, ScopeFailure> resolve(const std::string& path, LastComponent last,
+                                            std::optional<unsigned> create_folders = std::nullopt) const;
 
  private:
-  bool admits(const std::string& canonical) const;
+  bool admits_locked(const std::string& canonical) const;
+  // The granted folder the entry's folder is opened from: the nearest
+  // recursive grant holding it, else that folder itself.
+  std::string anchor_locked(const std::string& folder) const;
 
   mutable std::shared_mutex mu_;
   std::set<std::string> files_;

@@ -15,6 +15,7 @@
 #include "documents/pdf_export.h"
 #include "plugins/app_plugin.h"
 #include "plugins/dialog_plugin.h"
+#include "plugins/drop_path_probe_plugin.h"
 #include "plugins/event_plugin.h"
 #include "plugins/fs_plugin.h"
 #include "plugins/notification_plugin.h"
@@ -40,23 +41,9 @@ host::Plugin placeholder_plugin(std::string name) {
   return p;
 }
 
-// The drop-path probe's plugin. Empty until the probe lands: it only holds
-// its place in the start order; no web view gets a probe yet.
-host::Plugin drop_path_probe_plugin() {
-  host::Plugin p;
-  p.name = "drop-path-probe";
-  return p;
-}
-
-// The paper scheme's handler. Empty until the PDF export lands: nothing is
-// ever staged, so every request answers "paper not found".
-host::SchemeResponse serve_paper_request(host::App&, const host::SchemeRequest&) {
-  host::SchemeResponse res;
-  res.status = 404;
-  res.mime = "text/plain";
-  const std::string body = "paper not found";
-  res.body.assign(body.begin(), body.end());
-  return res;
+// The paper scheme serves the papers staged in the application's hub.
+host::SchemeResponse on_paper_scheme_request(host::App& app, const host::SchemeRequest& request) {
+  return serve_paper_request(app.state<PaperHub>(), request);
 }
 
 // The program file as it was started, read before an update can replace it.
@@ -100,7 +87,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   auto updater = plugins::make_updater_plugins({started_executable(), update_offer_folder()});
   b.plugin(std::move(updater[0]));
   b.plugin(plugins::make_notification_plugin());
-  b.plugin(drop_path_probe_plugin());
+  b.plugin(plugins::make_drop_path_probe_plugin());
   // The framework's own built-in plugins: identity, events, windows, paths.
   b.plugin(plugins::make_app_plugin());
   b.plugin(plugins::make_event_plugin());
@@ -121,7 +108,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<FsScope>()));
 
   b.on_window_event(&on_window_destroyed);
-  b.register_uri_scheme("ravlomd-paper", &serve_paper_request);
+  b.register_uri_scheme("ravlomd-paper", &on_paper_scheme_request);
   b.invoke_handler(&bridge::invoke_dispatcher);
   std::vector<std::string> args = inputs.args;
   b.setup([args](host::App& app) {

@@ -6,12 +6,14 @@
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
+#include "documents/pdf_export.h"
 #include "documents/state_broadcast.h"
 #include "shell/default_app.h"
 #include "shell/quit_flow.h"
 #include "shell/update_telemetry.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
+#include "workspace/entry_commands.h"
 
 namespace bridge {
 
@@ -52,8 +54,9 @@ void run_handler(host::Invocation& call, Answer answer) { respond(call, std::mov
 std::vector<CommandSpec> command_catalogue() {
   std::vector<CommandSpec> all = {
       // Documents and drafts.
-      inline_command("read_draft_mirror", cmd_read_draft_mirror),
-      inline_command("merge_draft_mirror", cmd_merge_draft_mirror),
+      // Handlers whose file work runs on a worker, in arrival order.
+      handler_command("read_draft_mirror", cmd_read_draft_mirror),
+      handler_command("merge_draft_mirror", cmd_merge_draft_mirror),
       handler_command("acquire_doc_lease", run<cmd_acquire_doc_lease>),
       handler_command("release_doc_lease", run<cmd_release_doc_lease>),
       handler_command("add_fs_file_scope",
@@ -68,6 +71,9 @@ std::vector<CommandSpec> command_catalogue() {
       inline_command("ext_data_remove", cmd_ext_data_remove),
       inline_command("ext_data_keys", cmd_ext_data_keys),
       inline_command("ext_data_dir", cmd_ext_data_dir),
+      // Export: the paper printed to PDF from a hidden window; waits up to
+      // 140 seconds, so it runs as a task.
+      task_command("export_pdf", cmd_export_pdf),
       // Application shell.
       handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
       handler_command("new_window", run<cmd_new_window>),
@@ -93,6 +99,7 @@ std::vector<CommandSpec> command_catalogue() {
   // Feature modules that keep their own table of commands join here, one
   // line each.
   append(all, workspace::workspace_commands());
+  append(all, workspace::entry_commands());
   return all;
 }
 

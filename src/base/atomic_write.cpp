@@ -41,23 +41,67 @@ std::pair<std::string, std::string> split_parent(const std::string& path) {
   return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Renames without ever replacing an existing target.
-int rename_no_replace(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+// Renames within one folder without ever replacing an existing target.
+int rename_no_replace_at(int dir_fd, const char* from, const char* to) {
+  if (renameat2(dir_fd, from, dir_fd, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // File systems without the flag: a hard link fails when the name exists.
-  if (link(from, to) != 0) return -1;
-  unlink(from);
+  if (linkat(dir_fd, from, dir_fd, to, 0) != 0) return -1;
+  unlinkat(dir_fd, from, 0);
   return 0;
 }
 
-void sync_folder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_folder(int dir_fd) {
+  // An O_PATH descriptor cannot be flushed; the folder is opened again.
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   // The rename is already done; a folder that cannot be flushed only
   // weakens durability after a power loss.
   (void)fsync(fd);
   close(fd);
+}
+
+// What the entry being replaced is: none when it is missing.
+struct Existing {
+  bool exists = false;
+  mode_t mode = 0;
+};
+
+// The temporary file, the flush and the rename, all in the folder dir_fd.
+Status<> replace_in_folder(int dir_fd, const std::string& name, const std::string& path, const Existing& existing,
+                           const std::function<Status<>(int fd)>& fill, const AtomicWriteOptions& options) {
+  if (existing.exists && options.create_new) return err(io_error("cannot create", path, EEXIST));
+  if (!existing.exists && !options.create) return err(io_error("cannot write", path, ENOENT));
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    temp = "." + name + "." + random_tag() + ".tmp";
+    // A new file gets its mode through open(), where the umask applies.
+    mode_t create_mode = existing.exists ? 0600 : options.mode.value_or(0666);
+    fd = openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create_mode);
+    if (fd < 0 && errno != EEXIST) return err(io_error("cannot create a temporary file beside", path, errno));
+  }
+  if (fd < 0) return err(io_error("cannot create a temporary file beside", path, EEXIST));
+
+  auto fail = [&](std::string message) -> Status<> {
+    if (fd >= 0) close(fd);
+    unlinkat(dir_fd, temp.c_str(), 0);
+    return err(std::move(message));
+  };
+
+  if (existing.exists && fchmod(fd, existing.mode & 07777) != 0)
+    return fail(io_error("cannot set the mode of a temporary file beside", path, errno));
+  if (auto r = fill(fd); !r) return fail("cannot write " + path + ": " + r.error());
+  if (fsync(fd) != 0) return fail(io_error("cannot flush", path, errno));
+  int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return fail(io_error("cannot write", path, errno));
+
+  int renamed = options.create_new ? rename_no_replace_at(dir_fd, temp.c_str(), name.c_str())
+                                   : renameat(dir_fd, temp.c_str(), dir_fd, name.c_str());
+  if (renamed != 0) return fail(io_error(options.create_new ? "cannot create" : "cannot replace", path, errno));
+  sync_folder(dir_fd);
+  return ok();
 }
 
 }  // namespace
@@ -99,61 +143,59 @@ Status<> write_file_atomic(const std::string& path, const std::function<Status<>
   bool exists = stat(path.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return err(io_error("cannot write", path, errno));
   if (exists && S_ISDIR(st.st_mode)) return err(io_error("cannot write", path, EISDIR));
-  if (exists && options.create_new) return err(io_error("cannot create", path, EEXIST));
-  if (!exists && !options.create) return err(io_error("cannot write", path, ENOENT));
-
   auto [folder, name] = split_parent(path);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temp = folder + "/." + name + "." + random_tag() + ".tmp";
-    // A new file gets its mode through open(), where the umask applies.
-    mode_t create_mode = exists ? 0600 : options.mode.value_or(0666);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, create_mode);
-    if (fd < 0 && errno != EEXIST) return err(io_error("cannot create a temporary file beside", path, errno));
-  }
-  if (fd < 0) return err(io_error("cannot create a temporary file beside", path, EEXIST));
-
-  auto fail = [&](std::string message) -> Status<> {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return err(std::move(message));
-  };
-
-  if (exists && fchmod(fd, st.st_mode & 07777) != 0) return fail(io_error("cannot set the mode of", temp, errno));
-  if (auto r = fill(fd); !r) return fail("cannot write " + path + ": " + r.error());
-  if (fsync(fd) != 0) return fail(io_error("cannot flush", path, errno));
-  int closed = close(fd);
-  fd = -1;
-  if (closed != 0) return fail(io_error("cannot write", path, errno));
-
-  int renamed = options.create_new ? rename_no_replace(temp.c_str(), path.c_str()) : rename(temp.c_str(), path.c_str());
-  if (renamed != 0) return fail(io_error(options.create_new ? "cannot create" : "cannot replace", path, errno));
-  sync_folder(folder);
-  return ok();
+  int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return err(io_error("cannot create a temporary file beside", path, errno));
+  auto r = replace_in_folder(dir_fd, name, path, Existing{exists, st.st_mode}, fill, options);
+  close(dir_fd);
+  return r;
 }
 
-Result<std::optional<std::string>> read_file_if_exists(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Status<> write_file_atomic_at(int dir_fd, const std::string& name, const std::string& shown,
+                              const std::function<Status<>(int fd)>& fill, const AtomicWriteOptions& options) {
+  struct stat st {};
+  bool exists = fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return err(io_error("cannot write", shown, errno));
+  if (exists && S_ISDIR(st.st_mode)) return err(io_error("cannot write", shown, EISDIR));
+  if (exists && S_ISLNK(st.st_mode)) return err(io_error("cannot write", shown, ELOOP));
+  if (exists && !S_ISREG(st.st_mode)) return err("cannot write " + shown + ": not a regular file");
+  return replace_in_folder(dir_fd, name, shown, Existing{exists, st.st_mode}, fill, options);
+}
+
+Result<std::string> read_regular_fd(int fd, size_t max_bytes) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return err(os_error_text(errno));
+  if (S_ISDIR(st.st_mode)) return err(os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return err(std::string("not a regular file"));
+  const std::string too_large = "larger than the limit of " + std::to_string(max_bytes) + " bytes";
+  if (static_cast<uint64_t>(st.st_size) > max_bytes) return err(too_large);
+  std::string text;
+  text.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(os_error_text(errno));
+    }
+    if (n == 0) return text;
+    // A file that grows while it is read is held to the same limit.
+    if (text.size() + static_cast<size_t>(n) > max_bytes) return err(too_large);
+    text.append(buf, static_cast<size_t>(n));
+  }
+}
+
+Result<std::optional<std::string>> read_file_if_exists(const std::string& path, size_t max_bytes, bool follow_link) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+  int fd = open(path.c_str(), flags);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return err(os_error_text(errno));
   }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return err(os_error_text(e));
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return std::optional<std::string>(std::move(text));
+  auto text = read_regular_fd(fd, max_bytes);
+  close(fd);
+  if (!text) return err(text.error());
+  return std::optional<std::string>(std::move(*text));
 }
 
 }  // namespace base

@@ -27,15 +27,30 @@ struct AtomicWriteOptions {
 // descriptor. `path` names the file itself, not a symbolic link to it.
 Status<> write_file_atomic(const std::string& path, const std::function<Status<>(int fd)>& fill,
                            const AtomicWriteOptions& options = {});
+// The same for the entry `name` of the folder open as `dir_fd` (which may
+// be an O_PATH descriptor): the temporary file is made in that folder and
+// renamed there, so the file lands where the folder was resolved, whatever
+// is swapped in on the way. A symbolic link or anything but a regular file
+// under the name is refused. `shown` names the target in messages.
+Status<> write_file_atomic_at(int dir_fd, const std::string& name, const std::string& shown,
+                              const std::function<Status<>(int fd)>& fill, const AtomicWriteOptions& options = {});
 
 // Writes all bytes, retrying short writes and interruptions.
 Status<> write_all(int fd, const void* data, size_t size);
 // Copies everything readable from `from` to `to`.
 Status<> copy_fd(int from, int to);
 
-// The whole contents of a file; none when it does not exist (ENOENT or a
-// parent that is not a folder). Other failures carry the system's text.
-Result<std::optional<std::string>> read_file_if_exists(const std::string& path);
+// The whole contents of an open file, which must be a regular file of at
+// most `max_bytes`: a FIFO, a device, a socket or a folder is refused at
+// once, before any read could wait or run without end.
+Result<std::string> read_regular_fd(int fd, size_t max_bytes);
+// Opens `path` for reading without waiting (O_NONBLOCK: a FIFO cannot hold
+// the caller) and reads it with read_regular_fd. None when it does not exist
+// (ENOENT or a parent that is not a folder). With `follow_link` false a
+// symbolic link at the path itself is refused. Other failures carry the
+// system's text.
+Result<std::optional<std::string>> read_file_if_exists(const std::string& path, size_t max_bytes,
+                                                       bool follow_link = true);
 
 // "<what> <path>: <system error text>".
 std::string io_error(const std::string& what, const std::string& path, int error_number);

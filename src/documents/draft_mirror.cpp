@@ -14,10 +14,12 @@
 #include <system_error>
 
 #include "base/atomic_write.h"
+#include "base/bounded_json.h"
 #include "base/lock.h"
 #include "base/log.h"
 #include "base/os_error.h"
 #include "bridge/decode.h"
+#include "host/runtime.h"
 
 namespace fs = std::filesystem;
 
@@ -32,18 +34,24 @@ std::mutex& mirror_lock() {
 
 constexpr const char* kLockFailed = "poisoned lock: another task failed inside";
 
-// The file's whole text; none when it does not exist.
+// Both files are ours alone: they are read only when they are regular files
+// (never a FIFO, a device or a link, which could block or never end) and
+// only up to the size a merge may write.
 Result<std::optional<std::string>> read_if_exists(const fs::path& path) {
-  return base::read_file_if_exists(path.string());
+  return base::read_file_if_exists(path.string(), kDraftMirrorMaxBytes, false);
 }
 
-bool is_json_array(const std::string& text) {
-  Json parsed = Json::parse(text, nullptr, false);
-  return !parsed.is_discarded() && parsed.is_array();
+// The text as a JSON array; none for anything else.
+std::optional<Json> as_json_array(const std::string& text) {
+  auto parsed = base::parse_json_bounded(text, base::JsonLimits{kDraftMirrorMaxBytes});
+  if (!parsed || !parsed->is_array()) return std::nullopt;
+  return std::move(parsed.value());
 }
 
 struct Loaded {
-  std::optional<std::string> text;  // none: no file
+  bool exists = false;  // false: no file
+  // The list the file holds; empty for a file that is not a JSON array.
+  Json list = Json::array();
   // The main file exists and is not a JSON array; it is kept aside before
   // it is replaced.
   bool main_unreadable_as_list = false;
@@ -53,19 +61,41 @@ Result<Loaded> load(const fs::path& dir) {
   Loaded loaded;
   auto tmp = read_if_exists(dir / kDraftMirrorTempFile);
   if (!tmp) return err(tmp.error());
-  auto main = read_if_exists(dir / kDraftMirrorFile);
-  if (tmp->has_value() && is_json_array(**tmp)) {
-    // A write stopped between the temporary file and the rename left the
-    // newer list here.
-    loaded.text = std::move(**tmp);
-    if (main && main->has_value()) loaded.main_unreadable_as_list = !is_json_array(**main);
-    return loaded;
+  if (tmp->has_value()) {
+    if (auto list = as_json_array(**tmp)) {
+      // A write stopped between the temporary file and the rename left the
+      // newer list here.
+      tmp->reset();
+      loaded.exists = true;
+      loaded.list = std::move(*list);
+      auto main = read_if_exists(dir / kDraftMirrorFile);
+      if (main && main->has_value()) loaded.main_unreadable_as_list = !as_json_array(**main);
+      return loaded;
+    }
   }
+  auto main = read_if_exists(dir / kDraftMirrorFile);
   if (!main) return err(main.error());
   if (!main->has_value()) return loaded;
-  loaded.main_unreadable_as_list = !is_json_array(**main);
-  loaded.text = std::move(**main);
+  loaded.exists = true;
+  auto list = as_json_array(**main);
+  loaded.main_unreadable_as_list = !list;
+  if (list) loaded.list = std::move(*list);
   return loaded;
+}
+
+std::vector<MirrorEntry> entries_of(const Json& list) {
+  std::vector<MirrorEntry> out;
+  for (const auto& element : list) {
+    if (!element.is_object()) continue;
+    auto id = element.find("id");
+    auto content = element.find("content");
+    if (id == element.end() || !id->is_string() || content == element.end() || !content->is_string()) continue;
+    MirrorEntry entry{id->get<std::string>(), content->get<std::string>(), std::nullopt};
+    auto hash = element.find("baselineHash");
+    if (hash != element.end() && hash->is_string()) entry.baseline_hash = hash->get<std::string>();
+    out.push_back(std::move(entry));
+  }
+  return out;
 }
 
 Status<> copy_exclusive(const fs::path& from, const fs::path& to) {
@@ -116,7 +146,7 @@ Status<> replace_file(const fs::path& dir, const std::string& text, bool keep_ma
   fs::create_directories(dir, ec);
   if (ec) return err(ec.message());
   fs::path tmp = dir / kDraftMirrorTempFile;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return err(base::os_error_text(errno));
   auto written = base::write_all(fd, text.data(), text.size());
   // The data must be on disk before the rename makes it the mirror.
@@ -173,20 +203,8 @@ Result<MirrorEntry> read_mirror_entry(const Json& value) {
 }
 
 std::vector<MirrorEntry> parse_mirror_entries(const std::string& text) {
-  std::vector<MirrorEntry> out;
-  Json parsed = Json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_array()) return out;
-  for (const auto& element : parsed) {
-    if (!element.is_object()) continue;
-    auto id = element.find("id");
-    auto content = element.find("content");
-    if (id == element.end() || !id->is_string() || content == element.end() || !content->is_string()) continue;
-    MirrorEntry entry{id->get<std::string>(), content->get<std::string>(), std::nullopt};
-    auto hash = element.find("baselineHash");
-    if (hash != element.end() && hash->is_string()) entry.baseline_hash = hash->get<std::string>();
-    out.push_back(std::move(entry));
-  }
-  return out;
+  auto list = as_json_array(text);
+  return list ? entries_of(*list) : std::vector<MirrorEntry>();
 }
 
 Result<std::optional<std::vector<MirrorEntry>>> read_draft_mirror(const std::string& app_data_dir) {
@@ -195,8 +213,8 @@ Result<std::optional<std::vector<MirrorEntry>>> read_draft_mirror(const std::str
   if (!lock) return err(kLockFailed);
   auto loaded = load(app_data_dir);
   if (!loaded) return err(loaded.error());
-  if (!loaded->text) return std::optional<std::vector<MirrorEntry>>();
-  return std::optional<std::vector<MirrorEntry>>(parse_mirror_entries(*loaded->text));
+  if (!loaded->exists) return std::optional<std::vector<MirrorEntry>>();
+  return std::optional<std::vector<MirrorEntry>>(entries_of(loaded->list));
 }
 
 Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<MirrorEntry>& upserts,
@@ -208,7 +226,8 @@ Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<M
   const fs::path dir(app_data_dir);
   auto loaded = load(dir);
   if (!loaded) return err(loaded.error());
-  std::vector<MirrorEntry> list = loaded->text ? parse_mirror_entries(*loaded->text) : std::vector<MirrorEntry>();
+  std::vector<MirrorEntry> list = entries_of(loaded->list);
+  loaded->list = Json();
 
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](const MirrorEntry& e) {
@@ -227,27 +246,59 @@ Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<M
 
   Json array = Json::array();
   for (const auto& e : list) array.push_back(mirror_entry_json(e));
-  return replace_file(dir, array.dump(-1, ' ', false, Json::error_handler_t::replace), loaded->main_unreadable_as_list);
+  std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // Never more than the reader takes: a file it would refuse at the next
+  // start would hide every draft in it.
+  if (text.size() > kDraftMirrorMaxBytes)
+    return err("草稿镜像将超过 " + std::to_string(kDraftMirrorMaxBytes) + " 字节上限，未写入");
+  return replace_file(dir, text, loaded->main_unreadable_as_list);
 }
 
-bridge::Answer cmd_read_draft_mirror(host::App& app, const host::Invocation&) {
-  auto read = read_draft_mirror(app.app_data_dir());
-  if (!read) return err(read.error());
-  if (!read->has_value()) return Json(nullptr);
-  Json out = Json::array();
-  for (const auto& e : **read) out.push_back(mirror_entry_json(e));
-  return out;
+namespace {
+
+// Reads and merges leave the main thread, since a large mirror takes long
+// to read and rewrite, and keep the order in which the windows asked.
+host::SerialQueue& mirror_queue() {
+  static host::SerialQueue queue;
+  return queue;
 }
 
-bridge::Answer cmd_merge_draft_mirror(host::App& app, const host::Invocation& inv) {
+void answer_later(host::App& app, host::Invocation& inv, std::function<bridge::Answer()> work) {
+  mirror_queue().post(app.runtime(), [responder = inv.responder, work = std::move(work)] {
+    bridge::Answer answer = work();
+    if (answer)
+      responder->resolve(std::move(answer.value()));
+    else
+      responder->reject(std::move(answer.error()));
+  });
+}
+
+}  // namespace
+
+void cmd_read_draft_mirror(host::App& app, host::Invocation& inv) {
+  answer_later(app, inv, [dir = app.app_data_dir()]() -> bridge::Answer {
+    auto read = read_draft_mirror(dir);
+    if (!read) return err(read.error());
+    if (!read->has_value()) return Json(nullptr);
+    Json out = Json::array();
+    for (const auto& e : **read) out.push_back(mirror_entry_json(e));
+    return out;
+  });
+}
+
+void cmd_merge_draft_mirror(host::App& app, host::Invocation& inv) {
   bridge::Reader<std::vector<MirrorEntry>> entries = [](const Json& v) {
     return bridge::read_list<MirrorEntry>(v, bridge::Reader<MirrorEntry>(read_mirror_entry));
   };
   auto upserts = bridge::arg(inv, "upserts", entries);
-  if (!upserts) return err(upserts.error());
+  if (!upserts) return inv.responder->reject(upserts.error());
   auto deletes = bridge::text_list_arg(inv, "deletes");
-  if (!deletes) return err(deletes.error());
-  auto merged = merge_draft_mirror(app.app_data_dir(), *upserts, *deletes);
-  if (!merged) return err(merged.error());
-  return Json(nullptr);
+  if (!deletes) return inv.responder->reject(deletes.error());
+  answer_later(
+      app, inv,
+      [dir = app.app_data_dir(), upserts = std::move(*upserts), deletes = std::move(*deletes)]() -> bridge::Answer {
+        auto merged = merge_draft_mirror(dir, upserts, deletes);
+        if (!merged) return err(merged.error());
+        return Json(nullptr);
+      });
 }

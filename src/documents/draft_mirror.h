@@ -2,6 +2,8 @@
 // The draft mirror: one JSON file, "draft-buffer.json" in the application
 // data folder, that holds every window's unsaved drafts so they survive a
 // crash. Reads and read-modify-write merges are serialised process-wide.
+// Only regular files are read (a FIFO, a device or a link under either
+// name is an error at once), up to kDraftMirrorMaxBytes.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct MirrorEntry {
 
 inline constexpr const char* kDraftMirrorFile = "draft-buffer.json";
 inline constexpr const char* kDraftMirrorTempFile = "draft-buffer.json.tmp";
+// Neither file is read past this size, and no merge writes a larger one.
+inline constexpr size_t kDraftMirrorMaxBytes = 256u << 20;
 
 // {id, content, baselineHash}, keys in this order.
 Json mirror_entry_json(const MirrorEntry& entry);
@@ -34,6 +38,7 @@ Result<std::optional<std::vector<MirrorEntry>>> read_draft_mirror(const std::str
 Status<> merge_draft_mirror(const std::string& app_data_dir, const std::vector<MirrorEntry>& upserts,
                             const std::vector<std::string>& deletes);
 
-// Commands, inline: each answers with its result or its error.
-bridge::Answer cmd_read_draft_mirror(host::App& app, const host::Invocation& inv);
-bridge::Answer cmd_merge_draft_mirror(host::App& app, const host::Invocation& inv);
+// Commands: each decodes its arguments within the call and answers from a
+// worker, where the file work runs one command at a time in arrival order.
+void cmd_read_draft_mirror(host::App& app, host::Invocation& inv);
+void cmd_merge_draft_mirror(host::App& app, host::Invocation& inv);

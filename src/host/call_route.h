@@ -19,6 +19,21 @@ std::string command_not_found(std::string_view command);
 // sent it, "plugin:" prefix included.
 std::string command_not_allowed(std::string_view command);
 
+// Limits of one call message from a page: far above any real call (a large
+// document, or an image sent as a list of bytes), and low enough that no
+// message can exhaust the stack or the memory of the process that reads it.
+inline constexpr size_t kCallMessageMaxBytes = 128u << 20;
+inline constexpr size_t kCallArgsMaxDepth = 256;
+
+// A call as the page's bridge sends it: {"cmd": name, "args": {...}}.
+struct CallMessage {
+  std::string command;
+  Json payload = Json::object();
+};
+// Reads a call message within the limits; the refusal is the text the call
+// is answered with.
+Result<CallMessage> parse_call_message(std::string_view text);
+
 void route_call(App& app, const std::vector<Plugin>& plugins, const InvokeHandler& handler, Invocation& inv);
 
 }  // namespace host

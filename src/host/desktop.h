@@ -1,7 +1,8 @@
 #pragma once
-// Desktop services behind the built-in plugins: native dialogs, system
-// notifications and handing addresses to the system. Answers of dialogs come
-// back through callbacks on the main thread.
+// Desktop services behind the built-in plugins and the program: native
+// dialogs, system notifications, handing addresses and files to the system,
+// and the trash. Answers of dialogs come back through callbacks on the main
+// thread.
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,15 @@ class Desktop {
   virtual Status<> open_url(const std::string& url) = 0;
   // Starts a program with an argument vector, never through a shell.
   virtual Status<> spawn(const std::vector<std::string>& argv) = 0;
+  // Shows a local file or folder selected in the file manager. It may wait
+  // for the file manager, so it is called on a worker thread.
+  virtual Status<> reveal_in_file_manager(const std::string& path) = 0;
+  // Opens a local file or folder with the program the system associates
+  // with its type.
+  virtual Status<> open_with_default(const std::string& path) = 0;
+  // Moves the entry `name` of the open folder `dir_fd` (whose absolute path
+  // is `path`) to the user's trash; fails with the errno (host/trash.h).
+  virtual Status<int> trash(int dir_fd, const std::string& name, const std::string& path) = 0;
 };
 
 }  // namespace host

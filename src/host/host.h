@@ -22,6 +22,7 @@ class Window;
 class Runtime;
 class Tray;
 class GlobalShortcuts;
+class AssetScope;
 
 // The theme a window follows; none means the system's.
 enum class Theme { Light, Dark };
@@ -40,6 +41,8 @@ struct Icon {
   uint32_t height = 0;
   std::vector<uint8_t> rgba;
 };
+
+struct WindowEvent;
 
 // Options a window is built with, by the framework's option names.
 struct WindowOptions {
@@ -62,6 +65,15 @@ struct WindowOptions {
   // Whether the page gets the command bridge. Only editor windows do; paper
   // windows of the PDF export load a different scheme and get nothing.
   bool bridge = true;
+  // Whether the page may run scripts.
+  bool javascript = true;
+  // False: the web view shows the page it was opened with and nothing else;
+  // every later navigation and every new window it asks for is refused.
+  bool navigation = true;
+  // Called on the main thread with each page-load event of this window
+  // (started, finished). It lives as long as the window: whatever it holds
+  // is released when the window goes.
+  std::function<void(const WindowEvent&)> on_page_load;
 };
 
 // A window event, delivered to the one window-event hook.
@@ -71,6 +83,41 @@ struct WindowEvent {
   std::string url;  // page loads only
   // Close requests only: set by the hook to keep the window open.
   std::shared_ptr<bool> prevent_close;
+};
+
+// Printing a window's page to a PDF file, without a dialog.
+struct PdfPrintRequest {
+  // Absolute path of the file to write.
+  std::string dest_path;
+  double page_width_mm = 210, page_height_mm = 297;
+  double margin_mm = 0;
+  double scale = 1.0;
+  bool print_backgrounds = true;
+  bool headers_and_footers = false;
+};
+
+// How a print ended, as the engine reported it.
+struct PrintReport {
+  bool printed = false;
+  // Not printed: the engine's error text; empty when it gave no reason.
+  std::string error;
+};
+using PrintDone = std::function<void(PrintReport)>;
+
+// What a web view reports about files dragged onto it and about the
+// messages its page posts on the drop-path channel
+// (`window.__RAVLO_WEB_MESSAGE__.postMessage(text)`). Calls come on the main
+// thread.
+class DropObserver {
+ public:
+  virtual ~DropObserver() = default;
+  // The URI list (text/uri-list) the toolkit delivered for the drag `drag`,
+  // one entry per dragged file. Numbers tell drags of one web view apart.
+  virtual void on_drag_uris(uint64_t drag, std::vector<std::string> uris) = 0;
+  // The drag `drag` was dropped on the web view.
+  virtual void on_drop(uint64_t drag) = 0;
+  // A text the page of the program's own origin posted on the channel.
+  virtual void on_page_message(const std::string& message) = 0;
 };
 
 // A window of the window table. Every operation runs on the main thread.
@@ -108,6 +155,22 @@ class Window {
   virtual Status<> close() = 0;
   // Sends an event to this window's page.
   virtual void emit(const std::string& event, const Json& payload) = 0;
+  // Hands the web view's drag-and-drop reports and drop-path messages to the
+  // observer (replacing an earlier one). A backend whose web views report no
+  // drops refuses.
+  virtual Status<> observe_drops(std::shared_ptr<DropObserver> observer) {
+    (void)observer;
+    return err("this web view reports no drops");
+  }
+  // Prints the page as it stands to a PDF file. `done` is called once, on
+  // the main thread, when the engine has finished; an engine that ends
+  // without answering (its window destroyed meanwhile) releases `done`
+  // uncalled. Refused, with nothing started, by a web view that cannot print.
+  virtual Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) {
+    (void)request;
+    (void)done;
+    return err("this web view cannot print");
+  }
 };
 
 // The one answer channel of a command call. Answers may come from any
@@ -143,7 +206,10 @@ struct SchemeRequest {
 };
 struct SchemeResponse {
   int status = 200;
+  // The content type, parameters included ("text/html; charset=utf-8").
   std::string mime = "text/plain";
+  // Further response headers, by lower-case name.
+  std::vector<std::pair<std::string, std::string>> headers;
   std::vector<uint8_t> body;
 };
 using SchemeHandler = std::function<SchemeResponse(App&, const SchemeRequest&)>;
@@ -311,6 +377,8 @@ class App {
   virtual Tray& tray() = 0;
   // System-wide shortcuts (host/tray.h).
   virtual GlobalShortcuts& shortcuts() = 0;
+  // The local files the asset scheme may serve (host/file_assets.h).
+  virtual AssetScope& asset_scope() = 0;
   // The default window icon of the context, if any.
   const std::optional<Icon>& default_window_icon() const { return context().default_window_icon; }
   // The application data folder ($XDG_DATA_HOME/<identifier>).

@@ -1,6 +1,25 @@
 #include "host/runtime.h"
 
+#include <exception>
+#include <string>
+
+#include "base/log.h"
+
 namespace host {
+
+namespace {
+
+// A throwing job is a bug; it must not end the process. A call it held is
+// still answered when its responder goes.
+void run_logged(const std::function<void()>& job) {
+  try {
+    job();
+  } catch (const std::exception& e) {
+    base::log_line("runtime", std::string("后台任务异常终止: ") + e.what());
+  }
+}
+
+}  // namespace
 
 Runtime::Runtime(unsigned workers) {
   if (workers == 0) workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
@@ -60,7 +79,7 @@ void Runtime::work() {
       fn = std::move(queue_.front());
       queue_.pop_front();
     }
-    fn();
+    run_logged(fn);
   }
 }
 
@@ -85,6 +104,33 @@ void Runtime::tick() {
     lock.unlock();
     spawn(std::move(fn));
     lock.lock();
+  }
+}
+
+void SerialQueue::post(Runtime& runtime, std::function<void()> job) {
+  {
+    std::lock_guard lock(mu_);
+    jobs_.push_back(std::move(job));
+    if (draining_) return;
+    draining_ = true;
+  }
+  runtime.spawn([this] { drain(); });
+}
+
+void SerialQueue::drain() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(mu_);
+      if (jobs_.empty()) {
+        draining_ = false;
+        return;
+      }
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    // Caught here, not by the worker: the jobs after it must still run.
+    run_logged(job);
   }
 }
 

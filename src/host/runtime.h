@@ -46,6 +46,24 @@ class Runtime {
   std::thread timer_thread_;
 };
 
+// Jobs run on a runtime's workers one at a time, in the order they were
+// posted: work that must not be reordered (rewrites of one file from
+// several windows) leaves the main thread without losing its order.
+class SerialQueue {
+ public:
+  SerialQueue() = default;
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+  // Queues the job; a worker of `runtime` runs it after the ones before it.
+  void post(Runtime& runtime, std::function<void()> job);
+
+ private:
+  void drain();
+  std::mutex mu_;
+  std::deque<std::function<void()>> jobs_;
+  bool draining_ = false;
+};
+
 // A value sent once from one thread and received by another.
 template <class T>
 class Oneshot {

@@ -6,13 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
 
 #include "access/fs_scope.h"
 #include "base/atomic_write.h"
-#include "base/path_flavour.h"
+#include "base/descriptors.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
 #include "plugins/plugin_table.h"
@@ -21,96 +18,50 @@ namespace plugins {
 
 namespace {
 
+using base::UniqueFd;
 using bridge::Answer;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr const char* kNoScope = "the file-access scope is not registered";
 
 std::string forbidden(const std::string& path) { return "forbidden path: " + path; }
 
-bool admitted(const FsScope& scope, const std::string& path) {
-  // A NUL would cut the name short on its way to the system; relative
-  // names would depend on the working folder.
-  if (path.empty() || path[0] != '/' || path_flavour::has_control_character(path)) return false;
-  return scope.is_allowed(path);
+// The path argument `key`, resolved in the scope for one operation.
+struct Target {
+  std::string path;  // as the page sent it, for messages
+  ScopedEntry entry;
+};
+
+std::string failure_text(const ScopeFailure& f, const std::string& what, const std::string& path) {
+  return f.forbidden ? forbidden(path) : base::io_error(what, path, f.error);
 }
 
-// The path argument `key`, once the scope admits it.
-Result<std::string> scoped_path(const FsScope& scope, const host::Invocation& call, std::string_view key) {
+Result<Target> scoped(const FsScope& scope, const host::Invocation& call, std::string_view key, LastComponent last,
+                      const std::string& what, std::optional<unsigned> create_folders = std::nullopt) {
   auto path = bridge::text_arg(call, key);
   if (!path) return err(path.error());
-  if (!admitted(scope, *path)) return err(forbidden(*path));
-  return path;
+  auto entry = scope.resolve(*path, last, create_folders);
+  if (!entry) return err(failure_text(entry.error(), what, *path));
+  return Target{std::move(*path), std::move(entry.value())};
 }
 
-// What an open descriptor really is, by the kernel's account.
-Result<std::string> descriptor_path(int fd) {
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
-  char buf[PATH_MAX + 1];
-  ssize_t n = readlink(link.c_str(), buf, PATH_MAX);
-  if (n < 0) return err(base::io_error("cannot tell which file was opened for", link, errno));
-  return std::string(buf, static_cast<size_t>(n));
-}
-
-// Opens for reading and checks that what was opened still lies in the scope.
-Result<Fd> open_checked(const FsScope& scope, const std::string& path, int flags) {
-  Fd fd(open(path.c_str(), flags | O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return err(base::io_error("cannot open", path, errno));
-  auto real = descriptor_path(fd.get());
-  if (!real) return err(real.error());
-  if (!scope.is_allowed(*real)) return err(forbidden(path));
-  return fd;
-}
-
-Result<std::string> read_all(const FsScope& scope, const std::string& path) {
-  auto fd = open_checked(scope, path, 0);
-  if (!fd) return err(fd.error());
-  struct stat st {};
-  if (fstat(fd->get(), &st) == 0 && S_ISDIR(st.st_mode)) return err(base::io_error("cannot read", path, EISDIR));
-  std::string data;
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = read(fd->get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(base::io_error("cannot read", path, errno));
-    }
-    if (n == 0) return data;
-    data.append(buf, static_cast<size_t>(n));
+// Opens the entry for reading without following a link there (the scope
+// resolved it already; one swapped in since leads nowhere) and without
+// waiting on a FIFO.
+Result<UniqueFd> open_for_reading(const Target& t, int flags = 0) {
+  int fd = ::openat(t.entry.folder.get(), t.entry.name.c_str(), flags | O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) return err(forbidden(t.path));
+    return err(base::io_error("cannot open", t.path, errno));
   }
+  return UniqueFd(fd);
 }
 
-// The file a write lands in: the path itself, or the file a symbolic link at
-// the path leads to (the link stays a link). That file must be in the scope
-// as well.
-Result<std::string> write_target(const FsScope& scope, const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real == nullptr) return err(base::io_error("cannot resolve", path, errno));
-  std::string target(real);
-  std::free(real);
-  if (!scope.is_allowed(target)) return err(forbidden(path));
-  return target;
+Result<std::string> read_all(const Target& t) {
+  auto fd = open_for_reading(t);
+  if (!fd) return err(fd.error());
+  auto data = base::read_regular_fd(fd->get(), kFileReadMaxBytes);
+  if (!data) return err("cannot read " + t.path + ": " + data.error());
+  return data;
 }
 
 Result<uint8_t> read_byte(const Json& v) {
@@ -163,30 +114,6 @@ Result<TreeOptions> read_tree_options(const Json& v) {
   return bridge::read_record<TreeOptions>(v, "FsOptions", fields, false);
 }
 
-Answer write_contents(const FsScope& scope, const std::string& path, std::string_view data,
-                      const WriteOptions& options) {
-  auto target = write_target(scope, path);
-  if (!target) return err(target.error());
-  std::string contents;
-  if (options.append.value_or(false)) {
-    struct stat st {};
-    if (stat(target->c_str(), &st) == 0) {
-      auto old = read_all(scope, *target);
-      if (!old) return err(old.error());
-      contents = std::move(*old);
-    }
-  }
-  contents.append(data);
-  base::AtomicWriteOptions atomic;
-  atomic.create = options.create.value_or(true);
-  atomic.create_new = options.createNew.value_or(false);
-  if (options.mode) atomic.mode = *options.mode;
-  auto r = base::write_file_atomic(
-      *target, [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); }, atomic);
-  if (!r) return err(r.error());
-  return Json(nullptr);
-}
-
 std::optional<double> millis(const struct timespec& t) {
   if (t.tv_sec == 0 && t.tv_nsec == 0) return std::nullopt;
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec / 1000000);
@@ -194,31 +121,96 @@ std::optional<double> millis(const struct timespec& t) {
 
 Json optional_number(std::optional<double> v) { return v ? Json(*v) : Json(nullptr); }
 
-// Every entry a recursive removal would delete must be in the scope: a
-// folder admitted only as a direct entry of a granted folder does not bring
-// its contents along.
-Status<> check_tree(const FsScope& scope, const std::string& root, const std::string& shown) {
-  std::error_code ec;
-  std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::none, ec), end;
-  if (ec) return err(base::io_error("cannot list", shown, ec.value()));
-  for (; it != end; it.increment(ec)) {
-    if (ec) return err(base::io_error("cannot list", shown, ec.value()));
-    if (!scope.is_allowed(it->path().string())) return err(forbidden(shown));
+// The metadata of the entry itself. A link where the scope resolved none
+// was swapped in after the check.
+Result<struct stat> entry_metadata(const Target& t, const std::string& what) {
+  struct stat st {};
+  if (::fstatat(t.entry.folder.get(), t.entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return err(base::io_error(what, t.path, errno));
+  return st;
+}
+
+// Calls `each(name, is_dir)` for the entries of an open folder.
+template <class Each>
+Status<> for_each_entry(int dir_fd, const std::string& shown, Each each) {
+  int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return err(base::io_error("cannot list", shown, errno));
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    int e = errno;
+    ::close(fd);
+    return err(base::io_error("cannot list", shown, e));
   }
-  return ok();
+  Status<> result = ok();
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(dir);
+    if (e == nullptr) {
+      if (errno != 0) result = err(base::io_error("cannot list", shown, errno));
+      break;
+    }
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      result = err(base::io_error("cannot list", shown, errno));
+      break;
+    }
+    result = each(::dirfd(dir), name, S_ISDIR(st.st_mode));
+    if (!result) break;
+  }
+  ::closedir(dir);
+  return result;
+}
+
+Result<UniqueFd> open_subfolder(int dir_fd, const std::string& name, const std::string& shown) {
+  auto fd = base::open_beneath(dir_fd, name, O_RDONLY | O_DIRECTORY);
+  if (!fd) return err(base::io_error("cannot list", shown, fd.error()));
+  return std::move(fd.value());
+}
+
+// Every entry below the folder must be in the scope before a recursive
+// removal starts: a folder admitted only as a direct entry of a granted
+// folder does not bring its contents along. Links are entries like any
+// other; nothing is followed.
+Status<> check_tree(const FsScope& scope, int dir_fd, const std::string& canonical, const std::string& shown) {
+  return for_each_entry(dir_fd, shown, [&](int fd, const std::string& name, bool is_dir) -> Status<> {
+    std::string child = canonical + "/" + name;
+    if (!scope.admits(child)) return err(forbidden(shown));
+    if (!is_dir) return ok();
+    auto sub = open_subfolder(fd, name, shown);
+    if (!sub) return err(sub.error());
+    return check_tree(scope, sub->get(), child, shown);
+  });
+}
+
+Status<> remove_tree(int dir_fd, const std::string& shown) {
+  return for_each_entry(dir_fd, shown, [&](int fd, const std::string& name, bool is_dir) -> Status<> {
+    if (is_dir) {
+      auto sub = open_subfolder(fd, name, shown);
+      if (!sub) return err(sub.error());
+      if (auto r = remove_tree(sub->get(), shown); !r) return r;
+    }
+    if (::unlinkat(fd, name.c_str(), is_dir ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+      return err(base::io_error("cannot remove", shown, errno));
+    return ok();
+  });
 }
 
 // ---- commands ----
 
 Result<std::string> read_file(const FsScope& scope, const host::Invocation& call) {
-  auto path = scoped_path(scope, call, "path");
-  if (!path) return err(path.error());
-  return read_all(scope, *path);
+  auto t = scoped(scope, call, "path", LastComponent::Follow, "cannot open");
+  if (!t) return err(t.error());
+  return read_all(*t);
 }
 
 Answer write_file(const FsScope& scope, const host::Invocation& call, bool text) {
-  auto path = scoped_path(scope, call, "path");
-  if (!path) return err(path.error());
+  // A link at the path leads to the file that is written (the link stays a
+  // link); the scope resolved it, and that file must be in the scope too.
+  auto t = scoped(scope, call, "path", LastComponent::Follow, "cannot write");
+  if (!t) return err(t.error());
   std::string contents;
   if (text) {
     auto data = bridge::text_arg(call, "data");
@@ -231,104 +223,135 @@ Answer write_file(const FsScope& scope, const host::Invocation& call, bool text)
   }
   auto options = bridge::opt_arg<WriteOptions>(call, "options", read_write_options);
   if (!options) return err(options.error());
-  return write_contents(scope, *path, contents, options->value_or(WriteOptions{}));
+  const WriteOptions o = options->value_or(WriteOptions{});
+  if (o.append.value_or(false)) {
+    int fd = ::openat(t->entry.folder.get(), t->entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT)
+      return err(errno == ELOOP ? forbidden(t->path) : base::io_error("cannot read", t->path, errno));
+    if (fd >= 0) {
+      UniqueFd guard(fd);
+      auto old = base::read_regular_fd(fd, kFileReadMaxBytes);
+      if (!old) return err("cannot read " + t->path + ": " + old.error());
+      contents.insert(0, *old);
+    }
+  }
+  base::AtomicWriteOptions atomic;
+  atomic.create = o.create.value_or(true);
+  atomic.create_new = o.createNew.value_or(false);
+  if (o.mode) atomic.mode = *o.mode;
+  auto r = base::write_file_atomic_at(
+      t->entry.folder.get(), t->entry.name, t->path,
+      [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); }, atomic);
+  if (!r) return err(r.error());
+  return Json(nullptr);
 }
 
 Answer exists(const FsScope& scope, const host::Invocation& call) {
-  auto path = scoped_path(scope, call, "path");
+  auto path = bridge::text_arg(call, "path");
   if (!path) return err(path.error());
+  auto entry = scope.resolve(*path, LastComponent::Follow);
+  if (!entry) {
+    const ScopeFailure& f = entry.error();
+    if (!f.forbidden && (f.error == ENOENT || f.error == ENOTDIR)) return Json(false);
+    return err(failure_text(f, "cannot check", *path));
+  }
   struct stat st {};
-  if (stat(path->c_str(), &st) == 0) return Json(true);
-  if (errno == ENOENT || errno == ENOTDIR) return Json(false);
-  return err(base::io_error("cannot check", *path, errno));
+  if (::fstatat(entry->folder.get(), entry->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Json(false);
+    return err(base::io_error("cannot check", *path, errno));
+  }
+  if (S_ISLNK(st.st_mode)) return err(forbidden(*path));
+  return Json(true);
 }
 
 Answer make_dir(const FsScope& scope, const host::Invocation& call) {
-  auto path = scoped_path(scope, call, "path");
-  if (!path) return err(path.error());
   auto options = bridge::opt_arg<TreeOptions>(call, "options", read_tree_options);
   if (!options) return err(options.error());
   TreeOptions o = options->value_or(TreeOptions{});
   mode_t mode = o.mode.value_or(0777);
-  if (!o.recursive.value_or(false)) {
-    if (mkdir(path->c_str(), mode) != 0) return err(base::io_error("cannot create folder", *path, errno));
-    return Json(nullptr);
+  bool recursive = o.recursive.value_or(false);
+  auto t = scoped(scope, call, "path", LastComponent::Follow, "cannot create folder",
+                  recursive ? std::optional<unsigned>(mode) : std::nullopt);
+  if (!t) return err(t.error());
+  if (::mkdirat(t->entry.folder.get(), t->entry.name.c_str(), mode) == 0) return Json(nullptr);
+  int e = errno;
+  if (recursive && e == EEXIST) {
+    auto st = entry_metadata(*t, "cannot create folder");
+    if (st && S_ISDIR(st->st_mode)) return Json(nullptr);
   }
-  std::error_code ec;
-  std::filesystem::create_directories(*path, ec);
-  if (ec) return err(base::io_error("cannot create folder", *path, ec.value()));
-  return Json(nullptr);
+  return err(base::io_error("cannot create folder", t->path, e));
 }
 
 Answer remove_path(const FsScope& scope, const host::Invocation& call) {
-  auto path = scoped_path(scope, call, "path");
-  if (!path) return err(path.error());
   auto options = bridge::opt_arg<TreeOptions>(call, "options", read_tree_options);
   if (!options) return err(options.error());
   bool recursive = options->value_or(TreeOptions{}).recursive.value_or(false);
-  struct stat st {};
-  if (lstat(path->c_str(), &st) != 0) return err(base::io_error("cannot remove", *path, errno));
-  if (!S_ISDIR(st.st_mode)) {
-    if (unlink(path->c_str()) != 0) return err(base::io_error("cannot remove", *path, errno));
-    return Json(nullptr);
+  auto t = scoped(scope, call, "path", LastComponent::Keep, "cannot remove");
+  if (!t) return err(t.error());
+  auto st = entry_metadata(*t, "cannot remove");
+  if (!st) return err(st.error());
+  const int folder = t->entry.folder.get();
+  const char* name = t->entry.name.c_str();
+  if (S_ISDIR(st->st_mode) && recursive) {
+    auto dir = open_subfolder(folder, t->entry.name, t->path);
+    if (!dir) return err(dir.error());
+    if (!scope.admits_tree(t->entry.canonical)) {
+      if (auto r = check_tree(scope, dir->get(), t->entry.canonical, t->path); !r) return err(r.error());
+    }
+    if (auto r = remove_tree(dir->get(), t->path); !r) return err(r.error());
   }
-  if (!recursive) {
-    if (rmdir(path->c_str()) != 0) return err(base::io_error("cannot remove", *path, errno));
-    return Json(nullptr);
-  }
-  if (auto r = check_tree(scope, *path, *path); !r) return err(r.error());
-  std::error_code ec;
-  std::filesystem::remove_all(*path, ec);
-  if (ec) return err(base::io_error("cannot remove", *path, ec.value()));
+  if (::unlinkat(folder, name, S_ISDIR(st->st_mode) ? AT_REMOVEDIR : 0) != 0)
+    return err(base::io_error("cannot remove", t->path, errno));
   return Json(nullptr);
 }
 
 Answer rename_path(const FsScope& scope, const host::Invocation& call) {
-  auto from = scoped_path(scope, call, "oldPath");
+  auto from = scoped(scope, call, "oldPath", LastComponent::Keep, "cannot rename");
   if (!from) return err(from.error());
-  auto to = scoped_path(scope, call, "newPath");
+  auto to = scoped(scope, call, "newPath", LastComponent::Keep, "cannot rename");
   if (!to) return err(to.error());
-  if (rename(from->c_str(), to->c_str()) != 0) return err(base::io_error("cannot rename", *from, errno));
+  if (::renameat(from->entry.folder.get(), from->entry.name.c_str(), to->entry.folder.get(), to->entry.name.c_str()) !=
+      0)
+    return err(base::io_error("cannot rename", from->path, errno));
   return Json(nullptr);
 }
 
 Answer copy_file(const FsScope& scope, const host::Invocation& call) {
-  auto from = scoped_path(scope, call, "fromPath");
+  auto from = scoped(scope, call, "fromPath", LastComponent::Follow, "cannot open");
   if (!from) return err(from.error());
-  auto to = scoped_path(scope, call, "toPath");
+  auto to = scoped(scope, call, "toPath", LastComponent::Follow, "cannot write");
   if (!to) return err(to.error());
-  auto source = open_checked(scope, *from, 0);
+  auto source = open_for_reading(*from);
   if (!source) return err(source.error());
   struct stat st {};
-  if (fstat(source->get(), &st) != 0) return err(base::io_error("cannot copy", *from, errno));
-  if (!S_ISREG(st.st_mode)) return err("cannot copy " + *from + ": not a regular file");
-  auto target = write_target(scope, *to);
-  if (!target) return err(target.error());
+  if (::fstat(source->get(), &st) != 0) return err(base::io_error("cannot copy", from->path, errno));
+  if (!S_ISREG(st.st_mode)) return err("cannot copy " + from->path + ": not a regular file");
   base::AtomicWriteOptions atomic;
   atomic.mode = st.st_mode & 07777;
-  auto r = base::write_file_atomic(
-      *target, [&](int fd) { return base::copy_fd(source->get(), fd); }, atomic);
+  auto r = base::write_file_atomic_at(
+      to->entry.folder.get(), to->entry.name, to->path, [&](int fd) { return base::copy_fd(source->get(), fd); },
+      atomic);
   if (!r) return err(r.error());
   return Json(nullptr);
 }
 
 Answer read_dir(const FsScope& scope, const host::Invocation& call) {
-  auto path = scoped_path(scope, call, "path");
-  if (!path) return err(path.error());
-  auto fd = open_checked(scope, *path, O_DIRECTORY);
+  auto t = scoped(scope, call, "path", LastComponent::Follow, "cannot list");
+  if (!t) return err(t.error());
+  auto fd = open_for_reading(*t, O_DIRECTORY);
   if (!fd) return err(fd.error());
-  DIR* dir = fdopendir(fd->get());
-  if (dir == nullptr) return err(base::io_error("cannot list", *path, errno));
+  DIR* dir = ::fdopendir(fd->get());
+  if (dir == nullptr) return err(base::io_error("cannot list", t->path, errno));
   int dfd = fd->release();
   Json entries = Json::array();
   errno = 0;
-  while (struct dirent* e = readdir(dir)) {
+  while (struct dirent* e = ::readdir(dir)) {
     std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
     unsigned char type = e->d_type;
     if (type == DT_UNKNOWN) {
       struct stat st {};
-      if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
       }
     }
@@ -338,30 +361,31 @@ Answer read_dir(const FsScope& scope, const host::Invocation& call) {
                            {"isSymlink", type == DT_LNK}});
   }
   int read_error = errno;
-  closedir(dir);
-  if (read_error != 0) return err(base::io_error("cannot list", *path, read_error));
+  ::closedir(dir);
+  if (read_error != 0) return err(base::io_error("cannot list", t->path, read_error));
   return entries;
 }
 
 Answer stat_path(const FsScope& scope, const host::Invocation& call) {
-  auto path = scoped_path(scope, call, "path");
-  if (!path) return err(path.error());
-  struct stat st {};
-  if (stat(path->c_str(), &st) != 0) return err(base::io_error("cannot read the metadata of", *path, errno));
-  return Json{{"isFile", S_ISREG(st.st_mode)},
-              {"isDirectory", S_ISDIR(st.st_mode)},
+  auto t = scoped(scope, call, "path", LastComponent::Follow, "cannot read the metadata of");
+  if (!t) return err(t.error());
+  auto st = entry_metadata(*t, "cannot read the metadata of");
+  if (!st) return err(st.error());
+  if (S_ISLNK(st->st_mode)) return err(forbidden(t->path));
+  return Json{{"isFile", S_ISREG(st->st_mode)},
+              {"isDirectory", S_ISDIR(st->st_mode)},
               {"isSymlink", false},
-              {"size", static_cast<uint64_t>(st.st_size)},
-              {"mtime", optional_number(millis(st.st_mtim))},
-              {"atime", optional_number(millis(st.st_atim))},
+              {"size", static_cast<uint64_t>(st->st_size)},
+              {"mtime", optional_number(millis(st->st_mtim))},
+              {"atime", optional_number(millis(st->st_atim))},
               {"birthtime", nullptr},
-              {"readonly", (st.st_mode & 0222) == 0},
-              {"dev", static_cast<uint64_t>(st.st_dev)},
-              {"ino", static_cast<uint64_t>(st.st_ino)},
-              {"mode", static_cast<uint64_t>(st.st_mode)},
-              {"nlink", static_cast<uint64_t>(st.st_nlink)},
-              {"uid", static_cast<uint64_t>(st.st_uid)},
-              {"gid", static_cast<uint64_t>(st.st_gid)}};
+              {"readonly", (st->st_mode & 0222) == 0},
+              {"dev", static_cast<uint64_t>(st->st_dev)},
+              {"ino", static_cast<uint64_t>(st->st_ino)},
+              {"mode", static_cast<uint64_t>(st->st_mode)},
+              {"nlink", static_cast<uint64_t>(st->st_nlink)},
+              {"uid", static_cast<uint64_t>(st->st_uid)},
+              {"gid", static_cast<uint64_t>(st->st_gid)}};
 }
 
 }  // namespace

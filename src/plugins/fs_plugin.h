@@ -1,11 +1,14 @@
 #pragma once
 // The fs plugin: file access for the page, only on paths within the run-time
 // scope. Every path is checked before anything touches it ("forbidden path:
-// <path>" otherwise, with the path as the page sent it); a file that was
-// opened is checked again by what it actually is, so a symbolic link swapped
-// in after the check leads nowhere. Writes replace the file through a
-// temporary file beside it (fsync, rename). The commands run on worker
-// threads, so a large file does not hold up the window.
+// <path>" otherwise, with the path as the page sent it), and every command
+// then acts through descriptors opened from the granted folder that admits
+// the path (FsScope::resolve), so a folder swapped for a symbolic link
+// between the check and the use leads nowhere. Only regular files are read,
+// without waiting on a FIFO and up to kFileReadMaxBytes. Writes replace the
+// file through a temporary file made beside it in the resolved folder
+// (fsync, rename). The commands run on worker threads, so a large file does
+// not hold up the window.
 //
 //   read_file       {path}                              -> raw bytes
 //   read_text_file  {path}                              -> text (the file must be UTF-8)
@@ -24,9 +27,14 @@
 //
 // `open` and `write` (file handles) are not offered: the page writes whole
 // files with write_file.
+#include <cstddef>
+
 #include "host/host.h"
 
 namespace plugins {
+
+// The largest file read_file, read_text_file and an appending write read.
+inline constexpr size_t kFileReadMaxBytes = 64u << 20;
 
 // The scope is the application's managed FsScope (src/access/fs_scope.h), shared
 // with the dialog plugin and the grant commands.

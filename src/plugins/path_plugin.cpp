@@ -27,6 +27,46 @@ std::string join2(const std::string& a, const std::string& b) {
   return a.back() == '/' ? a + b : a + "/" + b;
 }
 
+// Appends b to a in place, as join2 would join them: each part costs its
+// own length, never the length of what was joined before it.
+void append_part(std::string& a, const std::string& b, bool absolute_restarts) {
+  if (b.empty()) return;
+  if (a.empty() || (absolute_restarts && b[0] == '/')) {
+    a = b;
+    return;
+  }
+  if (a.back() != '/') a += '/';
+  a += b;
+}
+
+std::string too_long(size_t bytes) {
+  return "path too long: " + std::to_string(bytes) + " bytes (limit " + std::to_string(kPathTextMaxBytes) + ")";
+}
+
+// The path argument `key`, within the length limit.
+Result<std::string> path_arg(const host::Invocation& call, std::string_view key) {
+  auto path = bridge::text_arg(call, key);
+  if (!path) return err(path.error());
+  if (path->size() > kPathTextMaxBytes) return err(too_long(path->size()));
+  return path;
+}
+
+// The list argument `paths`, within the part and length limits.
+Result<std::vector<std::string>> parts_arg(const host::Invocation& call) {
+  auto value = bridge::arg_value(call, "paths", false);
+  if (!value) return err(value.error());
+  // Counted before the list is decoded, so a huge list costs nothing.
+  if (value.value()->is_array() && value.value()->size() > kPathPartsMax)
+    return err("too many path parts: " + std::to_string(value.value()->size()) + " (limit " +
+               std::to_string(kPathPartsMax) + ")");
+  auto parts = bridge::text_list_arg(call, "paths");
+  if (!parts) return err(parts.error());
+  size_t total = 0;
+  for (const auto& p : *parts) total += p.size() + 1;
+  if (total > kPathTextMaxBytes) return err(too_long(total));
+  return parts;
+}
+
 // The last name of a normalised path, none for "/" and ".".
 std::optional<std::string> last_name(const std::string& path) {
   std::string n = normalize_posix(path);
@@ -55,7 +95,7 @@ Result<std::string> directory_base(host::App& app, const std::string& name) {
 }
 
 Answer basename(host::App&, const host::Invocation& call) {
-  auto path = bridge::text_arg(call, "path");
+  auto path = path_arg(call, "path");
   if (!path) return err(path.error());
   auto ext = bridge::opt_text_arg(call, "ext");
   if (!ext) return err(ext.error());
@@ -68,7 +108,7 @@ Answer basename(host::App&, const host::Invocation& call) {
 }
 
 Answer dirname(host::App&, const host::Invocation& call) {
-  auto path = bridge::text_arg(call, "path");
+  auto path = path_arg(call, "path");
   if (!path) return err(path.error());
   std::string n = normalize_posix(*path);
   if (n == "/" || !last_name(n)) return err("path has no parent: " + *path);
@@ -78,7 +118,7 @@ Answer dirname(host::App&, const host::Invocation& call) {
 }
 
 Answer extname(host::App&, const host::Invocation& call) {
-  auto path = bridge::text_arg(call, "path");
+  auto path = path_arg(call, "path");
   if (!path) return err(path.error());
   auto name = last_name(*path);
   auto dot = name ? name->rfind('.') : std::string::npos;
@@ -89,22 +129,19 @@ Answer extname(host::App&, const host::Invocation& call) {
 }
 
 Answer join(host::App&, const host::Invocation& call) {
-  auto parts = bridge::text_list_arg(call, "paths");
+  auto parts = parts_arg(call);
   if (!parts) return err(parts.error());
   std::string out;
-  for (const auto& p : *parts) {
-    if (p.empty()) continue;
-    out = out.empty() ? p : (out.back() == '/' ? out + p : out + "/" + p);
-  }
+  for (const auto& p : *parts) append_part(out, p, false);
   return Json(normalize_posix(out));
 }
 
 Answer resolve(host::App&, const host::Invocation& call) {
-  auto parts = bridge::text_list_arg(call, "paths");
+  auto parts = parts_arg(call);
   if (!parts) return err(parts.error());
   std::vector<char> buf(4096);
   std::string out = getcwd(buf.data(), buf.size()) ? std::string(buf.data()) : std::string("/");
-  for (const auto& p : *parts) out = join2(out, p);
+  for (const auto& p : *parts) append_part(out, p, true);
   return Json(normalize_posix(out));
 }
 
@@ -146,14 +183,14 @@ host::Plugin make_path_plugin() {
                                bridge::inline_command("extname", extname),
                                bridge::inline_command("is_absolute",
                                                       [](host::App&, const host::Invocation& call) -> Answer {
-                                                        auto path = bridge::text_arg(call, "path");
+                                                        auto path = path_arg(call, "path");
                                                         if (!path) return err(path.error());
                                                         return Json(!path->empty() && (*path)[0] == '/');
                                                       }),
                                bridge::inline_command("join", join),
                                bridge::inline_command("normalize",
                                                       [](host::App&, const host::Invocation& call) -> Answer {
-                                                        auto path = bridge::text_arg(call, "path");
+                                                        auto path = path_arg(call, "path");
                                                         if (!path) return err(path.error());
                                                         return Json(normalize_posix(*path));
                                                       }),
@@ -164,6 +201,8 @@ host::Plugin make_path_plugin() {
                                                         if (!directory) return err(directory.error());
                                                         auto rest = bridge::opt_text_arg(call, "path");
                                                         if (!rest) return err(rest.error());
+                                                        if (*rest && (*rest)->size() > kPathTextMaxBytes)
+                                                          return err(too_long((*rest)->size()));
                                                         auto base = directory_base(app, *directory);
                                                         if (!base) return err(base.error());
                                                         return Json(normalize_posix(join2(*base, rest->value_or(""))));

@@ -50,7 +50,13 @@ std::vector<std::string> split(std::string_view s, char sep) {
   return out;
 }
 
-Result<std::optional<std::string>> read_text_file(const std::string& path) { return base::read_file_if_exists(path); }
+// Desktop entries, mimeapps.list and the MIME glob table are small; the cap
+// only keeps a stray device or huge file under such a name from being read.
+constexpr size_t kKeyFileMaxBytes = 8u << 20;
+
+Result<std::optional<std::string>> read_text_file(const std::string& path) {
+  return base::read_file_if_exists(path, kKeyFileMaxBytes);
+}
 
 // Temporary file beside the target, fsynced, renamed over it, folder synced.
 Status<> replace_text_file(const std::string& path, const std::string& text) {

@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/log.h"
 #include "base/os_error.h"
@@ -24,14 +26,27 @@ namespace single_instance {
 
 namespace {
 
+// A peer must deliver its whole frame within this time after it was
+// accepted, or it is dropped; it cannot hold the listener longer.
 constexpr auto kFrameDeadline = std::chrono::seconds(2);
+// Peers served at the same time; later ones wait in the listen queue for a
+// place (at most one frame deadline).
+constexpr size_t kMaxPeers = 32;
 
-void set_timeouts(int fd, std::chrono::milliseconds timeout) {
+using Clock = std::chrono::steady_clock;
+
+// Sets the socket's send and receive time-outs to what is left until the
+// deadline; false when nothing is left.
+bool set_timeouts_until(int fd, Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+  // A time-out of zero would mean no time-out at all.
+  if (left.count() <= 0) return false;
   timeval tv{};
-  tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-  tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+  tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
+  tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return true;
 }
 
 Result<uid_t> peer_uid(int fd) {
@@ -41,9 +56,11 @@ Result<uid_t> peer_uid(int fd) {
   return cred.uid;
 }
 
-Status<> read_exact(int fd, char* out, size_t n) {
+// Reads exactly n bytes before the deadline.
+Status<> read_exact(int fd, char* out, size_t n, Clock::time_point deadline) {
   size_t done = 0;
   while (done < n) {
+    if (!set_timeouts_until(fd, deadline)) return err("读取超时");
     ssize_t got = ::recv(fd, out + done, n - done, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -56,12 +73,15 @@ Status<> read_exact(int fd, char* out, size_t n) {
   return ok();
 }
 
-Status<> write_all(int fd, const std::string& bytes) {
+// Writes all bytes before the deadline.
+Status<> write_all(int fd, const std::string& bytes, Clock::time_point deadline) {
   size_t done = 0;
   while (done < bytes.size()) {
+    if (!set_timeouts_until(fd, deadline)) return err("写入超时");
     ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return err("写入超时");
       return err(base::os_error_text(errno));
     }
     done += static_cast<size_t>(n);
@@ -103,13 +123,16 @@ std::optional<SendFailure> try_send(const std::string& socket_path, const HandOv
     ::close(fd);
     return SendFailure{false, "正在监听的进程不属于当前用户"};
   }
-  set_timeouts(fd, timeout);
-  if (auto sent = write_all(fd, *frame); !sent) {
+  // One deadline for the frame and the acknowledgement together. Once it
+  // has passed this start gives up and closes; the running instance then
+  // cannot acknowledge, and drops the frame rather than open its files.
+  const auto deadline = Clock::now() + timeout;
+  if (auto sent = write_all(fd, *frame, deadline); !sent) {
     ::close(fd);
     return SendFailure{false, sent.error()};
   }
   char ack = 0;
-  auto answered = read_exact(fd, &ack, 1);
+  auto answered = read_exact(fd, &ack, 1, deadline);
   ::close(fd);
   if (!answered) return SendFailure{false, "运行中的实例未确认：" + answered.error()};
   if (static_cast<unsigned char>(ack) != kAccepted) return SendFailure{false, "运行中的实例拒绝了交接消息"};
@@ -193,58 +216,140 @@ InstanceServer::~InstanceServer() {
   if (stop_fd_ >= 0) ::close(stop_fd_);
 }
 
-void InstanceServer::serve() {
+namespace {
+
+// One connection being served: what it has sent so far and until when it
+// may send the rest.
+struct Peer {
+  int fd = -1;
+  Clock::time_point deadline;
+  std::string bytes;
+};
+
+enum class PeerState { Waiting, Complete, Refused };
+
+// Takes what the peer has sent, never more than its frame. A header that
+// announces a refused length ends the peer at once.
+PeerState receive(Peer& peer, std::string& reason) {
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    int n = ::poll(fds, stop_fd_ >= 0 ? 2 : 1, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      base::log_line("single-instance", "监听失败：" + base::os_error_text(errno));
-      return;
+    size_t want = kHeaderBytes;
+    if (peer.bytes.size() >= kHeaderBytes) {
+      auto length = decode_header(std::string_view(peer.bytes).substr(0, kHeaderBytes));
+      if (!length) {
+        reason = length.error();
+        return PeerState::Refused;
+      }
+      want = kHeaderBytes + *length;
     }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) continue;
-    serve_one(conn);
-    ::close(conn);
+    if (peer.bytes.size() == want && want > kHeaderBytes) return PeerState::Complete;
+    size_t have = peer.bytes.size();
+    peer.bytes.resize(want);
+    ssize_t got = ::recv(peer.fd, peer.bytes.data() + have, want - have, MSG_DONTWAIT);
+    peer.bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+    if (got == 0) {
+      reason = "连接提前关闭";
+      return PeerState::Refused;
+    }
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return PeerState::Waiting;
+      reason = base::os_error_text(errno);
+      return PeerState::Refused;
+    }
   }
 }
 
-void InstanceServer::serve_one(int conn) {
+}  // namespace
+
+void InstanceServer::serve() {
+  // Every peer is served side by side, each against its own deadline, so a
+  // slow or silent one delays nobody else.
+  std::vector<Peer> peers;
+  auto drop = [](Peer& peer) {
+    ::close(peer.fd);
+    peer.fd = -1;
+  };
+  for (;;) {
+    std::vector<pollfd> fds;
+    fds.push_back({stop_fd_, POLLIN, 0});
+    fds.push_back({peers.size() < kMaxPeers ? listen_fd_ : -1, POLLIN, 0});
+    int timeout_ms = -1;
+    const auto now = Clock::now();
+    for (const auto& peer : peers) {
+      fds.push_back({peer.fd, POLLIN, 0});
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(peer.deadline - now).count() + 1;
+      int wait = static_cast<int>(std::max<long long>(0, left));
+      timeout_ms = timeout_ms < 0 ? wait : std::min(timeout_ms, wait);
+    }
+    int n = ::poll(fds.data(), fds.size(), timeout_ms);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      base::log_line("single-instance", "监听失败：" + base::os_error_text(errno));
+      break;
+    }
+    if (fds[0].revents != 0) break;
+    for (size_t i = 0; i < peers.size(); ++i) {
+      if (fds[i + 2].revents == 0) continue;
+      Peer& peer = peers[i];
+      std::string reason;
+      PeerState state = receive(peer, reason);
+      if (state == PeerState::Waiting) continue;
+      if (state == PeerState::Refused) {
+        base::log_line("single-instance", "拒绝交接消息：" + reason);
+      } else {
+        deliver(peer.fd, std::string_view(peer.bytes).substr(kHeaderBytes));
+      }
+      drop(peer);
+    }
+    const auto after = Clock::now();
+    for (auto& peer : peers) {
+      if (peer.fd >= 0 && after >= peer.deadline) {
+        base::log_line("single-instance", "拒绝交接消息：读取超时");
+        drop(peer);
+      }
+    }
+    peers.erase(std::remove_if(peers.begin(), peers.end(), [](const Peer& p) { return p.fd < 0; }), peers.end());
+    if ((fds[1].revents & POLLIN) != 0) {
+      int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (conn >= 0) {
+        if (admit(conn)) {
+          peers.push_back(Peer{conn, Clock::now() + kFrameDeadline, {}});
+        } else {
+          ::close(conn);
+        }
+      }
+    }
+  }
+  for (auto& peer : peers) drop(peer);
+}
+
+bool InstanceServer::admit(int conn) {
   auto uid = peer_uid(conn);
   if (!uid) {
     base::log_line("single-instance", "无法确认连接方身份，已拒绝：" + uid.error());
-    return;
+    return false;
   }
   if (!peer_allowed(*uid, ::getuid())) {
     base::log_line("single-instance", "拒绝其他用户（uid " + std::to_string(static_cast<unsigned>(*uid)) + "）的连接");
-    return;
+    return false;
   }
-  // One connection at a time, each with a deadline: a silent peer cannot
-  // hold the listener for long.
-  set_timeouts(conn, kFrameDeadline);
-  char header[kHeaderBytes];
-  if (auto r = read_exact(conn, header, sizeof header); !r) {
-    base::log_line("single-instance", "拒绝交接消息：" + r.error());
-    return;
-  }
-  auto length = decode_header(std::string_view(header, sizeof header));
-  if (!length) {
-    base::log_line("single-instance", "拒绝交接消息：" + length.error());
-    return;
-  }
-  std::string payload(*length, '\0');
-  if (auto r = read_exact(conn, payload.data(), payload.size()); !r) {
-    base::log_line("single-instance", "拒绝交接消息：" + r.error());
-    return;
-  }
+  return true;
+}
+
+void InstanceServer::deliver(int conn, std::string_view payload) {
   auto message = decode_payload(payload);
   if (!message) {
     base::log_line("single-instance", "拒绝交接消息：" + message.error());
     return;
   }
-  (void)write_all(conn, std::string(1, static_cast<char>(kAccepted)));
+  // Acknowledged first, handled only when the acknowledgement reached a
+  // sender still waiting for it: one that gave up has closed its end and
+  // ended with an error, so its files must not open now.
+  const char ack = static_cast<char>(kAccepted);
+  if (::send(conn, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+    base::log_line("single-instance", "发送方已放弃，丢弃交接消息：" + base::os_error_text(errno));
+    return;
+  }
   handler_(std::move(*message));
 }
 

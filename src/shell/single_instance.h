@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,9 +29,10 @@ Result<InstancePaths> prepare_instance_paths(const std::string& runtime_dir, con
 // $XDG_RUNTIME_DIR, else a per-user folder under /tmp.
 std::string default_runtime_dir();
 
-// The running instance's listener: accepts one connection at a time on a
-// background thread (no GLib there), checks the peer's uid, reads one
-// frame with a deadline and passes the decoded message to the handler.
+// The running instance's listener, on a background thread (no GLib
+// there): checks each peer's uid, serves peers side by side, each with a
+// deadline for its whole frame, and passes a decoded message to the handler
+// only once its acknowledgement reached the sender.
 class InstanceServer {
  public:
   using Handler = std::function<void(HandOver)>;
@@ -42,7 +44,10 @@ class InstanceServer {
 
  private:
   void serve();
-  void serve_one(int conn);
+  // Whether a new connection is this user's.
+  bool admit(int conn);
+  // Acknowledges a complete frame and hands its message over.
+  void deliver(int conn, std::string_view payload);
   int listen_fd_;
   int lock_fd_;
   int stop_fd_;
@@ -60,7 +65,7 @@ Result<Claim> claim_instance(const InstancePaths& paths, const HandOver& mine, I
                              std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 // Connects, checks that the listener is this user's, sends the frame and
-// waits for the acknowledgement.
+// waits for the acknowledgement, all within `timeout`.
 Status<> send_hand_over(const std::string& socket_path, const HandOver& message,
                         std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

@@ -248,36 +248,46 @@ void cmd_workspace_search(host::App& app, host::Invocation& inv) {
   });
 }
 
-bridge::Answer cmd_workspace_search_open_files(host::App&, const host::Invocation& inv) {
-  auto query = bridge::text_arg(inv, "query");
-  if (!query) return err(query.error());
-  auto files = bridge::arg<std::vector<TextFileInput>>(inv, "files", [](const Json& v) {
-    return bridge::read_list<TextFileInput>(v, bridge::Reader<TextFileInput>(read_text_file_input));
+// The texts handed over may be large and a regular expression slow on
+// them: the work runs on a worker, which answers when it ends.
+void cmd_workspace_search_open_files(host::App& app, host::Invocation& inv) {
+  auto query = take(inv, bridge::text_arg(inv, "query"));
+  if (!query) return;
+  auto files = take(inv, bridge::arg<std::vector<TextFileInput>>(inv, "files", [](const Json& v) {
+                      return bridge::read_list<TextFileInput>(v, bridge::Reader<TextFileInput>(read_text_file_input));
+                    }));
+  if (!files) return;
+  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
+  if (!opts) return;
+  app.runtime().spawn([responder = inv.responder, query = std::move(*query), files = std::move(*files), opts = *opts] {
+    auto result = search_open_files(query, files, opts);
+    if (!result) return responder->reject(Json(result.error().text()));
+    responder->resolve(to_json(result.value()));
   });
-  if (!files) return err(files.error());
-  auto opts = arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts);
-  if (!opts) return err(opts.error());
-  return answer_of(search_open_files(*query, *files, *opts));
 }
 
-bridge::Answer cmd_workspace_replace_text_batch(host::App&, const host::Invocation& inv) {
-  auto query = bridge::text_arg(inv, "query");
-  if (!query) return err(query.error());
-  auto replacement = bridge::text_arg(inv, "replacement");
-  if (!replacement) return err(replacement.error());
-  auto items = bridge::arg<std::vector<ReplaceTextInput>>(inv, "items", [](const Json& v) {
-    return bridge::read_list<ReplaceTextInput>(v, bridge::Reader<ReplaceTextInput>(read_replace_text_input));
+void cmd_workspace_replace_text_batch(host::App& app, host::Invocation& inv) {
+  auto query = take(inv, bridge::text_arg(inv, "query"));
+  if (!query) return;
+  auto replacement = take(inv, bridge::text_arg(inv, "replacement"));
+  if (!replacement) return;
+  auto items =
+      take(inv, bridge::arg<std::vector<ReplaceTextInput>>(inv, "items", [](const Json& v) {
+             return bridge::read_list<ReplaceTextInput>(v, bridge::Reader<ReplaceTextInput>(read_replace_text_input));
+           }));
+  if (!items) return;
+  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
+  if (!opts) return;
+  auto preserve = take(inv, bridge::bool_arg(inv, "preserveCase"));
+  if (!preserve) return;
+  app.runtime().spawn([responder = inv.responder, query = std::move(*query), replacement = std::move(*replacement),
+                       items = std::move(*items), opts = *opts, preserve = *preserve] {
+    auto outcomes = replace_text_batch(query, replacement, items, opts, preserve);
+    if (!outcomes) return responder->reject(Json(outcomes.error().text()));
+    Json list = Json::array();
+    for (const auto& o : outcomes.value()) list.push_back(to_json(o));
+    responder->resolve(std::move(list));
   });
-  if (!items) return err(items.error());
-  auto opts = arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts);
-  if (!opts) return err(opts.error());
-  auto preserve = bridge::bool_arg(inv, "preserveCase");
-  if (!preserve) return err(preserve.error());
-  auto outcomes = replace_text_batch(*query, *replacement, *items, *opts, *preserve);
-  if (!outcomes) return err(outcomes.error().text());
-  Json list = Json::array();
-  for (const auto& o : outcomes.value()) list.push_back(to_json(o));
-  return list;
 }
 
 std::vector<bridge::CommandSpec> workspace_commands() {
@@ -298,8 +308,9 @@ std::vector<bridge::CommandSpec> workspace_commands() {
       // A handler rather than an inline body: the walk runs on a worker, so
       // the event loop stays free, and the answer comes from there.
       handler_command("workspace_search", cmd_workspace_search),
-      inline_command("workspace_search_open_files", cmd_workspace_search_open_files),
-      inline_command("workspace_replace_text_batch", cmd_workspace_replace_text_batch),
+      // Handlers for the same reason: their matching runs on a worker.
+      handler_command("workspace_search_open_files", cmd_workspace_search_open_files),
+      handler_command("workspace_replace_text_batch", cmd_workspace_replace_text_batch),
   };
 }
 

@@ -30,8 +30,9 @@ void cmd_workspace_watch_start(host::App& app, host::Invocation& inv);
 void cmd_workspace_watch_stop(host::App& app, host::Invocation& inv);
 // Answers from a worker thread: a newer search can then supersede it.
 void cmd_workspace_search(host::App& app, host::Invocation& inv);
-bridge::Answer cmd_workspace_search_open_files(host::App& app, const host::Invocation& inv);
-bridge::Answer cmd_workspace_replace_text_batch(host::App& app, const host::Invocation& inv);
+// Answer from a worker thread, as the workspace search does.
+void cmd_workspace_search_open_files(host::App& app, host::Invocation& inv);
+void cmd_workspace_replace_text_batch(host::App& app, host::Invocation& inv);
 
 // The rows of these commands for the dispatcher's catalogue.
 std::vector<bridge::CommandSpec> workspace_commands();

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "base/atomic_write.h"
+#include "base/bounded_json.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
@@ -36,28 +37,27 @@ Result<Json> read_any_json(const Json& v) { return v; }
 // the only place the repetition can be seen.
 class DuplicateFieldWatch {
  public:
-  bool on_event(nlohmann::detail::parse_event_t event, const Json& parsed) {
-    using E = nlohmann::detail::parse_event_t;
+  void on_event(base::JsonEvent event, std::string_view key) {
+    using E = base::JsonEvent;
     switch (event) {
-      case E::object_start: push(true); break;
-      case E::array_start: push(false); break;
-      case E::object_end:
-      case E::array_end:
+      case E::ObjectStart: push(true); break;
+      case E::ArrayStart: push(false); break;
+      case E::ObjectEnd:
+      case E::ArrayEnd:
         if (!frames_.empty()) frames_.pop_back();
         advance();
         break;
-      case E::key: {
+      case E::Key: {
         if (frames_.empty()) break;
         Frame& f = frames_.back();
-        f.key = parsed.is_string() ? parsed.get<std::string>() : std::string();
+        f.key = std::string(key);
         bool known = (f.record == Record::File && (f.key == "id" || f.key == "folders" || f.key == "settings")) ||
                      (f.record == Record::Folder && (f.key == "path" || f.key == "name"));
         if (known && !f.seen.insert(f.key).second && !duplicate) duplicate = f.key;
         break;
       }
-      case E::value: advance(); break;
+      case E::Value: advance(); break;
     }
-    return true;
   }
   std::optional<std::string> duplicate;
 
@@ -103,27 +103,17 @@ Result<FileContent> read_file_content(const Json& v) {
   return bridge::read_record<FileContent>(v, "WorkspaceConfigFile", fields, true);
 }
 
+// A description holds a few folders and the page's settings; the cap only
+// keeps a huge file under a description's name from being read.
+constexpr size_t kDescriptionMaxBytes = 4u << 20;
+
 Result<std::string> read_all(const std::string& path) {
-  // Non-blocking so a FIFO under a description's name cannot hang the call.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return err(base::os_error_text(errno));
-  UniqueFd guard(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return err(base::os_error_text(errno));
-  if (!S_ISREG(st.st_mode)) return err(std::string("不是普通文件"));
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return err(base::os_error_text(errno));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  return data;
+  // Non-blocking and regular files only: a FIFO or a device under a
+  // description's name can neither hang the call nor fill the memory.
+  auto data = base::read_file_if_exists(path, kDescriptionMaxBytes);
+  if (!data) return err(data.error());
+  if (!data->has_value()) return err(base::os_error_text(ENOENT));
+  return std::move(**data);
 }
 
 bool is_absolute(std::string_view p) { return !p.empty() && p[0] == '/'; }
@@ -266,14 +256,10 @@ WsResult<ResolvedWorkspaceConfig> read_workspace_config(const std::string& path)
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
   DuplicateFieldWatch watch;
-  Json doc;
-  try {
-    doc = Json::parse(text.begin(), text.end(), [&watch](int, nlohmann::detail::parse_event_t e, Json& parsed) {
-      return watch.on_event(e, parsed);
-    });
-  } catch (const Json::exception& e) {
-    return ws_err("invalidConfig", std::string(kFormatError) + e.what());
-  }
+  auto parsed = base::parse_json_bounded(text, base::JsonLimits{kDescriptionMaxBytes},
+                                         [&watch](base::JsonEvent e, std::string_view key) { watch.on_event(e, key); });
+  if (!parsed) return ws_err("invalidConfig", std::string(kFormatError) + parsed.error().message);
+  const Json& doc = parsed.value();
   if (watch.duplicate)
     return ws_err("invalidConfig", std::string(kFormatError) + "duplicate field `" + *watch.duplicate + "`");
   auto content = read_file_content(doc);

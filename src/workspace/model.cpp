@@ -1,7 +1,8 @@
 #include "workspace/model.h"
 
-#include <exception>
 #include <limits>
+
+#include "base/lock.h"
 
 namespace workspace {
 
@@ -22,29 +23,10 @@ Json to_json(const WorkspaceLease& lease) {
   return j;
 }
 
-PoisonMutex::Guard::Guard(PoisonMutex& owner) : owner_(&owner), exceptions_at_entry_(std::uncaught_exceptions()) {
-  owner_->mu_.lock();
-}
-
-PoisonMutex::Guard::Guard(Guard&& other) noexcept
-    : owner_(other.owner_), exceptions_at_entry_(other.exceptions_at_entry_) {
-  other.owner_ = nullptr;
-}
-
-PoisonMutex::Guard::~Guard() {
-  if (!owner_) return;
-  // Left while an exception unwinds: whatever the holder was changing may be
-  // half done, so nobody may take the lock again.
-  if (std::uncaught_exceptions() > exceptions_at_entry_) owner_->poisoned_.store(true);
-  owner_->mu_.unlock();
-}
-
-WsResult<PoisonMutex::Guard> PoisonMutex::lock() {
-  if (poisoned_.load()) return ws_err("operationFailed", message_);
-  Guard g(*this);
-  // Poisoned while we waited for it.
-  if (poisoned_.load()) return ws_err("operationFailed", message_);
-  return g;
+WsResult<WorkspaceMutex::Guard> WorkspaceMutex::lock() {
+  auto held = base::lock_or_none(mu_);
+  if (!held) return ws_err("operationFailed", message_);
+  return std::move(*held);
 }
 
 WorkspaceModel::WorkspaceModel() = default;

@@ -50,37 +50,22 @@ struct WorkspaceSnapshot {
   std::vector<std::string> roots;
 };
 
-// A mutex that stays unusable once a holder was left by an exception, so a
-// half-done change is never built upon.
-class PoisonMutex {
+// A plain mutex with the message its commands answer when it cannot be
+// taken. Nothing marks it unusable: a lock() that fails is the one failure,
+// answered as operationFailed with this lock's message.
+class WorkspaceMutex {
  public:
-  explicit PoisonMutex(std::string poisoned_message) : message_(std::move(poisoned_message)) {}
-  PoisonMutex(const PoisonMutex&) = delete;
-  PoisonMutex& operator=(const PoisonMutex&) = delete;
+  explicit WorkspaceMutex(std::string failure_message) : message_(std::move(failure_message)) {}
+  WorkspaceMutex(const WorkspaceMutex&) = delete;
+  WorkspaceMutex& operator=(const WorkspaceMutex&) = delete;
 
-  class Guard {
-   public:
-    Guard(Guard&& other) noexcept;
-    Guard& operator=(Guard&&) = delete;
-    ~Guard();
-
-   private:
-    friend class PoisonMutex;
-    explicit Guard(PoisonMutex& owner);
-    PoisonMutex* owner_;
-    int exceptions_at_entry_;
-  };
-
+  using Guard = std::unique_lock<std::mutex>;
   // Takes the lock, or answers operationFailed with this lock's message.
   WsResult<Guard> lock();
-  bool poisoned() const { return poisoned_.load(); }
-  // Marks the lock unusable for the rest of the process.
-  void poison() { poisoned_.store(true); }
   const std::string& message() const { return message_; }
 
  private:
   std::mutex mu_;
-  std::atomic<bool> poisoned_{false};
   std::string message_;
 };
 
@@ -98,7 +83,7 @@ class WorkspaceModel {
   // The snapshot when the lease names the active workspace.
   WsResult<WorkspaceSnapshot> check_lease(const WorkspaceLease& lease);
   // The lifecycle lock, held for a whole lifecycle command.
-  WsResult<PoisonMutex::Guard> lock_workspace_lifecycle() { return lifecycle_lock.lock(); }
+  WsResult<WorkspaceMutex::Guard> lock_workspace_lifecycle() { return lifecycle_lock.lock(); }
   // A copy of the slot (none when no workspace is open).
   WsResult<std::optional<WorkspaceSnapshot>> current();
   // Empties the slot.
@@ -113,12 +98,12 @@ class WorkspaceModel {
   void set_generation_counter(uint64_t v) { generation_.store(v); }
   uint64_t generation_counter() const { return generation_.load(); }
 
-  PoisonMutex lifecycle_lock{"工作区生命周期锁被污染"};
-  PoisonMutex state_lock{"工作区状态锁被污染"};
-  PoisonMutex description_write_lock{"配置写锁被污染"};
-  PoisonMutex file_operation_lock{"文件操作锁被污染"};
-  PoisonMutex move_compensation_lock{"移动补偿锁被污染"};
-  PoisonMutex watcher_lock{"监听锁被污染"};
+  WorkspaceMutex lifecycle_lock{"工作区生命周期锁被污染"};
+  WorkspaceMutex state_lock{"工作区状态锁被污染"};
+  WorkspaceMutex description_write_lock{"配置写锁被污染"};
+  WorkspaceMutex file_operation_lock{"文件操作锁被污染"};
+  WorkspaceMutex move_compensation_lock{"移动补偿锁被污染"};
+  WorkspaceMutex watcher_lock{"监听锁被污染"};
 
   // Counter of new description ids.
   std::atomic<uint64_t> description_counter{0};

@@ -98,7 +98,10 @@ WsResult<SearchResult> search_open_files(std::string_view query, const std::vect
     size_t file_hits = 0;
     bool stop_all = false;
     for_each_line(file.content, [&](uint64_t number, std::string_view line) {
-      auto hit = matcher->find_line_match(line, opts.wholeWord, scratch, nullptr);
+      bool limit_hit = false;
+      auto hit = matcher->find_line_match(line, opts.wholeWord, scratch, &limit_hit);
+      // A line the engine gave up on was not fully searched.
+      if (limit_hit) result.truncated = true;
       if (!hit) return true;
       if (result.hits.size() >= kSearchHitLimit) {
         result.truncated = true;
@@ -140,7 +143,7 @@ WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query,
       if (content_end > start && text[content_end - 1] == '\r') --content_end;
       std::string_view line = text.substr(start, content_end - start);
       size_t copied = 0;
-      matcher->for_each_match(line, opts.wholeWord, scratch, [&](size_t s, size_t e) {
+      bool complete = matcher->for_each_match(line, opts.wholeWord, scratch, [&](size_t s, size_t e) {
         result.append(line.substr(copied, s - copied));
         std::string_view matched = line.substr(s, e - s);
         if (preserve_case) {
@@ -152,6 +155,9 @@ WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query,
         ++outcome.count;
         return true;
       });
+      // The engine gave up on the line: a count of what it found before
+      // would pass for the whole answer, so the call fails instead.
+      if (!complete) return ws_err("badRegex", "正则表达式匹配超出引擎上限，未执行替换：" + item.path);
       result.append(line.substr(copied));
       result.append(text.substr(content_end, end - content_end));
       if (nl == std::string_view::npos) break;

@@ -31,8 +31,12 @@ struct ReplaceOutcome {
 };
 Json to_json(const ReplaceOutcome& outcome);
 
+// A line on which the engine hits its match, depth or heap limit sets
+// `truncated`: it was not fully searched.
 WsResult<SearchResult> search_open_files(std::string_view query, const std::vector<TextFileInput>& files,
                                          const SearchOpts& opts);
+// A line on which the engine hits a limit fails the whole call (badRegex):
+// nothing is replaced rather than a part.
 WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query, std::string_view replacement,
                                                          const std::vector<ReplaceTextInput>& items,
                                                          const SearchOpts& opts, bool preserve_case);

@@ -1,9 +1,7 @@
 #include "workspace/roots.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,11 +17,7 @@
 
 namespace workspace {
 
-namespace {
-
 std::string symlink_refusal(std::string_view p) { return fill("路径经过符号链接，已拒绝：{}", p); }
-
-}  // namespace
 
 char path_separator(PathFlavour flavour) { return flavour == PathFlavour::Windows ? '\\' : '/'; }
 
@@ -206,7 +200,8 @@ WsResult<ResolvedPath> resolve_workspace_path(const std::string& path, const std
   }
   std::string rel = real->size() > holder->size() ? real->substr(holder->size()) : std::string();
   while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
-  auto below = open_beneath(root_fd->get(), rel, O_PATH);
+  // A link kept as the last name is opened as the link itself.
+  auto below = open_beneath(root_fd->get(), rel, last_may_be_link ? O_PATH | O_NOFOLLOW : O_PATH);
   if (!below) {
     int e = below.error();
     if (e == ELOOP || e == EXDEV) return ws_err("invalidPath", symlink_refusal(path));
@@ -215,42 +210,8 @@ WsResult<ResolvedPath> resolve_workspace_path(const std::string& path, const std
   return ResolvedPath{resolved, *holder};
 }
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
-  if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Result<UniqueFd, int> open_root_dir(const std::string& root) {
-  int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Err<int>{errno};
-  return UniqueFd(fd);
-}
-
-Result<UniqueFd, int> open_beneath(int dir_fd, std::string_view rel, int flags) {
-  std::string r(rel.empty() ? std::string_view(".") : rel);
-  struct open_how how;
-  std::memset(&how, 0, sizeof how);
-  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-  for (;;) {
-    long fd = ::syscall(SYS_openat2, dir_fd, r.c_str(), &how, sizeof how);
-    if (fd >= 0) return UniqueFd(static_cast<int>(fd));
-    if (errno == EINTR || errno == EAGAIN) continue;
-    return Err<int>{errno};
-  }
-}
-
-uint64_t mount_id_of(int fd) {
-  struct statx sx;
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID)) return 0;
-  return sx.stx_mnt_id;
+  return base::open_no_symlinks(root, O_PATH | O_DIRECTORY);
 }
 
 }  // namespace workspace

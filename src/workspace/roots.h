@@ -1,12 +1,14 @@
 #pragma once
 // Path comparison keys, canonical roots, root-list validation and the
 // resolution of page paths inside the active workspace. Resolution below a
-// root goes through openat2 so no link or mount inside a root can lead out.
+// root goes through openat2 (base/descriptors.h) so no link or mount inside
+// a root can lead out.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/descriptors.h"
 #include "base/path_flavour.h"
 #include "workspace/model.h"
 
@@ -45,6 +47,8 @@ WsResult<std::string> real_path(const std::string& path);
 WsResult<std::string> check_root_folder(const std::string& path);
 // Canonical roots of a folder list: at most 8, no duplicates, no nesting.
 WsResult<std::vector<std::string>> validate_roots(const std::vector<std::string>& folders);
+// "路径经过符号链接，已拒绝：{}" filled with the path.
+std::string symlink_refusal(std::string_view path);
 // Refuses a path when it or one of its ancestors is a symbolic link.
 WsStatus reject_symlink_chain(const std::string& path, bool skip_self);
 
@@ -56,34 +60,14 @@ struct ResolvedPath {
 WsResult<ResolvedPath> resolve_workspace_path(const std::string& path, const std::vector<std::string>& roots,
                                               bool root_allowed, bool last_may_be_link);
 
-// An owned file descriptor.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(o.release()) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd();
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
+// The descriptor helpers every workspace module reaches below a root with.
+using base::mount_id_of;
+using base::open_beneath;
+using base::UniqueFd;
 
- private:
-  int fd_ = -1;
-};
-
-// Opens a root folder itself (no link at its last component).
+// Opens a root folder itself, following no symbolic link anywhere on its
+// path: a root whose folder or an ancestor was replaced by a link is not
+// the root that was checked.
 Result<UniqueFd, int> open_root_dir(const std::string& root);
-// Opens rel below dir_fd without leaving it, following no symbolic link and
-// crossing no mount point. rel "" or "." opens dir_fd's folder again.
-Result<UniqueFd, int> open_beneath(int dir_fd, std::string_view rel, int flags);
-// The mount id of an open descriptor (0 when the kernel does not say).
-uint64_t mount_id_of(int fd);
 
 }  // namespace workspace

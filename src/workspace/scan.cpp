@@ -319,6 +319,11 @@ WsResult<ScanResult> scan_workspace_root(const WorkspaceSnapshot& snapshot, cons
   for (const auto& r : snapshot.roots)
     if (path_compare_key(r) == key) canonical = &r;
   if (!canonical) return ws_err("outsideWorkspace", "目录不属于当前工作区：" + root);
+  // The root must still be the folder that was checked, as the search
+  // requires of its scopes: a link in its place or on its path (a parent
+  // replaced by a link to another tree) is refused, not listed.
+  auto resolved = resolve_workspace_path(root, snapshot.roots, true, false);
+  if (!resolved) return err(resolved.error());
 
   ScanResult result;
   result.root.path = root;
@@ -327,13 +332,13 @@ WsResult<ScanResult> scan_workspace_root(const WorkspaceSnapshot& snapshot, cons
   result.root.isDir = true;
 
   ScanState st{sort, &set};
-  int fd = ::open(canonical->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  auto fd = base::open_no_symlinks(*canonical, O_RDONLY | O_DIRECTORY);
+  if (!fd) {
+    if (fd.error() == ELOOP) return ws_err("invalidPath", symlink_refusal(root));
     st.unreadable.push_back(root);
   } else {
-    UniqueFd guard(fd);
-    st.mount_id = mount_id_of(fd);
-    result.root.children = scan_tree(fd, root, 0, st);
+    st.mount_id = mount_id_of(fd->get());
+    result.root.children = scan_tree(fd->get(), root, 0, st);
   }
   result.truncated = st.truncated;
   result.unreadable = std::move(st.unreadable);

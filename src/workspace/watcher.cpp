@@ -307,7 +307,7 @@ class InotifyWatch {
   std::chrono::steady_clock::time_point first_change_;
 };
 
-WorkspaceWatcher::WorkspaceWatcher(PoisonMutex& watcher_lock)
+WorkspaceWatcher::WorkspaceWatcher(WorkspaceMutex& watcher_lock)
     : watcher_lock_(watcher_lock), epoch_(std::make_shared<std::atomic<uint64_t>>(0)) {}
 
 WorkspaceWatcher::~WorkspaceWatcher() {

@@ -33,14 +33,14 @@ class InotifyWatch;
 class WorkspaceWatcher {
  public:
   // `watcher_lock` is the model's watcher lock (the slot).
-  explicit WorkspaceWatcher(PoisonMutex& watcher_lock);
+  explicit WorkspaceWatcher(WorkspaceMutex& watcher_lock);
   ~WorkspaceWatcher();
   WorkspaceWatcher(const WorkspaceWatcher&) = delete;
   WorkspaceWatcher& operator=(const WorkspaceWatcher&) = delete;
 
   // Starts watching the snapshot's roots (the caller holds the lifecycle
   // lock). A start for the same workspace, generation and roots answers the
-  // running token. Only poisoned locks are errors; other failures are
+  // running token. Only locks that cannot be taken are errors; other failures are
   // answered inside the result.
   WsResult<WatchStartResult> start(const WorkspaceSnapshot& snapshot, WatchEmitter emit);
   // Stops the running watcher, if any; pending batches are dropped.
@@ -55,8 +55,8 @@ class WorkspaceWatcher {
     uint64_t token = 0;
     uint64_t generation = 0;
   };
-  PoisonMutex& watcher_lock_;
-  PoisonMutex state_lock_{"监听锁被污染"};
+  WorkspaceMutex& watcher_lock_;
+  WorkspaceMutex state_lock_{"监听锁被污染"};
   std::shared_ptr<std::atomic<uint64_t>> epoch_;
   std::unique_ptr<InotifyWatch> running_;
   std::optional<WatchState> state_;

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost, typeAtEnd as typeAtEndOf } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -43,18 +43,7 @@ async function startWithFile(home, file, shown) {
   return program;
 }
 
-// Puts the cursor at the end of the document, then types (a new paragraph first).
-async function typeAtEnd(driver, keys) {
-  const editor = await driver.findElement(EDITOR);
-  await driver.executeScript(
-    `const el = arguments[0]; el.focus();
-     const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
-  );
-  await editor.sendKeys(Key.ENTER, keys);
-  return editor;
-}
+const typeAtEnd = async (driver, keys) => typeAtEndOf(driver, await driver.findElement(EDITOR), keys);
 
 async function mirrorEntries(driver) {
   const answer = await invoke(driver, "read_draft_mirror");
@@ -146,7 +135,7 @@ test("Ctrl+S replaces the file atomically with the typed text", async () => {
     assert.deepEqual(readdirSync(home).filter((n) => n.startsWith(".ravlo-md-")), []);
     // The saved text is no draft any more.
     await driver.wait(async () => (await mirrorEntries(driver)).length === 0, 10000);
-    assert.equal(await driver.findElements(By.css(".plain-tabs__unsaved")).then((l) => l.length), 0);
+    assert.equal(await driver.findElements(By.css(".editor-tabs__mark")).then((l) => l.length), 0);
   } finally {
     await program.stop();
     cleanup(home);

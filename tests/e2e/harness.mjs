@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { createRequire } from "node:module";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
-const { Builder } = require("selenium-webdriver");
+const { Builder, Key } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
@@ -143,6 +143,18 @@ export async function invoke(driver, cmd, args) {
     cmd,
     args ?? {},
   );
+}
+
+// Puts the cursor at the end of an editor element, then types (a new paragraph first).
+export async function typeAtEnd(driver, editor, keys) {
+  await driver.executeScript(
+    `const el = arguments[0]; el.focus();
+     const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
+     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
+    editor,
+  );
+  await editor.sendKeys(Key.ENTER, keys);
+  return editor;
 }
 
 export function cleanup(home) {

@@ -13,20 +13,20 @@ import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitFor
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
 
-const TAB = By.css(".plain-tabs__tab");
-const ACTIVE_TAB = By.css(".plain-tabs__tab--active");
+const TAB = By.css(".editor-tabs__tab");
+const ACTIVE_TAB = By.css(".editor-tabs__tab--active");
 const ROW = (id) => By.css(`[data-testid="document-list"] [data-doc-id="${id}"]`);
 
 async function tabPaths(driver) {
-  return driver.executeScript("return [...document.querySelectorAll('.plain-tabs__tab')].map((t) => t.title)");
+  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].map((t) => t.title)");
 }
 
 async function activePath(driver) {
-  return driver.executeScript("return document.querySelector('.plain-tabs__tab--active')?.title ?? null");
+  return driver.executeScript("return document.querySelector('.editor-tabs__tab--active')?.title ?? null");
 }
 
 async function idOfTab(driver, path) {
-  return driver.executeScript("return [...document.querySelectorAll('.plain-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.docId ?? null", path);
+  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.tabKey ?? null", path);
 }
 
 async function ready(driver) {
@@ -105,8 +105,11 @@ test("the window main gets its tabs back after a restart", async () => {
     await before.driver.wait(async () => (await tabPaths(before.driver)).length === 2, 15000);
     // The tab made active last is the one to come back active.
     const idB = await idOfTab(before.driver, b);
-    await before.driver.findElement(By.css(`.plain-tabs__tab[data-doc-id="${idB}"]`)).click();
+    await before.driver.findElement(By.css(`.editor-tabs__tab[data-tab-key="${idB}"]`)).click();
     await before.driver.wait(async () => (await activePath(before.driver)) === b, 10000);
+    // The engine writes page storage to disk a moment after the page set it;
+    // the session ends only after that.
+    await new Promise((r) => setTimeout(r, 2000));
   } finally {
     await before.stop();
   }
@@ -166,9 +169,20 @@ test("Save As into another folder takes the document's images along and replaces
     await driver.wait(until.elementIsVisible(exportAs), 5000);
     // Hovering opens the submenu; the pointer goes to the item's centre on the page.
     const at = await driver.executeScript("const r = arguments[0].getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];", exportAs);
-    await driver.actions().move({ x: at[0], y: at[1] }).perform();
-    const asMarkdown = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportMarkdown"]')), 5000);
-    await driver.wait(until.elementIsVisible(asMarkdown), 5000);
+    // On a busy machine the submenu can miss one hover: move off and back on
+    // until it opens.
+    let asMarkdown = null;
+    for (let attempt = 0; attempt < 5 && !asMarkdown; attempt++) {
+      await driver.actions().move({ x: at[0] + 40, y: at[1] + 200 }).perform();
+      await driver.actions().move({ x: at[0], y: at[1] }).perform();
+      try {
+        asMarkdown = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportMarkdown"]')), 3000);
+        await driver.wait(until.elementIsVisible(asMarkdown), 3000);
+      } catch {
+        asMarkdown = null;
+      }
+    }
+    assert.ok(asMarkdown, "the Export As submenu opens on hover");
     await asMarkdown.click();
 
     await driver.wait(async () => {

@@ -125,7 +125,7 @@ test("the settings dialog shows the default Markdown handler as the native side 
     await driver.wait(async () => (await status.getAttribute("data-state")) !== "loading", 10000, "the native state in the row");
     assert.equal(await status.getAttribute("data-state"), expected);
     assert.ok((await status.getAttribute("textContent")).trim().length > 0);
-    const buttons = await driver.findElements(By.css('[data-testid="default-handler-row"] button'));
+    const buttons = await (await driver.findElement(By.css('[data-testid="default-handler-row"]'))).findElements(By.css("button"));
     assert.equal(buttons.length, native.value.state === "notDefault" || native.value.state === "needsUserAction" ? 1 : 0);
   } finally {
     await stop();

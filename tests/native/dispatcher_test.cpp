@@ -381,26 +381,11 @@ TEST(DispatcherCatalogue, NamesAreUniqueAndOnlyTheirsAreHandled) {
 TEST(DispatcherCatalogue, EveryRowIsACatalogueCommandWithItsWayOfRunning) {
   using bridge::RunMode;
   std::map<std::string, RunMode> expected;
-  for (const char* n : {"ext_data_read",
-                        "ext_data_write",
-                        "ext_data_remove",
-                        "ext_data_keys",
-                        "ext_data_dir",
-                        "read_draft_mirror",
-                        "merge_draft_mirror",
-                        "notify_state_changed",
-                        "workspace_open_folder",
-                        "workspace_activate_config",
-                        "workspace_remove_folder",
-                        "workspace_search_open_files",
-                        "workspace_replace_text_batch",
-                        "workspace_create_entry",
-                        "workspace_rename_entry",
-                        "workspace_move_entry",
-                        "workspace_settle_move",
-                        "workspace_compensate_move",
-                        "workspace_copy_entry",
-                        "workspace_import_files"})
+  for (const char* n :
+       {"ext_data_read", "ext_data_write", "ext_data_remove", "ext_data_keys", "ext_data_dir", "notify_state_changed",
+        "workspace_open_folder", "workspace_activate_config", "workspace_remove_folder", "workspace_create_entry",
+        "workspace_rename_entry", "workspace_move_entry", "workspace_settle_move", "workspace_compensate_move",
+        "workspace_copy_entry", "workspace_import_files"})
     expected[n] = RunMode::Inline;
   for (const char* n : {"app_quit_prepare", "app_quit_execute", "report_update_event", "wechat_api",
                         "wechat_image_bytes", "export_pdf"})
@@ -408,9 +393,11 @@ TEST(DispatcherCatalogue, EveryRowIsACatalogueCommandWithItsWayOfRunning) {
   for (const char* n :
        {"acquire_doc_lease", "release_doc_lease", "workspace_open_config", "workspace_add_folder", "workspace_save_as",
         "workspace_close", "workspace_current", "workspace_scan", "workspace_watch_start", "workspace_watch_stop",
-        // Its walk runs on a worker, which answers when it ends: a handler,
-        // so the event loop stays free during a long search.
-        "workspace_search", "workspace_delete_entry", "add_fs_file_scope", "add_fs_dir_scope", "add_asset_file_scope",
+        // Their work runs on a worker, which answers when it ends: handlers,
+        // so the event loop stays free during a long search, a slow regular
+        // expression or a large draft mirror.
+        "workspace_search", "workspace_search_open_files", "workspace_replace_text_batch", "read_draft_mirror",
+        "merge_draft_mirror", "workspace_delete_entry", "add_fs_file_scope", "add_fs_dir_scope", "add_asset_file_scope",
         "reveal_in_folder", "open_local_path", "take_pending_open_files", "new_window", "has_other_editor_windows",
         "get_boot_timing", "is_perf_diagnostic_enabled", "write_perf_report", "get_default_handler_state",
         "set_default_handler", "open_default_apps_settings", "ack_quit_settle", "ack_quit_execute", "app_quit_abort",

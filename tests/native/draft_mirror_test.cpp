@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "documents/draft_mirror.h"
@@ -15,9 +16,9 @@ using host::fake::FakeApp;
 
 bool dispatch(host::App& app, host::Invocation& inv) {
   if (inv.command == "read_draft_mirror")
-    bridge::respond(inv, cmd_read_draft_mirror(app, inv));
+    cmd_read_draft_mirror(app, inv);
   else if (inv.command == "merge_draft_mirror")
-    bridge::respond(inv, cmd_merge_draft_mirror(app, inv));
+    cmd_merge_draft_mirror(app, inv);
   else
     return false;
   return true;
@@ -204,6 +205,39 @@ TEST_F(DraftMirror, ConcurrentMergesLoseNothing) {
   EXPECT_EQ((*read)->size(), static_cast<size_t>(kThreads * kEach));
   EXPECT_TRUE(std::is_sorted((*read)->begin(), (*read)->end(),
                              [](const MirrorEntry& a, const MirrorEntry& b) { return a.id < b.id; }));
+}
+
+// What start-up reads must never wait for a writer or read without end:
+// a FIFO, a device or a link in a mirror file's place is an error at once,
+// and the mirror keeps answering.
+TEST_F(DraftMirror, OnlyRegularFilesAreRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+      {"a link to a good list",
+       [&](const fs::path& p) {
+         put(root / "elsewhere.json", "[]");
+         fs::create_symlink(root / "elsewhere.json", p);
+       }},
+  };
+  for (const fs::path& target : {main_file(), temp_file()}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(target.filename().string() + " as " + c.name);
+      fs::create_directories(data);
+      c.make(target);
+      auto read = call("read_draft_mirror");
+      EXPECT_FALSE(read.ok) << read.value.dump();
+      EXPECT_FALSE(merge(Json::array({entry("a", "A")})).ok);
+      fs::remove(target);
+      ASSERT_TRUE(merge(Json::array({entry("a", "A")})).ok);
+      EXPECT_EQ(call("read_draft_mirror").value, Json::array({entry("a", "A")}));
+      fs::remove_all(data);
+    }
+  }
 }
 
 TEST_F(DraftMirror, UnwritableFolderAnswersTheSystemText) {

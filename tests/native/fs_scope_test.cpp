@@ -192,4 +192,44 @@ TEST_F(FsScopeTest, DirGrantCommandFollowsTheRecursionFlag) {
   EXPECT_TRUE(deep.is_allowed(p("granted/sub/d.png")));
 }
 
+TEST_F(FsScopeTest, SecretStoresBelowTheHomeFolderAreNeverGranted) {
+  fs::create_directories(p(".ssh"));
+  std::ofstream(p(".ssh/id_rsa")) << "key";
+  fs::create_directory_symlink(p(".ssh"), p("keys"));
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  ::setenv("HOME", root.c_str(), 1);
+  FsScope scope;
+  EXPECT_EQ(add_fs_dir_scope(scope, p(".ssh"), false).error(),
+            path_guard::sensitive_location_message(p(".ssh"), "~/.ssh"));
+  EXPECT_EQ(add_fs_file_scope(scope, p(".ssh/id_rsa")).error(),
+            path_guard::sensitive_location_message(p(".ssh/id_rsa"), "~/.ssh"));
+  // A link to it carries no grant either.
+  EXPECT_EQ(add_fs_dir_scope(scope, p("keys"), true).error(),
+            path_guard::sensitive_location_message(p(".ssh"), "~/.ssh"));
+  EXPECT_FALSE(scope.is_allowed(p(".ssh/id_rsa")));
+  // The home folder itself may be granted, and its grant reaches everything
+  // below it but the secret stores (nor does a grant of /var reach
+  // /var/lib).
+  ASSERT_TRUE(add_fs_dir_scope(scope, root, true).ok());
+  EXPECT_TRUE(scope.is_allowed(p("granted/a.md")));
+  EXPECT_FALSE(scope.is_allowed(p(".ssh")));
+  EXPECT_FALSE(scope.is_allowed(p(".ssh/id_rsa")));
+  EXPECT_FALSE(scope.resolve(p(".ssh/id_rsa"), LastComponent::Follow).ok());
+  EXPECT_FALSE(scope.resolve(p("keys/id_rsa"), LastComponent::Follow).ok());
+  // What the user picks there in a dialog is theirs to open.
+  ASSERT_TRUE(scope.allow_file(p(".ssh/id_rsa")).ok());
+  EXPECT_TRUE(scope.is_allowed(p(".ssh/id_rsa")));
+  EXPECT_FALSE(scope.is_allowed(p(".ssh/known_hosts")));
+  FsScope var;
+  ASSERT_TRUE(var.allow_directory("/var", true).ok());
+  EXPECT_TRUE(var.is_allowed("/var/tmp"));
+  EXPECT_FALSE(var.is_allowed("/var/lib"));
+  EXPECT_FALSE(var.is_allowed("/var/lib/dpkg/status"));
+  if (old_home)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,39 @@ TEST(PathGuard, SensitiveRowsMatchOnWholeComponentsInTableOrder) {
   EXPECT_EQ(path_guard::match_sensitive_location("/systemd/x"), std::nullopt);
   EXPECT_EQ(path_guard::match_sensitive_location("/home/usr"), std::nullopt);
   EXPECT_EQ(path_guard::match_sensitive_location(""), std::nullopt);
+}
+
+// The user's secret stores are refused below whichever home folder the
+// program runs with; the home folder itself and look-alike names pass.
+TEST(PathGuard, TheUsersSecretStoresAreSensitive) {
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  ::setenv("HOME", "/home/Me", 1);
+  run_table(Flavour::Posix,
+            {
+                {"/home/Me/.ssh", Want::Sensitive, "~/.ssh"},
+                {"/home/Me/.ssh/id_rsa", Want::Sensitive, "~/.ssh"},
+                {"/home/me/.SSH/id_rsa", Want::Sensitive, "~/.ssh"},
+                {"/home/Me/.gnupg/private-keys-v1.d/k.key", Want::Sensitive, "~/.gnupg"},
+                {"/home/Me/.pki/nssdb", Want::Sensitive, "~/.pki"},
+                {"/home/Me/.local/share/keyrings/login.keyring", Want::Sensitive, "~/.local/share/keyrings"},
+                {"/home/Me", Want::Accept},
+                {"/home/Me/notes/a.md", Want::Accept},
+                {"/home/Me/.sshx/a.md", Want::Accept},
+                {"/home/Me/notes/.ssh/a.md", Want::Accept},
+                {"/home/Me/.local/share/a.md", Want::Accept},
+                {"/lib/x.so", Want::Sensitive, "/lib"},
+                {"/opt/app/notes.md", Want::Sensitive, "/opt"},
+                {"/var/lib/x", Want::Sensitive, "/var/lib"},
+                {"/var/notes/a.md", Want::Accept},
+            });
+  // Windows-form text never lies in this machine's home folder.
+  ::setenv("HOME", "C:/Users/me", 1);
+  run_table(Flavour::Windows, {{"C:/Users/me/.ssh/id_rsa", Want::Accept}});
+  if (old_home)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 TEST(PathFlavour, ParentsAndRoots) {

@@ -1,10 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <thread>
 
 #include "access/fs_scope.h"
 #include "app/catalogue.h"
@@ -278,6 +285,127 @@ TEST_F(FsPluginTest, DialogPicksWidenTheScope) {
   // Cancelled dialogs answer null and widen nothing.
   EXPECT_EQ(call("plugin:dialog|open", Json::object()).value, nullptr);
   EXPECT_EQ(call("plugin:dialog|save", Json::object()).value, nullptr);
+}
+
+// Names in a folder, with each file's text.
+std::map<std::string, std::string> contents_of(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    out[e.path().filename().string()] = fs::is_directory(e.status()) ? "<folder>" : slurp(e.path());
+  return out;
+}
+
+// G is granted recursively; G/sub is a real folder and G/sublink a link to
+// the ungranted folder O. A thread exchanges the two names without pause
+// while every command runs on G/sub/… a few hundred times: whatever a
+// command meets, it must never create, remove, move or reveal anything in O.
+TEST_F(FsPluginTest, AFolderSwappedForALinkNeverLeadsOutOfTheGrant) {
+  constexpr int kRounds = 200;
+  const std::string g = p("G"), o = p("O");
+  fs::create_directories(g + "/sub");
+  fs::create_directories(o);
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& name : {"victim-" + n, "moved-" + n, "tree-" + n + "/leaf"}) {
+      put(o + "/" + name, "outside");
+      put(g + "/sub/" + name, "inside");
+    }
+  }
+  put(o + "/only-outside.txt", "outside");
+  put(o + "/secret.txt", "outside");
+  put(g + "/sub/secret.txt", "inside");
+  put(g + "/seed.txt", "seed");
+  fs::create_directory_symlink(o, g + "/sublink");
+  const auto outside_before = contents_of(o);
+  grant_dir(g, true);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    const std::string a = g + "/sub", b = g + "/sublink";
+    while (!stop.load()) {
+      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    }
+  });
+  auto sub = [&](const std::string& name) { return g + "/sub/" + name; };
+  int answered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const std::string n = std::to_string(i);
+    fs("write_text_file", {{"path", sub("written-" + n)}, {"data", "x"}});
+    fs("write_text_file", {{"path", sub("secret.txt")}, {"data", "inside"}, {"options", {{"append", true}}}});
+    fs("remove", {{"path", sub("victim-" + n)}});
+    fs("remove", {{"path", sub("tree-" + n)}, {"options", {{"recursive", true}}}});
+    fs("rename", {{"oldPath", sub("moved-" + n)}, {"newPath", g + "/moved-" + n}});
+    fs("mkdir", {{"path", sub("made-" + n + "/deep")}, {"options", {{"recursive", true}}}});
+    fs("copy_file", {{"fromPath", g + "/seed.txt"}, {"toPath", sub("copied-" + n)}});
+    fs("copy_file", {{"fromPath", sub("secret.txt")}, {"toPath", g + "/copy-" + n}});
+    auto exists = fs("exists", {{"path", sub("only-outside.txt")}});
+    EXPECT_NE(exists.value, Json(true)) << "round " << i;
+    auto stat = fs("stat", {{"path", sub("only-outside.txt")}});
+    EXPECT_FALSE(stat.ok) << "round " << i;
+    auto read = fs("read_text_file", {{"path", sub("secret.txt")}});
+    if (read.ok) {
+      EXPECT_EQ(read.value.get<std::string>().find("outside"), std::string::npos);
+    }
+    auto listing = fs("read_dir", {{"path", g + "/sub"}});
+    if (listing.ok) {
+      for (const auto& e : listing.value) EXPECT_NE(e["name"], "only-outside.txt");
+      ++answered;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(answered, 0);
+
+  // O is exactly as it was: nothing new (no temporary file either), nothing
+  // gone, nothing changed.
+  EXPECT_EQ(contents_of(o), outside_before);
+  // Nothing of O reached G.
+  for (const auto& [name, text] : contents_of(g)) {
+    if (name.rfind("moved-", 0) == 0 || name.rfind("copy-", 0) == 0) {
+      EXPECT_EQ(text.find("outside"), std::string::npos) << name;
+    }
+  }
+}
+
+// A FIFO or a device under a document's name is refused at once: a read
+// never waits for a writer or reads without end, and other calls go on.
+TEST_F(FsPluginTest, FifosAndDevicesAreRefusedAtOnce) {
+  fs::create_directories(p("odd"));
+  ASSERT_EQ(::mkfifo(p("odd/pipe.md").c_str(), 0600), 0);
+  std::string device = p("odd/zero.md");
+  int probe = ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0
+                  ? ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                  : -1;
+  if (probe >= 0) {
+    ::close(probe);
+  } else {
+    // Only root makes device nodes, and a folder mounted without devices
+    // opens none: then the real one, granted as a user's pick would be.
+    device = "/dev/zero";
+    ASSERT_TRUE(app_->state<FsScope>()->allow_file(device).ok());
+  }
+  put(p("odd/a.md"), "a");
+  grant_dir(p("odd"), true);
+
+  // More reads than there are workers: none may hold one.
+  for (int i = 0; i < 12; ++i) {
+    for (const std::string& path : {p("odd/pipe.md"), device}) {
+      SCOPED_TRACE(path);
+      for (const char* command : {"read_text_file", "read_file"}) {
+        auto a = app_->call("main", std::string("plugin:fs|") + command, {{"path", path}}, "ravlomd://localhost",
+                            std::chrono::seconds(5));
+        ASSERT_TRUE(a.has_value()) << command << " did not answer";
+        EXPECT_FALSE(a->ok);
+        EXPECT_EQ(a->value, "cannot read " + path + ": not a regular file");
+      }
+    }
+  }
+  EXPECT_FALSE(fs("copy_file", {{"fromPath", p("odd/pipe.md")}, {"toPath", p("odd/copy.md")}}).ok);
+  EXPECT_FALSE(fs("write_text_file", {{"path", p("odd/pipe.md")}, {"data", "x"}}).ok);
+  EXPECT_FALSE(fs("write_text_file", {{"path", p("odd/pipe.md")}, {"data", "x"}, {"options", {{"append", true}}}}).ok);
+  EXPECT_EQ(fs("read_text_file", {{"path", p("odd/a.md")}}).value, "a");
 }
 
 }  // namespace

@@ -169,6 +169,21 @@ TEST_F(PagePluginsTest, AppIdentityAndPathText) {
       {"normalize", {{"path", "/../x"}}, true, "/x"},
       {"resolve", {{"paths", {"/a", "/b", "c"}}}, true, "/b/c"},
       {"resolve_directory", {{"directory", "nowhere"}}, false, "unknown directory `nowhere`"},
+      // Bounded, since they run within the call: an error, not a long wait.
+      {"join", {{"paths", std::vector<std::string>(400000, "a")}}, false, "too many path parts: 400000 (limit 4096)"},
+      {"join",
+       {{"paths", std::vector<std::string>(2, std::string(40000, 'a'))}},
+       false,
+       "path too long: 80002 bytes (limit 65536)"},
+      {"normalize", {{"path", std::string(70000, 'a')}}, false, "path too long: 70000 bytes (limit 65536)"},
+      {"join",
+       {{"paths", std::vector<std::string>(4096, "a")}},
+       true,
+       [] {
+         std::string joined = "a";
+         for (int i = 1; i < 4096; ++i) joined += "/a";
+         return joined;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.payload.dump());

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "host/fake/fake_app.h"
 #include "shell/single_instance.h"
@@ -220,6 +222,87 @@ TEST_F(SingleInstance, NobodyListeningWithinThePatienceIsAnError) {
   auto claim = claim_instance(p, {{"ravlomd"}, "/"}, to(inbox), 100ms);
   EXPECT_FALSE(claim.ok());
   ::close(holder);
+}
+
+int connect_to(const std::string& socket_path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, socket_path.c_str());
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return fd;
+}
+
+// A peer that sends one byte every 1.5 s holds nobody up: a real second
+// start hands over meanwhile, and the slow peer is cut off at its frame's
+// deadline without its frame ever being taken.
+TEST_F(SingleInstance, ASlowSenderDelaysNoOtherStart) {
+  auto p = paths();
+  Inbox inbox;
+  auto first = claim_instance(p, {{"ravlomd"}, "/"}, to(inbox));
+  ASSERT_TRUE(first.ok()) << first.error();
+  int slow = connect_to(p.socket);
+  const std::string frame = *encode_frame({{"ravlomd", "/slow.md"}, "/"});
+  std::atomic<bool> cut_off{false};
+  std::thread trickle([&] {
+    for (char c : frame) {
+      if (::send(slow, &c, 1, MSG_NOSIGNAL) != 1) {
+        cut_off = true;
+        return;
+      }
+      std::this_thread::sleep_for(1500ms);
+    }
+  });
+  HandOver mine{{"ravlomd", "/fast.md"}, "/"};
+  Inbox unused;
+  auto second = claim_instance(p, mine, to(unused));
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(second->server, nullptr);
+  ASSERT_TRUE(inbox.wait_for(1));
+  EXPECT_EQ(inbox.got[0], mine);
+  trickle.join();
+  EXPECT_TRUE(cut_off);
+  EXPECT_EQ(inbox.size(), 1u);
+  ::close(slow);
+}
+
+// A start that gave up waiting has ended with an error; its frame, taken
+// only later by a busy listener, must not open its files after all.
+TEST_F(SingleInstance, AFrameWhoseSenderGaveUpIsNeverHandled) {
+  auto p = paths();
+  Inbox inbox;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool holding = false, release = false;
+  auto first = claim_instance(p, {{"ravlomd"}, "/"}, [&](HandOver m) {
+    if (m.args.back() == "/hold.md") {
+      // Keeps the listener busy, so the next frame waits in its queue.
+      std::unique_lock lock(mu);
+      holding = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return release; });
+    }
+    inbox.push(std::move(m));
+  });
+  ASSERT_TRUE(first.ok()) << first.error();
+  std::thread holder([&] { EXPECT_TRUE(send_hand_over(p.socket, {{"ravlomd", "/hold.md"}, "/"}).ok()); });
+  {
+    std::unique_lock lock(mu);
+    ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return holding; }));
+  }
+  EXPECT_FALSE(send_hand_over(p.socket, {{"ravlomd", "/late.md"}, "/"}, 300ms).ok());
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  holder.join();
+  ASSERT_TRUE(send_hand_over(p.socket, {{"ravlomd", "/after.md"}, "/"}).ok());
+  ASSERT_TRUE(inbox.wait_for(2));
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(inbox.size(), 2u);
+  EXPECT_EQ(inbox.got[0].args.back(), "/hold.md");
+  EXPECT_EQ(inbox.got[1].args.back(), "/after.md");
 }
 
 // The plugin in two applications: the second start's setup hands over and

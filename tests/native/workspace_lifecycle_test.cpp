@@ -190,4 +190,32 @@ TEST(WorkspaceLifecycle, EveryPathTakingCommandRefusesALinkOut) {
   EXPECT_EQ(Json::parse(wstest::read_file(outside / "c.json"))["id"], "x");
 }
 
+// The user's secret stores are never a workspace: no description is written
+// there and nothing is searched, whether the folder is a root or holds the
+// description.
+TEST(WorkspaceLifecycle, SecretStoresAreNeitherRootsNorDescriptions) {
+  TempDir home;
+  wstest::make_dirs(home / ".ssh");
+  write_file(home / ".ssh/id_rsa", "key");
+  write_file(home / "ssh.json", R"({"id":"x","folders":[{"path":".ssh"}]})");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  ::setenv("HOME", home.path().c_str(), 1);
+  WorkspaceApp app;
+  const std::string refusal = "[invalidPath]拒绝授权系统敏感位置: ";
+  EXPECT_EQ(app.fail("workspace_open_folder", {{"folder", home / ".ssh"}}),
+            refusal + (home / ".ssh") + "（命中 ~/.ssh）");
+  EXPECT_EQ(app.fail("workspace_open_config", {{"path", home / ".ssh/w.json"}}),
+            refusal + (home / ".ssh/w.json") + "（命中 ~/.ssh）");
+  EXPECT_EQ(app.fail("workspace_open_config", {{"path", home / "ssh.json"}}),
+            refusal + (home / ".ssh") + "（命中 ~/.ssh）");
+  EXPECT_FALSE(std::filesystem::exists(home / ".ssh/.ravlo-workspace.json"));
+  // The home folder itself is where documents live.
+  EXPECT_TRUE(app.call("workspace_open_folder", {{"folder", home.path()}}).ok);
+  if (old_home)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+}
+
 }  // namespace

@@ -68,21 +68,17 @@ TEST(WorkspaceModel, ExhaustedGenerationsKeepTheSlotAndStopTheWatcher) {
   EXPECT_TRUE(m.check_lease(*lease).ok());
 }
 
-TEST(WorkspaceModel, ALockLeftByAnExceptionStaysPoisoned) {
+TEST(WorkspaceModel, ALockLeftByAnExceptionIsReleasedAndUsable) {
   WorkspaceModel m;
   ASSERT_TRUE(m.install_workspace("w", "/tmp/w/c.json", {"/tmp/w"}).ok());
   try {
     auto held = m.state_lock.lock();
     ASSERT_TRUE(held.ok());
-    throw std::runtime_error("half-done change");
+    throw std::runtime_error("failure while holding the lock");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_TRUE(m.state_lock.poisoned());
-  auto r = m.check_lease({"w", 1});
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().text(), "[operationFailed]工作区状态锁被污染");
-  // An ordinary release leaves a lock usable.
-  { auto held = m.lifecycle_lock.lock(); }
+  // Nothing emulates poisoning: the next command takes the lock as usual.
+  EXPECT_TRUE(m.check_lease({"w", 1}).ok());
   EXPECT_TRUE(m.lock_workspace_lifecycle().ok());
 }
 

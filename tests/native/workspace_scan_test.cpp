@@ -167,4 +167,28 @@ TEST(WorkspaceScan, CommandRefusesStaleLeasesAndBadArguments) {
   EXPECT_EQ(app.fail("workspace_scan", stale), "[staleWorkspace]工作区已切换，当前操作凭据已过期");
 }
 
+// A root is scanned only while it is the folder that was activated: when
+// it or its parent is replaced by a link to another tree, the scan refuses
+// as the search does instead of listing that tree.
+TEST(WorkspaceScan, ARootWhoseFolderOrParentBecameALinkIsRefused) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  write_file(dir / "parent/w/own.md", "own");
+  write_file(dir / "other/w/foreign.md", "foreign");
+  wstest::WorkspaceApp app;
+  Json lease = app.open_and_activate(dir / "parent/w");
+  Json args = {{"lease", lease}, {"root", dir / "parent/w"}, {"sort", "name"}, {"supportedExtensions", {"md"}}};
+  EXPECT_EQ(app.ok("workspace_scan", args)["roots"][0]["children"][0]["name"], "own.md");
+
+  fs::rename(dir / "parent", dir / "parent-real");
+  fs::create_directory_symlink(dir / "other", dir / "parent");
+  EXPECT_EQ(app.fail("workspace_scan", args), "[invalidPath]路径经过符号链接，已拒绝：" + (dir / "parent"));
+
+  fs::remove(dir / "parent");
+  fs::rename(dir / "parent-real", dir / "parent");
+  fs::rename(dir / "parent/w", dir / "parent/w-real");
+  fs::create_directory_symlink(dir / "other/w", dir / "parent/w");
+  EXPECT_EQ(app.fail("workspace_scan", args), "[invalidPath]路径经过符号链接，已拒绝：" + (dir / "parent/w"));
+}
+
 }  // namespace

@@ -289,6 +289,34 @@ TEST(WorkspaceOpenSearch, ReplaceTable) {
   EXPECT_EQ(bad.error().code, "badRegex");
 }
 
+// The engine giving up on a line is never a complete answer: the search
+// reports truncation, the replace fails and replaces nothing.
+TEST(WorkspaceOpenSearch, AnEngineLimitIsReportedNotHidden) {
+  const std::string text = std::string(30, 'a') + " X\nplain X\n";
+  wstest::WorkspaceApp app;
+  Json found = app.ok("workspace_search_open_files",
+                      {{"query", "(a+)+b|X"},
+                       {"files", Json::array({{{"path", "/p"}, {"name", "p"}, {"content", text}}})},
+                       {"opts", {true, true, false}}});
+  EXPECT_EQ(found["truncated"], true);
+  ASSERT_EQ(found["hits"].size(), 1u);
+  EXPECT_EQ(found["hits"][0]["line"], 2);
+  EXPECT_EQ(app.fail("workspace_replace_text_batch", {{"query", "(a+)+b|X"},
+                                                      {"replacement", "Y"},
+                                                      {"items", Json::array({{{"path", "/p"}, {"text", text}}})},
+                                                      {"opts", {true, true, false}},
+                                                      {"preserveCase", false}}),
+            "[badRegex]正则表达式匹配超出引擎上限，未执行替换：/p");
+  // The same query over text the engine finishes is answered in full.
+  Json replaced =
+      app.ok("workspace_replace_text_batch", {{"query", "(a+)+b|X"},
+                                              {"replacement", "Y"},
+                                              {"items", Json::array({{{"path", "/p"}, {"text", "plain X\n"}}})},
+                                              {"opts", {true, true, false}},
+                                              {"preserveCase", false}});
+  EXPECT_EQ(replaced.dump(), R"([{"path":"/p","text":"plain Y\n","count":1}])");
+}
+
 TEST(WorkspaceOpenSearch, CommandsDecodeTheirRecords) {
   wstest::WorkspaceApp app;
   Json r = app.ok("workspace_replace_text_batch", {{"query", "a"},

@@ -55,15 +55,15 @@ inline std::string read_file(const std::string& path) {
 inline void make_dirs(const std::string& path) { fs::create_directories(path); }
 
 // A fake application with one window, the workspace state and a dispatcher
-// over the workspace commands.
+// over the workspace commands (or the table given).
 class WorkspaceApp {
  public:
-  WorkspaceApp() {
+  explicit WorkspaceApp(std::vector<bridge::CommandSpec> commands = workspace::workspace_commands()) {
     host::Builder b;
     auto ws = std::make_shared<workspace::Workspace>();
     ws_ = ws.get();
     (void)b.manage(ws);
-    auto dispatcher = std::make_shared<bridge::Dispatcher>(workspace::workspace_commands());
+    auto dispatcher = std::make_shared<bridge::Dispatcher>(std::move(commands));
     b.invoke_handler([dispatcher](host::App& app, host::Invocation& call) { return dispatcher->dispatch(app, call); });
     host::Context ctx;
     ctx.windows.push_back(host::WindowOptions{});

@@ -46,7 +46,7 @@ class WorkspaceWatch : public ::testing::Test {
     return r.ok() ? r.value() : WatchStartResult{};
   }
   TempDir a, b;
-  PoisonMutex lock{"监听锁被污染"};
+  WorkspaceMutex lock{"监听锁被污染"};
   WorkspaceWatcher watcher;
   Events events;
 };

@@ -1,9 +1,11 @@
 #include "host/fake/fake_app.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "host/call_route.h"
+#include "host/trash.h"
 
 namespace host::fake {
 
@@ -68,6 +70,31 @@ Status<> FakeDesktop::spawn(const std::vector<std::string>& argv) {
   if (fail_spawn) return err("fake spawn failure");
   spawned.push_back(argv);
   return ok();
+}
+
+Status<> FakeDesktop::reveal_in_file_manager(const std::string& path) {
+  std::lock_guard<std::mutex> lock(reveal_mu_);
+  if (fail_reveal) return err(*fail_reveal);
+  revealed_.push_back(path);
+  return ok();
+}
+
+std::vector<std::string> FakeDesktop::revealed() const {
+  std::lock_guard<std::mutex> lock(reveal_mu_);
+  return revealed_;
+}
+
+Status<> FakeDesktop::open_with_default(const std::string& path) {
+  if (fail_open) return err(*fail_open);
+  opened_paths.push_back(path);
+  return ok();
+}
+
+Status<int> FakeDesktop::trash(int dir_fd, const std::string& name, const std::string& path) {
+  if (trash_home.empty()) return Err<int>{ENOTSUP};
+  auto moved = move_to_trash(dir_fd, name, path, trash_home);
+  if (moved) trashed.push_back(path);
+  return moved;
 }
 
 FakeWindow::FakeWindow(FakeApp& app, WindowOptions options)
@@ -137,6 +164,30 @@ Status<> FakeWindow::close() {
 void FakeWindow::emit(const std::string& event, const Json& payload) {
   app_.record_emit(options_.label, event, payload);
 }
+Status<> FakeWindow::observe_drops(std::shared_ptr<DropObserver> observer) {
+  if (drops_unavailable) return err("fake web view without drops");
+  drop_observer_ = std::move(observer);
+  return ok();
+}
+Status<> FakeWindow::print_to_pdf(const PdfPrintRequest& request, PrintDone done) {
+  if (!app_.printer) return err("fake web view cannot print");
+  return app_.printer(*this, request, std::move(done));
+}
+void FakeWindow::report_page_load(WindowEvent::Kind kind) {
+  if (options_.on_page_load) options_.on_page_load(WindowEvent{kind, options_.url, nullptr});
+}
+bool FakeWindow::drop_files(std::vector<std::string> uris) {
+  if (!drop_observer_) return false;
+  const uint64_t drag = ++drags_;
+  drop_observer_->on_drag_uris(drag, std::move(uris));
+  drop_observer_->on_drop(drag);
+  return true;
+}
+bool FakeWindow::post_page_message(const std::string& message) {
+  if (!drop_observer_) return false;
+  drop_observer_->on_page_message(message);
+  return true;
+}
 
 FakeApp::FakeApp(Builder builder, Context context)
     : builder_(std::move(builder)), context_(std::move(context)), runtime_(4) {}
@@ -181,6 +232,7 @@ Result<Window*> FakeApp::build_window(const WindowOptions& options) {
   FakeWindow* w = windows_.back().get();
   for (auto& plugin : builder_.plugins)
     if (plugin.on_webview_created) plugin.on_webview_created(*this, *w);
+  if (on_window_built) on_window_built(*w);
   return static_cast<Window*>(w);
 }
 
@@ -240,14 +292,14 @@ std::optional<CallAnswer> FakeApp::call(const std::string& label, const std::str
 
   route_call(*this, builder_.plugins, builder_.invoke, inv);
 
-  std::optional<CallAnswer> answer;
-  pump_until(
-      [&] {
-        answer = slot->recv_for(std::chrono::milliseconds(0));
-        return answer.has_value();
-      },
-      timeout);
-  return answer;
+  // Waits on the answer itself, so one from a worker is taken the moment it
+  // comes; main-thread work queued meanwhile runs within a millisecond.
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    pump();
+    if (auto answer = slot->recv_for(std::chrono::milliseconds(1))) return answer;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+  }
 }
 
 void FakeApp::fire(const std::string& label, WindowEvent event) {
@@ -324,6 +376,9 @@ void FakeApp::remove_window(const std::string& label) {
   if (it == windows_.end()) return;
   std::unique_ptr<FakeWindow> w = std::move(*it);
   windows_.erase(it);
+  // The record stays for later events; what the window's handlers held goes
+  // with the window, as it does in the real backend.
+  w->options_.on_page_load = nullptr;
   FakeWindow* raw = w.get();
   destroyed_.push_back(std::move(w));
   if (builder_.window_event_hook)

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/fake/fake_tray.h"
+#include "host/file_assets.h"
 #include "host/host.h"
 #include "host/runtime.h"
 
@@ -42,8 +43,14 @@ class FakeWindow : public Window {
   Status<> destroy() override;
   Status<> close() override;
   void emit(const std::string& event, const Json& payload) override;
+  Status<> observe_drops(std::shared_ptr<DropObserver> observer) override;
+  // Hands the request to the application's printer script.
+  Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) override;
 
   const WindowOptions& options() const { return options_; }
+  // The page reports a load event (started or finished) to the window's
+  // page-load handler, as the web view would.
+  void report_page_load(WindowEvent::Kind kind);
   std::optional<Rgba> background() const { return background_; }
   // Test controls: what the user or the system does to the window.
   void minimize() { minimized_ = true; }
@@ -51,6 +58,13 @@ class FakeWindow : public Window {
   double scale = 1.0;
   // Makes the next operation of this name fail (e.g. "show").
   std::optional<std::string> fail_next;
+  // Drag and drop as the toolkit reports it: files with these URIs dragged
+  // over the web view and dropped there (false when nothing observes drops).
+  bool drop_files(std::vector<std::string> uris);
+  // The page posts a text on the drop-path channel.
+  bool post_page_message(const std::string& message);
+  // Web views of this window report no drops.
+  bool drops_unavailable = false;
 
  private:
   friend class FakeApp;
@@ -61,6 +75,8 @@ class FakeWindow : public Window {
   std::optional<Theme> theme_;
   std::optional<Rgba> background_;
   bool visible_ = true, minimized_ = false, focused_ = false, fullscreen_ = false;
+  std::shared_ptr<DropObserver> drop_observer_;
+  uint64_t drags_ = 0;
 };
 
 // The answer a fake command call received.
@@ -80,6 +96,11 @@ class FakeDesktop : public Desktop {
   Status<> notify(const std::string& title, const std::string& body) override;
   Status<> open_url(const std::string& url) override;
   Status<> spawn(const std::vector<std::string>& argv) override;
+  Status<> reveal_in_file_manager(const std::string& path) override;
+  Status<> open_with_default(const std::string& path) override;
+  // Moves the entry to the real trash under `trash_home` (refused while it
+  // is empty), so tests see what the system would do.
+  Status<int> trash(int dir_fd, const std::string& name, const std::string& path) override;
 
   // Script: answers the next dialogs take, in order (none = cancelled).
   std::deque<std::vector<std::string>> open_answers;
@@ -92,6 +113,16 @@ class FakeDesktop : public Desktop {
   std::vector<std::string> opened_urls;
   std::vector<std::vector<std::string>> spawned;
   bool fail_spawn = false;
+  // Hand-overs to the system; reveals arrive from a worker thread.
+  std::vector<std::string> revealed() const;
+  std::vector<std::string> opened_paths;
+  std::vector<std::string> trashed;
+  std::optional<std::string> fail_reveal, fail_open;
+  std::string trash_home;
+
+ private:
+  mutable std::mutex reveal_mu_;
+  std::vector<std::string> revealed_;
 };
 
 class FakeApp : public App {
@@ -116,6 +147,7 @@ class FakeApp : public App {
   GlobalShortcuts& shortcuts() override { return shortcuts_; }
   FakeTray& fake_tray() { return tray_; }
   FakeShortcuts& fake_shortcuts() { return shortcuts_; }
+  AssetScope& asset_scope() override { return assets_; }
   std::string app_data_dir() const override { return app_data_dir_; }
   int run(RunCallback callback) override;
 
@@ -130,6 +162,11 @@ class FakeApp : public App {
                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // Sends a window event to the hook as the real backend would.
   void fire(const std::string& label, WindowEvent event);
+  // Test controls. Runs after a window was built (on the main thread).
+  std::function<void(FakeWindow&)> on_window_built;
+  // What a window's print does: the script answers `done` now, later or
+  // never; without a script every print is refused.
+  std::function<Status<>(FakeWindow&, const PdfPrintRequest&, PrintDone)> printer;
   // Runs queued main-thread work; returns how many items ran.
   size_t pump();
   // Pumps until pred() holds or the timeout passes.
@@ -158,6 +195,7 @@ class FakeApp : public App {
   FakeDesktop desktop_;
   FakeTray tray_;
   FakeShortcuts shortcuts_;
+  AssetScope assets_;
   std::string app_data_dir_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::vector<std::unique_ptr<FakeWindow>> destroyed_;

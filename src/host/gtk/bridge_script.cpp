@@ -9,7 +9,8 @@ namespace {
 // Runs at document start in the top frame. Calls travel as JSON text through
 // the "ravloHost" message handler, whose reply is a JSON envelope
 // {ok, value | error | bytes}. Events arrive through __ravloHostDeliver in
-// the order the native side emitted them.
+// the order the native side emitted them. __RAVLO_WEB_MESSAGE__ posts texts
+// to the web view's drop-path channel.
 constexpr const char* kScript = R"JS((() => {
   if (window.location.protocol !== "ravlomd:" || window.location.host !== "localhost") return;
   if (window.top !== window || window.__RAVLO_HOST__) return;
@@ -65,6 +66,20 @@ constexpr const char* kScript = R"JS((() => {
     value: Object.freeze({ invoke, listen, windowLabel: __LABEL__ }),
     enumerable: false,
   });
+  // The drop-path channel: texts posted here reach the web view's drop
+  // observer together with what the toolkit reported about dropped files.
+  const dropPath = window.webkit.messageHandlers.ravloDropPath;
+  if (dropPath) {
+    const postDropPath = dropPath.postMessage.bind(dropPath);
+    Object.defineProperty(window, "__RAVLO_WEB_MESSAGE__", {
+      value: Object.freeze({
+        postMessage: (text) => {
+          postDropPath(String(text)).catch(() => {});
+        },
+      }),
+      enumerable: false,
+    });
+  }
 })();
 )JS";
 

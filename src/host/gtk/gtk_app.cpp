@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/log.h"
@@ -18,6 +19,7 @@
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
 #include "host/gtk/gtk_desktop.h"
+#include "host/gtk/gtk_file_assets.h"
 #include "host/gtk/gtk_tray.h"
 #include "host/runtime.h"
 
@@ -27,6 +29,12 @@ namespace {
 
 constexpr const char* kAppScheme = "ravlomd";
 constexpr const char* kMessageHandler = "ravloHost";
+// The page's drop-path channel (window.__RAVLO_WEB_MESSAGE__).
+constexpr const char* kDropPathHandler = "ravloDropPath";
+// Automation only: a test drives a drop of files with these URIs, which the
+// web view reports as it reports a drop from the file manager. Its message is
+// a JSON array of URI texts.
+constexpr const char* kTestDropHandler = "ravloTestDrop";
 
 std::string data_home() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -133,6 +141,27 @@ class GtkWindowImpl : public Window {
     return ok();
   }
   void emit(const std::string& event, const Json& payload) override;
+  Status<> observe_drops(std::shared_ptr<DropObserver> observer) override {
+    if (!options_.bridge) return err("the web view of window " + options_.label + " has no drop-path channel");
+    drop_observer_ = std::move(observer);
+    return ok();
+  }
+  Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) override;
+
+  // The number of the drag a drag context belongs to: the contexts are only
+  // compared, never used once their drag is over.
+  uint64_t drag_number(const void* context) {
+    if (context != drag_context_) {
+      drag_context_ = context;
+      ++drags_;
+    }
+    return drags_;
+  }
+  // A drag that is no toolkit drag (a test's).
+  uint64_t new_drag() {
+    drag_context_ = nullptr;
+    return ++drags_;
+  }
 
   static bool system_prefers_dark() {
     gchar* name = nullptr;
@@ -150,6 +179,9 @@ class GtkWindowImpl : public Window {
   bool fullscreen_ = false;
   bool minimized_ = false;
   bool closing_ok_ = false;
+  std::shared_ptr<DropObserver> drop_observer_;
+  const void* drag_context_ = nullptr;
+  uint64_t drags_ = 0;
 };
 
 // Answers one call from a page through WebKit's message reply. The answer
@@ -213,6 +245,11 @@ class GtkAppImpl : public App {
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
     webkit_web_context_register_uri_scheme(web_context_, kAppScheme, &GtkAppImpl::on_app_scheme_request, this, nullptr);
+    // Local media granted at run time; the page's policy admits the scheme
+    // for images, audio and video.
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+    webkit_web_context_register_uri_scheme(web_context_, kAssetScheme, &GtkAppImpl::on_asset_scheme_request, this,
+                                           nullptr);
     for (auto& [scheme, handler] : builder_.schemes) {
       webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
       auto* entry = new SchemeEntry{this, handler};
@@ -227,7 +264,12 @@ class GtkAppImpl : public App {
                        this);
     }
 
-    desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name);
+    // WebKit's own drag-drop handler ends the signal's emission, so the drop
+    // is seen from a hook that runs before every handler.
+    g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, &GtkAppImpl::on_widget_drag_drop_hook,
+                               this, nullptr);
+
+    desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name, data_home() + "/Trash");
     tray_ = make_tray();
     shortcuts_ = make_shortcuts();
     for (auto& plugin : builder_.plugins) {
@@ -265,6 +307,14 @@ class GtkAppImpl : public App {
       webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
       g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageHandler).c_str(),
                        G_CALLBACK(&GtkAppImpl::on_content_manager_script_message_with_reply_received), w);
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, kDropPathHandler, nullptr);
+      g_signal_connect(content, (std::string("script-message-with-reply-received::") + kDropPathHandler).c_str(),
+                       G_CALLBACK(&GtkAppImpl::on_content_manager_drop_path_message_received), w);
+      if (options_.automation) {
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kTestDropHandler, nullptr);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kTestDropHandler).c_str(),
+                         G_CALLBACK(&GtkAppImpl::on_content_manager_test_drop_received), w);
+      }
       std::string source = bridge_script(options.label) + page_scripts_;
       const char* allow[] = {"ravlomd://localhost/*", nullptr};
       WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -277,7 +327,7 @@ class GtkAppImpl : public App {
                                      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
-    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_enable_javascript(settings, options.javascript ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
@@ -285,6 +335,8 @@ class GtkAppImpl : public App {
     g_signal_connect(w->view_, "decide-policy", G_CALLBACK(&GtkAppImpl::on_view_decide_policy), w);
     g_signal_connect(w->view_, "load-changed", G_CALLBACK(&GtkAppImpl::on_view_load_changed), w);
     g_signal_connect(w->view_, "web-process-terminated", G_CALLBACK(&GtkAppImpl::on_view_web_process_terminated), w);
+    g_signal_connect(w->view_, "drag-data-received", G_CALLBACK(&GtkAppImpl::on_view_drag_data_received), w);
+    g_signal_connect(w->view_, "context-menu", G_CALLBACK(&GtkAppImpl::on_view_context_menu), w);
     if (!options.zoom_hotkeys_enabled) webkit_web_view_set_zoom_level(w->view_, 1.0);
 
     w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -300,6 +352,10 @@ class GtkAppImpl : public App {
     gtk_window_set_decorated(w->window_, options.decorations);
     gtk_window_set_skip_taskbar_hint(w->window_, options.skip_taskbar);
     gtk_window_set_keep_above(w->window_, options.always_on_top);
+    if (!options.focus) {
+      gtk_window_set_accept_focus(w->window_, FALSE);
+      gtk_window_set_focus_on_map(w->window_, FALSE);
+    }
     if (options.x && options.y) gtk_window_move(w->window_, static_cast<int>(*options.x), static_cast<int>(*options.y));
     if (options.center) gtk_window_set_position(w->window_, GTK_WIN_POS_CENTER);
     if (context_.default_window_icon) set_icon(w->window_, *context_.default_window_icon);
@@ -321,8 +377,12 @@ class GtkAppImpl : public App {
     webkit_web_view_load_uri(w->view_, url.c_str());
     if (options.fullscreen) (void)w->set_fullscreen(true);
     if (options.maximized) gtk_window_maximize(w->window_);
-    gtk_widget_show_all(GTK_WIDGET(w->window_));
-    if (!options.visible) gtk_widget_hide(GTK_WIDGET(w->window_));
+    // A window built hidden is never mapped, so it does not flash on the
+    // screen; its web view loads all the same.
+    if (options.visible)
+      gtk_widget_show_all(GTK_WIDGET(w->window_));
+    else
+      gtk_widget_show(GTK_WIDGET(w->view_));
     return static_cast<Window*>(w);
   }
 
@@ -378,6 +438,7 @@ class GtkAppImpl : public App {
   Desktop& desktop() override { return *desktop_; }
   Tray& tray() override { return *tray_; }
   GlobalShortcuts& shortcuts() override { return *shortcuts_; }
+  AssetScope& asset_scope() override { return assets_; }
   std::string app_data_dir() const override { return app_data_dir_; }
 
   int run(RunCallback callback) override {
@@ -453,12 +514,19 @@ class GtkAppImpl : public App {
   }
 
   static void finish_scheme(WebKitURISchemeRequest* request, const std::string& mime, int status,
-                            std::vector<uint8_t> body) {
+                            std::vector<uint8_t> body,
+                            const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    if (!headers.empty()) {
+      SoupMessageHeaders* list = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      soup_message_headers_append(list, "content-type", mime.c_str());
+      for (const auto& [name, value] : headers) soup_message_headers_append(list, name.c_str(), value.c_str());
+      webkit_uri_scheme_response_set_http_headers(response, list);
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
@@ -485,6 +553,17 @@ class GtkAppImpl : public App {
     finish_scheme(request, answer->mime, 200, std::move(answer->body));
   }
 
+  static void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    if (origin_of(webkit_uri_scheme_request_get_uri(request)) != std::string(kAssetScheme) + "://localhost") {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown host");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    answer_asset_request(request, self->assets_);
+  }
+
   static void on_custom_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* entry = static_cast<SchemeEntry*>(data);
     SchemeRequest req;
@@ -496,7 +575,7 @@ class GtkAppImpl : public App {
     for (auto& w : entry->app->windows_)
       if (w->view_ == view) req.window_label = w->label();
     SchemeResponse res = entry->handler(*entry->app, req);
-    finish_scheme(request, res.mime, res.status, std::move(res.body));
+    finish_scheme(request, res.mime, res.status, std::move(res.body), res.headers);
   }
 
   static gboolean on_content_manager_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* message,
@@ -514,20 +593,109 @@ class GtkAppImpl : public App {
       return TRUE;
     }
     gchar* text = jsc_value_to_string(message);
-    Json call = Json::parse(text, nullptr, false);
+    auto call = parse_call_message(text ? std::string_view(text) : std::string_view());
     g_free(text);
-    if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-      responder->reject("invalid call");
+    if (!call) {
+      responder->reject(call.error());
       return TRUE;
     }
-    inv.command = call["cmd"].get<std::string>();
-    inv.payload = call.contains("args") ? call["args"] : Json::object();
+    inv.command = std::move(call->command);
+    inv.payload = std::move(call->payload);
     route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
     return TRUE;
   }
 
+  static void reply_null(WebKitScriptMessageReply* reply, JSCValue* message) {
+    JSCValue* nothing = jsc_value_new_null(jsc_value_get_context(message));
+    webkit_script_message_reply_return_value(reply, nothing);
+    g_object_unref(nothing);
+  }
+
+  static bool from_own_page(GtkWindowImpl* w) { return origin_of(webkit_web_view_get_uri(w->view_)) == kOwnOrigin; }
+
+  static gboolean on_content_manager_drop_path_message_received(WebKitUserContentManager*, JSCValue* message,
+                                                                WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    // Messages that are not texts, and texts from other pages, are ignored.
+    if (w->drop_observer_ && from_own_page(w) && jsc_value_is_string(message)) {
+      gchar* text = jsc_value_to_string(message);
+      std::string copy = text ? text : "";
+      g_free(text);
+      // The observer may answer the page, or be replaced, while it runs.
+      auto observer = w->drop_observer_;
+      observer->on_page_message(copy);
+    }
+    reply_null(reply, message);
+    return TRUE;
+  }
+
+  static gboolean on_content_manager_test_drop_received(WebKitUserContentManager*, JSCValue* message,
+                                                        WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    if (w->drop_observer_ && from_own_page(w) && jsc_value_is_string(message)) {
+      gchar* text = jsc_value_to_string(message);
+      Json list = Json::parse(text ? text : "", nullptr, false);
+      g_free(text);
+      if (list.is_array()) {
+        std::vector<std::string> uris;
+        for (const auto& entry : list)
+          if (entry.is_string()) uris.push_back(entry.get<std::string>());
+        // The same two reports a drop from the file manager gives.
+        const uint64_t drag = w->new_drag();
+        auto observer = w->drop_observer_;
+        observer->on_drag_uris(drag, std::move(uris));
+        observer->on_drop(drag);
+      }
+    }
+    reply_null(reply, message);
+    return TRUE;
+  }
+
+  static void on_view_drag_data_received(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                         guint, gpointer user_data) {
+    auto* w = static_cast<GtkWindowImpl*>(user_data);
+    if (!w->drop_observer_ || !data) return;
+    gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
+    const bool uri_list = target && std::string_view(target) == "text/uri-list";
+    g_free(target);
+    if (!uri_list) return;
+    std::vector<std::string> uris;
+    if (gchar** list = gtk_selection_data_get_uris(data)) {
+      for (gchar** it = list; *it; ++it) uris.emplace_back(*it);
+      g_strfreev(list);
+    }
+    w->drop_observer_->on_drag_uris(w->drag_number(context), std::move(uris));
+  }
+
+  static gboolean on_widget_drag_drop_hook(GSignalInvocationHint*, guint n_values, const GValue* values,
+                                           gpointer data) {
+    auto* self = static_cast<GtkAppImpl*>(data);
+    if (n_values < 2) return TRUE;
+    gpointer widget = g_value_get_object(&values[0]);
+    gpointer context = g_value_get_object(&values[1]);
+    for (auto& w : self->windows_) {
+      if (static_cast<gpointer>(w->view_) != widget || !w->drop_observer_) continue;
+      // A drop of a drag whose data never arrived is a drag of its own.
+      w->drop_observer_->on_drop(w->drag_number(context));
+    }
+    return TRUE;  // stay installed
+  }
+
   static gboolean on_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer) {
+                                        gpointer data) {
+    auto* w = static_cast<GtkWindowImpl*>(data);
+    if (!w->options_.navigation && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      // A window that shows one page only: its own address (and reloads of
+      // it) loads, nothing else.
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri == nullptr || w->options_.url != uri) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       // New windows are the program's to open; links to the outside are
       // handed to the system by the shell plugin's page script.
@@ -550,13 +718,24 @@ class GtkAppImpl : public App {
     return FALSE;
   }
 
+  // The page draws its own menus. The web view's default one would offer
+  // reloading and navigating, which would bypass the page's guards on leaving,
+  // so it never shows, whatever the page did with the right-click.
+  static gboolean on_view_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+  }
+
   static void on_view_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* w = static_cast<GtkWindowImpl*>(data);
     const char* uri = webkit_web_view_get_uri(view);
+    std::optional<WindowEvent> reported;
     if (event == WEBKIT_LOAD_STARTED)
-      w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr});
+      reported = WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr};
     else if (event == WEBKIT_LOAD_FINISHED)
-      w->app_.fire(w, WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr});
+      reported = WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr};
+    if (!reported) return;
+    w->app_.fire(w, *reported);
+    if (w->options_.on_page_load) w->options_.on_page_load(*reported);
   }
 
   static void on_view_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
@@ -638,6 +817,7 @@ class GtkAppImpl : public App {
   std::unique_ptr<GtkDesktop> desktop_;
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  AssetScope assets_;
   std::string app_data_dir_;
   std::string page_scripts_;
   WebKitWebContext* web_context_ = nullptr;
@@ -664,6 +844,76 @@ void GtkWindowImpl::emit(const std::string& event, const Json& payload) {
   std::string script = "window.__ravloHostDeliver && window.__ravloHostDeliver(" + Json(event).dump() + "," +
                        payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ");";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// One print of a window's page; lives until the engine has finished.
+struct PrintJob {
+  PrintDone done;
+  std::string error;
+  bool failed = false;
+  WebKitPrintOperation* operation = nullptr;
+};
+
+void on_print_operation_failed(WebKitPrintOperation*, GError* error, gpointer data) {
+  auto* job = static_cast<PrintJob*>(data);
+  job->failed = true;
+  job->error = error && error->message ? error->message : "";
+}
+
+void on_print_operation_finished(WebKitPrintOperation*, gpointer data) {
+  std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
+  PrintDone done = std::move(job->done);
+  PrintReport report{!job->failed, job->error};
+  // The engine is done with the operation once it says so.
+  g_signal_handlers_disconnect_by_data(job->operation, job.get());
+  WebKitPrintOperation* operation = job->operation;
+  job.reset();
+  if (done) done(std::move(report));
+  g_object_unref(operation);
+}
+
+Status<> GtkWindowImpl::print_to_pdf(const PdfPrintRequest& request, PrintDone done) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(request.dest_path.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    std::string message = error && error->message ? error->message : "bad destination";
+    g_clear_error(&error);
+    return err(message);
+  }
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  // The file printer of the print dialog, under the name GTK gives it in
+  // the user's language.
+  gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set_scale(settings, request.scale * 100.0);
+  gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
+  g_free(uri);
+  GtkPaperSize* paper =
+      gtk_paper_size_new_custom("ravlomd-paper", "A4", request.page_width_mm, request.page_height_mm, GTK_UNIT_MM);
+  gtk_print_settings_set_paper_size(settings, paper);
+  GtkPageSetup* setup = gtk_page_setup_new();
+  gtk_page_setup_set_paper_size(setup, paper);
+  gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_page_setup_set_top_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_bottom_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_left_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_page_setup_set_right_margin(setup, request.margin_mm, GTK_UNIT_MM);
+  gtk_paper_size_free(paper);
+  // The engine prints no header or footer lines of its own.
+  (void)request.headers_and_footers;
+  webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(view_), request.print_backgrounds ? TRUE : FALSE);
+
+  WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+  webkit_print_operation_set_print_settings(operation, settings);
+  webkit_print_operation_set_page_setup(operation, setup);
+  g_object_unref(settings);
+  g_object_unref(setup);
+  auto* job = new PrintJob{std::move(done), {}, false, operation};
+  g_signal_connect(operation, "failed", G_CALLBACK(on_print_operation_failed), job);
+  g_signal_connect(operation, "finished", G_CALLBACK(on_print_operation_finished), job);
+  webkit_print_operation_print(operation);
+  return ok();
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <gtk/gtk.h>
 #include <libnotify/notify.h>
 
+#include "host/trash.h"
+
 namespace host::gtk {
 
 namespace {
+
+// How long a reveal waits for the file manager to answer.
+constexpr int kFileManagerTimeoutMs = 5000;
 
 GtkWindow* parent_of(const std::string&) {
   // Dialogs are modal to the active window when there is one.
@@ -49,9 +54,51 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
   }
 }
 
+// Takes a GError's message (freeing it), or the fallback text.
+std::string take_message(GError* error, const char* fallback) {
+  std::string message = error ? error->message : fallback;
+  if (error) g_error_free(error);
+  return message;
+}
+
+Status<> launch_default_for_path(const std::string& path) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) return err(take_message(error, "无法构造文件地址"));
+  gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  g_free(uri);
+  if (!launched) return err(take_message(error, "没有能打开它的程序"));
+  return ok();
+}
+
+// Asks the file manager to show the item selected (the freedesktop
+// FileManager1 interface on the session bus).
+Status<> show_items(const std::string& path) {
+  GError* error = nullptr;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) return err(take_message(error, "无法构造文件地址"));
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_free(uri);
+    return err(take_message(error, "没有会话总线"));
+  }
+  GVariantBuilder items;
+  g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&items, "s", uri);
+  g_free(uri);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &error);
+  g_object_unref(bus);
+  if (!reply) return err(take_message(error, "文件管理器没有答复"));
+  g_variant_unref(reply);
+  return ok();
+}
+
 }  // namespace
 
-GtkDesktop::GtkDesktop(App& app, std::string app_name) : app_(app), app_name_(std::move(app_name)) {}
+GtkDesktop::GtkDesktop(App& app, std::string app_name, std::string home_trash)
+    : app_(app), app_name_(std::move(app_name)), home_trash_(std::move(home_trash)) {}
 
 void GtkDesktop::open_dialog(const FileDialogOptions& options, std::function<void(std::vector<std::string>)> done) {
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
@@ -193,6 +240,23 @@ Status<> GtkDesktop::spawn(const std::vector<std::string>& argv) {
     return err(message);
   }
   return ok();
+}
+
+Status<> GtkDesktop::reveal_in_file_manager(const std::string& path) {
+  auto shown = show_items(path);
+  if (shown) return ok();
+  // Without a file manager on the bus the folder that holds the item opens.
+  gchar* parent = g_path_get_dirname(path.c_str());
+  auto opened = launch_default_for_path(parent);
+  g_free(parent);
+  if (!opened) return err(shown.error() + "；" + opened.error());
+  return ok();
+}
+
+Status<> GtkDesktop::open_with_default(const std::string& path) { return launch_default_for_path(path); }
+
+Status<int> GtkDesktop::trash(int dir_fd, const std::string& name, const std::string& path) {
+  return move_to_trash(dir_fd, name, path, home_trash_);
 }
 
 }  // namespace host::gtk

@@ -189,19 +189,19 @@ try {
     const takeAt = at(([c]) => c === "take_pending_open_files");
     assert(listenAt >= 0 && takeAt > listenAt, `listen ${listenAt}, take ${takeAt}`);
     assert(at(([c]) => c === "get_boot_timing") >= 0, "boot timing fetched");
-    await page.waitForSelector(".plain-tabs__tab");
-    const items = await page.$$eval(".plain-tabs__tab", (tabs) => tabs.map((t) => ({ text: t.textContent, html: t.innerHTML })));
+    await page.waitForSelector(".editor-tabs__tab");
+    const items = await page.$$eval(".editor-tabs__tab", (tabs) => tabs.map((t) => ({ text: t.textContent, html: t.innerHTML })));
     assert(items.length === 1 && items[0].text === markupName, `items ${JSON.stringify(items)}`);
     assert(!items[0].html.includes("<img"), "markup reached the document as elements");
     const title = calls.filter(([c]) => c === "plugin:window|set_title").pop();
     assert(title[1].label === "main" && title[1].value === `${markupName} - ravloMD`, `title ${JSON.stringify(title)}`);
 
     await page.evaluate((name) => window.__emit("open-markdown-files", [`/tmp/${name}2.markdown`]), markupName);
-    await page.waitForFunction(() => document.querySelectorAll(".plain-tabs__tab").length === 2);
-    const second = await page.$$eval(".plain-tabs__tab", (tabs) => tabs[1].textContent);
+    await page.waitForFunction(() => document.querySelectorAll(".editor-tabs__tab").length === 2);
+    const second = await page.$$eval(".editor-tabs__tab", (tabs) => tabs[1].textContent);
     assert(second === `${markupName}2`, `second ${second}`);
     assert((await page.evaluate(() => window.__pwned)) === undefined, "markup ran");
-    assert((await page.locator(".plain-tabs img").count()) === 0, "an img element was created");
+    assert((await page.locator(".editor-tabs img").count()) === 0, "an img element was created");
     assert(!consoleLines.some((l) => l.startsWith("pageerror")), consoleLines.join("\n"));
     await context.close();
   });
@@ -211,7 +211,7 @@ try {
     await page.goto(base);
     await booted(page);
     assert((await page.getAttribute("html", "lang")) === "en", "lang attribute");
-    assert((await page.locator(".provisional-shell__bar").textContent()).includes("English"), "switcher label");
+    assert((await page.locator(".site-header").textContent()).includes("English"), "switcher label");
     await context.close();
   });
 
@@ -229,7 +229,7 @@ try {
     await booted(page);
     const result = await page.evaluate(async () => {
       const faces = await document.fonts.load('16px "iconfont"', "\ue608");
-      const icon = document.querySelector(".iconfont.mdicon-markdown");
+      const icon = document.querySelector(".site-header .iconfont");
       return { faces: faces.length, content: icon ? getComputedStyle(icon, "::before").content : null, family: icon ? getComputedStyle(icon).fontFamily : null };
     });
     assert(result.faces > 0, "no iconfont face loaded");

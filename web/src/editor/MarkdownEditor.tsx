@@ -13,7 +13,14 @@ import { EditorManager } from "./editorManager";
 import { createEditorRuntime, documentTitle, exportMarkdownAs, notifyEditor, previousVersionOf, sessionPreferences } from "./editorRuntime";
 import { isSaveShortcut } from "./saveShortcut";
 import { editorCommandHooks, followSelectionState } from "./useEditorCommands";
+import { BlockHandle } from "./blocks/BlockHandle";
+import { LinkTooltip } from "./links/LinkTooltip";
+import { setReferenceBasePathSource } from "./links/openLink";
+import { EditorOverlays, registerEditorOverlay } from "./overlays";
 import "./editor.css";
+
+registerEditorOverlay("link-tooltip", LinkTooltip);
+registerEditorOverlay("block-handle", BlockHandle);
 
 export type { MarkdownEditorProps };
 
@@ -58,6 +65,8 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
           else if (scope.startsWith("input.") || scope === "setMarkdown") notifyEditor("content-degraded");
         });
         detach = controller.attach(created);
+        // Relative links of the shown document resolve against its file's folder.
+        setReferenceBasePathSource(() => controller.persistState().filePath);
         const source = { view: () => created.view, onViewUpdate: (l: Parameters<EditorSession["onViewUpdate"]>[0]) => created.onViewUpdate(l) };
         EditorManager.setCommands(editorCommandHooks(source));
         stopSelection = followSelectionState(source, (s) => EditorManager.setSelectionState(s));
@@ -71,6 +80,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
     );
     return () => {
       abort.abort();
+      if (detach) setReferenceBasePathSource(null);
       stopSelection?.();
       detach?.();
       if (!detach) mounted?.destroy();
@@ -171,6 +181,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
         data-editor-commands="true"
         aria-placeholder={t("core.placeholder")}
       />
+      {session ? <EditorOverlays view={session.view} /> : null}
     </section>
   );
 }

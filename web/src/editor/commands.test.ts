@@ -50,7 +50,8 @@ describe("lists", () => {
   it("toggleBulletList in a task list makes its items plain and keeps the list", async () => {
     const s = await selecting("- [x] a\n- [ ] b\n", "a", true);
     run(s, "toggleBulletList");
-    expect(s.getMarkdown()).toBe("* a\n* b\n");
+    // The file wrote its bullets with "-": the list is written back the same way.
+    expect(s.getMarkdown()).toBe("- a\n- b\n");
   });
 
   it("toggleTaskList on an ordered item with an empty selection makes the list a bullet list of unchecked tasks", async () => {

@@ -8,6 +8,7 @@ import { liftListItem, wrapInList } from "prosemirror-schema-list";
 import { NodeSelection, Selection, TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import { CellSelection } from "prosemirror-tables";
 import type { EditorView } from "prosemirror-view";
+import { bareAddressAt } from "./links/autolink";
 
 export type EditorCommand = Command;
 
@@ -126,30 +127,15 @@ export function setLinkDefaultText(text: () => string): void {
   linkDefaultText = text;
 }
 
-const BARE_ADDRESS = /(?:https?:\/\/|www\.)[^\s<>"']+[^\s<>"'.,;:!?)\]]|[\w.+-]+@[\w-]+(?:\.[\w-]+)+/gi;
-
 /** Links the bare web or mail address under the position (default: the selection's start). */
 export function convertAutolinkToLink(pos?: number): Command {
   return (state, dispatch) => {
     const link = state.schema.marks.link;
     if (!link) return false;
-    const $pos = state.doc.resolve(pos ?? state.selection.from);
-    const block = $pos.parent;
-    if (!block.isTextblock) return false;
-    const text = block.textBetween(0, block.content.size, "\uFFFC", "\uFFFC");
-    const offset = $pos.parentOffset;
-    for (const m of text.matchAll(BARE_ADDRESS)) {
-      const start = m.index ?? 0;
-      const end = start + m[0].length;
-      if (offset < start || offset > end) continue;
-      const from = $pos.start() + start;
-      const to = $pos.start() + end;
-      if (state.doc.rangeHasMark(from, to, link)) return false;
-      const href = m[0].includes("@") && !/^(?:https?:|www\.)/i.test(m[0]) ? `mailto:${m[0]}` : m[0].startsWith("www.") ? `https://${m[0]}` : m[0];
-      dispatch?.(state.tr.addMark(from, to, link.create({ href })));
-      return true;
-    }
-    return false;
+    const found = bareAddressAt(state, pos ?? state.selection.from);
+    if (!found) return false;
+    dispatch?.(state.tr.addMark(found.from, found.to, link.create({ href: found.href })));
+    return true;
   };
 }
 

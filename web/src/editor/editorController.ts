@@ -66,6 +66,8 @@ export interface ControllerDeps {
   onContentChange(markdown: string): void;
   timeStage<T>(name: string, body: () => T): T;
   now(): number;
+  /** Fills the front matter's dates into a text about to be written (`previousContent` is the stored text). */
+  injectDates?(text: string, previousContent: string): string;
 }
 
 interface CachedRecord {
@@ -251,7 +253,7 @@ export function createEditorController(deps: ControllerDeps) {
         lastPersisted: persist.lastPersistedContent,
         force: justAssigned,
         conflictGate: () => diskConflict(id, path!),
-        injectDates: (text) => text,
+        injectDates: (text) => deps.injectDates?.(text, persist.lastPersistedContent) ?? text,
         preWriteVerify: null,
         write: async (text) => {
           deps.setSaveStatus(id, "saving");
@@ -348,7 +350,7 @@ export function createEditorController(deps: ControllerDeps) {
           lastPersisted: persist.lastPersistedContent,
           force: false,
           conflictGate: () => diskConflict(id, path!),
-          injectDates: (md) => md,
+          injectDates: (md) => deps.injectDates?.(md, persist.lastPersistedContent) ?? md,
           preWriteVerify: (md) => gate(id, gen, md, t),
           write: (md) => deps.timeStage("save.leave", () => store.setDocumentContent(id, md)),
         });

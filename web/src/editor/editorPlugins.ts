@@ -17,7 +17,14 @@ import {
   type ManifestEntry,
   type MarkExtension,
 } from "../markdown";
+import type { NodeViewConstructor } from "prosemirror-view";
 import { doubleSpaceExitPlugin } from "./behaviours";
+import { blockHandlePlugin } from "./blocks/blockHandle";
+import { dragMovePlugin } from "./blocks/dragMove";
+import { entryDropPlugin } from "./blocks/entryDrop";
+import { clipboardEditorPlugin } from "./clipboard/clipboardPlugins";
+import { linkTooltipEditorPlugin } from "./links/linkTooltip";
+import { withRichBlockEditing } from "./blocks";
 import { highlightRules, htmlTagRule, type RuleSource } from "./inputRules";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
@@ -45,14 +52,25 @@ export function editorManifest(source: RuleSource): ManifestEntry[] {
   const entries: ManifestEntry[] = markdownPluginParts.map((part) => ({
     id: part.id,
     after: part.after,
-    create: () => withMarkRules(part.plugin, rules),
+    create: () => withRichBlockEditing(part.id, withMarkRules(part.plugin, rules), source),
   }));
   const at = entries.findIndex((e) => e.id === "kbd") + 1;
   entries.splice(at, 0, {
     id: "double-space-exit",
     create: () => ({ name: "double-space-exit-behavior", pmPlugins: [doubleSpaceExitPlugin()] }),
   });
+  placeAfter(entries, "image", { id: "link-tooltip", create: linkTooltipEditorPlugin });
+  placeAfter(entries, "blockquote-alert", { id: "clipboard", create: clipboardEditorPlugin });
+  placeAfter(entries, "yaml-frontmatter", { id: "block-handle", create: () => ({ name: "block-handle", pmPlugins: [blockHandlePlugin()] }) });
+  placeAfter(entries, "block-handle", { id: "drag-move", create: () => ({ name: "drag-move", pmPlugins: [dragMovePlugin()] }) });
+  placeAfter(entries, "drag-move", { id: "entry-drop", create: () => ({ name: "entry-drop", pmPlugins: [entryDropPlugin()] }) });
   return entries;
+}
+
+/** Puts an entry right after another (at the end when that one is missing). */
+function placeAfter(entries: ManifestEntry[], id: string, entry: ManifestEntry): void {
+  const at = entries.findIndex((e) => e.id === id);
+  entries.splice(at < 0 ? entries.length : at + 1, 0, entry);
 }
 
 /** Registers the editor plugins into the session's context and builds its schema. */
@@ -89,4 +107,30 @@ export function pluginInputRules(context: EditorContext, schema: Schema): InputR
 /** The ProseMirror plugins the registered editor plugins contribute, in order. */
 export function pluginProseMirrorPlugins(context: EditorContext) {
   return registeredPlugins(context).flatMap((p) => p.pmPlugins ?? []);
+}
+
+/**
+ * The node views of the registered plugins: each node extension's view,
+ * later plugins overriding earlier ones, then the plugins' overrides.
+ */
+export function pluginNodeViews(context: EditorContext): Record<string, NodeViewConstructor> {
+  const views: Record<string, NodeViewConstructor> = {};
+  const owner: Record<string, string> = {};
+  for (const plugin of registeredPlugins(context)) {
+    for (const node of plugin.nodes ?? []) {
+      if (typeof node.nodeView !== "function") continue;
+      if (owner[node.name] && owner[node.name] !== plugin.name) console.info(`[EditorPlugins] NodeView "${node.name}" 被插件 "${plugin.name}" 覆盖`);
+      views[node.name] = node.nodeView as NodeViewConstructor;
+      owner[node.name] = plugin.name;
+    }
+  }
+  for (const plugin of registeredPlugins(context)) {
+    for (const [name, view] of Object.entries(plugin.nodeViewOverrides ?? {})) {
+      if (typeof view !== "function") continue;
+      if (owner[name]) console.info(`[EditorPlugins] NodeView "${name}" 被插件 "${plugin.name}" 的 nodeViewOverrides 覆盖`);
+      views[name] = view as NodeViewConstructor;
+      owner[name] = plugin.name;
+    }
+  }
+  return views;
 }

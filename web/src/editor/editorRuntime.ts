@@ -11,6 +11,7 @@ import { preferencesPort } from "../ports/preferences";
 import { runExclusive, showNotice } from "../shell/actions";
 import { createEditorController, type NoticeKind, type SaveStatusValue } from "./editorController";
 import { EditorManager } from "./editorManager";
+import { injectFrontmatterDates } from "./frontMatter/blockState";
 import type { SessionPreferences } from "./editorSession";
 
 const t = (key: string, vars?: Record<string, string | number>) => translate(key, vars as Record<string, string>);
@@ -63,6 +64,9 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
     onContentChange: (markdown) => onContentChange()(markdown),
     timeStage,
     now: Date.now,
+    // A save renews the `updated` date of front matter that keeps one; it
+    // adds no key the user's file does not have.
+    injectDates: (text, previousContent) => injectFrontmatterDates(text, { previousContent, keepKeys: true }),
   });
 }
 

@@ -24,12 +24,15 @@ import {
   type WriteResult,
 } from "../markdown";
 import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
+import { detectStyle } from "./clipboard/markdownStyle";
 import { createCommandSet } from "./commands";
-import { installEditorPlugins, pluginInputRules, pluginProseMirrorPlugins } from "./editorPlugins";
-import { htmlToDoc, htmlToSlice } from "./ingestHtml";
+import { richBlockCommands } from "./blocks";
+import { installEditorPlugins, pluginInputRules, pluginNodeViews, pluginProseMirrorPlugins } from "./editorPlugins";
+import { htmlToDoc, htmlToSlice, sanitizeHtml } from "./ingestHtml";
 import { buildInputRules, type RuleSource } from "./inputRules";
 import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
+import { autolinkDecorationPlugin } from "./links/autolink";
 
 export type SessionEvents = {
   docChanged: { markdown: string };
@@ -247,7 +250,7 @@ export class EditorSession {
     const markdown = options.initialMarkdown ?? "";
     timeStage("session.plugins", () => (options.initPlugins ?? installEditorPlugins)(this.context, this.rules));
     this.schema = options.schema ?? this.context.get(schemaSlice);
-    timeStage("session.styleDetect", () => this.context.inject(markdownStyleSlice));
+    timeStage("session.styleDetect", () => detectStyle(this.context, markdown, "replace"));
     this.context.inject(schemaSlice, this.schema);
 
     let doc: Node;
@@ -275,8 +278,10 @@ export class EditorSession {
         this.view = new EditorView(options.container, {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
+          nodeViews: pluginNodeViews(this.context),
           dispatchTransaction: (tr) => this.dispatch(tr),
-          handlePaste: (view, event) => this.pasteHtml(view, event),
+          // Pasting is the clipboard plugin's; HTML the library reads by itself is sanitised first.
+          transformPastedHTML: (html) => sanitizeHtml(html),
           handleDrop: (view, event, _slice, moved) => (moved ? false : this.dropHtml(view, event as DragEvent)),
         });
       } catch (error) {
@@ -287,7 +292,8 @@ export class EditorSession {
     this.context.set(editorViewSlice, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     timeStage("session.commands", () => {
-      for (const [name, command] of Object.entries(createCommandSet(this.schema))) this.protocols.commands.register(name, command);
+      const commands = { ...createCommandSet(this.schema), ...richBlockCommands() };
+      for (const [name, command] of Object.entries(commands)) this.protocols.commands.register(name, command);
     });
     this.protocols.upload.registerAdapter("default", async (file) => ({
       url: URL.createObjectURL(file),
@@ -309,6 +315,7 @@ export class EditorSession {
       gapCursor(),
       this.monitor.plugin,
       trailingParagraphPlugin(),
+      autolinkDecorationPlugin(),
       taskListClickPlugin(),
       ...pluginProseMirrorPlugins(this.context),
       ...extra,
@@ -431,6 +438,7 @@ export class EditorSession {
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
+    detectStyle(this.context, text, "replace");
     const doc = withTrailingParagraph(result.doc);
     this.snapshot = result.degraded ? null : result.getFidelity();
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
@@ -449,10 +457,16 @@ export class EditorSession {
     }
     if (mine !== this.setCounter || this.destroyed) return;
     if (result.degraded) this.reportError("setMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
-    this.replaceDocument(result.doc, result.degraded ? null : result.getFidelity());
+    this.replaceDocument(text, result.doc, result.degraded ? null : result.getFidelity());
   }
 
-  private replaceDocument(doc: Node, snapshot: FidelitySnapshot | null): void {
+  /** Replaces the whole content; `text` is the Markdown it came from (its style is adopted), null for HTML. */
+  private replaceDocument(text: string | null, doc: Node, snapshot: FidelitySnapshot | null): void {
+    try {
+      if (text !== null) detectStyle(this.context, text, "replace");
+    } catch (error) {
+      this.reportError("replaceDocument:adoptStyle", error);
+    }
     try {
       this.snapshot = snapshot;
       const full = withTrailingParagraph(doc);
@@ -469,18 +483,11 @@ export class EditorSession {
     const result = await this.parse(text);
     if (this.destroyed) return;
     if (result.degraded) this.reportError("input.ingestMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
-    this.replaceDocument(result.doc, null);
+    this.replaceDocument(text, result.doc, null);
   }
 
   private ingestHtml(html: string): void {
-    this.replaceDocument(htmlToDoc(html, this.schema), null);
-  }
-
-  private pasteHtml(view: EditorView, event: ClipboardEvent): boolean {
-    const html = event.clipboardData?.getData("text/html");
-    if (!html || view.state.selection.$from.parent.type.spec.code) return false;
-    view.dispatch(view.state.tr.replaceSelection(htmlToSlice(html, this.schema)).scrollIntoView());
-    return true;
+    this.replaceDocument(null, htmlToDoc(html, this.schema), null);
   }
 
   private dropHtml(view: EditorView, event: DragEvent): boolean {
@@ -490,7 +497,7 @@ export class EditorSession {
     if (!at) return false;
     event.preventDefault();
     const tr = view.state.tr.setSelection(TextSelection.near(view.state.doc.resolve(at.pos)));
-    view.dispatch(tr.replaceSelection(htmlToSlice(html, this.schema)).scrollIntoView());
+    view.dispatch(tr.replaceSelection(htmlToSlice(html, this.schema)).scrollIntoView().setMeta("uiEvent", "drop"));
     return true;
   }
 

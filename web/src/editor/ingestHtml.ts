@@ -29,6 +29,11 @@ export function sanitizedHtmlBody(html: string): HTMLElement {
   return inert.body;
 }
 
+/** The HTML sanitised, as text (for the editing library's own reading of pasted HTML). */
+export function sanitizeHtml(html: string): string {
+  return sanitizedHtmlBody(html).innerHTML;
+}
+
 /** The HTML as a document of the schema. */
 export function htmlToDoc(html: string, schema: Schema): Node {
   return SchemaDOMParser.fromSchema(schema).parse(sanitizedHtmlBody(html));

@@ -3,9 +3,32 @@
 import { translate } from "../i18n";
 import { configureParserWorker } from "../markdown";
 import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
+import { mediaPort } from "../ports/media";
+import { lazyFrontmatterPanel } from "./frontMatter/lazyPanel";
+import {
+  injectFrontmatterDates,
+  isFrontmatterNodeSelection,
+  onDocumentPropertiesRequest,
+  setFrontmatterEditorSource,
+} from "./frontMatter/blockState";
+import { useFrontmatterPresence } from "./frontMatter/panelStore";
+import { insertDefaultMermaidBlock } from "./diagram/plugin";
+import { insertEmptyMathBlock } from "./math/plugin";
 import { setLinkDefaultText } from "./commands";
 import { EditorManager } from "./editorManager";
 import { MarkdownEditor } from "./MarkdownEditor";
+import { activeDocumentDir, installReferenceHandlers, setReferenceBasePath, setReferenceHandlers } from "./links/openLink";
+import { setLinkTooltipDefaultText } from "./links/linkTooltip";
+import { markdownReference } from "./links/linkTarget";
+import { fileKindOf } from "./fileKinds";
+import {
+  copyMarkdownOfSelection,
+  copyPlainTextOfSelection,
+  copyToClipboardAction,
+  pasteClipboardText,
+  pasteMarkdown,
+} from "./clipboard/clipboard";
+import { probeDropPaths } from "./dropPathProbe";
 
 let workerConfigured = false;
 
@@ -16,14 +39,43 @@ function configureWorker(factory: () => Worker): void {
 
 export function installEditorPort(): () => void {
   setLinkDefaultText(() => translate("editor:core.linkDefaultText"));
+  setLinkTooltipDefaultText(() => translate("editor:core.linkDefaultText"));
+  installReferenceHandlers();
   if (!workerConfigured) {
     const pending = takePendingParserWorkerFactory();
     if (pending) configureWorker(pending);
   }
-  return editorPort.install({
+  setFrontmatterEditorSource(() => EditorManager.getState().view);
+  const removeMedia = mediaPort.install({
+    ...mediaPort(),
+    FrontmatterPanel: lazyFrontmatterPanel,
+    onDocumentPropertiesRequest,
+    injectFrontmatterDates,
+    isFrontmatterNodeSelection,
+    insertEmptyMathBlock,
+    insertDefaultMermaidBlock,
+    useFrontmatterPresence,
+  });
+  const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
     editorManager: EditorManager,
     MarkdownEditor,
+    setReferenceHandlers,
+    setReferenceBasePath,
+    installReferenceHandlers,
+    activeDocumentDir,
+    fileKindOf,
+    markdownReference,
+    copyMarkdownOfSelection,
+    copyPlainTextOfSelection,
+    copyToClipboardAction,
+    pasteClipboardText,
+    pasteMarkdown,
+    probeDropPaths,
   });
+  return () => {
+    removeEditor();
+    removeMedia();
+  };
 }

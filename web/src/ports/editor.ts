@@ -51,6 +51,34 @@ export interface MarkdownEditorProps {
   onContentChange?(markdown: string): void;
 }
 
+export interface ToolbarProps {
+  visible: boolean;
+  documentTitle: string;
+  documentId: string | null;
+  documentCreatedAt?: number;
+  getDocumentUpdatedAt(): number | undefined;
+  onCloseDocument(): void;
+}
+
+export type FileKind = "document" | "image" | "video" | "audio";
+
+const FILE_KINDS: Record<FileKind, readonly string[]> = {
+  document: ["md", "markdown"],
+  image: ["png", "jpg", "jpeg", "gif", "webp", "svg", "bmp", "ico", "avif"],
+  video: ["mp4", "webm", "mov", "m4v", "ogv", "mkv"],
+  audio: ["mp3", "wav", "ogg", "oga", "m4a", "flac", "aac", "opus"],
+};
+
+/** The kind of a file by the lower-cased extension after the last dot of its base name. */
+function fileKindByExtension(path: string): FileKind | null {
+  const name = path.split(/[\\/]/).pop() ?? "";
+  const dot = name.lastIndexOf(".");
+  if (dot < 0) return null;
+  const ext = name.slice(dot + 1).toLowerCase();
+  for (const kind of Object.keys(FILE_KINDS) as FileKind[]) if (FILE_KINDS[kind].includes(ext)) return kind;
+  return null;
+}
+
 const emptyEditorState = createObservable<EditorManagerState>({ view: null, commands: null, selectionState: null });
 
 export interface EditorPort {
@@ -60,10 +88,43 @@ export interface EditorPort {
   editorManager: EditorManager;
   /** The document area's editor; null until the editor module is installed. */
   MarkdownEditor: ComponentType<MarkdownEditorProps> | null;
+  Toolbar: ComponentType<ToolbarProps> | null;
+  loadMarkdownSourceView(): Promise<{ MarkdownSourceView: ComponentType<{ docId: string; onClose(): void }> }>;
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
+  /** Merged into the handlers links of the editor are followed with. */
+  setReferenceHandlers(handlers: Partial<ReferenceHandlers>): void;
+  /** The file relative links resolve against (its folder), in desktop real-file mode. */
+  setReferenceBasePath(path: string | null): void;
+  /** Installs the anchor jump and the link handling of the page. */
+  installReferenceHandlers(): void;
+  /** The folder of the active document's file, or null. */
+  activeDocumentDir(): string | null;
+  /** "document", "image", "video", "audio" or null, by extension. */
+  fileKindOf(path: string): FileKind | null;
+  /** The Markdown link (image for images) to a file, relative to `baseDir`. */
+  markdownReference(path: string, baseDir?: string | null): string;
+  /** False for an empty selection; otherwise starts the copy and answers true. */
+  copyMarkdownOfSelection(view: EditorView): boolean;
+  copyPlainTextOfSelection(view: EditorView): boolean;
+  copyToClipboardAction(options: { label: string; doneTitle: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<void>;
+  pasteClipboardText(view: EditorView, text: string): void;
+  pasteMarkdown(view: EditorView, text: string): Promise<void>;
+  /** The file-system paths of files dropped on the page; null when none can be had. */
+  probeDropPaths(files: ArrayLike<File>): Promise<string[] | null>;
 }
+
+export interface ReferenceHandlers {
+  openDocumentFile(path: string): Promise<boolean> | boolean;
+  jumpToAnchor(anchor: string): boolean;
+}
+
+export interface ClipboardPayload {
+  text: string;
+  html?: string;
+}
+
 
 let pendingWorkerFactory: (() => Worker) | null = null;
 
@@ -93,7 +154,23 @@ export const editorPort = createPort<EditorPort>("editor", {
     waitForDocumentReady: async () => false,
   },
   MarkdownEditor: null,
+  Toolbar: null,
+  loadMarkdownSourceView: () => Promise.reject(notInstalled("editor", "MarkdownSourceView")),
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),
+  setReferenceHandlers: () => undefined,
+  setReferenceBasePath: () => undefined,
+  installReferenceHandlers: () => undefined,
+  activeDocumentDir: () => null,
+  fileKindOf: fileKindByExtension,
+  markdownReference: () => {
+    throw notInstalled("editor", "markdownReference");
+  },
+  copyMarkdownOfSelection: () => false,
+  copyPlainTextOfSelection: () => false,
+  copyToClipboardAction: () => Promise.reject(notInstalled("editor", "copyToClipboardAction")),
+  pasteClipboardText: () => undefined,
+  pasteMarkdown: async () => undefined,
+  probeDropPaths: async () => null,
 });

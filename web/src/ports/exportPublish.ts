@@ -8,6 +8,16 @@ export interface ExportPublishPort {
   useMaterialsOpen(): boolean;
   openDraftBox(): void;
   openMaterials(): void;
+  /** Exports a document (the active one when none is named) as single-file HTML; false when nothing was written. */
+  exportSingleHtml(docId?: string): Promise<boolean>;
+  /** Exports the active document as A4 PDF on its page background ("user") or on white paper ("blank"). */
+  exportPdf(background: "user" | "blank"): Promise<boolean>;
+  /** Exports the document of a workspace file (opening the file when no listed document has it) as Markdown. */
+  exportWorkspaceMarkdown(path: string): Promise<boolean>;
+  /** The same as single-file HTML. */
+  exportWorkspaceHtml(path: string): Promise<boolean>;
+  /** Exports the listed documents among these ids as Markdown files into a folder the user picks. */
+  exportMany(ids: readonly string[]): Promise<void>;
   copyInlineHtml(): Promise<boolean>;
   copyWechatHtml(): Promise<boolean>;
   publishToWechatDraft(doc: { title: string; id: string }): Promise<boolean>;
@@ -22,6 +32,11 @@ export const exportPublishPort = createPort<ExportPublishPort>("export", {
   useMaterialsOpen: () => false,
   openDraftBox: () => undefined,
   openMaterials: () => undefined,
+  exportSingleHtml: async () => false,
+  exportPdf: async () => false,
+  exportWorkspaceMarkdown: async () => false,
+  exportWorkspaceHtml: async () => false,
+  exportMany: async () => undefined,
   copyInlineHtml: async () => false,
   copyWechatHtml: async () => false,
   publishToWechatDraft: async () => false,

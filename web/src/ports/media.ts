@@ -1,5 +1,7 @@
 // What the shell uses of rich content and media.
 import type { ComponentType } from "react";
+import type { Selection } from "prosemirror-state";
+import type { Command } from "prosemirror-state";
 import { openLocalPath, revealInFolder } from "../bridge/commands";
 import { createPort } from "./port";
 
@@ -11,6 +13,15 @@ export interface MediaPort {
   ResourceInfoPanel: ComponentType<{ path: string; onRename(path: string, name: string): Promise<boolean> | boolean }> | null;
   FrontmatterPanel: ComponentType<Record<string, unknown>> | null;
   WritingAidPanel: ComponentType | null;
+  /** Every request to show the document properties calls every callback; answers the removal. */
+  onDocumentPropertiesRequest(callback: () => void): () => void;
+  /** The text with its front matter's dates filled in. */
+  injectFrontmatterDates(text: string, options: { previousContent?: string | null }): string;
+  isFrontmatterNodeSelection(selection: Selection): boolean;
+  insertEmptyMathBlock: Command;
+  insertDefaultMermaidBlock: Command;
+  /** Called by the window's document hook with the shown document's text and id. */
+  useFrontmatterPresence(text: string | null | undefined, docId: string | null | undefined): void;
 }
 
 export const mediaPort = createPort<MediaPort>("media", {
@@ -21,4 +32,10 @@ export const mediaPort = createPort<MediaPort>("media", {
   ResourceInfoPanel: null,
   FrontmatterPanel: null,
   WritingAidPanel: null,
+  onDocumentPropertiesRequest: () => () => undefined,
+  injectFrontmatterDates: (text) => text,
+  isFrontmatterNodeSelection: () => false,
+  insertEmptyMathBlock: () => false,
+  insertDefaultMermaidBlock: () => false,
+  useFrontmatterPresence: () => undefined,
 });

@@ -86,6 +86,12 @@ export interface PreferencesPort {
   ThemeFloatButtons: ComponentType<ThemeFloatButtonsProps>;
   openThemeCustomizer(): void;
   openThemeDesigner(): void;
+  /** The current main view: "editor" or a feature view id. */
+  MainViewStore: Observable<string>;
+  /** Shows `editor` for the view "editor", else the registered view, else an empty placeholder. */
+  MainViewHost: ComponentType<{ view: string; editor: ReactNode }> | null;
+  /** The drawers of the extension surfaces. */
+  DrawerHost: ComponentType | null;
 }
 
 const memoryRecord = createObservable<PreferenceRecord>({
@@ -188,4 +194,7 @@ export const preferencesPort = createPort<PreferencesPort>("preferences", {
   ThemeFloatButtons: () => null,
   openThemeCustomizer: () => undefined,
   openThemeDesigner: () => undefined,
+  MainViewStore: createObservable("editor"),
+  MainViewHost: null,
+  DrawerHost: null,
 });

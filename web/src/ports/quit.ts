@@ -71,7 +71,8 @@ export interface QuitPort {
   leaveGuards: LeaveGuards;
   requestQuit(options?: RequestQuitOptions): Promise<void>;
   addBeforeLeaveHook(hook: () => Promise<void> | void): () => void;
-  runLeaveHooks(): Promise<void>;
+  /** Runs every before-leave hook (the editor's last save, for one). */
+  runBeforeLeaveHooks(): Promise<void>;
   /** Runs once when the current quit or close attempt ends; `onlyOnFailure` when the program or window stayed. */
   registerAfterQuitCleanup(run: () => void | Promise<void>, options?: { onlyOnFailure?: boolean }): () => void;
   /** Answers how the last window closes; without one the window quits. */
@@ -88,7 +89,7 @@ export const quitPort = createPort<QuitPort>("quit", {
   leaveGuards: createLeaveGuards(),
   requestQuit: async () => undefined,
   addBeforeLeaveHook: () => () => undefined,
-  runLeaveHooks: async () => undefined,
+  runBeforeLeaveHooks: async () => undefined,
   registerAfterQuitCleanup: () => () => undefined,
   setCloseChoiceProvider: () => () => undefined,
   setOtherWindowsCloseHandler: () => () => undefined,

@@ -108,7 +108,7 @@ const participation = createParticipation({
   baselineHash: (id) => diskBaselines.getBaselineHash(id),
   diskState: diskGate,
   store: documentStore,
-  runLeaveHooks: services.runLeaveHooks,
+  runBeforeLeaveHooks: services.runBeforeLeaveHooks,
   afterQuitCleanup: (run, options) => void services.registerAfterQuitCleanup(run, options),
   nameOf,
   notices: {
@@ -204,7 +204,7 @@ export function startQuitCoordination(): Promise<void> {
     ...quitPort(),
     requestQuit: services.requestQuit,
     addBeforeLeaveHook: services.addBeforeLeaveHook,
-    runLeaveHooks: services.runLeaveHooks,
+    runBeforeLeaveHooks: services.runBeforeLeaveHooks,
     registerAfterQuitCleanup: services.registerAfterQuitCleanup,
     setCloseChoiceProvider: services.setCloseChoiceProvider,
     setOtherWindowsCloseHandler: services.setOtherWindowsCloseHandler,

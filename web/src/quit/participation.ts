@@ -49,7 +49,7 @@ export interface ParticipationDeps {
     setDocumentContent(id: string, text: string): Promise<unknown>;
     removeFromList(ids: readonly string[]): Promise<{ removed: string[]; failed: string[] }>;
   };
-  runLeaveHooks(): Promise<void>;
+  runBeforeLeaveHooks(): Promise<void>;
   afterQuitCleanup(run: () => void | Promise<void>, options: { onlyOnFailure: boolean }): void;
   nameOf(id: string): string;
   notices: {
@@ -141,7 +141,7 @@ export function createParticipation(deps: ParticipationDeps) {
     if (!session) {
       // No frame: whatever this window holds reaches the mirror, and the
       // asking window takes it from there.
-      await deps.runLeaveHooks();
+      await deps.runBeforeLeaveHooks();
       const ok = await deps.flushMirror();
       if (!ok) deps.notices.mirrorFailed();
       const draftIds = [...drafts.getDrafts().keys()];
@@ -149,7 +149,7 @@ export function createParticipation(deps: ParticipationDeps) {
       return { ok, draftIds, openIds: [] };
     }
     await session.waitForDocumentActions();
-    await deps.runLeaveHooks();
+    await deps.runBeforeLeaveHooks();
     const flush = await quitFlush(holdPause);
     const draftIds = [...drafts.getDrafts().keys()];
     const open = openIds();

@@ -127,7 +127,7 @@ function windowWorld(options: { session?: boolean; documents?: DocumentEntry[]; 
       setDocumentContent: vi.fn(async (id: string, text: string) => void files.set(id, text)),
       removeFromList: vi.fn(async (ids: readonly string[]) => ({ removed: [...ids], failed: [] })),
     },
-    runLeaveHooks: async () => undefined,
+    runBeforeLeaveHooks: async () => undefined,
     afterQuitCleanup: vi.fn(),
     nameOf: (id) => `name-${id}`,
     notices: {

@@ -30,7 +30,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
     };
   }
 
-  async function runLeaveHooks(): Promise<void> {
+  async function runBeforeLeaveHooks(): Promise<void> {
     for (const hook of [...hooks]) {
       try {
         await hook();
@@ -74,7 +74,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
     busy = true;
     let ended = false;
     try {
-      await runLeaveHooks();
+      await runBeforeLeaveHooks();
       if (await deps.guards.consult()) {
         if (options.exitAction) await options.exitAction();
         else await deps.quitApp();
@@ -103,7 +103,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
     let closed = false;
     try {
       if (await deps.hasOtherEditorWindows()) {
-        await runLeaveHooks();
+        await runBeforeLeaveHooks();
         const may = otherWindowsHandler ? await otherWindowsHandler().catch(() => false) : true;
         if (may) {
           await deps.destroyWindow();
@@ -113,7 +113,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
       }
       let choice = await choose();
       if (choice === "quit") {
-        await runLeaveHooks();
+        await runBeforeLeaveHooks();
         if (!(await deps.guards.consult())) choice = "cancel";
       }
       if (choice === "minimize") {
@@ -132,7 +132,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
 
   return {
     addBeforeLeaveHook,
-    runLeaveHooks,
+    runBeforeLeaveHooks,
     registerAfterQuitCleanup,
     requestQuit,
     handleCloseRequest,

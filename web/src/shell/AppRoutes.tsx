@@ -1,19 +1,38 @@
-// The route table of an editor window. The application frame takes this
-// place when it lands; until then a plain-text frame opens, edits and saves
-// the documents the window is handed.
+// The route table of an editor window, over an in-memory history that
+// starts at "/": the application frame inside the error boundary and the
+// content-theme provider, and a not-found page for every other route.
+import { lazy, Suspense } from "react";
 import { Route, Routes } from "react-router";
+import { preferencesPort } from "../ports/preferences";
 import { ErrorBoundary } from "./chrome/ErrorBoundary";
-import { ProvisionalShell } from "./provisional/ProvisionalShell";
+import { AppShell } from "./frame/AppShell";
+import { installPagePorts } from "./frame/framePorts";
+
+const NotFoundPage = lazy(() => import("./frame/NotFoundPage"));
+
+installPagePorts();
+
+function FrameRoute({ bootOpenPaths }: { bootOpenPaths: string[] }) {
+  const { ThemeProvider } = preferencesPort();
+  return (
+    <ErrorBoundary>
+      <ThemeProvider settingsKey="editor-theme-settings" enableHistory={false}>
+        <AppShell bootOpenPaths={bootOpenPaths} />
+      </ThemeProvider>
+    </ErrorBoundary>
+  );
+}
 
 export function AppRoutes({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   return (
     <Routes>
+      <Route path="/" element={<FrameRoute bootOpenPaths={bootOpenPaths} />} />
       <Route
         path="*"
         element={
-          <ErrorBoundary>
-            <ProvisionalShell bootOpenPaths={bootOpenPaths} />
-          </ErrorBoundary>
+          <Suspense fallback={null}>
+            <NotFoundPage />
+          </Suspense>
         }
       />
     </Routes>

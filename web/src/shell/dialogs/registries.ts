@@ -1,5 +1,6 @@
 import type { ComponentType, ReactNode } from "react";
 import { createRegistry } from "../../base/registry";
+import { workspaceDialogs, workspaceSiderPanels } from "../../workspace/registrations";
 
 export interface DialogRegistration {
   key: string;
@@ -32,3 +33,7 @@ export const registerSiderPanel = siderPanelRegistry.register;
 export const listSiderPanels = siderPanelRegistry.list;
 export const getSiderPanels = siderPanelRegistry.get;
 export const subscribeSiderPanels = siderPanelRegistry.subscribe;
+
+// The workspace's left-panel tabs ("workspace", "search") and its quick-open host.
+for (const panel of workspaceSiderPanels) registerSiderPanel(panel);
+for (const dialog of workspaceDialogs) registerDialog(dialog);

@@ -118,7 +118,7 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "Unsaved drafts from last time",
     "desc": "These documents had unsaved changes when the program last stopped. Restore them to keep editing and save.",
-    "restore": "Restore",
+    "restore": "Restore"
   },
   "quitDirtyTitle": "{{count}} document(s) not saved yet",
   "quitDirtyDesc": "These changes have not been written to disk:",
@@ -131,6 +131,19 @@ const messages: DocumentsMessages = {
   "quitKeptUntitled": "Kept {{count}} draft(s) whose save location you didn't choose — they will return as unsaved on next launch",
   "discardIndexFailedTitle": "Could not discard changes",
   "discardIndexFailedDesc": "The document list could not be updated; the drafts were kept and quitting was cancelled.",
+  "exportingHtml": "Exporting single-file HTML…",
+  "exportingPdf": "Exporting PDF…",
+  "exportStepRender": "Rendering the document…",
+  "exportStepImages": "Fetching web images",
+  "exportStepStyles": "Collecting styles…",
+  "defaultTitle": "Markdown document",
+  "exportEmptyDoc": "This document is still empty; there is nothing to export",
+  "exportedPdfMissingImages": "Exported \"{{title}}\", but some web images are missing",
+  "exportedPdfMissingImagesHint": "Some web images could not be loaded and are blank in the PDF. Save them locally and export again.",
+  "exportAllEmpty": "There are no documents to export",
+  "exportingMany": "Exporting {{count}} documents…",
+  "exportStepOne": "Exporting \"{{name}}\"",
+  "exportAllDone": "Exported all documents ({{count}})"
 };
 
 export default messages;

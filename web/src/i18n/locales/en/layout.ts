@@ -7,8 +7,17 @@ const messages: LayoutMessages = {
     "tabs": {
       "outline": "Outline",
       "cheatsheet": "Markdown Cheatsheet",
-      "shortcuts": "Shortcuts"
-    }
+      "shortcuts": "Shortcuts",
+      "workspace": "Workspace",
+      "documents": "Documents",
+      "search": "Search",
+      "theme": "Theme",
+      "frontmatter": "Document Properties",
+      "writingAid": "Writing Assist",
+      "resourceInfo": "Resource Info"
+    },
+    "documentList": "Document list",
+    "editorSider": "Editor sidebar"
   },
   "errorBoundary": {
     "title": "Page failed to load",
@@ -17,7 +26,9 @@ const messages: LayoutMessages = {
   "menu": {
     "about": "About",
     "writingAidTypewriter": "Typewriter Scrolling",
-    "writingAidFocus": "Focus Mode"
+    "writingAidFocus": "Focus Mode",
+    "zenMode": "Toggle Zen Mode",
+    "writingAidSettings": "Writing Assist Settings"
   },
   "closeAsk": {
     "title": "Close window",
@@ -60,6 +71,49 @@ const messages: LayoutMessages = {
     "updates": "Software update",
     "edition": "Edition",
     "desktop": "Desktop"
+  },
+  "header": {
+    "title": "ravloMD",
+    "ariaLabel": "Top navigation",
+    "openNavigation": "Open navigation menu",
+    "collapseSider": "Collapse sidebar",
+    "expandSider": "Expand sidebar",
+    "themeSelect": "Theme selection"
+  },
+  "activityBar": {
+    "explorer": "Explorer",
+    "search": "Search",
+    "outline": "Outline",
+    "help": "Help"
+  },
+  "contextMenu": {
+    "refresh": "Refresh page",
+    "backToTop": "Back to top",
+    "fullscreen": "Fullscreen",
+    "lightMode": "Light mode",
+    "darkMode": "Dark mode",
+    "exportAs": "Export as",
+    "exportMarkdown": "Export as Markdown",
+    "exportHtml": "Export as Single-Page HTML",
+    "menuBar": "Top bar",
+    "tabBar": "Tab bar"
+  },
+  "statusBar": {
+    "toggleLeftSider": "Toggle left sidebar",
+    "toggleRightSider": "Toggle right sidebar",
+    "toggleToolbar": "Toggle main toolbar"
+  },
+  "toolbar": {
+    "loadDemo": "Load sample document",
+    "loadDemoConfirmTitle": "Load sample document",
+    "loadDemoConfirmContent": "Loading the sample document clears the current content. Continue?",
+    "loadDemoOk": "Load"
+  },
+  "backToTop": "Back to top",
+  "exportHtml": {
+    "themeToggle": "Switch light / dark",
+    "openToc": "Open table of contents",
+    "tocTitle": "Contents"
   }
 };
 

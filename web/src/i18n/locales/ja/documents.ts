@@ -118,7 +118,7 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "前回保存されなかった下書き",
     "desc": "これらのドキュメントには前回の終了時に保存されていない変更がありました。復元すると編集を続けて保存できます。",
-    "restore": "復元",
+    "restore": "復元"
   },
   "quitDirtyTitle": "未保存のドキュメントが {{count}} 件あります",
   "quitDirtyDesc": "次の変更はまだディスクに書き込まれていません：",
@@ -131,6 +131,19 @@ const messages: DocumentsMessages = {
   "quitKeptUntitled": "保存先を選ばなかった下書き {{count}} 件を残しました。次回の起動時に未保存の状態で戻ります",
   "discardIndexFailedTitle": "変更を破棄できませんでした",
   "discardIndexFailedDesc": "ドキュメント一覧を更新できなかったため、下書きを残して終了を取り消しました。",
+  "exportingHtml": "単一ページ HTML を書き出しています…",
+  "exportingPdf": "PDF を書き出しています…",
+  "exportStepRender": "本文をレンダリングしています…",
+  "exportStepImages": "Web 画像を取得しています",
+  "exportStepStyles": "スタイルを集めています…",
+  "defaultTitle": "Markdown ドキュメント",
+  "exportEmptyDoc": "このドキュメントはまだ空で、書き出す内容がありません",
+  "exportedPdfMissingImages": "「{{title}}」を書き出しましたが、一部の Web 画像が入っていません",
+  "exportedPdfMissingImagesHint": "一部の Web 画像を読み込めず、PDF の該当箇所は空白です。画像をローカルに保存してから書き出し直してください。",
+  "exportAllEmpty": "書き出せるドキュメントがありません",
+  "exportingMany": "{{count}} 件を書き出しています…",
+  "exportStepOne": "「{{name}}」を書き出しています",
+  "exportAllDone": "すべてのドキュメントを書き出しました（{{count}} 件）"
 };
 
 export default messages;

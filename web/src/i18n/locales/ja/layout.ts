@@ -7,8 +7,17 @@ const messages: LayoutMessages = {
     "tabs": {
       "outline": "アウトライン",
       "cheatsheet": "Markdown チートシート",
-      "shortcuts": "ショートカット"
-    }
+      "shortcuts": "ショートカット",
+      "workspace": "ワークスペース",
+      "documents": "ドキュメント",
+      "search": "検索",
+      "theme": "テーマ",
+      "frontmatter": "ドキュメントのプロパティ",
+      "writingAid": "執筆アシスト",
+      "resourceInfo": "リソース情報"
+    },
+    "documentList": "ドキュメント一覧",
+    "editorSider": "エディターのサイドバー"
   },
   "errorBoundary": {
     "title": "ページの読み込みに失敗しました",
@@ -17,7 +26,9 @@ const messages: LayoutMessages = {
   "menu": {
     "about": "このアプリについて",
     "writingAidTypewriter": "タイプライタースクロール",
-    "writingAidFocus": "フォーカスモード"
+    "writingAidFocus": "フォーカスモード",
+    "zenMode": "禅モードの切り替え",
+    "writingAidSettings": "執筆アシストの設定"
   },
   "closeAsk": {
     "title": "ウィンドウを閉じる",
@@ -60,6 +71,49 @@ const messages: LayoutMessages = {
     "updates": "ソフトウェア更新",
     "edition": "形態",
     "desktop": "デスクトップ版"
+  },
+  "header": {
+    "title": "ravloMD",
+    "ariaLabel": "トップナビゲーション",
+    "openNavigation": "ナビゲーションメニューを開く",
+    "collapseSider": "サイドバーを折りたたむ",
+    "expandSider": "サイドバーを展開",
+    "themeSelect": "テーマの選択"
+  },
+  "activityBar": {
+    "explorer": "エクスプローラー",
+    "search": "検索",
+    "outline": "アウトライン",
+    "help": "ヘルプ"
+  },
+  "contextMenu": {
+    "refresh": "ページを再読み込み",
+    "backToTop": "トップへ戻る",
+    "fullscreen": "全画面",
+    "lightMode": "ライトモード",
+    "darkMode": "ダークモード",
+    "exportAs": "エクスポート",
+    "exportMarkdown": "Markdown としてエクスポート",
+    "exportHtml": "単一ページ HTML としてエクスポート",
+    "menuBar": "トップバー",
+    "tabBar": "タブバー"
+  },
+  "statusBar": {
+    "toggleLeftSider": "左サイドバーの切り替え",
+    "toggleRightSider": "右サイドバーの切り替え",
+    "toggleToolbar": "メインツールバーの切り替え"
+  },
+  "toolbar": {
+    "loadDemo": "サンプルドキュメントを読み込む",
+    "loadDemoConfirmTitle": "サンプルドキュメントを読み込む",
+    "loadDemoConfirmContent": "サンプルドキュメントを読み込むと現在の内容は消去されます。続行しますか？",
+    "loadDemoOk": "読み込む"
+  },
+  "backToTop": "トップへ戻る",
+  "exportHtml": {
+    "themeToggle": "ライト / ダークを切り替え",
+    "openToc": "目次を開く",
+    "tocTitle": "目次"
   }
 };
 

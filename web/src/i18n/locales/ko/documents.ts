@@ -118,7 +118,7 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "지난번 저장되지 않은 초안",
     "desc": "지난번 종료 시 이 문서들에 저장되지 않은 변경 사항이 있었습니다. 복원하면 계속 편집하고 저장할 수 있습니다.",
-    "restore": "복원",
+    "restore": "복원"
   },
   "quitDirtyTitle": "저장되지 않은 문서가 {{count}}개 있습니다",
   "quitDirtyDesc": "다음 변경 사항이 아직 디스크에 기록되지 않았습니다:",
@@ -131,6 +131,19 @@ const messages: DocumentsMessages = {
   "quitKeptUntitled": "저장 위치를 고르지 않은 초안 {{count}}개를 남겼습니다. 다음 실행 때 저장되지 않은 상태로 돌아옵니다",
   "discardIndexFailedTitle": "변경 사항을 버리지 못했습니다",
   "discardIndexFailedDesc": "문서 목록을 갱신하지 못해 초안을 남기고 종료를 취소했습니다.",
+  "exportingHtml": "단일 페이지 HTML로 내보내는 중…",
+  "exportingPdf": "PDF로 내보내는 중…",
+  "exportStepRender": "본문을 렌더링하는 중…",
+  "exportStepImages": "웹 이미지를 가져오는 중",
+  "exportStepStyles": "스타일을 모으는 중…",
+  "defaultTitle": "Markdown 문서",
+  "exportEmptyDoc": "이 문서는 아직 비어 있어 내보낼 내용이 없습니다",
+  "exportedPdfMissingImages": "「{{title}}」을(를) 내보냈지만 일부 웹 이미지가 빠졌습니다",
+  "exportedPdfMissingImagesHint": "일부 웹 이미지를 불러오지 못해 PDF의 해당 위치가 비어 있습니다. 이미지를 로컬에 저장한 뒤 다시 내보내세요.",
+  "exportAllEmpty": "내보낼 문서가 없습니다",
+  "exportingMany": "{{count}}개 문서를 내보내는 중…",
+  "exportStepOne": "「{{name}}」 내보내는 중",
+  "exportAllDone": "모든 문서를 내보냈습니다({{count}}개)"
 };
 
 export default messages;

@@ -118,7 +118,7 @@ const messages = {
   "recoveredDrafts": {
     "title": "上次未保存的草稿",
     "desc": "这些文档在上次退出前还有未保存的改动。恢复后可以继续编辑并保存。",
-    "restore": "恢复",
+    "restore": "恢复"
   },
   "quitDirtyTitle": "有 {{count}} 篇文档尚未保存",
   "quitDirtyDesc": "以下改动尚未写入磁盘：",
@@ -131,6 +131,19 @@ const messages = {
   "quitKeptUntitled": "已保留 {{count}} 篇没有选择存放位置的草稿，下次启动时以未保存状态恢复",
   "discardIndexFailedTitle": "未能放弃更改",
   "discardIndexFailedDesc": "文档列表未能更新，草稿已保留，已取消本次退出。",
+  "exportingHtml": "正在导出单页 HTML…",
+  "exportingPdf": "正在导出 PDF…",
+  "exportStepRender": "正在渲染正文…",
+  "exportStepImages": "正在取回网络图片",
+  "exportStepStyles": "正在收集样式…",
+  "defaultTitle": "Markdown 文档",
+  "exportEmptyDoc": "这篇文档还是空的，没有可导出的内容",
+  "exportedPdfMissingImages": "已导出「{{title}}」，但有网络图片没排进去",
+  "exportedPdfMissingImagesHint": "部分网络图片未能加载，PDF 中对应位置为空。将图片保存到本地后重新导出即可。",
+  "exportAllEmpty": "没有可导出的文档",
+  "exportingMany": "正在导出 {{count}} 篇…",
+  "exportStepOne": "正在导出「{{name}}」",
+  "exportAllDone": "已导出全部文档（{{count}} 篇）"
 };
 
 export type DocumentsMessages = typeof messages;

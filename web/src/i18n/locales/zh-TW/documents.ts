@@ -118,7 +118,7 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "上次未儲存的草稿",
     "desc": "這些文件在上次結束前還有未儲存的變更。還原後可以繼續編輯並儲存。",
-    "restore": "還原",
+    "restore": "還原"
   },
   "quitDirtyTitle": "有 {{count}} 篇文件尚未儲存",
   "quitDirtyDesc": "以下變更尚未寫入磁碟：",
@@ -131,6 +131,19 @@ const messages: DocumentsMessages = {
   "quitKeptUntitled": "已保留 {{count}} 篇沒有選擇存放位置的草稿，下次啟動時以未儲存狀態還原",
   "discardIndexFailedTitle": "未能放棄變更",
   "discardIndexFailedDesc": "文件清單未能更新，草稿已保留，已取消本次結束。",
+  "exportingHtml": "正在匯出單頁 HTML…",
+  "exportingPdf": "正在匯出 PDF…",
+  "exportStepRender": "正在渲染正文…",
+  "exportStepImages": "正在取回網路圖片",
+  "exportStepStyles": "正在收集樣式…",
+  "defaultTitle": "Markdown 文件",
+  "exportEmptyDoc": "這篇文件還是空的，沒有可匯出的內容",
+  "exportedPdfMissingImages": "已匯出「{{title}}」，但有網路圖片沒排進去",
+  "exportedPdfMissingImagesHint": "部分網路圖片未能載入，PDF 中對應位置為空。將圖片儲存到本機後重新匯出即可。",
+  "exportAllEmpty": "沒有可匯出的文件",
+  "exportingMany": "正在匯出 {{count}} 篇…",
+  "exportStepOne": "正在匯出「{{name}}」",
+  "exportAllDone": "已匯出全部文件（{{count}} 篇）"
 };
 
 export default messages;

@@ -1,0 +1,172 @@
+// Export in the real program: a document with a heading, a table, an image
+// and code exported to single-file HTML (opened again in the web view, where
+// the image shows without any outside resource) and printed to an A4 PDF
+// through the hidden paper window; the inline-style extraction in the
+// shipped engine. The save dialog is answered at the page's file port; the
+// menu that will offer every export is not there yet, so the exports are
+// started through the page's automation entry, which runs the same actions.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { cleanup, makeHome, startProgram, waitForHost } from "./harness.mjs";
+
+// A 2x2 red PNG.
+const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
+const DOC = [
+  "# Quarterly Report",
+  "",
+  "Intro paragraph with `inline code`.",
+  "",
+  "| Region | Sales |",
+  "| --- | --- |",
+  "| North | 42 |",
+  "",
+  `![chart](data:image/png;base64,${PNG})`,
+  "",
+  "```js",
+  "const total = 42;",
+  "```",
+  "",
+].join("\n");
+
+async function ready(driver) {
+  await waitForHost(driver);
+  await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
+  await driver.wait(async () => driver.executeScript("return !!window.__ravloExportAutomation && !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
+}
+
+async function run(driver, script, ...args) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     Promise.resolve().then(() => (${script})(...Array.from(arguments).slice(0, -1))).then((v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e && e.message || e) }));`,
+    ...args,
+  );
+}
+
+const answerSave = (driver, path) => driver.executeScript("window.__ravloDesktopFilePort__.current.save = async () => arguments[0];", path);
+
+test("a document exports to single-file HTML that shows its image from inside the file, and prints to an A4 PDF", async () => {
+  const home = makeHome();
+  const doc = join(home, "report.md");
+  writeFileSync(doc, DOC);
+  const program = await startProgram({ home, args: [doc] });
+  const { driver } = program;
+  try {
+    await ready(driver);
+    const htmlPath = join(home, "report.html");
+    await answerSave(driver, htmlPath);
+    const html = await run(driver, "() => window.__ravloExportAutomation.exportSingleHtml()");
+    assert.deepEqual(html, { ok: true, v: true });
+    const page = readFileSync(htmlPath, "utf8");
+    assert.match(page, /^<!doctype html>/);
+    assert.match(page, /<title>Quarterly Report<\/title>/);
+    assert.match(page, /<table/);
+    // The code block is highlighted: its text is split into spans.
+    assert.match(page.replace(/<[^>]+>/g, ""), /const total = 42;/);
+    // Nothing is loaded from outside the file.
+    assert.doesNotMatch(page, /(src|href)="https?:/);
+
+    // Opened in the web view, the page shows the image from its own bytes.
+    await driver.executeScript("document.open(); document.write(arguments[0]); document.close();", page);
+    await driver.wait(async () => driver.executeScript("const i = document.querySelector('article img'); return !!i && i.complete && i.naturalWidth === 2;"), 10000);
+    assert.equal(await driver.executeScript("return document.querySelector('article h1').textContent"), "Quarterly Report");
+  } finally {
+    await program.stop();
+  }
+
+  const again = await startProgram({ home, args: [doc] });
+  try {
+    await ready(again.driver);
+    const pdfPath = join(home, "report.pdf");
+    await answerSave(again.driver, pdfPath);
+    const pdf = await run(again.driver, "() => window.__ravloExportAutomation.exportPdf('user')");
+    assert.deepEqual(pdf, { ok: true, v: true });
+    assert.equal(readFileSync(pdfPath).subarray(0, 5).toString(), "%PDF-");
+    const info = spawnSync("pdfinfo", [pdfPath], { encoding: "utf8" });
+    assert.match(info.stdout, /Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\)/);
+    const text = spawnSync("pdftotext", [pdfPath, "-"], { encoding: "utf8" }).stdout;
+    assert.match(text, /Quarterly Report/);
+    assert.match(text, /North/);
+    // The paper window is gone again.
+    const labels = await run(again.driver, "() => window.__RAVLO_HOST__.invoke('plugin:window|get_all_windows')");
+    assert.deepEqual(labels, { ok: true, v: ["main"] });
+  } finally {
+    await again.stop();
+    cleanup(home);
+  }
+});
+
+test("inline-style extraction in the shipped engine", async () => {
+  const home = makeHome();
+  const doc = join(home, "abc.md");
+  writeFileSync(doc, "# Title\n\nabc\n");
+  const program = await startProgram({ home, args: [doc] });
+  const { driver } = program;
+  try {
+    await ready(driver);
+    const whole = await run(driver, "() => window.__ravloExportAutomation.extractInlineHtml()");
+    assert.equal(whole.ok, true);
+    assert.equal(whole.v.ok, true);
+    assert.match(whole.v.html, /Title/);
+    // The editor shows the document as before.
+    assert.equal(await driver.executeScript("return document.querySelector('[data-editor=ravloMDEditor] p').textContent"), "abc");
+
+    // Styled by the theme alone: a paragraph keeps its colour off (the same as
+    // its parent's), bold text gets its differing colour; generated content
+    // before a heading becomes a real section.
+    const probe = await run(
+      driver,
+      `async () => {
+        const style = document.createElement("style");
+        style.textContent = '#export-probe h2::before { content: "\\\\00a7  "; color: rgb(1, 2, 3); }';
+        document.head.appendChild(style);
+        const root = document.createElement("div");
+        root.id = "export-probe";
+        root.setAttribute("data-editor", "ravloMDEditor");
+        root.innerHTML = '<h2>Heading</h2><p>plain <strong data-editor="bold">bold</strong></p><p><img src="data:image/png;base64,${PNG}"></p><p style="width: 50%">half</p>';
+        document.body.appendChild(root);
+        try {
+          const html = await window.__ravloExportAutomation.inlineStyles(root);
+          const out = document.createElement("div");
+          out.innerHTML = html;
+          const p = out.querySelector("p");
+          return {
+            pColor: p.style.color,
+            strongColor: out.querySelector("strong").style.color,
+            before: out.querySelector("h2").firstElementChild?.tagName + ":" + out.querySelector("h2").firstElementChild?.textContent,
+            imgWidth: out.querySelector("img").style.width,
+            half: out.querySelectorAll("p")[2].style.width,
+          };
+        } finally { root.remove(); style.remove(); }
+      }`,
+    );
+    assert.equal(probe.ok, true, probe.e);
+    assert.equal(probe.v.pColor, "");
+    assert.notEqual(probe.v.strongColor, "");
+    assert.equal(probe.v.before, "SECTION:\u00a7 ");
+    assert.equal(probe.v.imgWidth, "");
+    assert.equal(probe.v.half, "50%");
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("an empty document has nothing to extract", async () => {
+  const home = makeHome();
+  const doc = join(home, "empty.md");
+  writeFileSync(doc, "");
+  const program = await startProgram({ home, args: [doc] });
+  const { driver } = program;
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript("return !!window.__ravloExportAutomation && !!document.querySelector('[data-editor=ravloMDEditor]')"), 20000);
+    const empty = await run(driver, "() => window.__ravloExportAutomation.extractInlineHtml()");
+    assert.deepEqual(empty, { ok: true, v: { ok: false, reason: "content-empty" } });
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});

@@ -1,0 +1,272 @@
+// The application frame in the real program: files routed to the window
+// open once the page is ready, the native title follows the active document,
+// the left panel keeps its width across a restart, the reload keys go to the
+// page's own guarded refresh, right-clicks show the page's menu and never the
+// browser's, stray file drops never navigate, and screenshots of the frame in
+// both themes are left under build/e2e-artifacts for a look.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
+import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { viewableTopLevels, xClick } from "./xpointer.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, Key } = require("selenium-webdriver");
+
+const ARTIFACTS = join(repoRoot, "build", "e2e-artifacts");
+const TABS = ".editor-stage__header [role='tab']";
+const PAGE_MENU = ".context-menu-popup";
+
+async function startFrame(options = {}) {
+  const program = await startProgram(options);
+  await waitForHost(program.driver);
+  await program.driver.wait(
+    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
+    15000,
+  );
+  return program;
+}
+
+async function tabNames(driver) {
+  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);
+}
+
+const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
+
+/** The active document's text as the editor shows it (its rendering, not the Markdown). */
+async function editorText(driver) {
+  return driver.executeScript("return document.querySelector(arguments[0])?.innerText?.trim() ?? null", EDITOR);
+}
+
+
+
+async function nativeTitle(driver) {
+  const answer = await invoke(driver, "plugin:window|title", { label: "main" });
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  return answer.value;
+}
+
+function secondStart(env, file) {
+  const run = spawnSync(programPath, [file], { env, timeout: 15000 });
+  assert.equal(run.status, 0, String(run.stderr));
+}
+
+async function centreOf(driver, selector) {
+  return driver.executeScript(
+    "const b = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: b.left + b.width / 2, y: b.top + b.height / 2 }",
+    selector,
+  );
+}
+
+async function siderWidth(driver) {
+  return driver.executeScript("return Math.round(document.querySelector('.app-sider').getBoundingClientRect().width)");
+}
+
+// Grabs the handle well above its middle, where the panel's collapse button sits.
+async function dragBy(driver, element, dx) {
+  await driver.actions().move({ origin: element, x: 0, y: -250 }).press().move({ origin: element, x: dx, y: -250 }).release().perform();
+}
+
+test("a file routed while the page loads is opened once the page is ready", async () => {
+  const program = await startProgram();
+  const { driver, home, env, stop } = program;
+  try {
+    const file = join(home, "routed.md");
+    writeFileSync(file, "# routed\n\nopened after the page was ready\n");
+    // The page has only begun to boot: the file waits in the native queue or
+    // in the frame's own queue until the document session has loaded.
+    await waitForHost(driver);
+    secondStart(env, file);
+    await driver.wait(async () => (await editorText(driver)) === "routed\n\nopened after the page was ready", 15000);
+    assert.deepEqual(await tabNames(driver), ["routed"]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the native window title follows the active document; names with markup stay text", async () => {
+  const home = makeHome();
+  const first = join(home, "first.md");
+  const markup = join(home, "<b>bold<img src=x onerror=window.__pwned=1>.md");
+  writeFileSync(first, "first\n");
+  writeFileSync(markup, "markup\n");
+  const program = await startFrame({ home, args: [first] });
+  const { driver, env } = program;
+  try {
+    await driver.wait(async () => (await nativeTitle(driver)) === "first - ravloMD", 15000);
+    secondStart(env, markup);
+    const markupName = "<b>bold<img src=x onerror=window.__pwned=1>";
+    await driver.wait(async () => (await nativeTitle(driver)) === `${markupName} - ravloMD`, 15000);
+    assert.deepEqual(await tabNames(driver), ["first", markupName]);
+    assert.equal(await driver.executeScript("return document.querySelectorAll('.editor-stage__header b, .editor-stage__header img').length"), 0);
+    assert.equal(await driver.executeScript("return window.__pwned"), null);
+    // Back to the first tab: the title follows.
+    await driver.findElement(By.css(TABS)).click();
+    await driver.wait(async () => (await nativeTitle(driver)) === "first - ravloMD", 10000);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("the left panel's width survives a restart and stays within its limits", async () => {
+  const home = makeHome();
+  try {
+    const first = await startFrame({ home });
+    try {
+      const { driver } = first;
+      assert.equal(await siderWidth(driver), 340);
+      const handle = await driver.findElement(By.css(".sider-resize-handle--left"));
+      await dragBy(driver, handle, 90);
+      await driver.wait(async () => (await siderWidth(driver)) === 430, 5000);
+      // Far beyond the limit it stops at 500.
+      await dragBy(driver, handle, 400);
+      await driver.wait(async () => (await siderWidth(driver)) === 500, 5000);
+      await dragBy(driver, handle, -60);
+      await driver.wait(async () => (await siderWidth(driver)) === 440, 5000);
+      await driver.wait(async () => driver.executeScript("return JSON.parse(localStorage.getItem('rvmd-panel-state') || '{}').siderWidth === 440"), 5000);
+    } finally {
+      await first.stop();
+    }
+    const second = await startFrame({ home });
+    try {
+      assert.equal(await siderWidth(second.driver), 440);
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    cleanup(home);
+  }
+});
+
+test("F5, Ctrl+R and Ctrl+Shift+R go to the page's own refresh, which keeps the drafts first", async () => {
+  const home = makeHome();
+  const file = join(home, "refresh.md");
+  writeFileSync(file, "saved\n");
+  const program = await startFrame({ home, args: [file] });
+  const { driver } = program;
+  try {
+    await driver.wait(async () => (await editorText(driver)) === "saved", 15000);
+    await typeAtEnd(driver, await driver.findElement(By.css(EDITOR)), "typed before the refresh");
+    const typed = "saved\n\ntyped before the refresh\n";
+
+    for (const [label, chord] of [
+      ["F5", [Key.F5]],
+      ["Ctrl+R", [Key.CONTROL, "r"]],
+      ["Ctrl+Shift+R", [Key.CONTROL, Key.SHIFT, "r"]],
+    ]) {
+      // Seen after the frame's own key handler: whether it took the key.
+      await driver.executeScript(`
+        window.__beforeRefresh = true;
+        window.addEventListener("keydown", (e) => {
+          if (e.key === "F5" || e.key.toLowerCase() === "r") sessionStorage.setItem("e2e-reload-key", String(e.defaultPrevented));
+        }, true);
+      `);
+      let actions = driver.actions();
+      for (const key of chord) actions = actions.keyDown(key);
+      for (const key of [...chord].reverse()) actions = actions.keyUp(key);
+      await actions.perform();
+      await driver.wait(async () => driver.executeScript("return window.__beforeRefresh === undefined && !!document.querySelector('[data-testid=\"app-root\"]')"), 15000);
+      assert.equal(await driver.executeScript("return sessionStorage.getItem('e2e-reload-key')"), "true", `${label} was left to the browser`);
+      // The refresh wrote the typed text to the recovery file before reloading.
+      const mirror = await invoke(driver, "read_draft_mirror");
+      assert.ok(mirror.ok && mirror.value.some((e) => e.content === typed), `${label}: ${JSON.stringify(mirror)}`);
+    }
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("a right-click shows the page's own menu, never the browser's", async () => {
+  const program = await startFrame();
+  const { driver, home } = program;
+  try {
+    await driver.wait(async () => (await driver.findElements(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).length === 1, 15000);
+    const shown = viewableTopLevels();
+    const at = await centreOf(driver, '[data-testid="empty-state"]');
+    xClick(at.x, at.y, 3);
+    await driver.wait(async () => (await driver.findElements(By.css(PAGE_MENU))).length === 1, 5000);
+    const labels = await driver.executeScript(`return [...document.querySelectorAll(arguments[0] + " .ant-menu-item")].length`, PAGE_MENU);
+    assert.ok(labels >= 10, `page menu items: ${labels}`);
+    assert.deepEqual(viewableTopLevels(), shown, "a native menu window appeared");
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css(PAGE_MENU))).length === 0, 5000);
+
+    // Outside the editing area nothing opens, and the browser's menu stays away too.
+    const bar = await centreOf(driver, ".app-statusbar");
+    xClick(bar.x, bar.y, 3);
+    await new Promise((r) => setTimeout(r, 600));
+    assert.equal((await driver.findElements(By.css(PAGE_MENU))).length, 0);
+    assert.deepEqual(viewableTopLevels(), shown, "a native menu window appeared over the status bar");
+
+    // Even where the page's handlers never see the right-click, the web view
+    // shows no menu of its own: the host turned it off.
+    await driver.executeScript("window.addEventListener('contextmenu', (e) => e.stopImmediatePropagation(), true)");
+    xClick(at.x, at.y, 3);
+    await new Promise((r) => setTimeout(r, 800));
+    assert.deepEqual(viewableTopLevels(), shown, "the web view's own menu appeared");
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("files dragged over the status bar or a side panel are refused and never navigate", async () => {
+  const program = await startFrame();
+  const { driver, home } = program;
+  try {
+    const before = await driver.getCurrentUrl();
+    for (const selector of [".app-statusbar", ".app-sider"]) {
+      const outcome = await driver.executeScript(
+        `const dt = new DataTransfer();
+         dt.items.add(new File(["# dropped"], "dropped.md", { type: "text/markdown" }));
+         const target = document.querySelector(arguments[0]);
+         const over = new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: dt });
+         target.dispatchEvent(over);
+         const effect = dt.dropEffect;
+         const drop = new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: dt });
+         target.dispatchEvent(drop);
+         return { over: over.defaultPrevented, effect, drop: drop.defaultPrevented };`,
+        selector,
+      );
+      assert.deepEqual(outcome, { over: true, effect: "none", drop: true }, selector);
+    }
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await driver.getCurrentUrl(), before);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("screenshots of the frame in the light and dark themes", async () => {
+  mkdirSync(ARTIFACTS, { recursive: true });
+  const home = makeHome();
+  const file = join(home, "welcome.md");
+  writeFileSync(file, "# A document\n\nSome text in the frame.\n");
+  const program = await startFrame({ home, args: [file] });
+  const { driver } = program;
+  try {
+    await driver.wait(async () => (await tabNames(driver)).includes("welcome"), 15000);
+    // Transient messages (the file being opened) gone first.
+    await driver.wait(async () => driver.executeScript("return document.querySelectorAll('.ant-message-notice').length === 0"), 10000);
+    writeFileSync(join(ARTIFACTS, "frame-light.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
+
+    // Right-click the stage beside the editor (the editor has a menu of its own).
+    const corner = await driver.executeScript("const b = document.querySelector('[data-page-context-menu] .editor-panel').getBoundingClientRect(); return { x: Math.round(b.left + 4), y: Math.round(b.top + 4) }");
+    await driver.actions().move({ origin: "viewport", x: corner.x, y: corner.y }).contextClick().perform();
+    const toggle = await driver.wait(async () => (await driver.findElements(By.css(`${PAGE_MENU} [data-menu-id$="toggleTheme"]`)))[0], 5000);
+    await toggle.click();
+    await driver.wait(async () => (await invoke(driver, "plugin:window|theme", { label: "main" })).value === "dark", 5000);
+    await new Promise((r) => setTimeout(r, 500));
+    writeFileSync(join(ARTIFACTS, "frame-dark.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});

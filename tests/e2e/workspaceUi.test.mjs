@@ -1,0 +1,202 @@
+// The workspace sidebar in the real program: a folder opened as the active
+// workspace shows its tree and follows changes made outside; text is
+// searched and replaced across two files on disk; and, with the entry
+// commands, files are created, renamed and moved by drag and drop from the
+// tree with the link that pointed at the moved file rewritten.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { cleanup, invoke, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, Key } = require("selenium-webdriver");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Every language's text of a message key, read from the page's sources, so
+// the test holds whatever language the page picked.
+function texts(namespace, dotted) {
+  const dir = join(repoRoot, "web/src/i18n/locales");
+  const name = dotted.split(".").pop();
+  return readdirSync(dir).flatMap((lang) => {
+    const source = readFileSync(join(dir, lang, `${namespace}.ts`), "utf8");
+    return [...source.matchAll(new RegExp(`"${name}":\\s*"((?:[^"\\\\]|\\\\.)*)"`, "g"))].map((m) => JSON.parse(`"${m[1]}"`));
+  });
+}
+
+async function visible(driver, css) {
+  return driver.executeScript(
+    "const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0;",
+    css,
+  );
+}
+
+// Shows a left-panel tab of the frame by clicking the tab that carries one of its labels.
+async function showPanel(driver, css, labels, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (await visible(driver, css)) return true;
+    await driver.executeScript(
+      `const labels = arguments[0];
+       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button, [role="button"]')) {
+         if (labels.includes(el.textContent.trim()) || labels.includes(el.getAttribute('aria-label'))) { el.click(); break; }
+       }`,
+      labels,
+    );
+    await sleep(250);
+  }
+  return false;
+}
+
+const showWorkspace = (driver) => showPanel(driver, '[data-testid="workspace-pane"]', texts("layout", "sider.tabs.workspace"));
+// The search tab sits in a group of its own; the page's menu (a right click
+// beside the document area) shows any left tab.
+async function showSearch(driver) {
+  const panel = '[data-testid="workspace-search"]';
+  if (await visible(driver, panel)) return true;
+  await driver.actions().contextClick(await driver.findElement(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).perform();
+  await waitFor("the page menu", () => visible(driver, '.context-menu-popup [data-menu-id$="left-tab-search"]'));
+  await driver.findElement(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]')).click();
+  return showPanel(driver, panel, texts("layout", "sider.tabs.search"));
+}
+
+const row = (path) => `[data-path=${JSON.stringify(path)}]`;
+
+async function waitFor(what, check, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// Opens the folder as the process's workspace from the page, as another
+// window would; this window's sidebar follows the announced change.
+async function openWorkspace(driver, dir) {
+  const opened = await invoke(driver, "workspace_open_folder", { folder: dir });
+  assert.equal(opened.ok, true, JSON.stringify(opened));
+  const activated = await invoke(driver, "workspace_activate_config", {
+    path: opened.value.configPath,
+    expectedGeneration: 0,
+    preparedConfig: opened.value,
+  });
+  assert.equal(activated.ok, true, JSON.stringify(activated));
+}
+
+async function withWorkspace(files, run) {
+  const dir = mkdtempSync(join(tmpdir(), "ravlo-e2e-wsui-"));
+  for (const [name, text] of Object.entries(files)) {
+    const path = join(dir, name);
+    mkdirSync(resolve(path, ".."), { recursive: true });
+    if (text !== null) writeFileSync(path, text);
+  }
+  const { driver, stop, home } = await startProgram();
+  try {
+    await waitForHost(driver);
+    assert.ok(await showWorkspace(driver), "the workspace tab shows");
+    await openWorkspace(driver, dir);
+    await waitFor("the tree", () => visible(driver, row(dir)));
+    await run(driver, dir);
+  } finally {
+    await stop();
+    cleanup(home);
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test("an opened folder shows its tree, and a file added outside appears", async () => {
+  await withWorkspace({ "readme.md": "# Start\n", "notes/b.md": "b\n", "notes/pic.png": "x", "skip.txt": "x" }, async (driver, dir) => {
+    for (const path of [join(dir, "readme.md"), join(dir, "notes"), join(dir, "notes", "b.md"), join(dir, "notes", "pic.png")]) {
+      assert.ok(await visible(driver, row(path)), path);
+    }
+    assert.equal(await visible(driver, row(join(dir, "skip.txt"))), false);
+    writeFileSync(join(dir, "notes", "added outside.md"), "new\n");
+    await waitFor("the file added outside", () => visible(driver, row(join(dir, "notes", "added outside.md"))));
+  });
+});
+
+test("search and replace across two files writes both on disk", async () => {
+  await withWorkspace({ "a.md": "the quick fox\n", "sub/b.md": "fox and fox\n", "c.md": "no match\n" }, async (driver, dir) => {
+    assert.ok(await showSearch(driver), "the search tab shows");
+    const input = await driver.findElement(By.css('[data-testid="workspace-search-input"]'));
+    await input.sendKeys("fox");
+    await waitFor("two files of hits", async () =>
+      driver.executeScript("return document.querySelectorAll('.ws-search__file').length === 2"),
+    );
+    await driver.findElement(By.css('[data-testid="workspace-replace-toggle"]')).click();
+    await driver.findElement(By.css('[data-testid="workspace-replace-input"]')).sendKeys("cat");
+    await driver.findElement(By.css('[data-testid="workspace-replace-all"]')).click();
+    await waitFor("both files replaced on disk", () =>
+      readFileSync(join(dir, "a.md"), "utf8") === "the quick cat\n" && readFileSync(join(dir, "sub", "b.md"), "utf8") === "cat and cat\n",
+    );
+    assert.equal(readFileSync(join(dir, "c.md"), "utf8"), "no match\n");
+  });
+});
+
+// Fires the HTML drag events of a drag from one element onto another, as a mouse drag would.
+async function dragOnto(driver, fromCss, toCss) {
+  await driver.executeScript(
+    `const from = document.querySelector(arguments[0]), to = document.querySelector(arguments[1]);
+     const data = new DataTransfer();
+     const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+     fire(from, 'dragstart'); fire(to, 'dragenter'); fire(to, 'dragover'); fire(to, 'drop'); fire(from, 'dragend');`,
+    fromCss,
+    toCss,
+  );
+}
+
+// Types the text over the field's whole content and presses Enter. The
+// content is selected by script: a held Control would turn the typed "r"
+// into the reload key.
+async function replaceText(driver, field, text) {
+  await driver.executeScript("arguments[0].focus(); arguments[0].select();", field);
+  await field.sendKeys(text, Key.ENTER);
+}
+
+async function chooseMenuItem(driver, labels) {
+  await waitFor("the context menu", () =>
+    driver.executeScript(
+      `const labels = arguments[0];
+       const item = [...document.querySelectorAll('.ant-dropdown-menu-item')].find((el) => labels.includes(el.textContent.trim()));
+       if (item) item.click();
+       return !!item;`,
+      labels,
+    ),
+  );
+}
+
+test("files are created, renamed and moved from the tree, and the link to a moved file follows it", async (t) => {
+  await withWorkspace({ "index.md": "see [the note](note.md)\n", "archive/.keep": null }, async (driver, dir) => {
+    const probe = await invoke(driver, "workspace_create_entry", {});
+    if (!probe.ok && /not found/.test(String(probe.error))) {
+      t.skip("the native entry commands are not in the program yet");
+      return;
+    }
+    assert.ok(await visible(driver, row(join(dir, "archive"))), "the archive folder is in the tree");
+
+    await driver.actions().contextClick(await driver.findElement(By.css(row(dir)))).perform();
+    await chooseMenuItem(driver, texts("shell", "workspace.newFile"));
+    const name = await driver.findElement(By.css('[data-testid="workspace-new-entry-input"]'));
+    await replaceText(driver, name, "draft");
+    await waitFor("draft.md on disk", () => existsSync(join(dir, "draft.md")));
+    await waitFor("draft.md in the tree", () => visible(driver, row(join(dir, "draft.md"))));
+    await waitFor("the dialog gone", async () => !(await visible(driver, ".ant-modal-wrap")));
+
+    await driver.findElement(By.css(row(join(dir, "draft.md")))).click();
+    await driver.findElement(By.css('[data-testid="workspace-tree"]')).sendKeys(Key.F2);
+    const rename = await driver.findElement(By.css('[data-testid="workspace-rename-input"]'));
+    await replaceText(driver, rename, "note.md");
+    await waitFor("note.md on disk", () => existsSync(join(dir, "note.md")) && !existsSync(join(dir, "draft.md")));
+    await waitFor("note.md in the tree", () => visible(driver, row(join(dir, "note.md"))));
+
+    await dragOnto(driver, row(join(dir, "note.md")), row(join(dir, "archive")));
+    await waitFor("the reference question", () => visible(driver, '[data-testid="workspace-ref-fix-with-refs"]'));
+    await driver.findElement(By.css('[data-testid="workspace-ref-fix-with-refs"]')).click();
+    await waitFor("the file moved on disk", () => existsSync(join(dir, "archive", "note.md")) && !existsSync(join(dir, "note.md")));
+    await waitFor("the link rewritten", () => readFileSync(join(dir, "index.md"), "utf8") === "see [the note](archive/note.md)\n");
+  });
+});

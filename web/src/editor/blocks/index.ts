@@ -1,0 +1,46 @@
+// The rich blocks' editing side, added to the engine's plugin records by
+// manifest id: diagrams, formulas, tables of contents, code blocks and
+// front matter; and their insert commands for the session's registry.
+import type { Command } from "prosemirror-state";
+import type { EditorPlugin } from "../../markdown";
+import type { RuleSource } from "../inputRules";
+import { withCodeBlockEditing } from "../code/plugin";
+import { insertDefaultMermaidBlock, withDiagramEditing } from "../diagram/plugin";
+import { frontmatterMonitorPlugin } from "../frontMatter/panelStore";
+import { withFrontmatterEditing } from "../frontMatter/plugin";
+import { insertEmptyMathBlock, insertInlineMath, withMathEditing } from "../math/plugin";
+import { TocView, insertToc, tocOutlinePlugin } from "../toc/view";
+
+function withTocEditing(plugin: EditorPlugin): EditorPlugin {
+  const nodes = (plugin.nodes ?? []).map((n) =>
+    n.name === "toc" ? { ...n, nodeView: (...args: ConstructorParameters<typeof TocView>) => new TocView(...args) } : n,
+  );
+  return { ...plugin, nodes, pmPlugins: [...(plugin.pmPlugins ?? []), tocOutlinePlugin()] };
+}
+
+const EDITING: Record<string, (plugin: EditorPlugin, source: RuleSource) => EditorPlugin> = {
+  toc: withTocEditing,
+  "code-block": withCodeBlockEditing,
+  math: withMathEditing,
+  mermaid: withDiagramEditing,
+  "yaml-frontmatter": (plugin) => {
+    const edited = withFrontmatterEditing(plugin);
+    return { ...edited, pmPlugins: [...(edited.pmPlugins ?? []), frontmatterMonitorPlugin()] };
+  },
+};
+
+/** The plugin record of a manifest entry with its rich-block editing added. */
+export function withRichBlockEditing(id: string, plugin: EditorPlugin, source: RuleSource): EditorPlugin {
+  const add = EDITING[id];
+  return add ? add(plugin, source) : plugin;
+}
+
+/** Insert commands of the rich blocks, by registry name (the toolbar and menus call them by name). */
+export function richBlockCommands(): Record<string, Command> {
+  return {
+    insertMermaid: insertDefaultMermaidBlock,
+    insertDisplayMath: insertEmptyMathBlock,
+    insertInlineMath,
+    insertToc,
+  };
+}

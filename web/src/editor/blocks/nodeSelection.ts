@@ -1,0 +1,60 @@
+// Selection plugins of the atomic blocks that have a toolbar: the plugin's
+// state is the toolbar's target while one of its nodes is node-selected, and
+// a press anywhere outside the block and its own chrome moves the selection
+// out of it (so the toolbar goes away when the user works elsewhere).
+import type { Node } from "prosemirror-model";
+import { NodeSelection, Plugin, PluginKey, Selection, type EditorState } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
+
+export interface NodeTarget {
+  pos: number;
+  node: Node;
+}
+
+export function selectedNodeOf(state: EditorState, names: readonly string[]): NodeTarget | null {
+  const sel = state.selection;
+  return sel instanceof NodeSelection && names.includes(sel.node.type.name) ? { pos: sel.from, node: sel.node } : null;
+}
+
+/** Moves a node selection to just after the node. */
+export function leaveNode(view: EditorView): void {
+  const sel = view.state.selection;
+  if (!(sel instanceof NodeSelection)) return;
+  const $after = view.state.doc.resolve(sel.to);
+  view.dispatch(view.state.tr.setSelection(Selection.near($after, 1)));
+}
+
+export function nodeSelectionPlugin<T>(
+  key: PluginKey<T | null>,
+  names: readonly string[],
+  toState: (target: NodeTarget) => T,
+  keepSelector: string,
+): Plugin<T | null> {
+  return new Plugin<T | null>({
+    key,
+    state: {
+      init: (_config, state) => {
+        const target = selectedNodeOf(state, names);
+        return target ? toState(target) : null;
+      },
+      apply: (tr, value, _old, state) => {
+        if (!tr.selectionSet && !tr.docChanged) return value;
+        const target = selectedNodeOf(state, names);
+        return target ? toState(target) : null;
+      },
+    },
+    view: (view) => {
+      const onPress = (e: MouseEvent) => {
+        const target = selectedNodeOf(view.state, names);
+        if (!target || !(e.target instanceof Element)) return;
+        const dom = view.nodeDOM(target.pos);
+        if (dom instanceof Element && dom.contains(e.target)) return;
+        if (e.target.closest(keepSelector)) return;
+        if (view.dom.contains(e.target)) return;
+        leaveNode(view);
+      };
+      document.addEventListener("mousedown", onPress, true);
+      return { destroy: () => document.removeEventListener("mousedown", onPress, true) };
+    },
+  });
+}

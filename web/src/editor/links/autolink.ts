@@ -1,0 +1,118 @@
+// Bare web and mail addresses in the text: the document keeps them as plain
+// text, the view decorates them as links (Ctrl+click opens them, the link
+// tooltip previews them, one command makes a real link of one).
+import type { Node } from "prosemirror-model";
+import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
+import { Decoration, DecorationSet } from "prosemirror-view";
+
+// Web addresses stop at blanks, angle brackets, quotes and the CJK and
+// full-width ranges; then mail addresses.
+const BARE = /(?:https?:\/\/|www\.)[^\s<>"'\u3000-\u303f\uff00-\uffef\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff]+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+/gi;
+const TRAILING = /[?!.,:*_~]+$/;
+
+export interface BareAddress {
+  from: number;
+  to: number;
+  text: string;
+  href: string;
+}
+
+export function hrefOfBareAddress(text: string): string {
+  if (/^www\./i.test(text)) return "http://" + text;
+  if (!/^https?:\/\//i.test(text)) return "mailto:" + text;
+  return text;
+}
+
+/** The bare addresses of a text, offsets into it. */
+export function bareAddressesIn(text: string): BareAddress[] {
+  const out: BareAddress[] = [];
+  for (const m of text.matchAll(BARE)) {
+    const raw = m[0].replace(TRAILING, "");
+    if (!raw || (/^(?:https?:\/\/|www\.)$/i.test(raw))) continue;
+    const from = m.index ?? 0;
+    out.push({ from, to: from + raw.length, text: raw, href: hrefOfBareAddress(raw) });
+  }
+  return out;
+}
+
+function decorationsOfBlock(block: Node, start: number): Decoration[] {
+  const link = block.type.schema.marks.link;
+  const out: Decoration[] = [];
+  block.forEach((child, offset) => {
+    if (!child.isText || (link && link.isInSet(child.marks))) return;
+    for (const a of bareAddressesIn(child.text ?? "")) {
+      out.push(
+        Decoration.inline(start + offset + a.from, start + offset + a.to, {
+          class: "md-autolink",
+          "data-editor": "link",
+          "data-href": a.href,
+          "data-editor-decoration": "true",
+        }),
+      );
+    }
+  });
+  return out;
+}
+
+function decorateRange(doc: Node, from: number, to: number): Decoration[] {
+  const out: Decoration[] = [];
+  doc.nodesBetween(from, to, (node, pos) => {
+    if (node.type.spec.code) return false;
+    if (!node.isTextblock) return true;
+    out.push(...decorationsOfBlock(node, pos + 1));
+    return false;
+  });
+  return out;
+}
+
+export const autolinkKey = new PluginKey<DecorationSet>("autolinkDecoration");
+
+/** The decorations; after a change only the text blocks it touched are looked at again. */
+export function autolinkDecorationPlugin(): Plugin<DecorationSet> {
+  return new Plugin<DecorationSet>({
+    key: autolinkKey,
+    state: {
+      init: (_config, state) => DecorationSet.create(state.doc, decorateRange(state.doc, 0, state.doc.content.size)),
+      apply(tr, set) {
+        if (!tr.docChanged) return set;
+        let next = set.map(tr.mapping, tr.doc);
+        const ranges: Array<[number, number]> = [];
+        tr.mapping.maps.forEach((map, i) => {
+          map.forEach((_oldFrom, _oldTo, newFrom, newTo) => {
+            const rest = tr.mapping.slice(i + 1);
+            ranges.push([rest.map(newFrom, -1), rest.map(newTo, 1)]);
+          });
+        });
+        for (const [from, to] of ranges) {
+          const $from = tr.doc.resolve(Math.max(0, Math.min(from, tr.doc.content.size)));
+          const $to = tr.doc.resolve(Math.max(0, Math.min(to, tr.doc.content.size)));
+          const start = $from.depth > 0 ? $from.start(1) - 1 : $from.pos;
+          const end = $to.depth > 0 ? $to.end(1) + 1 : $to.pos;
+          next = next.remove(next.find(start, end));
+          next = next.add(tr.doc, decorateRange(tr.doc, start, end));
+        }
+        return next;
+      },
+    },
+    props: { decorations: (state) => autolinkKey.getState(state) },
+  });
+}
+
+/** The bare address under a position, with document positions, or null. */
+export function bareAddressAt(state: EditorState, pos: number): BareAddress | null {
+  const $pos = state.doc.resolve(pos);
+  const block = $pos.parent;
+  if (!block.isTextblock || block.type.spec.code) return null;
+  const link = state.schema.marks.link;
+  const start = $pos.start();
+  let found: BareAddress | null = null;
+  block.forEach((child, offset) => {
+    if (found || !child.isText || (link && link.isInSet(child.marks))) return;
+    for (const a of bareAddressesIn(child.text ?? "")) {
+      const from = start + offset + a.from;
+      const to = start + offset + a.to;
+      if (pos >= from && pos <= to) found = { ...a, from, to };
+    }
+  });
+  return found;
+}

@@ -1,0 +1,76 @@
+// Puts the exports behind the shell's export port, over one window's
+// document session. The exporters themselves load on first use.
+import type { Observable } from "../base/observable";
+import { documentsPort, type DocumentSessionApi, type DocumentSessionState } from "../ports/documents";
+import { exportPublishPort } from "../ports/exportPublish";
+import { createExportActions, type ExportContext } from "./actions";
+
+export interface ExportSessionSource {
+  store: Observable<DocumentSessionState>;
+  api: Pick<DocumentSessionApi, "getActiveDocId" | "getContentSnapshot" | "openFileByPath" | "exportMarkdownById">;
+}
+
+/** The export context of a window's document session. */
+export function exportContextOf(session: ExportSessionSource): ExportContext {
+  return {
+    documents: () => session.store.get().documents,
+    activeDocId: () => session.api.getActiveDocId(),
+    displayName: (doc) => documentsPort().displayNameOf(doc),
+    contentSnapshot: (id) => session.api.getContentSnapshot(id),
+    openFileByPath: (path, options) => session.api.openFileByPath(path, options),
+    exportMarkdownById: (id) => session.api.exportMarkdownById(id),
+  };
+}
+
+export interface ExportAutomation {
+  exportSingleHtml(docId?: string): Promise<boolean>;
+  exportPdf(background: "user" | "blank"): Promise<boolean>;
+  copyInlineHtml(): Promise<boolean>;
+  copyWechatHtml(): Promise<boolean>;
+  /** The inline-style HTML of the open document, or the reason there is none. */
+  extractInlineHtml(): Promise<unknown>;
+  /** The inline-style HTML of any element of the page, before the WeChat pass. */
+  inlineStyles(root: HTMLElement): Promise<string>;
+  /** The paper page the PDF export prints for a Markdown text. */
+  paperHtml(markdown: string): Promise<string>;
+}
+
+declare global {
+  interface Window {
+    __ravloExportAutomation?: ExportAutomation;
+  }
+}
+
+/**
+ * Until the application menu offers every export, a page driven by WebDriver
+ * (and only such a page) reaches them, and the extraction itself, here.
+ */
+function installAutomation(): void {
+  if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
+  const port = () => exportPublishPort();
+  window.__ravloExportAutomation = {
+    exportSingleHtml: (id) => port().exportSingleHtml(id),
+    exportPdf: (background) => port().exportPdf(background),
+    copyInlineHtml: () => port().copyInlineHtml(),
+    copyWechatHtml: () => port().copyWechatHtml(),
+    extractInlineHtml: async () => (await import("./inlineHtml")).extractInlineHtml(),
+    inlineStyles: async (root) => (await import("./inlineHtml")).inlineStyles(root),
+    paperHtml: async (markdown) => {
+      const [{ materializeMarkdown }, { paperHtml }] = await Promise.all([import("./materialize"), import("./paper")]);
+      const doc = await materializeMarkdown(markdown);
+      return doc ? paperHtml(doc) : "";
+    },
+  };
+}
+
+/** Installs the exports and the copy commands; answers the removal of exactly this installation. */
+export function installExportPort(session: ExportSessionSource): () => void {
+  const actions = createExportActions(exportContextOf(session));
+  installAutomation();
+  return exportPublishPort.install({
+    ...exportPublishPort(),
+    ...actions,
+    copyInlineHtml: async () => (await import("./copy")).copyInlineHtml(),
+    copyWechatHtml: async () => (await import("./copy")).copyWechatHtml(),
+  });
+}

@@ -1,0 +1,502 @@
+// The composition root of an editor window: it lays out the top bar, the
+// left column, the editor area, the right column and the status bar; keeps
+// the little window-wide state no feature owns; follows the native window
+// events; and installs the ports through which lower modules reach files
+// and documents. The rules live in the modules beside it.
+import { App as AntdApp, FloatButton, Layout } from "antd";
+import { Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useTranslation } from "react-i18next";
+import { lazyWithPreload } from "../../base/lazy";
+import { isNativeShell } from "../../bridge/host";
+import { pageMessage } from "../../base/pageMessage";
+import { translate } from "../../i18n";
+import { CloseDirtyDialog } from "../../documents/CloseDirtyDialog";
+import { DiskAlertDialog } from "../../documents/DiskAlertDialog";
+import { portEditorLink } from "../../documents/editorLink";
+import { documentsPort, type DocumentEntry } from "../../ports/documents";
+import { editorPort } from "../../ports/editor";
+import { exportPublishPort } from "../../ports/exportPublish";
+import { WELCOME_GUIDE } from "../../ports/identity";
+import { mediaPort } from "../../ports/media";
+import { preferencesPort } from "../../ports/preferences";
+import { quitPort } from "../../ports/quit";
+import { workspacePort } from "../../ports/workspace";
+import { showNotice } from "../actions";
+import { setOpenFileInboxSink } from "../boot/openFileInbox";
+import { SiderEdgeToggle } from "../chrome/SiderEdgeToggle";
+import { SiderTabs } from "../chrome/SiderTabs";
+import { WaitingBlock, WaitingNote } from "../chrome/Waiting";
+import { DialogHost } from "../dialogs/DialogHost";
+import { DialogPreloader } from "../dialogs/builtins";
+import { getSiderPanels, subscribeSiderPanels } from "../dialogs/registries";
+import { overlayStack, setEscapeFallback } from "../overlays/overlayStack";
+import { isDesktopRealFileMode } from "../platform/featurePolicy";
+import { fullscreen, useFullscreen, useFullscreenFollow } from "../platform/fullscreen";
+import { reloadPage } from "../platform/reload";
+import { setWindowTheme, setWindowTitle } from "../platform/windowAppearance";
+import { baseName } from "../paths";
+import type { EditorSiderProps } from "./EditorSider";
+import { EditorStage } from "./EditorStage";
+import { useDocumentViews } from "./documentViews";
+import { startSharedState, useFramePorts } from "./framePorts";
+import { useLayoutState } from "./layoutState";
+import { deriveMainViewStage, resourcePathOfKey, stageFlags, toggleSourceView, windowTitle } from "./mainStage";
+import { createImageStageStore, createOpenMediaStore } from "./mediaStores";
+import { MediaWindows } from "./MediaWindows";
+import { listenInOrder } from "./nativeEvents";
+import { collapsesAtBreakpoint, effectiveRightTab, groupOfTab, groupTabs, isRightPanelShown, RIGHT_SIDER_WIDTH, SIDER_WIDTH, type LeftTab } from "./panelState";
+import { createPageRefresh, flushOrNotify, type DraftMirrorDeps } from "./pageRefresh";
+import { PopupScope } from "./PopupScope";
+import { useResizableSider } from "./resizableSider";
+import { createResourceActions } from "./resourceTabs";
+import { StatusBarRegion } from "./StatusBarRegion";
+import { FrameHeader } from "./SiteHeader";
+import { useAppMenu } from "./appMenu";
+import { leftPanelItems } from "./leftPanel";
+import { RecoveredDrafts } from "./RecoveredDrafts";
+import { diskAlerts, offerRecoveredDrafts, recoveredDrafts, restoreRecoveredDraft, tabClose, windowSession } from "./windowDocuments";
+import { escapeRestoresDockedMedia, installContextMenuGuard, installFileDropGuard, installWindowKeys, isEditableFocus, isModalOpen } from "./windowGuards";
+import "./frame.css";
+
+const EditorSiderLazy = lazyWithPreload<EditorSiderProps>(() => import("./EditorSider").then((m) => ({ default: m.EditorSider })));
+
+/** Both stores live for the life of the page. */
+const imageStage = createImageStageStore();
+const openMedia = createOpenMediaStore();
+
+const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
+
+function draftMirrorDeps(ids: () => { knownIds: ReadonlySet<string>; ownIds: ReadonlySet<string> }): DraftMirrorDeps {
+  return {
+    flush: () => documentsPort().flushDraftMirror(),
+    recover: () => documentsPort().recoverDraftMirror(ids()),
+    recovered: () => void pageMessage.success(translate("documents:draftMirrorRecovered")),
+    notify(retry) {
+      showNotice(
+        {
+          level: "error",
+          title: translate("documents:draftMirrorFailedTitle"),
+          description: translate("documents:draftMirrorFailedDesc"),
+          actions: retry ? [{ label: translate("documents:draftMirrorRetry"), run: retry }] : undefined,
+        },
+        DRAFT_MIRROR_NOTICE,
+      );
+    },
+  };
+}
+
+function useObservable<T>(store: { get(): T; subscribe(l: () => void): () => void }): T {
+  return useSyncExternalStore(store.subscribe, store.get, store.get);
+}
+
+export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
+  useFramePorts();
+  const { t } = useTranslation();
+  const { modal } = AntdApp.useApp();
+  const layout = useLayoutState();
+  const { visibility } = layout;
+  const docs = documentsPort();
+  const session = docs.useDocumentSession(bootOpenPaths);
+  const { isDark, toggleTheme } = preferencesPort().useUiTheme();
+  const mainViewStore = preferencesPort().MainViewStore;
+  const mainView = useObservable(mainViewStore);
+  const { toggleFullscreen, enterFullscreen, exitFullscreen } = useFullscreen();
+  useFullscreenFollow(layout.zenMode && layout.zenPreferences.fullscreen === true, enterFullscreen, exitFullscreen);
+  useObservable(imageStage);
+  const mediaEntries = useObservable(openMedia);
+  useSyncExternalStore(subscribeSiderPanels, getSiderPanels, getSiderPanels);
+
+  const [sourceViewDocId, setSourceViewDocId] = useState<string | null>(null);
+  // After the session hook's own effect has started the session.
+  useEffect(() => offerRecoveredDrafts(), []);
+  const recovered = useObservable(recoveredDrafts);
+
+  const sessionRef = useRef(session);
+  sessionRef.current = session;
+
+  const activeKey = session.workset.activeKey;
+  const activeResourcePath = resourcePathOfKey(activeKey);
+  const activeDoc: DocumentEntry | null = session.activeDocId ? (session.documents.find((d) => d.id === session.activeDocId) ?? null) : null;
+  const activeName = activeResourcePath !== null ? baseName(activeResourcePath) : activeDoc ? docs.displayNameOf(activeDoc) : "";
+  const activeFilePath = isDesktopRealFileMode() && activeResourcePath === null ? (activeDoc?.filePath ?? null) : null;
+
+  const stage = deriveMainViewStage({
+    activeKey,
+    activeDocId: activeResourcePath === null ? session.activeDocId : null,
+    activeContentLoaded: session.isLoaded,
+    isLoaded: session.isLoaded,
+    initError: session.initError,
+    hasDocuments: session.documents.length > 0,
+    sourceViewDocId,
+    imageEntry: (path) => imageStage.entry(path),
+  });
+  const flags = stageFlags(stage);
+  const rightShown = isRightPanelShown(mainView, visibility);
+
+  const mirrorIds = () => ({
+    knownIds: new Set(sessionRef.current.documents.map((d) => d.id)),
+    ownIds: new Set(sessionRef.current.workset.slots.map((s) => s.key).filter((k) => resourcePathOfKey(k) === null)),
+  });
+  const refresh = useMemo(
+    () =>
+      createPageRefresh(() => ({
+        mayLeave: () => quitPort().leaveGuards.consult(),
+        runBeforeLeaveHooks: async () => {
+          await quitPort().runBeforeLeaveHooks();
+          // The shown document's last change goes to its file or its draft.
+          await portEditorLink.flushBeforeLeave("aside");
+        },
+        flushOrNotify: () => flushOrNotify(draftMirrorDeps(mirrorIds), false),
+        reload: reloadPage,
+      })),
+    [],
+  );
+
+  const resources = useMemo(
+    () =>
+      createResourceActions(() => ({
+        session: sessionRef.current,
+        images: imageStage,
+        media: openMedia,
+        setWorkset: (next) => sessionRef.current.setWorkset(next),
+        openTab: (ws, key, preview) => documentsPort().openTab(ws, key, preview),
+        replaceTabKey: (ws, from, to) => documentsPort().replaceTabKey(ws, from, to),
+        activation: () => {
+          const sequence = sessionRef.current.activationSequence;
+          const seq = sequence.next();
+          return { isCurrent: () => sequence.isCurrent(seq) };
+        },
+        roots: () => workspacePort().WorkspaceStore.get().roots,
+        kindOf: (path) => editorPort().fileKindOf(path),
+        mainView: preferencesPort().MainViewStore,
+        rename: (path, name) => workspacePort().renameWorkspaceResource(path, name),
+        warnRenameEmpty: () => void pageMessage.warning(translate("shell:workspace.media.resourceRenameEmpty")),
+      })),
+    [],
+  );
+
+  const sider = useResizableSider({
+    defaultWidth: layout.siderWidth,
+    minWidth: SIDER_WIDTH.min,
+    maxWidth: SIDER_WIDTH.max,
+    edge: "left",
+    onResizeEnd: layout.setSiderWidth,
+  });
+
+  // The tab strip's height is known before the frame is painted.
+  const tabsShown = mainView === "editor" && visibility.tabBar && stage.kind !== "initError" && session.workset.slots.length > 0;
+  useLayoutEffect(() => {
+    document.documentElement.style.setProperty("--editor-tabs-h", tabsShown ? "36px" : "0px");
+  }, [tabsShown]);
+
+  const keyActions = useRef({ toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() });
+  keyActions.current = { toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() };
+  useEffect(
+    () => installWindowKeys(window, { toggleFullscreen: () => keyActions.current.toggleFullscreen(), refresh: () => keyActions.current.refresh() }),
+    [],
+  );
+  useEffect(() => {
+    setEscapeFallback(() => {
+      if (!fullscreen.isActive()) return false;
+      void fullscreen.exit().catch(() => undefined);
+      return true;
+    });
+    return () => setEscapeFallback(null);
+  }, []);
+  useEffect(() => installFileDropGuard(document), []);
+  useEffect(() => installContextMenuGuard(document), []);
+  useEffect(() => {
+    void startSharedState();
+  }, []);
+
+  docs.useExternalChangeWatch(activeResourcePath === null ? session.activeDocId : null, activeFilePath, (id, reason) => diskAlerts.report(id, reason));
+  useEffect(() => diskAlerts.listenSaveConflicts(window), []);
+
+  useEffect(() => resources.syncResourceTabs(session.workset), [resources, session.workset]);
+
+  useEffect(() => {
+    void setWindowTheme(isDark ? "dark" : "light");
+  }, [isDark]);
+  useEffect(() => {
+    void setWindowTitle(windowTitle(activeName));
+  }, [activeName]);
+
+  useEffect(() => mediaPort().onDocumentPropertiesRequest(() => layout.showRightTab("frontmatter")), [layout.showRightTab]);
+
+  const headerElement = useRef<HTMLElement | null>(null);
+  const [headerNode, setHeaderNode] = useState<HTMLElement | null>(null);
+  const headerRef = useCallback((el: HTMLElement | null) => {
+    headerElement.current = el;
+    setHeaderNode(el);
+  }, []);
+  useEffect(() => {
+    const root = document.documentElement.style;
+    if (!visibility.topBar || !headerNode) {
+      root.setProperty("--app-header-h", "0px");
+      return;
+    }
+    const measure = () => root.setProperty("--app-header-h", `${Math.round(headerNode.getBoundingClientRect().height)}px`);
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(headerNode);
+    return () => observer.disconnect();
+  }, [visibility.topBar, headerNode]);
+
+  useEffect(() => {
+    const content = document.getElementById("main-editor-content");
+    if (!content || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => window.dispatchEvent(new Event("resize")));
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, []);
+
+  useEffect(() => {
+    if (layout.leftTab === "workspace") void workspacePort().restoreLastWorkspace();
+  }, [layout.leftTab]);
+
+  useEffect(() => {
+    if (!isDesktopRealFileMode() || !isNativeShell()) return;
+    return listenInOrder(
+      () => import("../../bridge/host").then((m) => m.listen),
+      [["menu-new-document", () => void sessionRef.current.createDocument().catch(() => undefined)]],
+    );
+  }, []);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const restore = escapeRestoresDockedMedia(e.key, {
+        defaultPrevented: e.defaultPrevented,
+        overlayOpen: overlayStack.getTopId() !== undefined,
+        focusInEditable: isEditableFocus(),
+        modalOpen: isModalOpen(),
+        anyModalMedia: openMedia.get().some((m) => m.presentation === "modal"),
+        anyDockedMedia: openMedia.get().some((m) => m.presentation === "docked"),
+      });
+      if (!restore) return;
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      openMedia.restoreLastDocked();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  // Links followed in the editor use the page's own handlers, and relative
+  // links resolve against the active document's folder.
+  useEffect(() => {
+    editorPort().installReferenceHandlers();
+  }, []);
+  useEffect(() => {
+    editorPort().setReferenceBasePath(activeFilePath);
+  });
+
+  // Paths handed to the window open one after another as permanent tabs, held
+  // until the session has loaded; a newer list stops an older one.
+  useEffect(() => {
+    if (!isDesktopRealFileMode()) return;
+    setOpenFileInboxSink((paths) => void windowSession.openPaths(paths));
+    return () => setOpenFileInboxSink(null);
+  }, []);
+
+  const activeDocId = activeResourcePath === null ? session.activeDocId : null;
+  const toggleSource = () => setSourceViewDocId((current) => toggleSourceView(current, activeDocId));
+  const views = useDocumentViews(session, resources, toggleSource);
+
+  const loadSampleDocument = useCallback(() => {
+    modal.confirm({
+      title: translate("layout:toolbar.loadDemoConfirmTitle"),
+      content: translate("layout:toolbar.loadDemoConfirmContent"),
+      okText: translate("layout:toolbar.loadDemoOk"),
+      cancelText: translate("common:cancel"),
+      onOk: () => {
+        const manager = editorPort().editorManager;
+        if (manager.getInstance()) return manager.setMarkdown(WELCOME_GUIDE.markdown);
+      },
+    });
+  }, [modal]);
+
+  const view = {
+    visibility,
+    togglePanel: layout.togglePanel,
+    toggleZenMode: layout.toggleZenMode,
+    showLeftTab: layout.showLeftTab,
+    showRightTab: layout.showRightTab,
+  };
+
+  const menu = useAppMenu({
+    createDocument: () => void session.createDocument().catch(() => undefined),
+    closeDocument: views.closeActive,
+    closeAllDocuments: views.closeAll,
+    quit: () => void quitPort().requestQuit(),
+    importDocument: () => void session.importDocument().catch(() => undefined),
+    exportMarkdown: () => void session.exportDocument(),
+    exportHtml: () => void exportPublishPort().exportSingleHtml(),
+    exportPdf: () => undefined,
+    exportPdfPlain: () => undefined,
+    view,
+    toggleMarkdownSource: toggleSource,
+    toggleFullscreen: () => void toggleFullscreen(),
+    loadSampleDocument,
+  });
+
+  const contextMenu = {
+    view,
+    onRefresh: () => void refresh(),
+    onBackToTop: () => window.scrollTo({ top: 0, behavior: "smooth" }),
+    onToggleFullscreen: () => void toggleFullscreen(),
+    onExportMarkdown: () => void session.exportDocument(),
+    onExportHtml: () => void exportPublishPort().exportSingleHtml(),
+    isDark,
+    onToggleTheme: toggleTheme,
+  };
+
+  const editorStage = (
+    <EditorStage
+      stage={stage}
+      tabBarVisible={visibility.tabBar}
+      tabBar={views.tabBar}
+      toolbar={{
+        visible: visibility.toolbar,
+        documentTitle: activeName,
+        documentId: activeDocId,
+        documentCreatedAt: activeDoc?.createdAt,
+        getDocumentUpdatedAt: () => sessionRef.current.getActiveDocUpdatedAt() ?? undefined,
+        onCloseDocument: views.closeActive,
+      }}
+      contextMenu={contextMenu}
+      documentEditor={
+        stage.kind === "document"
+          ? {
+              docId: stage.docId,
+              docContent: session.activeDocContent,
+              contentRevisions: session.contentRevisions,
+              editorRebuildToken: session.editorRebuildToken,
+              onContentChange: (markdown: string) => sessionRef.current.onEditorContentChange(markdown),
+            }
+          : null
+      }
+      emptyState={views.emptyState}
+      onNavigateImage={resources.navigateImage}
+      onShowResourceInfo={() => layout.showRightTab("resourceInfo")}
+      onCloseSourceView={() => setSourceViewDocId(null)}
+    />
+  );
+
+  const { MainViewHost, DrawerHost, ThemeFloatButtons, openThemeCustomizer } = preferencesPort();
+  const { ResourceInfoPanel } = mediaPort();
+  const { QuitDialogs } = quitPort();
+  const { QuickOpen, DocumentList } = { QuickOpen: workspacePort().QuickOpen, DocumentList: docs.DocumentList };
+
+  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, DocumentList, views.documentList);
+  const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
+
+  const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);
+  const docked = mediaEntries.filter((m) => m.presentation === "docked").map((m) => ({ id: m.id, name: baseName(m.path) }));
+
+  return (
+    <Layout className="app-shell" style={{ minHeight: "100vh" }} data-testid="app-root">
+      {visibility.topBar ? (
+        <PopupScope>
+          <FrameHeader
+            menu={menu}
+            onPreloadRight={() => void EditorSiderLazy.preload().catch(() => undefined)}
+            headerRef={headerRef}
+            leftVisible={visibility.leftSider}
+            onToggleLeft={(el) => {
+              layout.setTriggerElement(el);
+              layout.toggleCollapsed();
+            }}
+            themeButton={mainView === "editor" && !flags.image}
+            onToggleRight={(el) => {
+              layout.setTriggerElement(el);
+              layout.toggleThemeSider();
+            }}
+          />
+        </PopupScope>
+      ) : null}
+      <Layout hasSider className="app-shell__body">
+        <DialogPreloader />
+        <DialogHost />
+        {!visibility.leftSider ? <SiderEdgeToggle collapsed position="left" onToggle={layout.toggleCollapsed} /> : null}
+        <PopupScope>
+          <div className="app-shell-column app-shell-column--left" style={{ zIndex: 850 }}>
+            <div style={{ position: "relative", height: "100%" }}>
+              <Layout.Sider
+                width={sider.width}
+                collapsedWidth={0}
+                trigger={null}
+                collapsed={!visibility.leftSider}
+                className={sider.isDragging ? "app-sider is-dragging" : "app-sider"}
+                aria-label={t("layout:sider.documentList")}
+                breakpoint="lg"
+                onBreakpoint={(broken) => {
+                  if (collapsesAtBreakpoint(broken, visibility)) layout.toggleCollapsed();
+                }}
+                theme="light"
+              >
+                {!session.isLoaded ? (
+                  <WaitingBlock label={t("documents:loadingList")} />
+                ) : (
+                  <SiderTabs className="app-sider-tabs" activeKey={layout.leftTab} onChange={(key) => layout.setLeftTab(key as LeftTab)} items={leftPanes} tabKeys={[...groupKeys]} />
+                )}
+              </Layout.Sider>
+              {visibility.leftSider ? <div className="sider-resize-handle sider-resize-handle--left" onMouseDown={sider.handleMouseDown} /> : null}
+            </div>
+            {visibility.leftSider ? <SiderEdgeToggle collapsed={false} position="left" siderOffset={sider.width} onToggle={layout.toggleCollapsed} /> : null}
+          </div>
+        </PopupScope>
+        <Layout.Content
+          id="main-editor-content"
+          className={["app-content", flags.source ? "app-content--source" : "", flags.image ? "app-content--image" : ""].filter(Boolean).join(" ")}
+        >
+          <RecoveredDrafts drafts={recovered} onRestore={(id) => void restoreRecoveredDraft(id)} />
+          {mainView === "editor" || !MainViewHost ? editorStage : <MainViewHost view={mainView} editor={editorStage} />}
+        </Layout.Content>
+        <PopupScope>
+          <div className="app-shell-column" style={{ zIndex: 800 }}>
+            {mainView === "editor" && !flags.image && !rightShown ? <SiderEdgeToggle collapsed position="right" onToggle={layout.toggleThemeSider} /> : null}
+            <Layout.Sider
+              width={RIGHT_SIDER_WIDTH}
+              collapsedWidth={0}
+              trigger={null}
+              collapsed={!rightShown}
+              className="editor-sider-container"
+              aria-label={t("layout:sider.editorSider")}
+              theme="light"
+            >
+              {rightShown ? (
+                <Suspense fallback={<WaitingNote />}>
+                  <EditorSiderLazy
+                    activeTab={rightTab}
+                    onTabChange={layout.setRightTab}
+                    documentState={!session.isLoaded ? "loading" : activeDocId ? "active" : "none"}
+                    documentTitle={activeName}
+                    documentCreatedAt={activeDoc?.createdAt}
+                    getDocumentUpdatedAt={() => sessionRef.current.getActiveDocUpdatedAt() ?? undefined}
+                    resourceInfoPanel={
+                      activeResourcePath !== null && ResourceInfoPanel ? (
+                        <ResourceInfoPanel path={activeResourcePath} onRename={(path, name) => resources.renameResource(path, name)} />
+                      ) : undefined
+                    }
+                  />
+                </Suspense>
+              ) : null}
+            </Layout.Sider>
+            <ThemeFloatButtons visible={rightShown} onClose={layout.toggleThemeSider} onCustomize={openThemeCustomizer} showCustomize={!flags.image} />
+          </div>
+        </PopupScope>
+      </Layout>
+      <PopupScope>
+        <StatusBarRegion docked={docked} onRestoreMedia={(id) => openMedia.restore(id)} onCloseMedia={(id) => openMedia.close(id)} />
+      </PopupScope>
+      {DrawerHost ? <DrawerHost /> : null}
+      {QuickOpen ? <QuickOpen onOpenFile={(path) => void session.openFileByPath(path, { preview: true })} /> : null}
+      <MediaWindows store={openMedia} />
+      <DiskAlertDialog store={diskAlerts} pathOf={(id) => session.documents.find((d) => d.id === id)?.filePath ?? ""} />
+      <CloseDirtyDialog controller={tabClose} />
+      {QuitDialogs ? <QuitDialogs /> : null}
+      <FloatButton.BackTop tooltip={{ title: t("layout:backToTop"), placement: "left" }} visibilityHeight={300} style={{ insetInlineEnd: rightShown ? 384 : 24 }} />
+    </Layout>
+  );
+}

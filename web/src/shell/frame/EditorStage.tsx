@@ -1,0 +1,162 @@
+// The editor area's stage: tab strip and toolbar over what the stage shows
+// (the loading panel, the storage failure, the empty state, a document in
+// the editor or as source, or an image), wrapped in the page context menu
+// everywhere but on an image.
+import { Button, Result } from "antd";
+import { Suspense, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
+import { lazyWithPreload } from "../../base/lazy";
+import { documentsPort, type EditorTabBarProps } from "../../ports/documents";
+import { editorPort, type MarkdownEditorProps, type ToolbarProps } from "../../ports/editor";
+import { mediaPort } from "../../ports/media";
+import { preferencesPort } from "../../ports/preferences";
+import { ErrorBoundary } from "../chrome/ErrorBoundary";
+import { WaitingBlock, WaitingNote } from "../chrome/Waiting";
+import { reloadPage } from "../platform/reload";
+import { stageFlags, type MainViewStage } from "./mainStage";
+import { PageContextMenu, type PageContextMenuProps } from "./PageContextMenu";
+import { PopupScope } from "./PopupScope";
+
+export const MarkdownSourceViewLazy = lazyWithPreload<{ docId: string; onClose(): void }>(async () => ({
+  default: (await editorPort().loadMarkdownSourceView()).MarkdownSourceView,
+}));
+
+export interface DocumentEditorProps {
+  docId: string;
+  docContent: string;
+  contentRevisions: MarkdownEditorProps["contentRevisions"];
+  editorRebuildToken: number;
+  onContentChange: MarkdownEditorProps["onContentChange"];
+}
+
+export interface EmptyStateProps {
+  onCreate(): void;
+  onImport(): void;
+  onLoadSample(): void;
+  hasDocuments: boolean;
+}
+
+export interface EditorStageProps {
+  stage: MainViewStage;
+  tabBarVisible?: boolean;
+  tabBar: EditorTabBarProps;
+  toolbar: ToolbarProps;
+  contextMenu: Omit<PageContextMenuProps, "children">;
+  documentEditor: DocumentEditorProps | null;
+  emptyState: EmptyStateProps;
+  onNavigateImage(step: 1 | -1): void;
+  onShowResourceInfo(): void;
+  onCloseSourceView(): void;
+}
+
+/** The document page: the content theme's hooks and style elements, then the editor. */
+export function HomePage({ docId, docContent, contentRevisions, editorRebuildToken, onContentChange }: DocumentEditorProps) {
+  const prefs = preferencesPort();
+  prefs.useContentTemplateBootstrap();
+  prefs.useContentTemplateSync();
+  const { ContentStyleInjector, ThemeColorVariables, PageBackgroundInjector } = prefs;
+  const { MarkdownEditor } = editorPort();
+  return (
+    <>
+      <ContentStyleInjector />
+      <ThemeColorVariables />
+      <PageBackgroundInjector />
+      {MarkdownEditor ? (
+        <MarkdownEditor
+          docId={docId}
+          initialContent={docContent}
+          contentRevisions={contentRevisions}
+          editorRebuildToken={editorRebuildToken}
+          onContentChange={onContentChange}
+        />
+      ) : null}
+    </>
+  );
+}
+
+function StagePanel({ children, centred = false }: { children?: ReactNode; centred?: boolean }) {
+  return <div className={centred ? "editor-panel editor-panel--centred" : "editor-panel"}>{children}</div>;
+}
+
+function ImageStage({ stage, onNavigate, onShowResourceInfo }: { stage: Extract<MainViewStage, { kind: "image" }>; onNavigate(step: 1 | -1): void; onShowResourceInfo(): void }) {
+  const { ImageViewer } = mediaPort();
+  if (!ImageViewer) return <WaitingNote />;
+  return (
+    <ImageViewer
+      path={stage.image.path}
+      siblings={stage.image.siblings}
+      position={stage.image.cursor}
+      onNavigate={onNavigate}
+      onShowResourceInfo={onShowResourceInfo}
+    />
+  );
+}
+
+function StageContent({ stage, documentEditor, emptyState, onNavigateImage, onShowResourceInfo, onCloseSourceView }: EditorStageProps) {
+  const { t } = useTranslation();
+  switch (stage.kind) {
+    case "image":
+      return <ImageStage stage={stage} onNavigate={onNavigateImage} onShowResourceInfo={onShowResourceInfo} />;
+    case "initError":
+      return (
+        <StagePanel centred>
+          <Result
+            status="error"
+            title={t("documents:storageUnavailable")}
+            subTitle={stage.error}
+            extra={
+              <Button type="primary" onClick={() => reloadPage()}>
+                {t("editor:core.reloadPage")}
+              </Button>
+            }
+          />
+        </StagePanel>
+      );
+    case "document":
+      return (
+        <>
+          {documentEditor ? (
+            <ErrorBoundary>
+              <StagePanel>
+                <HomePage {...documentEditor} />
+              </StagePanel>
+            </ErrorBoundary>
+          ) : null}
+          {stage.presentation === "source" ? (
+            <Suspense fallback={<WaitingNote />}>
+              <MarkdownSourceViewLazy docId={stage.docId} onClose={onCloseSourceView} />
+            </Suspense>
+          ) : null}
+        </>
+      );
+    case "empty": {
+      const { DocumentEmptyState } = documentsPort();
+      return <StagePanel centred>{DocumentEmptyState ? <DocumentEmptyState {...emptyState} /> : null}</StagePanel>;
+    }
+    case "loading":
+      return (
+        <StagePanel centred>
+          <WaitingBlock size="large" label={t("documents:loadingList")} style={{ padding: 0 }} />
+        </StagePanel>
+      );
+  }
+}
+
+export function EditorStage(props: EditorStageProps) {
+  const { stage, tabBarVisible = true, tabBar, toolbar, contextMenu } = props;
+  const flags = stageFlags(stage);
+  const { EditorTabBar } = documentsPort();
+  const { Toolbar } = editorPort();
+  const content = <StageContent {...props} />;
+  return (
+    <>
+      <PopupScope>
+        <div className="editor-stage__header">
+          {tabBarVisible && flags.tabBarAllowed && EditorTabBar ? <EditorTabBar {...tabBar} /> : null}
+          {flags.toolbarAllowed && Toolbar ? <Toolbar {...toolbar} visible={toolbar.visible} /> : null}
+        </div>
+      </PopupScope>
+      {flags.contextMenu ? <PageContextMenu {...contextMenu}>{content}</PageContextMenu> : content}
+    </>
+  );
+}

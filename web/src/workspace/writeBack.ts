@@ -1,0 +1,261 @@
+// Replacing text across files without overwriting what changed meanwhile:
+// every target is read, the native side computes the replaced texts, and
+// each is written back with a compare-and-write that refuses a file that
+// changed, a document being edited or holding an unsaved draft, and any
+// write after the workspace or the tabs the user looked at changed.
+import type { RewriteOutcome } from "../documents/documentStore";
+import type { OpenFileContext } from "../ports/workspace";
+import { PAGE_ERROR, workspaceError } from "./errors";
+import { separatorKey } from "./paths";
+import type { ReplaceOutcome, SearchOpts, TextFileInput } from "./types";
+
+/** Any write outcome of the document store, or of the two refusals added here. */
+export type WriteOutcome =
+  | RewriteOutcome
+  | { kind: "skipped"; reason: "editing" | "draft" | "unreadable" }
+  | { kind: "unchanged"; reason: "no-match" }
+  | { kind: "changed"; applied: true; indexed: null };
+
+export interface TargetOutcome {
+  path: string;
+  kind: WriteOutcome["kind"];
+  reason?: string;
+  count: number;
+}
+
+export interface ReplaceSummary {
+  files: number;
+  occurrences: number;
+  skipped: number;
+  conflicts: number;
+  failed: number;
+  outcomes: TargetOutcome[];
+}
+
+export const EMPTY_SUMMARY: ReplaceSummary = Object.freeze({
+  files: 0,
+  occurrences: 0,
+  skipped: 0,
+  conflicts: 0,
+  failed: 0,
+  outcomes: [],
+}) as ReplaceSummary;
+
+export const OPEN_FILES_BUDGET = 8 * 1024 * 1024;
+
+function summarise(outcomes: TargetOutcome[]): ReplaceSummary {
+  const count = (kind: TargetOutcome["kind"]) => outcomes.filter((o) => o.kind === kind).length;
+  return {
+    files: outcomes.filter((o) => o.kind === "changed" && o.count > 0).length,
+    occurrences: outcomes.reduce((n, o) => n + o.count, 0),
+    skipped: count("skipped"),
+    conflicts: count("conflict"),
+    failed: count("failed"),
+    outcomes,
+  };
+}
+
+const outcomeOf = (path: string, written: WriteOutcome, count: number): TargetOutcome =>
+  written.kind === "changed"
+    ? { path, kind: "changed", count }
+    : { path, kind: written.kind, reason: written.reason, count: 0 };
+
+/**
+ * Reads every target, has the native side replace, writes each result back.
+ * Throws the staleWorkspace error as soon as `isCurrent` fails; what was
+ * written before stays written.
+ */
+export async function runBatchReplace(
+  targets: ReadonlyArray<{ path: string }>,
+  read: (path: string) => Promise<string | null>,
+  replace: (items: Array<{ path: string; text: string }>) => Promise<ReplaceOutcome[]>,
+  write: (path: string, expected: string, next: string) => Promise<WriteOutcome>,
+  isCurrent: () => boolean,
+): Promise<ReplaceSummary> {
+  const check = () => {
+    if (!isCurrent()) throw workspaceError(PAGE_ERROR.replaceStale);
+  };
+  const seen = new Set<string>();
+  const unique = targets.filter((t) => {
+    const key = separatorKey(t.path);
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+  const outcomes: TargetOutcome[] = [];
+  const items: Array<{ path: string; text: string }> = [];
+  for (const { path } of unique) {
+    check();
+    const text = await read(path);
+    check();
+    if (text === null) outcomes.push({ path, kind: "skipped", reason: "unreadable", count: 0 });
+    else items.push({ path, text });
+  }
+  if (items.length === 0) return summarise(outcomes);
+  const results = await replace(items);
+  check();
+  const byKey = new Map(results.map((r) => [separatorKey(r.path), r]));
+  for (const item of items) {
+    check();
+    const result = byKey.get(separatorKey(item.path));
+    if (!result) {
+      outcomes.push({ path: item.path, kind: "failed", reason: "io", count: 0 });
+      continue;
+    }
+    if (result.count === 0 || result.text === item.text) {
+      outcomes.push({ path: item.path, kind: "unchanged", reason: "no-match", count: 0 });
+      continue;
+    }
+    const written = await write(item.path, item.text, result.text);
+    check();
+    outcomes.push(outcomeOf(item.path, written, result.count));
+  }
+  return summarise(outcomes);
+}
+
+/** What the write-back port needs of the window's documents. */
+export interface DocumentAccess {
+  /** Runs a document action of the window: one at a time. */
+  runDocumentAction<T>(action: () => Promise<T>): Promise<T>;
+  /** Runs inside the document's persistence slot, so it never races the editor's own save. */
+  withPersistenceSlot<T>(id: string, action: () => Promise<T>): Promise<T>;
+  findDocIdByPath(path: string): Promise<string | null>;
+  isActiveDocument(id: string): boolean;
+  hasDraft(id: string): boolean;
+  readFile(path: string): Promise<string | null>;
+  rewriteManagedDocumentIfCurrent(id: string, path: string, expected: string, next: string): Promise<RewriteOutcome>;
+  rewriteUnmanagedWorkspaceFileIfCurrent(path: string, expected: string, next: string): Promise<RewriteOutcome>;
+}
+
+export interface WorkspaceFileIO {
+  read(path: string): Promise<string | null>;
+  rewrite(path: string, expected: string, next: string, isCurrent: () => boolean): Promise<WriteOutcome>;
+}
+
+/** The workspace write-back port: reads through the file repository, writes by compare-and-write. */
+export function createWorkspaceFileIO(docs: DocumentAccess): WorkspaceFileIO {
+  const check = (isCurrent: () => boolean) => {
+    if (!isCurrent()) throw workspaceError(PAGE_ERROR.rewriteStale);
+  };
+  return {
+    read: (path) => docs.readFile(path),
+    rewrite: (path, expected, next, isCurrent) =>
+      docs.runDocumentAction(async (): Promise<WriteOutcome> => {
+        check(isCurrent);
+        const id = await docs.findDocIdByPath(path);
+        if (id === null) {
+          check(isCurrent);
+          return docs.rewriteUnmanagedWorkspaceFileIfCurrent(path, expected, next);
+        }
+        return docs.withPersistenceSlot(id, async (): Promise<WriteOutcome> => {
+          check(isCurrent);
+          if (docs.isActiveDocument(id)) return { kind: "skipped", reason: "editing" };
+          if (docs.hasDraft(id)) return { kind: "skipped", reason: "draft" };
+          return docs.rewriteManagedDocumentIfCurrent(id, path, expected, next);
+        });
+      }),
+  };
+}
+
+/** What the open-document replace needs of the window's tabs and editor. */
+export type OpenDocumentAccess = OpenFileContext;
+
+/** The texts of the open documents that have a file, up to 8 MiB of UTF-8 in total. */
+export async function listOpenFiles(docs: OpenDocumentAccess): Promise<{ files: TextFileInput[]; truncated: boolean }> {
+  const files: TextFileInput[] = [];
+  let budget = OPEN_FILES_BUDGET;
+  const encoder = new TextEncoder();
+  for (const id of docs.tabIds()) {
+    const doc = await docs.openDocument(id);
+    if (!doc) continue;
+    const content = await docs.contentSnapshot(id);
+    if (content === null) continue;
+    const size = encoder.encode(content).length;
+    if (size > budget) return { files, truncated: true };
+    files.push({ path: doc.filePath, name: doc.name, content });
+    budget -= size;
+  }
+  return { files, truncated: false };
+}
+
+/** Writes a replaced text into an open document: the editor when it shows it, else the document's draft. */
+export function writeOpenDocument(docs: OpenDocumentAccess, id: string, expected: string, next: string, isCurrent: () => boolean) {
+  const check = () => {
+    if (!isCurrent()) throw workspaceError(PAGE_ERROR.replaceStale);
+  };
+  return docs.runDocumentAction(async (): Promise<WriteOutcome> => {
+    check();
+    const current = await docs.contentSnapshot(id);
+    check();
+    if (current === null) return { kind: "failed", reason: "io" };
+    if (current !== expected) return { kind: "conflict", reason: "external-modified", applied: false };
+    if (docs.isActiveDocument(id)) {
+      await docs.waitForPendingSave(id);
+      check();
+      if ((await docs.contentSnapshot(id)) !== expected) return { kind: "conflict", reason: "external-modified", applied: false };
+      if (await docs.replaceEditorContent(id, next)) return { kind: "changed", applied: true, indexed: null };
+    }
+    docs.dropEditorSession(id);
+    docs.storeDraft(id, next);
+    return { kind: "changed", applied: true, indexed: null };
+  });
+}
+
+export interface ReplaceRequest {
+  query: string;
+  replacement: string;
+  opts: SearchOpts;
+  preserveCase: boolean;
+  targets: ReadonlyArray<{ path: string; name?: string }>;
+  lease: { configId: string; generation: number } | null;
+  openFiles: boolean;
+}
+
+export interface ReplaceAllDeps {
+  docs: OpenDocumentAccess;
+  io: WorkspaceFileIO;
+  replaceTextBatch(
+    query: string,
+    replacement: string,
+    items: Array<{ path: string; text: string }>,
+    opts: SearchOpts,
+    preserveCase: boolean,
+  ): Promise<ReplaceOutcome[]>;
+  /** The store's action check: null when no workspace is open, else a test of the snapshot taken now. */
+  captureCurrent(): (() => boolean) | null;
+  notifySuccess(summary: ReplaceSummary): void;
+  notifyFailure(error: unknown): void;
+}
+
+/** The replace-all action of the search panel; shows a notice and never throws. */
+export async function replaceAll(deps: ReplaceAllDeps, request: ReplaceRequest): Promise<ReplaceSummary> {
+  try {
+    const snapshotCurrent = request.lease === null ? null : deps.captureCurrent();
+    const tabOrder = request.openFiles ? deps.docs.tabIds().join("\u0000") : null;
+    const isCurrent = request.openFiles
+      ? () => deps.docs.tabIds().join("\u0000") === tabOrder
+      : () => snapshotCurrent === null || snapshotCurrent();
+    const byKey = new Map((await deps.docs.documentsWithFiles()).map((d) => [separatorKey(d.filePath), d.id]));
+    const openDoc = (path: string) => (request.openFiles ? byKey.get(separatorKey(path)) : undefined);
+    const summary = await runBatchReplace(
+      request.targets,
+      async (path) => {
+        const id = openDoc(path);
+        return id !== undefined ? deps.docs.contentSnapshot(id) : deps.io.read(path);
+      },
+      (items) => deps.replaceTextBatch(request.query, request.replacement, items, request.opts, request.preserveCase),
+      (path, expected, next) => {
+        const id = openDoc(path);
+        return id !== undefined
+          ? writeOpenDocument(deps.docs, id, expected, next, isCurrent)
+          : deps.io.rewrite(path, expected, next, isCurrent);
+      },
+      isCurrent,
+    );
+    deps.notifySuccess(summary);
+    return summary;
+  } catch (e) {
+    deps.notifyFailure(e);
+    return { ...EMPTY_SUMMARY, outcomes: [] };
+  }
+}
