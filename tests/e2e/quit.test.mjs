@@ -9,10 +9,10 @@ import { spawnSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, programPids, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, makeHome, programPath, programPids, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
-const { By, Key, until } = require("selenium-webdriver");
+const { By, until } = require("selenium-webdriver");
 
 const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
 const DIRTY_LIST = By.css('[data-testid="quit-dirty-list"] li');
@@ -28,15 +28,8 @@ async function shownText(driver) {
   return driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"][data-ready=\"true\"] .ProseMirror')?.innerText ?? null");
 }
 
-async function typeAtEnd(driver, keys) {
-  const editor = await driver.findElement(EDITOR);
-  await driver.executeScript(
-    `const el = arguments[0]; el.focus();
-     const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
-  );
-  await editor.sendKeys(Key.ENTER, keys);
+async function typeAtEndOfEditor(driver, keys) {
+  await typeAtEnd(driver, await driver.findElement(EDITOR), keys);
 }
 
 // The page processes of the program, by process id.
@@ -97,11 +90,11 @@ async function threeWindows(home, a, b) {
   const second = spawnSync(programPath, [b], { env, timeout: 15000 });
   assert.equal(second.status, 0, String(second.stderr));
   await driver.wait(async () => (await shownText(driver))?.trim() === "B", 15000);
-  await typeAtEnd(driver, "edited in w-1");
+  await typeAtEndOfEditor(driver, "edited in w-1");
 
   const w2 = await newWindow(driver, "w-2");
   await driver.switchTo().window(main);
-  await typeAtEnd(driver, "edited in main");
+  await typeAtEndOfEditor(driver, "edited in main");
   await driver.wait(async () => mirrorOnDisk(home).length === 2, 10000);
   return { program, driver, main, w1, w2, w1Page: w1Page[0] };
 }
