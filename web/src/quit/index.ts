@@ -217,7 +217,10 @@ export function startQuitCoordination(): Promise<void> {
     if (!ok) showMirrorFailed();
     return ok;
   });
-  quitPort().leaveGuards.addGuard(async () => (await runQuitFlow(flowPorts)) === "proceed", { last: true });
+  // The quit flow decides only for a quit or a close: a page refresh consults
+  // the same guards, but it keeps the drafts through the mirror and must not
+  // ask about them.
+  quitPort().leaveGuards.addGuard(async () => (await runQuitFlow(flowPorts)) === "proceed", { last: true, active: services.isBusy });
   if (!isNativeShell()) return Promise.resolve();
   return registerQuitListeners({
     listen,
