@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev
   xvfb xauth webkit2gtk-driver chromium poppler-utils
+  dbus gnome-keyring libsecret-tools
 )
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi
 

@@ -30,11 +30,50 @@ function mathjaxAssets(): Plugin {
   };
 }
 
+// The sheets index.html links with `data-head-sheet`, in their order. Vite
+// would fold linked sheets into the entry's one sheet; these must stay sheets
+// of their own, before the main sheet, so each becomes an entry of its own and
+// its link is put back in the head of the built page.
+const HEAD_SHEET = /<link rel="stylesheet" href="\/([^"]+)" data-head-sheet="([A-Za-z]+)" \/>\s*/g;
+
+function headSheets(): Plugin[] {
+  const sheets = [...readFileSync(new URL("index.html", import.meta.url), "utf8").matchAll(HEAD_SHEET)].map(([, path, name]) => ({ path: path!, name: name! }));
+  return [
+    {
+      name: "ravlo-head-sheets",
+      apply: "build",
+      config: () => ({
+        build: { rollupOptions: { input: { index: "index.html", ...Object.fromEntries(sheets.map((s) => [s.name, s.path])) } } },
+      }),
+      transformIndexHtml: { order: "pre", handler: (html: string) => html.replace(HEAD_SHEET, "") },
+    },
+    {
+      name: "ravlo-head-sheets-links",
+      apply: "build",
+      transformIndexHtml: {
+        order: "post",
+        handler(html, ctx) {
+          const links = sheets.map(({ name }) => {
+            const asset = Object.values(ctx.bundle ?? {}).find((o) => o.type === "asset" && o.names.includes(`${name}.css`));
+            if (!asset) throw new Error(`[head-sheets] no built sheet for ${name}`);
+            return `<link rel="stylesheet" crossorigin href="./${asset.fileName}">`;
+          });
+          const main = html.match(/<link rel="stylesheet"[^>]*>/);
+          const at = main?.index ?? html.indexOf("</head>");
+          return html.slice(0, at) + links.join("\n    ") + "\n    " + html.slice(at);
+        },
+      },
+    },
+  ];
+}
+
 // The page is embedded into the native program from ../dist-desktop; the
 // development server (port 1421) is only for working on the page in a browser.
+// Addresses in the built page are relative, so it loads from wherever the
+// program serves it.
 export default defineConfig({
-  base: "/",
-  plugins: [mathjaxAssets()],
+  base: "./",
+  plugins: [mathjaxAssets(), ...headSheets()],
   build: {
     outDir: "../dist-desktop",
     emptyOutDir: true,

@@ -2,19 +2,27 @@
 // Xvfb): the time from a key event to the next painted frame while typing
 // into an empty document and into a generated 5,000-paragraph one (median and
 // 95th percentile, and their ratio), the time from handing the program a
-// 200 KB and a 1 MB document to the first editable frame, and for a document
+// 200 KB and a 1 MB document to the first editable frame, for a document
 // with 50 diagrams and 200 formulas the time to its first rendered screen
 // (blocks further down render as they come near) and the typing latency in
-// it beside the empty document.
+// it beside the empty document, and find as you type in a 30,000-character
+// and a 1 MB document (key in the find field to the painted highlight)
+// beside typing in the same documents.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys] [find]
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { cleanup, makeHome, programPath, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+import { createRequire } from "node:module";
+import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+
+const require = createRequire(join(repoRoot, "web/package.json"));
+const { Key } = require("selenium-webdriver");
 
 const KEYS = Number(process.argv[2] ?? 300);
+// "find" as the second argument measures only find as you type and typing in the same documents.
+const ONLY_FIND = process.argv[3] === "find";
 const FRAME_MS = 16;
 
 function paragraphs(count) {
@@ -50,6 +58,17 @@ function richDocument() {
   return out.join("\n\n") + "\n";
 }
 
+/** Whole paragraphs up to about `chars` characters. */
+function ofChars(chars) {
+  const all = paragraphs(Math.ceil(chars / 40)).split("\n\n");
+  let text = "";
+  for (const p of all) {
+    if (text.length + p.length + 2 > chars) break;
+    text += p + "\n\n";
+  }
+  return text;
+}
+
 const stats = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -81,12 +100,21 @@ const RICH_SETTLED = `
   const near = (el) => { const r = el.getBoundingClientRect(); return r.bottom > -600 && r.top < innerHeight + 600; };
   return ![...document.querySelectorAll('.mermaid-svg-container[data-editor-placeholder]')].some(near);`;
 
-async function typingLatency(home, file, settledScript = null) {
+/** Runs `body` with the program showing the file in the editor, the caret at its end. */
+async function withDocument(home, file, body) {
   const { driver, stop } = await startProgram({ home, args: [file] });
   try {
     await waitForHost(driver);
     await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror')`), 60000);
     await focusEnd(driver);
+    return await body(driver);
+  } finally {
+    await stop();
+  }
+}
+
+const typingLatency = (home, file, settledScript = null) =>
+  withDocument(home, file, async (driver) => {
     const text = "the quick brown fox jumps over the lazy dog ";
     // Warm-up keys first (code paths compiled, lazy modules loaded), then the measured ones.
     for (let i = 0; i < 30; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
@@ -100,10 +128,39 @@ async function typingLatency(home, file, settledScript = null) {
     for (let i = 0; i < KEYS; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
     await new Promise((r) => setTimeout(r, 500));
     return stats(await driver.executeScript("return window.__keyLatency"));
-  } finally {
-    await stop();
-  }
-}
+  });
+
+// Records, in the page, the time from each typed character in the find field
+// to the first frame after its query was searched and highlighted (the
+// highlights change while the field's input is handled).
+const INSTALL_FIND_PROBE = `
+  window.__findLatency = [];
+  const field = document.querySelector('[data-testid="find-query"]');
+  field.addEventListener("keydown", (e) => {
+    if (e.key.length !== 1 || e.ctrlKey || e.metaKey || e.altKey) return;
+    const start = performance.now();
+    field.addEventListener("input", () => {
+      requestAnimationFrame(() => setTimeout(() => window.__findLatency.push(performance.now() - start), 0));
+    }, { once: true });
+  }, true);
+`;
+
+const findLatency = (home, file) =>
+  withDocument(home, file, async (driver) => {
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).perform();
+    await driver.wait(async () => driver.executeScript(`return document.activeElement?.getAttribute("data-testid") === "find-query"`), 10000);
+    const words = ["consectetur", "tempor", "adipiscing", "eiusmod", "paragraph"];
+    const typeWord = async (word) => {
+      for (const ch of word) await driver.actions().sendKeys(ch).perform();
+      await driver.actions().keyDown(Key.CONTROL).sendKeys("a").keyUp(Key.CONTROL).sendKeys(Key.BACK_SPACE).perform();
+    };
+    await typeWord("warm");
+    await new Promise((r) => setTimeout(r, 500));
+    await driver.executeScript(INSTALL_FIND_PROBE);
+    for (let round = 0; round < 4; round++) for (const word of words) await typeWord(word);
+    await new Promise((r) => setTimeout(r, 1000));
+    return stats(await driver.executeScript("return window.__findLatency"));
+  });
 
 async function timeToEditable(home, env, driver, file) {
   await driver.executeAsyncScript(`
@@ -153,8 +210,8 @@ async function timeToFirstRender(env, driver, file) {
   );
 }
 
-const home = makeHome();
-try {
+/** Typing in an empty and a 5,000-paragraph document, and the time to open 200 KB and 1 MB. */
+async function otherFigures(home) {
   const empty = join(home, "empty.md");
   const large = join(home, "large.md");
   writeFileSync(empty, "");
@@ -197,6 +254,26 @@ try {
   const typingRich = await typingLatency(home, rich, RICH_SETTLED);
   console.log(`key to next frame, 50 diagrams + 200 formulas: median ${ms(typingRich.median)}  p95 ${ms(typingRich.p95)}  (n=${typingRich.n})`);
   console.log(`ratio rich/empty:                        median ${(typingRich.median / small.median).toFixed(2)}x  p95 ${(typingRich.p95 / small.p95).toFixed(2)}x`);
+}
+
+const home = makeHome();
+try {
+  const doc30k = join(home, "doc-30k.md");
+  const doc1mFind = join(home, "doc-1m-find.md");
+  writeFileSync(doc30k, ofChars(30000));
+  writeFileSync(doc1mFind, ofSize(1024 * 1024));
+  const type30k = await typingLatency(home, doc30k);
+  const find30k = await findLatency(home, doc30k);
+  const type1m = await typingLatency(home, doc1mFind);
+  const find1m = await findLatency(home, doc1mFind);
+  console.log(`key to next frame, 30,000 characters:   median ${ms(type30k.median)}  p95 ${ms(type30k.p95)}  (n=${type30k.n})`);
+  console.log(`find key to highlight, 30,000 chars:     median ${ms(find30k.median)}  p95 ${ms(find30k.p95)}  (n=${find30k.n})`);
+  console.log(`key to next frame, 1 MB:                 median ${ms(type1m.median)}  p95 ${ms(type1m.p95)}  (n=${type1m.n})`);
+  console.log(`find key to highlight, 1 MB:             median ${ms(find1m.median)}  p95 ${ms(find1m.p95)}  (n=${find1m.n})`);
+  console.log(`ratio find/typing, 30,000 characters:    median ${(find30k.median / type30k.median).toFixed(2)}x  p95 ${(find30k.p95 / type30k.p95).toFixed(2)}x`);
+  console.log(`ratio find/typing, 1 MB:                 median ${(find1m.median / type1m.median).toFixed(2)}x  p95 ${(find1m.p95 / type1m.p95).toFixed(2)}x`);
+
+  if (!ONLY_FIND) await otherFigures(home);
 } finally {
   cleanup(home);
 }

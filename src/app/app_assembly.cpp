@@ -8,6 +8,7 @@
 #include "app/app_config.h"
 #include "app/boot_timing.h"
 #include "app/catalogue.h"
+#include "app/page_policy.h"
 #include "app/setup.h"
 #include "base/log.h"
 #include "bridge/dispatcher.h"
@@ -106,12 +107,16 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<workspace::Workspace>()));
   // The file-system plugin's run-time scope, widened by grants and dialogs.
   must(b.manage(std::make_shared<FsScope>()));
+  // The AI services the user configured, admitted by the served page's policy.
+  must(b.manage(inputs.connect_origins ? inputs.connect_origins : std::make_shared<ConnectOrigins>()));
 
   b.on_window_event(&on_window_destroyed);
   b.register_uri_scheme("ravlomd-paper", &on_paper_scheme_request);
   b.invoke_handler(&bridge::invoke_dispatcher);
   std::vector<std::string> args = inputs.args;
   b.setup([args](host::App& app) {
+    // Before any page loads: the windows' first requests come after set-up.
+    if (auto* origins = app.state<ConnectOrigins>()) origins->load(app.app_data_dir());
     SetupEnv env = SetupEnv::from_process();
     env.args = args;
     return setup_app(app, app.tray(), app.shortcuts(), env);

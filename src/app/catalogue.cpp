@@ -2,7 +2,9 @@
 
 #include "access/fs_scope.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "bridge/decode.h"
+#include "documents/credentials.h"
 #include "documents/draft_mirror.h"
 #include "documents/ext_data.h"
 #include "documents/lease.h"
@@ -71,6 +73,12 @@ std::vector<CommandSpec> command_catalogue() {
       inline_command("ext_data_remove", cmd_ext_data_remove),
       inline_command("ext_data_keys", cmd_ext_data_keys),
       inline_command("ext_data_dir", cmd_ext_data_dir),
+      // Secrets in the desktop's keyring, answered from a worker in arrival order.
+      handler_command("credential_get", cmd_credential_get),
+      handler_command("credential_set", cmd_credential_set),
+      handler_command("credential_remove", cmd_credential_remove),
+      // The AI services the page's policy lets it connect to.
+      inline_command("set_connect_origins", cmd_set_connect_origins),
       // Export: the paper printed to PDF from a hidden window; waits up to
       // 140 seconds, so it runs as a task.
       task_command("export_pdf", cmd_export_pdf),

@@ -8,6 +8,7 @@
 
 #include "app/app_assembly.h"
 #include "app/boot_timing.h"
+#include "app/page_policy.h"
 #include "app/startup_context.h"
 #include "base/log.h"
 #include "host/gtk/gtk_app.h"
@@ -28,7 +29,8 @@ namespace {
     args.emplace_back(argv[i]);
   }
 
-  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args});
+  auto connect_origins = std::make_shared<ConnectOrigins>();
+  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins});
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {
@@ -40,7 +42,9 @@ namespace {
     std::exit(101);
   }
 
-  auto app = host::gtk::build_app(std::move(builder), std::move(context.value().value()), options);
+  host::Context ctx = std::move(context.value().value());
+  ctx.assets = std::make_shared<PolicyAssetSource>(std::move(ctx.assets), connect_origins);
+  auto app = host::gtk::build_app(std::move(builder), std::move(ctx), options);
   if (!app) {
     base::log_untagged_line("error while building the application: " + app.error());
     std::exit(1);

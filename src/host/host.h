@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "host/desktop.h"
+#include "host/secrets.h"
 
 namespace host {
 
@@ -379,6 +380,8 @@ class App {
   virtual GlobalShortcuts& shortcuts() = 0;
   // The local files the asset scheme may serve (host/file_assets.h).
   virtual AssetScope& asset_scope() = 0;
+  // The desktop's keyring (host/secrets.h).
+  virtual SecretStore& secrets() = 0;
   // The default window icon of the context, if any.
   const std::optional<Icon>& default_window_icon() const { return context().default_window_icon; }
   // The application data folder ($XDG_DATA_HOME/<identifier>).

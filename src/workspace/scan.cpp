@@ -38,7 +38,8 @@ std::optional<std::string_view> extension_of(std::string_view name) {
 
 uint64_t seconds(const struct statx_timestamp& t) { return t.tv_sec < 0 ? 0 : static_cast<uint64_t>(t.tv_sec); }
 
-// Reads the names of an open folder. Calls `item` for each one; an item the
+// Reads the names of an open folder. Calls `item` for each one with its
+// type as the folder records it (DT_UNKNOWN when it does not); an item the
 // listing cannot deliver is reported through `failed`.
 template <class Item, class Failed>
 bool for_each_name(int dir_fd, Item item, Failed failed) {
@@ -58,7 +59,7 @@ bool for_each_name(int dir_fd, Item item, Failed failed) {
     }
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    if (!item(std::string_view(n))) break;
+    if (!item(std::string_view(n), e->d_type)) break;
   }
   ::closedir(d);
   return true;
@@ -103,7 +104,7 @@ bool dir_has_relevant_entries(int dir_fd, const std::string& path, ScanState& st
   bool found = false;
   bool listed = for_each_name(
       dir_fd,
-      [&](std::string_view name) {
+      [&](std::string_view name, unsigned char) {
         if (!base::is_valid_utf8(name)) {
           st.unreadable.push_back(path);
           return true;
@@ -277,31 +278,39 @@ bool compare_entries(SortKey sort, const ListingRecord& a, const ListingRecord& 
   return a.name < b.name;
 }
 
-Result<Listing, int> list_dir_entries(int dir_fd, const std::string& folder_path, SortKey sort, uint64_t mount_id) {
+Result<Listing, int> list_dir_entries(int dir_fd, const std::string& folder_path, SortKey sort, uint64_t mount_id,
+                                      ListingDetail detail) {
   Listing listing;
+  const bool types_only = detail == ListingDetail::FileTypesOnly;
   bool listed = for_each_name(
       dir_fd,
-      [&](std::string_view name) {
+      [&](std::string_view name, unsigned char type) {
         // A name that is not UTF-8 cannot be sent to the page without
         // changing it, and a changed path would name another entry.
         if (!base::is_valid_utf8(name)) {
           listing.unreadable.push_back(folder_path);
           return true;
         }
-        EntryInfo info = inspect(dir_fd, name, mount_id);
-        if (!info.ok) {
-          listing.unreadable.push_back(path_join(folder_path, name));
-          return true;
-        }
-        if (info.link_like || is_program_temp_name(name)) return true;
-        if (info.is_dir && is_skipped_dir_name(name)) return true;
         ListingRecord rec;
+        if (types_only && type != DT_UNKNOWN && type != DT_DIR) {
+          if (type == DT_LNK || is_program_temp_name(name)) return true;
+          rec.is_regular = type == DT_REG;
+          rec.detailed = false;
+        } else {
+          EntryInfo info = inspect(dir_fd, name, mount_id);
+          if (!info.ok) {
+            listing.unreadable.push_back(path_join(folder_path, name));
+            return true;
+          }
+          if (info.link_like || is_program_temp_name(name)) return true;
+          if (info.is_dir && is_skipped_dir_name(name)) return true;
+          rec.mtime = info.mtime;
+          rec.is_dir = info.is_dir;
+          rec.is_regular = info.is_regular;
+          rec.size = info.size;
+        }
         rec.name = std::string(name);
         rec.lower_name = lower_name(name);
-        rec.mtime = info.mtime;
-        rec.is_dir = info.is_dir;
-        rec.is_regular = info.is_regular;
-        rec.size = info.size;
         listing.records.push_back(std::move(rec));
         return true;
       },

@@ -56,15 +56,22 @@ struct ListingRecord {
   bool is_dir = false;
   bool is_regular = false;  // a plain file (FIFOs, devices and sockets are not)
   uint64_t size = 0;
+  bool detailed = true;  // size and time were read (see ListingDetail)
 };
 struct Listing {
   std::vector<ListingRecord> records;
   std::vector<std::string> unreadable;
 };
+// How much a listing reads of each entry. Everything, or for entries that
+// are not folders only what the folder's own record of them tells (their
+// name and type): no size or time, and a file that is a mount point is not
+// seen as one. The second costs no call per file; it sorts by name only.
+enum class ListingDetail { Full, FileTypesOnly };
 // Lists an open folder (links, mount points, skipped folders and program
 // temporaries left out), sorted. `folder_path` names it in messages; the
 // mount id is the folder's own. Fails with errno when it cannot be read.
-Result<Listing, int> list_dir_entries(int dir_fd, const std::string& folder_path, SortKey sort, uint64_t mount_id);
+Result<Listing, int> list_dir_entries(int dir_fd, const std::string& folder_path, SortKey sort, uint64_t mount_id,
+                                      ListingDetail detail = ListingDetail::Full);
 // Natural order of lower-case names: digit runs by value, bytes otherwise.
 int natural_compare(std::string_view a, std::string_view b);
 bool compare_entries(SortKey sort, const ListingRecord& a, const ListingRecord& b);

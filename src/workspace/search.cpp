@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -158,8 +159,8 @@ std::optional<std::string_view> decode_into(std::string_view bytes, std::string&
     utf16_to_utf8(bytes, false, storage);
     return std::string_view(storage);
   }
-  if (std::memchr(bytes.data(), 0, bytes.size())) return std::nullopt;
-  if (!base::is_valid_utf8(bytes)) return std::nullopt;
+  // Binary (a zero byte) and invalid UTF-8 alike are not text.
+  if (!is_nul_free_utf8(bytes)) return std::nullopt;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   return bytes;
 }
@@ -184,7 +185,23 @@ bool ascii_fold_suffices(std::string_view needle, std::string_view text) {
   return true;
 }
 
-const std::string& needle_of(const SearchMatcher& m) { return m.needle(); }
+// An ASCII code unit that every match of the compiled pattern holds (its
+// first, else its last literal one), as the engine reports it. A letter is
+// answered in lower case and stands for both cases, since an inline option
+// may make it caseless; K and S are left out, as they also match non-ASCII
+// characters caselessly.
+std::optional<char> required_code_unit(pcre2_code* code) {
+  for (auto [type_what, unit_what] : {std::pair{PCRE2_INFO_FIRSTCODETYPE, PCRE2_INFO_FIRSTCODEUNIT},
+                                      std::pair{PCRE2_INFO_LASTCODETYPE, PCRE2_INFO_LASTCODEUNIT}}) {
+    uint32_t type = 0, unit = 0;
+    if (pcre2_pattern_info(code, type_what, &type) != 0 || type != 1) continue;
+    if (pcre2_pattern_info(code, unit_what, &unit) != 0 || unit == 0 || unit >= 0x80) continue;
+    char c = static_cast<char>(unit >= 'A' && unit <= 'Z' ? unit | 0x20 : unit);
+    if (c == 'k' || c == 's') continue;
+    return c;
+  }
+  return std::nullopt;
+}
 
 // A matching line found in a file: enough to make its hit.
 struct LineHit {
@@ -192,9 +209,35 @@ struct LineHit {
   Snippet snippet;
 };
 
-// Matching lines of a whole text, at most `max_lines`. Literal queries are
-// looked for in the whole text first, so lines without the literal are
-// never split or matched one by one.
+// Matches the lines of `text` that hold the prefilter's literal, found in
+// the whole text: the lines between them are never split or matched. A
+// line's "\r" before its "\n" is left out; `strip_final_cr` also leaves
+// out one that ends the text. Stops when `take` answers false.
+void match_candidate_lines(const LiteralFinder& finder, std::string_view text, bool strip_final_cr,
+                           const std::function<bool(uint64_t, std::string_view)>& take) {
+  const char* T = text.data();
+  size_t line_start = 0;  // the start of line `line_no`
+  uint64_t line_no = 1;
+  while (line_start < text.size()) {
+    size_t p = finder.find(text, line_start);
+    if (p == std::string_view::npos) return;
+    std::string_view before = text.substr(line_start, p - line_start);
+    if (size_t lines = count_newlines(before)) {
+      line_no += lines;
+      line_start = static_cast<size_t>(static_cast<const char*>(memrchr(before.data(), '\n', before.size())) - T) + 1;
+    }
+    const void* nl = std::memchr(T + p, '\n', text.size() - p);
+    size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - T) : text.size();
+    size_t content_end = end;
+    if ((nl || strip_final_cr) && content_end > line_start && T[content_end - 1] == '\r') --content_end;
+    if (!take(line_no, text.substr(line_start, content_end - line_start))) return;
+    if (!nl) return;
+    line_start = end + 1;
+    ++line_no;
+  }
+}
+
+// Matching lines of a whole text, at most `max_lines`.
 void match_text(const SearchMatcher& m, std::string_view text, bool whole_word, SearchMatcher::Scratch& scratch,
                 std::string& fold_buffer, size_t max_lines, std::vector<LineHit>& out, uint64_t& limit_line) {
   auto take = [&](uint64_t line_no, std::string_view line) {
@@ -205,21 +248,25 @@ void match_text(const SearchMatcher& m, std::string_view text, bool whole_word, 
     out.push_back(LineHit{line_no, build_snippet(line, hit->first, hit->second)});
     return out.size() < max_lines;
   };
+  const LiteralFinder& finder = m.prefilter();
   if (m.kind() == SearchMatcher::Kind::Regex) {
-    for_each_line(text, take);
+    if (finder.empty()) {
+      for_each_line(text, take);
+    } else {
+      match_candidate_lines(finder, text, false, take);
+    }
     return;
   }
-  std::string_view haystack = text;
-  bool same_offsets = true;
-  if (m.kind() == SearchMatcher::Kind::FoldedLiteral) {
-    if (is_ascii(text) || ascii_fold_suffices(needle_of(m), text)) {
-      ascii_lower_into(text, fold_buffer);
-    } else {
-      fold_buffer = fold_case(text);
-      same_offsets = false;
-    }
-    haystack = fold_buffer;
+  if (m.kind() == SearchMatcher::Kind::Literal || ascii_fold_suffices(m.needle(), text)) {
+    match_candidate_lines(finder, text, true, take);
+    return;
   }
+  // A folded needle that is not ASCII never meets ASCII text.
+  if (!is_ascii(m.needle()) && is_ascii(text)) return;
+  // Folding changes lengths: find the needle in the folded text and follow
+  // its lines in the original one.
+  fold_buffer = fold_case(text);
+  std::string_view haystack = fold_buffer;
   const std::string& needle = m.needle();
   const char* H = haystack.data();
   const char* T = text.data();
@@ -232,14 +279,9 @@ void match_text(const SearchMatcher& m, std::string_view text, bool whole_word, 
     for (;;) {
       const void* nl = std::memchr(H + h_line, '\n', p - h_line);
       if (!nl) break;
-      size_t h_next = static_cast<size_t>(static_cast<const char*>(nl) - H) + 1;
-      if (same_offsets) {
-        t_line = h_next;
-      } else {
-        const void* tn = std::memchr(T + t_line, '\n', text.size() - t_line);
-        t_line = tn ? static_cast<size_t>(static_cast<const char*>(tn) - T) + 1 : text.size();
-      }
-      h_line = h_next;
+      h_line = static_cast<size_t>(static_cast<const char*>(nl) - H) + 1;
+      const void* tn = std::memchr(T + t_line, '\n', text.size() - t_line);
+      t_line = tn ? static_cast<size_t>(static_cast<const char*>(tn) - T) + 1 : text.size();
       ++line_no;
     }
     const void* tn = std::memchr(T + t_line, '\n', text.size() - t_line);
@@ -267,30 +309,59 @@ struct WalkItem {
   std::string path;
   std::string rel;  // below the root, for opening
   size_t root_index = 0;
+  int root_fd = -1;  // the root's folder, open for the whole search
   uint64_t size = 0;
+  bool sized = true;  // the listing read the size; else it is read on opening
   bool regular = true;
 };
 
 struct FileOutcome {
-  enum class Status { Hits, Unreadable, TooLarge } status = Status::Hits;
+  // Skipped: a mount point, which a listing that read it would have left out.
+  enum class Status { Hits, Unreadable, TooLarge, Skipped } status = Status::Hits;
   std::vector<LineHit> lines;
   uint64_t limit_line = UINT64_MAX;
 };
 
+// Lists the scopes' folders in walk order. Items go to `publish` in batches,
+// one per folder listed, so that the files can be searched while the walk
+// goes on.
 class Walker {
  public:
-  Walker(SortKey sort, const std::atomic<uint64_t>& epoch, uint64_t my_epoch)
-      : sort_(sort), epoch_(epoch), my_epoch_(my_epoch) {}
+  using Publish = std::function<void(std::vector<WalkItem>&)>;
+
+  Walker(SortKey sort, const std::atomic<uint64_t>& epoch, uint64_t my_epoch, Publish publish)
+      : sort_(sort), epoch_(epoch), my_epoch_(my_epoch), publish_(std::move(publish)) {}
 
   bool superseded() const { return epoch_.load() != my_epoch_; }
 
-  void walk(int dir_fd, const std::string& path, const std::string& rel, size_t root_index, int level) {
+  void walk(int dir_fd, const std::string& path, const std::string& rel, size_t root_index, int root_fd, int level) {
+    walk_dir(dir_fd, path, rel, root_index, root_fd, level);
+    flush();
+  }
+
+  void unreadable(std::string path) {
+    batch_.push_back(WalkItem{WalkItem::Kind::Unreadable, std::move(path), {}, 0, -1, 0, true, true});
+  }
+
+  void flush() {
+    if (!batch_.empty()) publish_(batch_);
+    batch_.clear();
+  }
+
+  uint64_t mount_id = 0;
+
+ private:
+  void walk_dir(int dir_fd, const std::string& path, const std::string& rel, size_t root_index, int root_fd,
+                int level) {
     if (superseded()) return;
     if (level >= kSearchLevels) {
-      if (holds_relevant(dir_fd, path)) items.push_back(WalkItem{WalkItem::Kind::Truncated, {}, {}, 0, 0, true});
+      if (holds_relevant(dir_fd, path)) batch_.push_back(WalkItem{WalkItem::Kind::Truncated, {}, {}, 0, -1, 0, true, true});
       return;
     }
-    auto listing = list_dir_entries(dir_fd, path, sort_, mount_id);
+    // Sorted by name, the files' sizes can wait for the workers that open
+    // them: the walk then makes no call per file.
+    auto listing = list_dir_entries(dir_fd, path, sort_, mount_id,
+                                    sort_ == SortKey::Name ? ListingDetail::FileTypesOnly : ListingDetail::Full);
     if (!listing) {
       unreadable(path);
       return;
@@ -298,29 +369,23 @@ class Walker {
     for (auto& u : listing->unreadable) unreadable(std::move(u));
     for (const auto& rec : listing->records) {
       if (superseded()) return;
-      std::string child = path_join(path, rec.name);
-      std::string child_rel = rel.empty() ? rec.name : rel + "/" + rec.name;
       if (rec.is_dir) {
+        std::string child = path_join(path, rec.name);
         int fd = ::openat(dir_fd, rec.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
           unreadable(std::move(child));
           continue;
         }
         UniqueFd guard(fd);
-        walk(fd, child, child_rel, root_index, level + 1);
+        walk_dir(fd, child, rel.empty() ? rec.name : rel + "/" + rec.name, root_index, root_fd, level + 1);
       } else if (is_markdown_path(rec.name)) {
-        items.push_back(WalkItem{WalkItem::Kind::File, std::move(child), std::move(child_rel), root_index, rec.size,
-                                 rec.is_regular});
+        batch_.push_back(WalkItem{WalkItem::Kind::File, path_join(path, rec.name),
+                                  rel.empty() ? rec.name : rel + "/" + rec.name, root_index, root_fd, rec.size,
+                                  rec.detailed, rec.is_regular});
       }
     }
-  }
-
-  std::vector<WalkItem> items;
-  uint64_t mount_id = 0;
-
- private:
-  void unreadable(std::string path) {
-    items.push_back(WalkItem{WalkItem::Kind::Unreadable, std::move(path), {}, 0, 0, true});
+    // The folder's own files go out now rather than after its parent's.
+    flush();
   }
 
   bool holds_relevant(int dir_fd, const std::string& path) {
@@ -338,9 +403,11 @@ class Walker {
   SortKey sort_;
   const std::atomic<uint64_t>& epoch_;
   uint64_t my_epoch_;
+  Publish publish_;
+  std::vector<WalkItem> batch_;
 };
 
-FileOutcome search_one_file(const WalkItem& item, int root_fd, const SearchMatcher& matcher, bool whole_word,
+FileOutcome search_one_file(const WalkItem& item, const SearchMatcher& matcher, bool whole_word,
                             SearchMatcher::Scratch& scratch, std::string& bytes, std::string& storage,
                             std::string& fold_buffer) {
   FileOutcome out;
@@ -348,21 +415,26 @@ FileOutcome search_one_file(const WalkItem& item, int root_fd, const SearchMatch
     out.status = FileOutcome::Status::Unreadable;
     return out;
   }
-  if (item.size > kSearchFileSizeLimit) {
+  if (item.sized && item.size > kSearchFileSizeLimit) {
     out.status = FileOutcome::Status::TooLarge;
     return out;
   }
   // Non-blocking: whatever sits under the name by now, opening it must not
   // wait for a writer.
-  auto fd = open_beneath(root_fd, item.rel, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  auto fd = open_beneath(item.root_fd, item.rel, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (!fd) {
-    out.status = FileOutcome::Status::Unreadable;
+    out.status = !item.sized && fd.error() == EXDEV ? FileOutcome::Status::Skipped : FileOutcome::Status::Unreadable;
     return out;
   }
   struct stat st;
-  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > kSearchFileSizeLimit) {
+  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     out.status = FileOutcome::Status::Unreadable;
+    return out;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kSearchFileSizeLimit) {
+    // Over the limit at the first reading of its size the file is skipped;
+    // grown over it since the listing read it, it is unreadable.
+    out.status = item.sized ? FileOutcome::Status::Unreadable : FileOutcome::Status::TooLarge;
     return out;
   }
   bytes.resize(static_cast<size_t>(st.st_size) + 1);
@@ -390,6 +462,122 @@ FileOutcome search_one_file(const WalkItem& item, int root_fd, const SearchMatch
   match_text(matcher, *text, whole_word, scratch, fold_buffer, kSearchHitsPerFile + 1, out.lines, out.limit_line);
   return out;
 }
+
+// The files the walk has found, read and matched by a few workers while the
+// walk goes on. Items keep their walk order; each file's outcome is kept
+// until it is taken.
+class FilePipeline {
+ public:
+  FilePipeline(const SearchMatcher& matcher, bool whole_word, const std::atomic<uint64_t>& epoch, uint64_t my_epoch)
+      : matcher_(matcher), whole_word_(whole_word), epoch_(epoch), my_epoch_(my_epoch) {
+    unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    max_threads_ = std::min<size_t>(hw, kMaxThreads);
+  }
+  ~FilePipeline() { stop(); }
+  FilePipeline(const FilePipeline&) = delete;
+  FilePipeline& operator=(const FilePipeline&) = delete;
+
+  // The walk's next items, in order (the walk's thread only).
+  void add(std::vector<WalkItem>& batch) {
+    size_t file_count;
+    {
+      std::lock_guard lock(mu_);
+      for (auto& item : batch) {
+        if (item.kind == WalkItem::Kind::File) files_.push_back(items_.size());
+        items_.push_back(std::move(item));
+        outcomes_.emplace_back();
+        done_.push_back(0);
+      }
+      file_count = files_.size();
+    }
+    work_cv_.notify_all();
+    // Workers start as files turn up, so a small folder costs few threads.
+    while (threads_.size() < max_threads_ && threads_.size() < file_count) threads_.emplace_back([this] { work(); });
+  }
+
+  // The walk has ended: no more items come.
+  void walk_ended() {
+    {
+      std::lock_guard lock(mu_);
+      walk_ended_ = true;
+    }
+    work_cv_.notify_all();
+  }
+
+  // Items, once the walk has ended (they no longer change).
+  const std::deque<WalkItem>& items() const { return items_; }
+
+  // Waits for file item i's outcome; nullptr when the search was superseded.
+  FileOutcome* outcome(size_t i) {
+    std::unique_lock lock(mu_);
+    done_cv_.wait(lock, [&] { return done_[i] || superseded(); });
+    return done_[i] ? &outcomes_[i] : nullptr;
+  }
+
+  // Ends the workers; files not yet searched are left.
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopped_ = true;
+    }
+    work_cv_.notify_all();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  // At most this many files are read at a time: enough to keep reading and
+  // matching ahead of the walk on a machine with many cores.
+  static constexpr size_t kMaxThreads = 12;
+
+  bool superseded() const { return epoch_.load() != my_epoch_; }
+
+  void work() {
+    SearchMatcher::Scratch scratch(matcher_);
+    // One set of buffers per worker, reused for every file it reads.
+    std::string bytes, storage, fold_buffer;
+    for (;;) {
+      const WalkItem* item;
+      FileOutcome* slot;
+      size_t i;
+      {
+        std::unique_lock lock(mu_);
+        work_cv_.wait(lock, [&] { return stopped_ || next_file_ < files_.size() || walk_ended_; });
+        if (stopped_ || next_file_ >= files_.size() || superseded()) break;
+        i = files_[next_file_++];
+        item = &items_[i];
+        slot = &outcomes_[i];
+      }
+      FileOutcome o = search_one_file(*item, matcher_, whole_word_, scratch, bytes, storage, fold_buffer);
+      {
+        std::lock_guard lock(mu_);
+        *slot = std::move(o);
+        done_[i] = 1;
+      }
+      done_cv_.notify_one();
+    }
+    // Wake the taker in case it waits for a file nobody will search now.
+    done_cv_.notify_all();
+  }
+
+  const SearchMatcher& matcher_;
+  const bool whole_word_;
+  const std::atomic<uint64_t>& epoch_;
+  const uint64_t my_epoch_;
+  size_t max_threads_ = 1;
+
+  std::mutex mu_;
+  std::condition_variable work_cv_, done_cv_;
+  // Deques: their elements stay where they are while more are added.
+  std::deque<WalkItem> items_;
+  std::deque<FileOutcome> outcomes_;
+  std::deque<char> done_;
+  std::deque<size_t> files_;  // the items that are files, in walk order
+  size_t next_file_ = 0;
+  bool walk_ended_ = false;
+  bool stopped_ = false;
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -446,6 +634,7 @@ WsResult<SearchMatcher> SearchMatcher::build(std::string_view query, const Searc
   if (!opts.regex) {
     m.kind_ = opts.caseSensitive ? Kind::Literal : Kind::FoldedLiteral;
     m.needle_ = opts.caseSensitive ? std::string(query) : fold_case(query);
+    if (opts.caseSensitive || is_ascii(m.needle_)) m.prefilter_ = LiteralFinder(m.needle_, !opts.caseSensitive);
     return m;
   }
   m.kind_ = Kind::Regex;
@@ -462,8 +651,14 @@ WsResult<SearchMatcher> SearchMatcher::build(std::string_view query, const Searc
     message += " at offset " + std::to_string(error_offset);
     return ws_err("badRegex", "正则表达式不合法：" + message);
   }
+  // Compiled to machine code once per search; every thread's scratch runs it.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   m.code_ = std::shared_ptr<void>(code, [](void* c) { pcre2_code_free(static_cast<pcre2_code*>(c)); });
+  if (std::string prefix = regex_literal_prefix(query, !opts.caseSensitive); !prefix.empty()) {
+    m.prefilter_ = LiteralFinder(std::move(prefix), !opts.caseSensitive);
+  } else if (auto unit = required_code_unit(code)) {
+    m.prefilter_ = LiteralFinder(std::string(1, *unit), true);
+  }
   return m;
 }
 
@@ -677,12 +872,14 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
     if (!drop) scoped.push_back(kept[i]);
   }
 
-  // Walk first (cheap: listings only), then read and match the files on a
-  // few threads while the results are taken in walk order, so the answer
-  // is the one a single in-order pass would give.
-  Walker walker(sort, epoch, my_epoch);
+  // The walk lists folders on this thread while workers read and match the
+  // files found so far; the results are then taken in walk order, so the
+  // answer is the one a single in-order pass would give.
+  // The roots stay open until the workers have ended.
   std::vector<UniqueFd> root_fds;
   std::vector<std::string> root_paths;
+  FilePipeline pipeline(matcher.value(), opts.wholeWord, epoch, my_epoch);
+  Walker walker(sort, epoch, my_epoch, [&](std::vector<WalkItem>& batch) { pipeline.add(batch); });
   for (const auto& scope : scoped) {
     size_t root_index = root_paths.size();
     for (size_t k = 0; k < root_paths.size(); ++k)
@@ -694,55 +891,20 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
     }
     std::string rel = scope.folder.size() > scope.root.size() ? scope.folder.substr(scope.root.size()) : "";
     while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
-    if (!root_fds[root_index].valid()) {
-      walker.items.push_back(WalkItem{WalkItem::Kind::Unreadable, scope.folder, {}, 0, 0, true});
-      continue;
-    }
-    auto dir = open_beneath(root_fds[root_index].get(), rel, O_RDONLY | O_DIRECTORY);
-    if (!dir) {
-      walker.items.push_back(WalkItem{WalkItem::Kind::Unreadable, scope.folder, {}, 0, 0, true});
+    const int root_fd = root_fds[root_index].get();
+    auto dir = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY);
+    if (!root_fds[root_index].valid() || !dir) {
+      walker.unreadable(scope.folder);
+      walker.flush();
       continue;
     }
     walker.mount_id = mount_id_of(dir->get());
-    walker.walk(dir->get(), scope.folder, rel, root_index, 0);
+    walker.walk(dir->get(), scope.folder, rel, root_index, root_fd, 0);
     if (walker.superseded()) return SearchResult{};
   }
+  pipeline.walk_ended();
 
-  const auto& items = walker.items;
-  std::vector<size_t> files;
-  for (size_t i = 0; i < items.size(); ++i)
-    if (items[i].kind == WalkItem::Kind::File) files.push_back(i);
-  std::vector<FileOutcome> outcomes(items.size());
-  std::vector<char> done(items.size(), 0);
-  std::mutex mu;
-  std::condition_variable cv;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> stop{false};
-  const SearchMatcher& m = matcher.value();
-  auto worker = [&] {
-    SearchMatcher::Scratch scratch(m);
-    std::string bytes, storage, fold_buffer;
-    for (;;) {
-      size_t k = next.fetch_add(1);
-      if (k >= files.size() || stop.load() || epoch.load() != my_epoch) break;
-      size_t i = files[k];
-      FileOutcome o = search_one_file(items[i], root_fds[items[i].root_index].get(), m, opts.wholeWord, scratch, bytes,
-                                      storage, fold_buffer);
-      {
-        std::lock_guard lock(mu);
-        outcomes[i] = std::move(o);
-        done[i] = 1;
-      }
-      cv.notify_all();
-    }
-    // Wake the taker in case it waits for a file nobody will search now.
-    cv.notify_all();
-  };
-  unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  size_t thread_count = std::min<size_t>({files.size(), hw, 8});
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t < thread_count; ++t) threads.emplace_back(worker);
-
+  const auto& items = pipeline.items();
   bool superseded = false;
   for (size_t i = 0; i < items.size(); ++i) {
     if (epoch.load() != my_epoch) {
@@ -759,15 +921,13 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
       result.truncated = true;
       continue;
     }
-    {
-      std::unique_lock lock(mu);
-      cv.wait(lock, [&] { return done[i] || epoch.load() != my_epoch; });
-      if (!done[i]) {
-        superseded = true;
-        break;
-      }
+    FileOutcome* outcome = pipeline.outcome(i);
+    if (!outcome) {
+      superseded = true;
+      break;
     }
-    FileOutcome& o = outcomes[i];
+    FileOutcome& o = *outcome;
+    if (o.status == FileOutcome::Status::Skipped) continue;
     if (o.status == FileOutcome::Status::TooLarge) {
       result.truncated = true;
       continue;
@@ -801,8 +961,7 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
     }
     if (o.limit_line < stopped_at) result.truncated = true;
   }
-  stop.store(true);
-  for (auto& t : threads) t.join();
+  pipeline.stop();
   if (superseded) return SearchResult{};
   if (result.hits.size() >= kSearchHitLimit) result.truncated = true;
   return result;

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "workspace/model.h"
 #include "workspace/scan.h"
+#include "workspace/search_text.h"
 
 namespace workspace {
 
@@ -72,6 +73,11 @@ class SearchMatcher {
   Kind kind() const { return kind_; }
   // The literal searched for (lower-cased for a folded literal).
   const std::string& needle() const { return needle_; }
+  // A literal every matching line holds, found in whole texts before lines
+  // are matched one by one: the needle (a folded one is found this way only
+  // when it is ASCII), or the literal a pattern starts with. Empty when
+  // there is none.
+  const LiteralFinder& prefilter() const { return prefilter_; }
 
   // Calls on_match(start, end) for the line's successive acceptable matches
   // (non-empty, and whole words when asked), byte offsets into the line,
@@ -86,6 +92,7 @@ class SearchMatcher {
  private:
   Kind kind_ = Kind::Literal;
   std::string needle_;
+  LiteralFinder prefilter_;
   std::shared_ptr<void> code_;  // pcre2_code_8
 };
 

@@ -1,16 +1,16 @@
 // Export in the real program: a document with a heading, a table, an image
 // and code exported to single-file HTML (opened again in the web view, where
 // the image shows without any outside resource) and printed to an A4 PDF
-// through the hidden paper window; the inline-style extraction in the
-// shipped engine. The save dialog is answered at the page's file port; the
-// menu that will offer every export is not there yet, so the exports are
-// started through the page's automation entry, which runs the same actions.
+// through the hidden paper window, both chosen from the application menu;
+// the inline-style extraction in the shipped engine, reached through the
+// page's automation entry. The save dialog is answered at the page's file
+// port.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { cleanup, makeHome, startProgram, waitForHost } from "./harness.mjs";
+import { chooseFromMenu, cleanup, makeHome, startFrame, startProgram, waitForHost } from "./harness.mjs";
 
 // A 2x2 red PNG.
 const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGP4z8AARAwQCgAf7gP9i18U1AAAAABJRU5ErkJggg==";
@@ -30,6 +30,8 @@ const DOC = [
   "```",
   "",
 ].join("\n");
+
+const documentShown = (driver) => driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
 
 async function ready(driver) {
   await waitForHost(driver);
@@ -51,14 +53,14 @@ test("a document exports to single-file HTML that shows its image from inside th
   const home = makeHome();
   const doc = join(home, "report.md");
   writeFileSync(doc, DOC);
-  const program = await startProgram({ home, args: [doc] });
+  const program = await startFrame({ home, args: [doc] });
   const { driver } = program;
   try {
-    await ready(driver);
+    await documentShown(driver);
     const htmlPath = join(home, "report.html");
     await answerSave(driver, htmlPath);
-    const html = await run(driver, "() => window.__ravloExportAutomation.exportSingleHtml()");
-    assert.deepEqual(html, { ok: true, v: true });
+    await chooseFromMenu(driver, ["file", "export", "export-html"]);
+    await driver.wait(() => existsSync(htmlPath) && readFileSync(htmlPath, "utf8").includes("</html>"), 20000, "the HTML file");
     const page = readFileSync(htmlPath, "utf8");
     assert.match(page, /^<!doctype html>/);
     assert.match(page, /<title>Quarterly Report<\/title>/);
@@ -76,13 +78,18 @@ test("a document exports to single-file HTML that shows its image from inside th
     await program.stop();
   }
 
-  const again = await startProgram({ home, args: [doc] });
+  const again = await startFrame({ home, args: [doc] });
   try {
-    await ready(again.driver);
+    await documentShown(again.driver);
     const pdfPath = join(home, "report.pdf");
     await answerSave(again.driver, pdfPath);
-    const pdf = await run(again.driver, "() => window.__ravloExportAutomation.exportPdf('user')");
-    assert.deepEqual(pdf, { ok: true, v: true });
+    await chooseFromMenu(again.driver, ["file", "export", "export-pdf"]);
+    // The file is complete once the print has finished and the paper window is gone.
+    await again.driver.wait(
+      async () => existsSync(pdfPath) && readFileSync(pdfPath).includes("%%EOF") && (await run(again.driver, "() => window.__RAVLO_HOST__.invoke('plugin:window|get_all_windows')")).v?.length === 1,
+      30000,
+      "the PDF file",
+    );
     assert.equal(readFileSync(pdfPath).subarray(0, 5).toString(), "%PDF-");
     const info = spawnSync("pdfinfo", [pdfPath], { encoding: "utf8" });
     assert.match(info.stdout, /Page size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\)/);

@@ -10,7 +10,7 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, makeHome, programPath, repoRoot, startFrame, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 import { viewableTopLevels, xClick } from "./xpointer.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
@@ -19,16 +19,6 @@ const { By, Key } = require("selenium-webdriver");
 const ARTIFACTS = join(repoRoot, "build", "e2e-artifacts");
 const TABS = ".editor-stage__header [role='tab']";
 const PAGE_MENU = ".context-menu-popup";
-
-async function startFrame(options = {}) {
-  const program = await startProgram(options);
-  await waitForHost(program.driver);
-  await program.driver.wait(
-    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
-    15000,
-  );
-  return program;
-}
 
 async function tabNames(driver) {
   return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);

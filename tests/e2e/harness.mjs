@@ -8,7 +8,7 @@ import { join, resolve } from "node:path";
 import { createRequire } from "node:module";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
-const { Builder, Key } = require("selenium-webdriver");
+const { Builder, By, Key, until } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
@@ -87,13 +87,61 @@ export async function waitForProgramExit(home, patienceMs = 5000) {
   }
 }
 
+// A session bus of the test's own with gnome-keyring on it, unlocked, its
+// keyrings under the test's home: the Secret Service the program stores
+// keys in. Answers {address, stop}.
+export async function startKeyringSession(home) {
+  const { mkdirSync, writeFileSync } = await import("node:fs");
+  const { execFileSync } = await import("node:child_process");
+  const dir = join(home, "session-bus");
+  mkdirSync(join(dir, "run"), { recursive: true, mode: 0o700 });
+  mkdirSync(join(dir, "services"), { recursive: true });
+  writeFileSync(
+    join(dir, "bus.conf"),
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=${join(dir, "run")}</listen><servicedir>${join(dir, "services")}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n`,
+  );
+  const [address, pid] = execFileSync("dbus-daemon", [`--config-file=${join(dir, "bus.conf")}`, "--fork", "--print-address=1", "--print-pid=1"], {
+    encoding: "utf8",
+  })
+    .trim()
+    .split("\n");
+  const env = { ...userEnv(home), DBUS_SESSION_BUS_ADDRESS: address };
+  execFileSync("gnome-keyring-daemon", ["--unlock", "--components=secrets"], { input: "test", env, stdio: ["pipe", "ignore", "inherit"] });
+  // The daemon owns its name on the bus a moment after it forks.
+  for (let i = 0; i < 50; i++) {
+    try {
+      execFileSync("secret-tool", ["search", "ref", "probe"], { env, stdio: "ignore" });
+      break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  return {
+    address,
+    stop() {
+      // The keyring daemon ends with its bus.
+      try {
+        process.kill(Number(pid), "SIGTERM");
+      } catch {
+        /* already gone */
+      }
+    },
+  };
+}
+
 // Starts the program with a WebDriver session. Returns {driver, stop}.
-export async function startProgram({ home, args = [], env = {} } = {}) {
+// With `keyring` the program runs on a session bus of its own with an
+// unlocked Secret Service.
+export async function startProgram({ home, args = [], env = {}, keyring = false } = {}) {
   home ??= makeHome();
   const port = await freePort();
   const base = userEnv(home);
   const { mkdirSync } = await import("node:fs");
   mkdirSync(base.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+  const session = keyring ? await startKeyringSession(home) : null;
+  if (session) base.DBUS_SESSION_BUS_ADDRESS = session.address;
   const driverProc = spawn("WebKitWebDriver", [`--port=${port}`], {
     env: { ...base, ...env },
     stdio: ["ignore", "inherit", "inherit"],
@@ -107,6 +155,17 @@ export async function startProgram({ home, args = [], env = {} } = {}) {
         "webkitgtk:browserOptions": { binary: programPath, args: ["--automation", ...args] },
       })
       .build();
+    // A program that cannot start (no display, a crash at start-up) leaves
+    // the driver waiting for it without end: fail the test instead.
+    let timer;
+    const deadline = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error("the program did not start a WebDriver session within 90 s")), 90000);
+    });
+    try {
+      await Promise.race([driver.getSession(), deadline]);
+    } finally {
+      clearTimeout(timer);
+    }
     const stop = async () => {
       try {
         await driver.quit();
@@ -120,10 +179,12 @@ export async function startProgram({ home, args = [], env = {} } = {}) {
       // The next test's program must not meet this one (its tray and
       // shortcut are the display's).
       await waitForProgramExit(home);
+      session?.stop();
     };
     return { driver, stop, home, env: base };
   } catch (e) {
     driverProc.kill("SIGKILL");
+    session?.stop();
     throw e;
   }
 }
@@ -132,6 +193,17 @@ export async function startProgram({ home, args = [], env = {} } = {}) {
 export async function waitForHost(driver, timeoutMs = 10000) {
   await driver.wait(async () => driver.executeScript("return !!window.__RAVLO_HOST__"), timeoutMs);
   return driver.executeScript("return window.__RAVLO_HOST__.windowLabel");
+}
+
+// Starts the program and waits until its page has booted: the splash gone, the frame mounted.
+export async function startFrame(options = {}) {
+  const program = await startProgram(options);
+  await waitForHost(program.driver);
+  await program.driver.wait(
+    async () => program.driver.executeScript("return !document.getElementById('boot-splash') && !!document.querySelector('[data-testid=\"app-root\"]')"),
+    15000,
+  );
+  return program;
 }
 
 // Calls a native command from the page; answers {ok, value} or {ok:false, error}.
@@ -155,6 +227,42 @@ export async function typeAtEnd(driver, editor, keys) {
   );
   await editor.sendKeys(Key.ENTER, keys);
   return editor;
+}
+
+// Opens the top bar's menu by hovering its entries (command ids, outermost
+// first) and clicks the last one; a busy machine may miss a hover, so it retries.
+export async function chooseFromMenu(driver, keys) {
+  let opener = await driver.findElement(By.css(`.site-header__menu [data-menu-id$="-${keys[0]}"]`));
+  for (const key of keys.slice(1)) {
+    let item = null;
+    for (let attempt = 0; attempt < 5 && !item; attempt++) {
+      // A hover the menu missed is given again after the pointer left the entry.
+      if (attempt > 0) await driver.actions().move({ origin: opener, x: 0, y: 200 }).perform();
+      await driver.actions().move({ origin: opener }).perform();
+      try {
+        item = await driver.wait(until.elementLocated(By.css(`.ant-menu-submenu-popup:not(.ant-menu-submenu-hidden) [data-menu-id$="-${key}"]`)), 3000);
+        await driver.wait(until.elementIsVisible(item), 3000);
+      } catch {
+        item = null;
+      }
+    }
+    if (!item) throw new Error(`the menu entry ${key} does not show`);
+    opener = item;
+  }
+  // A pop-up still growing in takes no click yet: the entry is clicked once it stands still.
+  const rect = () => driver.executeScript("return JSON.stringify(arguments[0].getBoundingClientRect())", opener);
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const before = await rect();
+    await new Promise((r) => setTimeout(r, 150));
+    if ((await rect()) !== before) continue;
+    try {
+      await opener.click();
+      return;
+    } catch {
+      /* not interactable yet */
+    }
+  }
+  await opener.click();
 }
 
 export function cleanup(home) {

@@ -1,16 +1,16 @@
 // Themes and settings in the real program: choosing the dark interface theme
-// in one window makes a second window follow through the native state
-// broadcast; importing a theme file changes how the open document looks
-// (and nothing of the file reaches outside the theme's own declarations);
-// the settings dialog's default-handler row shows what the native side
-// reports. Until the application frame hosts the dialog and the theme panel,
-// the tests mount them through the page's automation hooks.
+// with the status bar's switch in one window makes a second window follow
+// through the native state broadcast; importing a theme file in the theme
+// panel (opened from the application menu) changes how the open document
+// looks (and nothing of the file reaches outside the theme's own
+// declarations); the settings dialog's default-handler row shows what the
+// native side reports.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { chooseFromMenu, cleanup, invoke, makeHome, repoRoot, startFrame, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -19,21 +19,9 @@ const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .Prose
 
 const uiTheme = (driver) => driver.executeScript("return document.documentElement.getAttribute('data-ui-theme')");
 
-// Runs one of the automation hooks and waits for it to finish.
-async function hook(driver, name, ...args) {
-  await driver.wait(async () => driver.executeScript("return !!window.__ravloAutomation"), 10000, "the automation hooks");
-  await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__ravloAutomation[arguments[0]](...arguments[1]).then(() => done(), (e) => done(String(e)));`,
-    name,
-    args,
-  );
-}
-
 test("choosing the dark interface theme in one window makes the other window follow", async () => {
-  const { driver, stop, home } = await startProgram();
+  const { driver, stop, home } = await startFrame();
   try {
-    await waitForHost(driver);
     const first = await driver.getWindowHandle();
     const opened = await invoke(driver, "new_window");
     assert.equal(opened.ok, true, JSON.stringify(opened));
@@ -44,9 +32,8 @@ test("choosing the dark interface theme in one window makes the other window fol
     await driver.wait(async () => (await uiTheme(driver)) === "light", 15000, "the second window's light theme");
 
     await driver.switchTo().window(first);
-    await hook(driver, "mount");
     assert.equal(await uiTheme(driver), "light");
-    await hook(driver, "setUiTemplate", "ui-dark-twilight");
+    await driver.findElement(By.css('[data-testid="status-bar"] [data-theme-toggle]')).click();
     await driver.wait(async () => (await uiTheme(driver)) === "dark", 10000, "the dark theme in the first window");
     assert.equal(await driver.executeScript("return localStorage.getItem('current-ui-template')"), "ui-dark-twilight");
 
@@ -83,13 +70,12 @@ test("importing a theme file changes the document's look, and only through the t
       },
     }),
   );
-  const { driver, stop } = await startProgram({ home, args: [doc] });
+  const { driver, stop } = await startFrame({ home, args: [doc] });
   try {
-    await waitForHost(driver);
     await driver.wait(until.elementLocated(EDITOR), 20000, "the editor");
     const paragraph = await driver.findElement(By.css('.ProseMirror [data-editor="paragraph"]'));
     const color = () => driver.executeScript("return getComputedStyle(arguments[0]).color", paragraph);
-    await hook(driver, "mount");
+    await chooseFromMenu(driver, ["view", "right-tab-theme"]);
     await driver.wait(until.elementLocated(By.css('[data-testid="theme-sider"]')), 15000, "the theme panel");
     // The built-in template is applied first.
     await driver.wait(async () => driver.executeScript("return !!document.getElementById('content-style-injector')?.textContent"), 10000, "the built-in template's style");
@@ -114,13 +100,14 @@ test("importing a theme file changes the document's look, and only through the t
 });
 
 test("the settings dialog shows the default Markdown handler as the native side reports it", async () => {
-  const { driver, stop, home } = await startProgram();
+  const { driver, stop, home } = await startFrame();
   try {
-    await waitForHost(driver);
     const native = await invoke(driver, "get_default_handler_state");
     assert.equal(native.ok, true, JSON.stringify(native));
     const expected = native.value.state + ("reason" in native.value ? ":" + native.value.reason : "");
-    await hook(driver, "openSettings", "integration");
+    await chooseFromMenu(driver, ["file", "settings"]);
+    const tab = await driver.wait(until.elementLocated(By.css('.ant-modal .ant-tabs-tab[data-node-key="integration"]')), 15000, "the settings dialog");
+    await tab.click();
     const status = await driver.wait(until.elementLocated(By.css('[data-testid="default-handler-status"]')), 15000, "the default-handler row");
     await driver.wait(async () => (await status.getAttribute("data-state")) !== "loading", 10000, "the native state in the row");
     assert.equal(await status.getAttribute("data-state"), expected);

@@ -2,14 +2,15 @@
 // workspace shows its tree and follows changes made outside; text is
 // searched and replaced across two files on disk; and, with the entry
 // commands, files are created, renamed and moved by drag and drop from the
-// tree with the link that pointed at the moved file rewritten.
+// tree with the link that pointed at the moved file rewritten; an entry is
+// inserted into the open document as a reference relative to its folder.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key } = require("selenium-webdriver");
@@ -34,14 +35,17 @@ async function visible(driver, css) {
   );
 }
 
-// Shows a left-panel tab of the frame by clicking the tab that carries one of its labels.
+// Shows a left-panel tab of the frame by clicking the tab or button that
+// carries one of its labels. A pressed toggle already shows what it names
+// (a click on the activity bar's active group hides the panel), so it is
+// left alone.
 async function showPanel(driver, css, labels, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (await visible(driver, css)) return true;
     await driver.executeScript(
       `const labels = arguments[0];
-       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button, [role="button"]')) {
+       for (const el of document.querySelectorAll('[role="tab"], .ant-tabs-tab, button:not([aria-pressed="true"]), [role="button"]')) {
          if (labels.includes(el.textContent.trim()) || labels.includes(el.getAttribute('aria-label'))) { el.click(); break; }
        }`,
       labels,
@@ -198,5 +202,45 @@ test("files are created, renamed and moved from the tree, and the link to a move
     await driver.findElement(By.css('[data-testid="workspace-ref-fix-with-refs"]')).click();
     await waitFor("the file moved on disk", () => existsSync(join(dir, "archive", "note.md")) && !existsSync(join(dir, "note.md")));
     await waitFor("the link rewritten", () => readFileSync(join(dir, "index.md"), "utf8") === "see [the note](archive/note.md)\n");
+  });
+});
+
+const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
+
+// Opens an element's context menu with the event a right click sends. A
+// right click synthesised by WebDriver also delivers a primary click, which
+// on a tree row would open the file.
+async function openContextMenu(driver, css) {
+  await driver.executeScript(
+    `const el = document.querySelector(arguments[0]); const r = el.getBoundingClientRect();
+     el.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.x + 10, clientY: r.y + r.height / 2 }));`,
+    css,
+  );
+}
+
+test("an entry inserted from the tree becomes a reference relative to the document; without a document it warns; a folder's search shows the search panel", async () => {
+  await withWorkspace({ "index.md": "start\n", "notes/b.md": "b\n" }, async (driver, dir) => {
+    const target = row(join(dir, "notes", "b.md"));
+    await waitFor("the notes folder open", () => visible(driver, target));
+    await openContextMenu(driver, target);
+    await chooseMenuItem(driver, texts("shell", "workspace.insertToDoc"));
+    const warnings = texts("shell", "workspace.insertNoDoc");
+    await waitFor("the no-document warning", () =>
+      driver.executeScript("return [...document.querySelectorAll('.ant-notification-notice')].some((n) => arguments[0].some((w) => n.textContent.includes(w)))", warnings),
+    );
+
+    await driver.findElement(By.css(row(join(dir, "index.md")))).click();
+    await waitFor("index.md in the editor", () => driver.executeScript("return document.querySelector(arguments[0])?.innerText.trim() === 'start'", EDITOR));
+    await typeAtEnd(driver, await driver.findElement(By.css(EDITOR)), "see ");
+    await openContextMenu(driver, target);
+    await chooseMenuItem(driver, texts("shell", "workspace.insertToDoc"));
+    await waitFor("the link in the editor", () => driver.executeScript("return !!document.querySelector(arguments[0] + ' a')", EDITOR));
+    await waitFor("the unsaved mark", () => visible(driver, '.status-bar__save[data-save-state="unsaved"]'));
+    await driver.findElement(By.css('.status-bar__save[data-save-state="unsaved"]')).click();
+    await waitFor("the reference saved", () => readFileSync(join(dir, "index.md"), "utf8") === "start\n\nsee [b](notes/b.md)\n");
+
+    await openContextMenu(driver, row(join(dir, "notes")));
+    await chooseMenuItem(driver, texts("shell", "workspace.searchInFolder"));
+    await waitFor("the search panel", () => visible(driver, '[data-testid="workspace-search"]'));
   });
 });

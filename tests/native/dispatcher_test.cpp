@@ -404,6 +404,10 @@ TEST(DispatcherCatalogue, EveryRowIsACatalogueCommandWithItsWayOfRunning) {
         "quit_app", "update_telemetry_endpoint"})
     expected[n] = RunMode::Handler;
   ASSERT_EQ(expected.size(), 57u);
+  // The program's own commands besides those 57: secrets in the desktop's
+  // keyring, answered from a worker, and the page's connection policy.
+  for (const char* n : {"credential_get", "credential_set", "credential_remove"}) expected[n] = RunMode::Handler;
+  expected["set_connect_origins"] = RunMode::Inline;
   // Commands of features still to come are simply absent; every row that is
   // there must be one of the 57 and run the way it is meant to.
   for (const auto& row : bridge::command_catalogue()) {

@@ -45,7 +45,7 @@ const std::map<std::string, std::set<std::string>>& layers() {
 // System headers that belong to the GTK backend alone.
 bool is_toolkit_header(const std::string& header) {
   static const std::regex toolkit(
-      R"(^(gtk|gdk|gdk-pixbuf|webkit|webkit2|jsc|JavaScriptCore|libnotify)/|^keybinder\.h$)");
+      R"(^(gtk|gdk|gdk-pixbuf|webkit|webkit2|jsc|JavaScriptCore|libnotify|libsecret)/|^keybinder\.h$)");
   return std::regex_search(header, toolkit);
 }
 

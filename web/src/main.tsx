@@ -1,8 +1,5 @@
-// The page's entry script. The style sheets load in this order: the action
-// runner's, the shared components', the editor library's, then the main sheet.
-import "./shell/actions/actions.css";
-import "./shell/chrome/sider.css";
-import "prosemirror-view/style/prosemirror.css";
+// The page's entry script. The sheets it imports make up the main sheet, the
+// last of the page's sheets; the four before it are linked from index.html.
 import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import "./shell/dialogs/builtins";

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "host/fake/fake_secret_store.h"
 #include "host/fake/fake_tray.h"
 #include "host/file_assets.h"
 #include "host/host.h"
@@ -148,6 +149,10 @@ class FakeApp : public App {
   FakeTray& fake_tray() { return tray_; }
   FakeShortcuts& fake_shortcuts() { return shortcuts_; }
   AssetScope& asset_scope() override { return assets_; }
+  SecretStore& secrets() override { return other_secrets_ ? *other_secrets_ : secrets_; }
+  FakeSecretStore& fake_secrets() { return secrets_; }
+  // Puts another keyring (a real one, in the keyring tests) in place of the in-memory one.
+  void use_secret_store(std::shared_ptr<SecretStore> store) { other_secrets_ = std::move(store); }
   std::string app_data_dir() const override { return app_data_dir_; }
   int run(RunCallback callback) override;
 
@@ -196,6 +201,8 @@ class FakeApp : public App {
   FakeTray tray_;
   FakeShortcuts shortcuts_;
   AssetScope assets_;
+  FakeSecretStore secrets_;
+  std::shared_ptr<SecretStore> other_secrets_;
   std::string app_data_dir_;
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::vector<std::unique_ptr<FakeWindow>> destroyed_;

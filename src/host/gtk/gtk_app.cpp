@@ -21,6 +21,7 @@
 #include "host/gtk/gtk_desktop.h"
 #include "host/gtk/gtk_file_assets.h"
 #include "host/gtk/gtk_tray.h"
+#include "host/gtk/secret_service_store.h"
 #include "host/runtime.h"
 
 namespace host::gtk {
@@ -270,6 +271,7 @@ class GtkAppImpl : public App {
                                this, nullptr);
 
     desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name, data_home() + "/Trash");
+    secrets_ = std::make_unique<SecretServiceStore>(context_.identifier);
     tray_ = make_tray();
     shortcuts_ = make_shortcuts();
     for (auto& plugin : builder_.plugins) {
@@ -439,6 +441,7 @@ class GtkAppImpl : public App {
   Tray& tray() override { return *tray_; }
   GlobalShortcuts& shortcuts() override { return *shortcuts_; }
   AssetScope& asset_scope() override { return assets_; }
+  SecretStore& secrets() override { return *secrets_; }
   std::string app_data_dir() const override { return app_data_dir_; }
 
   int run(RunCallback callback) override {
@@ -817,6 +820,7 @@ class GtkAppImpl : public App {
   std::unique_ptr<GtkDesktop> desktop_;
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
+  std::unique_ptr<SecretServiceStore> secrets_;
   AssetScope assets_;
   std::string app_data_dir_;
   std::string page_scripts_;

@@ -1,10 +1,11 @@
 // Browser-mode checks of the built page in a real engine (Debian's Chromium
-// through playwright-core): boot order and splash removal, the content
-// security policy refusing an injected inline script, untrusted names shown
-// as text, the saved interface language, and the icon font.
+// through playwright-core): the page document's head, boot order and splash
+// removal, the content security policy refusing an injected inline script,
+// untrusted names shown as text, the saved interface language, and the icon
+// font.
 // Usage: node tests/e2e/page/run.mjs [--no-build]   (exit code 0 on success)
 import { spawnSync } from "node:child_process";
-import { createReadStream, existsSync, statSync } from "node:fs";
+import { createReadStream, existsSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { dirname, extname, join, normalize, resolve, sep } from "node:path";
@@ -143,7 +144,42 @@ async function booted(page) {
   await page.waitForFunction(() => !document.getElementById("boot-splash"), null, { timeout: 15000 });
 }
 
+// The sheets of the head in their order: the action runner's, the shared
+// components', the editor library's, the slash menu's, then the main sheet.
+const HEAD_SHEETS = ["actionRunner", "components", "editorLibrary", "slashMenu", "index"];
+
 try {
+  await check("the page document's head: the policy first, the entry module by a relative address, then the five sheets in order", async () => {
+    const html = readFileSync(join(dist, "index.html"), "utf8");
+    const head = html.slice(html.indexOf("<head>"), html.indexOf("</head>"));
+    const tags = [...head.matchAll(/<(meta|link|script|title|style)\b[^>]*>/g)].map((m) => m[0]);
+    assert(/http-equiv="Content-Security-Policy"/.test(tags[0] ?? ""), `first tag ${tags[0]}`);
+    const scriptAt = tags.findIndex((t) => t.startsWith("<script"));
+    assert(/type="module"/.test(tags[scriptAt]) && /src="\.\/assets\/index-[^"]+\.js"/.test(tags[scriptAt]), `entry ${tags[scriptAt]}`);
+    const sheetTags = tags.map((t, i) => ({ t, i })).filter(({ t }) => /rel="stylesheet"/.test(t));
+    const names = sheetTags.map(({ t }) => t.match(/href="\.\/assets\/([A-Za-z]+)-[^"]+\.css"/)?.[1] ?? t);
+    assert(JSON.stringify(names) === JSON.stringify(HEAD_SHEETS), `sheets ${JSON.stringify(names)}`);
+    assert(sheetTags.every(({ i }) => i > scriptAt), "a sheet stands before the entry module");
+    assert(!/(src|href)="\/assets\//.test(head), "an absolute asset address in the head");
+
+    // In the engine the sheets load in that order (sheets of modules loaded later follow them), and each but the slash menu's slot holds rules.
+    const { page, context, consoleLines } = await openPage();
+    await page.goto(base);
+    await booted(page);
+    const loaded = await page.evaluate(
+      (count) =>
+        [...document.styleSheets]
+          .filter((s) => s.href)
+          .slice(0, count)
+          .map((s) => ({ name: new URL(s.href).pathname.split("/").pop().split("-")[0], rules: s.cssRules.length })),
+      HEAD_SHEETS.length,
+    );
+    assert(JSON.stringify(loaded.map((s) => s.name)) === JSON.stringify(HEAD_SHEETS), `loaded ${JSON.stringify(loaded)}`);
+    assert(loaded.filter((s) => s.name !== "slashMenu").every((s) => s.rules > 0), `rules ${JSON.stringify(loaded)}`);
+    assert(!consoleLines.some((l) => l.startsWith("pageerror")), consoleLines.join("\n"));
+    await context.close();
+  });
+
   await check("plain browser: the page boots, mounts, then removes the splash, without errors", async () => {
     const { page, context, consoleLines } = await openPage();
     await page.goto(base);

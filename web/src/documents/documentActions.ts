@@ -382,6 +382,9 @@ export function createDocumentActions(ctx: SessionContext) {
         if (entry && !entry.filePath) await store.removeFromList([id]);
         drafts.dropDraft(id);
         registry.sealDocument(id);
+        // The recovery file forgets the discarded text before the tab is gone:
+        // a document opened again at once restores its draft from that file.
+        await deps.mirror.flushMirror().catch((e: unknown) => console.warn("[sessionRuntime] 丢弃后写草稿镜像失败:", id, e));
       }
       marks.saveStatus.drop(id);
     };

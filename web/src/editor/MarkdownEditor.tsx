@@ -11,18 +11,17 @@ import { reloadPage } from "../shell/platform/reload";
 import { createEditorSession, type EditorSession } from "./editorSession";
 import { EditorManager } from "./editorManager";
 import { createEditorRuntime, documentTitle, exportMarkdownAs, notifyEditor, previousVersionOf, sessionPreferences } from "./editorRuntime";
+import { registerEditorOverlays } from "./overlays/editorOverlays";
+import { EditorOverlays } from "./overlays/EditorOverlays";
 import { isSaveShortcut } from "./saveShortcut";
 import { editorCommandHooks, followSelectionState } from "./useEditorCommands";
-import { BlockHandle } from "./blocks/BlockHandle";
-import { LinkTooltip } from "./links/LinkTooltip";
 import { setReferenceBasePathSource } from "./links/openLink";
-import { EditorOverlays, registerEditorOverlay } from "./overlays";
 import "./editor.css";
 
-registerEditorOverlay("link-tooltip", LinkTooltip);
-registerEditorOverlay("block-handle", BlockHandle);
-
 export type { MarkdownEditorProps };
+
+// The overlays of the editor's plugins, mounted with every editor.
+registerEditorOverlays();
 
 export function MarkdownEditor({ docId, initialContent, contentRevisions, editorRebuildToken, onContentChange }: MarkdownEditorProps) {
   const { t } = useTranslation("editor");
@@ -181,7 +180,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
         data-editor-commands="true"
         aria-placeholder={t("core.placeholder")}
       />
-      {session ? <EditorOverlays view={session.view} /> : null}
+      {session ? <EditorOverlays /> : null}
     </section>
   );
 }

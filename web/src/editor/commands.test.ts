@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "./editorSession";
 import { computeSelectionState } from "./selectionState";
-import { press, sessionWith, type } from "./testSession";
+import { press, selectText, sessionWith, type } from "./testSession";
 
 let session: EditorSession | null = null;
 afterEach(() => {
@@ -15,15 +15,7 @@ afterEach(() => {
 /** A session with `text` selected (or, for an empty selection, the cursor after it). */
 async function selecting(markdown: string, text: string, empty = false): Promise<EditorSession> {
   session = await sessionWith(markdown);
-  const { doc } = session.view.state;
-  let from = -1;
-  doc.descendants((node, p) => {
-    if (from < 0 && node.isText && node.text!.includes(text)) from = p + node.text!.indexOf(text);
-    return from < 0;
-  });
-  if (from < 0) throw new Error(`no ${text}`);
-  const sel = empty ? TextSelection.create(doc, from + text.length) : TextSelection.create(doc, from, from + text.length);
-  session.view.dispatch(session.view.state.tr.setSelection(sel));
+  selectText(session.view, text, empty);
   return session;
 }
 

@@ -48,6 +48,14 @@ export function inTable(state: EditorState): boolean {
   return Boolean(table && findAncestor(state.selection.$from, (n) => n.type === table));
 }
 
+/** Whether the cursor stands in code: a code block, or text with the code mark. */
+export function cursorInCode(state: EditorState): boolean {
+  const { $from } = state.selection;
+  if ($from.parent.type.spec.code) return true;
+  const code = state.schema.marks.code;
+  return !!code && !!code.isInSet(state.storedMarks ?? $from.marks());
+}
+
 // ---------------------------------------------------------------- marks
 
 function toggleSupSub(self: "sup" | "sub"): Command {

@@ -1,7 +1,7 @@
-// The editor plugins of a session: each one is the Markdown engine's part of
-// that plugin (its nodes, marks and syntax plugins) with the editing side
-// added (input rules, ProseMirror plugins). Features that are not built yet
-// have no entry.
+// The editor plugins of a session, in the manifest's order: each is the
+// Markdown engine's part of that plugin (its nodes, marks and syntax plugins)
+// with the editing side added (input rules, node views, ProseMirror plugins).
+// Manifest entries whose feature is not built yet have no record.
 import type { InputRule } from "prosemirror-inputrules";
 import type { Schema } from "prosemirror-model";
 import {
@@ -18,16 +18,62 @@ import {
   type MarkExtension,
 } from "../markdown";
 import type { NodeViewConstructor } from "prosemirror-view";
+import { alertEditorPlugin } from "./alerts/alertPlugin";
 import { doubleSpaceExitPlugin } from "./behaviours";
+import { withRichBlockEditing } from "./blocks";
 import { blockHandlePlugin } from "./blocks/blockHandle";
 import { dragMovePlugin } from "./blocks/dragMove";
 import { entryDropPlugin } from "./blocks/entryDrop";
 import { clipboardEditorPlugin } from "./clipboard/clipboardPlugins";
+import { emojiEditorPlugin } from "./emoji/emojiPlugin";
+import { findReplaceEditorPlugin } from "./findReplace/findReplacePlugin";
+import { footnoteEditorPlugin } from "./footnotes/footnotePlugin";
 import { linkTooltipEditorPlugin } from "./links/linkTooltip";
-import { withRichBlockEditing } from "./blocks";
 import { highlightRules, htmlTagRule, type RuleSource } from "./inputRules";
+import { outlineEditorPlugin } from "./outline/headingIndex";
+import { slashEditorPlugin } from "./slash/slashPlugin";
+import { tableEditorPlugin } from "./tables/tablePlugins";
+import { contextMenuEditorPlugin } from "./toolbar/contextMenuPlugin";
+import { selectionToolbarEditorPlugin } from "./toolbar/selectionToolbarPlugin";
+import { writingAidEditorPlugin } from "./writingAid/writingAidPlugin";
+import { aiEditorPlugin } from "../ai/editorPlugin";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
+
+/** The manifest's ids in order; `after` is kept from the engine's parts. */
+const MANIFEST_IDS = [
+  "supersub",
+  "emoji",
+  "highlight",
+  "toc",
+  "code-block",
+  "underline",
+  "kbd",
+  "slash-command",
+  "double-space-exit",
+  "table-ui",
+  "image",
+  "selection-toolbar",
+  "context-menu",
+  "link-tooltip",
+  "cursor",
+  "blockquote-alert",
+  "clipboard",
+  "footnote",
+  "math",
+  "mermaid",
+  "yaml-frontmatter",
+  "outline",
+  "find-replace",
+  "block-handle",
+  "drag-move",
+  "entry-drop",
+  "ai",
+  "writing-aid",
+] as const;
+
+/** The editing side of a manifest entry: given the engine's part (if any), the whole record. */
+type EditorSide = (part: EditorPlugin | undefined, source: RuleSource) => EditorPlugin;
 
 /** Mark input rules added to the engine's marks, by mark name. */
 function markRulesFor(source: RuleSource): Record<string, (schema: Schema) => InputRule[]> {
@@ -40,40 +86,51 @@ function markRulesFor(source: RuleSource): Record<string, (schema: Schema) => In
   };
 }
 
-function withMarkRules(plugin: EditorPlugin, rules: Record<string, (schema: Schema) => InputRule[]>): EditorPlugin {
+function withMarkRules(plugin: EditorPlugin, source: RuleSource): EditorPlugin {
+  const rules = markRulesFor(source);
   if (!plugin.marks) return plugin;
   const marks: MarkExtension[] = plugin.marks.map((m) => (rules[m.name] ? { ...m, inputRules: rules[m.name] } : m));
   return { ...plugin, marks };
 }
 
+const EDITOR_SIDES: Partial<Record<(typeof MANIFEST_IDS)[number], EditorSide>> = {
+  emoji: (part, source) => emojiEditorPlugin(part!, source),
+  "slash-command": () => slashEditorPlugin(),
+  "double-space-exit": () => ({ name: "double-space-exit-behavior", pmPlugins: [doubleSpaceExitPlugin()] }),
+  "table-ui": (part) => tableEditorPlugin(part!),
+  "selection-toolbar": () => selectionToolbarEditorPlugin(),
+  "context-menu": () => contextMenuEditorPlugin(),
+  "link-tooltip": () => linkTooltipEditorPlugin(),
+  clipboard: () => clipboardEditorPlugin(),
+  "block-handle": () => ({ name: "block-handle", pmPlugins: [blockHandlePlugin()] }),
+  "drag-move": () => ({ name: "drag-move", pmPlugins: [dragMovePlugin()] }),
+  "entry-drop": () => ({ name: "entry-drop", pmPlugins: [entryDropPlugin()] }),
+  "blockquote-alert": (part) => alertEditorPlugin(part!),
+  footnote: (part) => footnoteEditorPlugin(part!),
+  outline: () => outlineEditorPlugin(),
+  "find-replace": () => findReplaceEditorPlugin(),
+  ai: () => aiEditorPlugin(),
+  "writing-aid": () => writingAidEditorPlugin(),
+};
+
 /** The manifest of the editor plugins that exist, in their order. */
 export function editorManifest(source: RuleSource): ManifestEntry[] {
-  const rules = markRulesFor(source);
-  const entries: ManifestEntry[] = markdownPluginParts.map((part) => ({
-    id: part.id,
-    after: part.after,
-    create: () => withRichBlockEditing(part.id, withMarkRules(part.plugin, rules), source),
-  }));
-  const at = entries.findIndex((e) => e.id === "kbd") + 1;
-  entries.splice(at, 0, {
-    id: "double-space-exit",
-    create: () => ({ name: "double-space-exit-behavior", pmPlugins: [doubleSpaceExitPlugin()] }),
-  });
-  placeAfter(entries, "image", { id: "link-tooltip", create: linkTooltipEditorPlugin });
-  placeAfter(entries, "blockquote-alert", { id: "clipboard", create: clipboardEditorPlugin });
-  placeAfter(entries, "yaml-frontmatter", { id: "block-handle", create: () => ({ name: "block-handle", pmPlugins: [blockHandlePlugin()] }) });
-  placeAfter(entries, "block-handle", { id: "drag-move", create: () => ({ name: "drag-move", pmPlugins: [dragMovePlugin()] }) });
-  placeAfter(entries, "drag-move", { id: "entry-drop", create: () => ({ name: "entry-drop", pmPlugins: [entryDropPlugin()] }) });
+  const parts = new Map(markdownPluginParts.map((p) => [p.id, p] as const));
+  const entries: ManifestEntry[] = [];
+  for (const id of MANIFEST_IDS) {
+    const part = parts.get(id);
+    const side = EDITOR_SIDES[id];
+    if (!part && !side) continue;
+    entries.push({
+      id,
+      after: part?.after,
+      create: () => (side ? side(part?.plugin, source) : withRichBlockEditing(id, withMarkRules(part!.plugin, source), source)),
+    });
+  }
   return entries;
 }
 
-/** Puts an entry right after another (at the end when that one is missing). */
-function placeAfter(entries: ManifestEntry[], id: string, entry: ManifestEntry): void {
-  const at = entries.findIndex((e) => e.id === id);
-  entries.splice(at < 0 ? entries.length : at + 1, 0, entry);
-}
-
-/** Registers the editor plugins into the session's context and builds its schema. */
+/** Registers the editor plugins into the session's context and builds its schema (the editor registers their overlays). */
 export function installEditorPlugins(context: EditorContext, source: RuleSource): void {
   const quiet = console.info;
   console.info = () => {};

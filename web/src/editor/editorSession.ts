@@ -27,12 +27,15 @@ import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, w
 import { detectStyle } from "./clipboard/markdownStyle";
 import { createCommandSet } from "./commands";
 import { richBlockCommands } from "./blocks";
+import { autocompletePlugin } from "./completion/autocompletePlugin";
 import { installEditorPlugins, pluginInputRules, pluginNodeViews, pluginProseMirrorPlugins } from "./editorPlugins";
 import { htmlToDoc, htmlToSlice, sanitizeHtml } from "./ingestHtml";
 import { buildInputRules, type RuleSource } from "./inputRules";
 import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
+import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
+import { rememberSession } from "./viewSessions";
 
 export type SessionEvents = {
   docChanged: { markdown: string };
@@ -290,6 +293,7 @@ export class EditorSession {
       }
     });
     this.context.set(editorViewSlice, this);
+    rememberSession(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     timeStage("session.commands", () => {
       const commands = { ...createCommandSet(this.schema), ...richBlockCommands() };
@@ -314,6 +318,8 @@ export class EditorSession {
       dropCursor({ width: 2, color: "var(--color-primary, #5e81ac)" }),
       gapCursor(),
       this.monitor.plugin,
+      viewUpdateSignalPlugin(),
+      autocompletePlugin(),
       trailingParagraphPlugin(),
       autolinkDecorationPlugin(),
       taskListClickPlugin(),
@@ -415,6 +421,16 @@ export class EditorSession {
       if (result.degraded) this.callSafely("onSerializeFallback", () => this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error));
       return result.markdown;
     });
+  }
+
+  /** The Markdown of a document other than the shown one (a copied table, a selection), written normalised. */
+  writeDetached(doc: Node): WriteResult {
+    return serializeDocumentResult(doc, {}, undefined, this.context, null);
+  }
+
+  /** Parses Markdown with the session's schema and plugins without touching the document (a paste). */
+  parseDetached(text: string): Promise<ParseResult> {
+    return this.parse(text);
   }
 
   /** The document the text last emitted (or loaded) was written from, when it is still the shown one. */

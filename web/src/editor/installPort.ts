@@ -1,5 +1,6 @@
 // Puts the editor behind the shell's editor port: the manager, the editor
-// component, and the parse worker the entry script handed over.
+// component and its toolbar, source view, side panels and commands, and the
+// parse worker the entry script handed over.
 import { translate } from "../i18n";
 import { configureParserWorker } from "../markdown";
 import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
@@ -16,6 +17,8 @@ import { insertDefaultMermaidBlock } from "./diagram/plugin";
 import { insertEmptyMathBlock } from "./math/plugin";
 import { setLinkDefaultText } from "./commands";
 import { EditorManager } from "./editorManager";
+import { openFindReplace, setFindReplaceMode } from "./findReplace/findReplacePlugin";
+import { insertFootnoteReference, toggleLinkFootnotes } from "./footnotes/footnoteCommands";
 import { MarkdownEditor } from "./MarkdownEditor";
 import { activeDocumentDir, installReferenceHandlers, setReferenceBasePath, setReferenceHandlers } from "./links/openLink";
 import { setLinkTooltipDefaultText } from "./links/linkTooltip";
@@ -29,6 +32,11 @@ import {
   pasteMarkdown,
 } from "./clipboard/clipboard";
 import { probeDropPaths } from "./dropPathProbe";
+import { installAiPort } from "../ai/editorPlugin";
+import { WritingAidPanel } from "./writingAid/WritingAidPanel";
+import "./writingAid/writingAid.css";
+import { insertTable } from "./tables/tableCommands";
+import { Toolbar } from "./toolbar/Toolbar";
 
 let workerConfigured = false;
 
@@ -55,7 +63,9 @@ export function installEditorPort(): () => void {
     insertEmptyMathBlock,
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
+    WritingAidPanel,
   });
+  const removeAi = installAiPort();
   const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
@@ -73,9 +83,20 @@ export function installEditorPort(): () => void {
     pasteClipboardText,
     pasteMarkdown,
     probeDropPaths,
+    Toolbar,
+    loadMarkdownSourceView: () => import("./sourceView/MarkdownSourceView"),
+    openFindReplace: (query) => void openFindReplace(query),
+    setFindReplaceMode: (on) => void setFindReplaceMode(on),
+    insertTable: (view, rows, columns) => insertTable(view, rows, columns),
+    toggleLinkFootnotes: (view) => void toggleLinkFootnotes(view),
+    insertFootnoteReference: (view) => void insertFootnoteReference(view),
+    loadOutlinePanel: () => import("./outline/OutlinePanel"),
+    loadMarkdownCheatsheet: () => import("./shortcuts/MarkdownCheatsheet"),
+    loadCheatsheetShortcuts: () => import("./shortcuts/CheatsheetShortcuts"),
   });
   return () => {
     removeEditor();
+    removeAi();
     removeMedia();
   };
 }

@@ -52,3 +52,16 @@ export function press(view: EditorView, chord: string): boolean {
   });
   return view.someProp("handleKeyDown", (f) => f(view, event)) ?? false;
 }
+
+/** Selects the first text holding `text` (with `collapse`, puts the cursor right after it). */
+export function selectText(view: EditorView, text: string, collapse = false): void {
+  const { doc } = view.state;
+  let from = -1;
+  doc.descendants((node, p) => {
+    if (from < 0 && node.isText && node.text!.includes(text)) from = p + node.text!.indexOf(text);
+    return from < 0;
+  });
+  if (from < 0) throw new Error(`no text ${text}`);
+  const to = from + text.length;
+  view.dispatch(view.state.tr.setSelection(collapse ? TextSelection.create(doc, to) : TextSelection.create(doc, from, to)));
+}

@@ -42,8 +42,9 @@ declare global {
 }
 
 /**
- * Until the application menu offers every export, a page driven by WebDriver
- * (and only such a page) reaches them, and the extraction itself, here.
+ * A page driven by WebDriver (and only such a page) reaches the exports, the
+ * extraction itself and the paper page here: the engine tests check the
+ * extraction's output and the benchmark times each export without a menu.
  */
 function installAutomation(): void {
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;

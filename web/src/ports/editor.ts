@@ -53,11 +53,16 @@ export interface MarkdownEditorProps {
 
 export interface ToolbarProps {
   visible: boolean;
-  documentTitle: string;
-  documentId: string | null;
+  documentTitle?: string;
+  documentId?: string | null;
   documentCreatedAt?: number;
-  getDocumentUpdatedAt(): number | undefined;
-  onCloseDocument(): void;
+  getDocumentUpdatedAt?: () => number | undefined;
+  onCloseDocument?: () => void;
+}
+
+export interface MarkdownSourceViewProps {
+  docId: string;
+  onClose(): void;
 }
 
 export type FileKind = "document" | "image" | "video" | "audio";
@@ -88,8 +93,20 @@ export interface EditorPort {
   editorManager: EditorManager;
   /** The document area's editor; null until the editor module is installed. */
   MarkdownEditor: ComponentType<MarkdownEditorProps> | null;
+  /** The toolbar over the document; while mounted it keeps `--app-toolbar-offset` at its height + 16 px. */
   Toolbar: ComponentType<ToolbarProps> | null;
-  loadMarkdownSourceView(): Promise<{ MarkdownSourceView: ComponentType<{ docId: string; onClose(): void }> }>;
+  /** The shown document's Markdown, read-only, with line numbers. */
+  loadMarkdownSourceView(): Promise<{ MarkdownSourceView: ComponentType<MarkdownSourceViewProps> }>;
+  /** Opens the find bar of the shown editor; without a query a non-blank selection becomes it. */
+  openFindReplace(query?: string): void;
+  /** Shows or hides the find bar's replace row. */
+  setFindReplaceMode(on: boolean): void;
+  /** Inserts a table at the selection; false without a view or when it could not be inserted. */
+  insertTable(view: EditorView | null, rows?: number, columns?: number): boolean;
+  /** Removes the footnotes after links when any link carries one, else adds one after every link. */
+  toggleLinkFootnotes(view: EditorView | null): void;
+  /** Inserts a footnote reference with a new number at the selection and opens its bubble. */
+  insertFootnoteReference(view: EditorView | null): void;
   loadOutlinePanel(): Promise<{ OutlinePanel: ComponentType<{ active: boolean }> }>;
   loadMarkdownCheatsheet(): Promise<{ default: ComponentType }>;
   loadCheatsheetShortcuts(): Promise<{ default: ComponentType }>;
@@ -108,7 +125,8 @@ export interface EditorPort {
   /** False for an empty selection; otherwise starts the copy and answers true. */
   copyMarkdownOfSelection(view: EditorView): boolean;
   copyPlainTextOfSelection(view: EditorView): boolean;
-  copyToClipboardAction(options: { label: string; doneTitle: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<void>;
+  /** Copies as the window's one action with a notice; answers whether it was copied. */
+  copyToClipboardAction(options: { label: string; doneTitle: string; doneDescription?: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<boolean>;
   pasteClipboardText(view: EditorView, text: string): void;
   pasteMarkdown(view: EditorView, text: string): Promise<void>;
   /** The file-system paths of files dropped on the page; null when none can be had. */
@@ -156,6 +174,11 @@ export const editorPort = createPort<EditorPort>("editor", {
   MarkdownEditor: null,
   Toolbar: null,
   loadMarkdownSourceView: () => Promise.reject(notInstalled("editor", "MarkdownSourceView")),
+  openFindReplace: () => undefined,
+  setFindReplaceMode: () => undefined,
+  insertTable: () => false,
+  toggleLinkFootnotes: () => undefined,
+  insertFootnoteReference: () => undefined,
   loadOutlinePanel: () => Promise.reject(notInstalled("editor", "OutlinePanel")),
   loadMarkdownCheatsheet: () => Promise.reject(notInstalled("editor", "MarkdownCheatsheet")),
   loadCheatsheetShortcuts: () => Promise.reject(notInstalled("editor", "CheatsheetShortcuts")),

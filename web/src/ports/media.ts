@@ -1,7 +1,7 @@
 // What the shell uses of rich content and media.
 import type { ComponentType } from "react";
-import type { Selection } from "prosemirror-state";
-import type { Command } from "prosemirror-state";
+import type { Command, Selection } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
 import { openLocalPath, revealInFolder } from "../bridge/commands";
 import { createPort } from "./port";
 
@@ -22,6 +22,8 @@ export interface MediaPort {
   insertDefaultMermaidBlock: Command;
   /** Called by the window's document hook with the shown document's text and id. */
   useFrontmatterPresence(text: string | null | undefined, docId: string | null | undefined): void;
+  /** Remembers the cursor as the insertion point and opens the insert-image dialog; false until that dialog exists. */
+  openImageInsertDialog(view: EditorView): boolean | void;
 }
 
 export const mediaPort = createPort<MediaPort>("media", {
@@ -38,4 +40,5 @@ export const mediaPort = createPort<MediaPort>("media", {
   insertEmptyMathBlock: () => false,
   insertDefaultMermaidBlock: () => false,
   useFrontmatterPresence: () => undefined,
+  openImageInsertDialog: () => false,
 });

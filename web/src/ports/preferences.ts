@@ -92,6 +92,8 @@ export interface PreferencesPort {
   MainViewHost: ComponentType<{ view: string; editor: ReactNode }> | null;
   /** The drawers of the extension surfaces. */
   DrawerHost: ComponentType | null;
+  /** The widgets extensions registered for a slot ("statusBar"). */
+  SlotWidgets: ComponentType<{ slot: string }> | null;
 }
 
 const memoryRecord = createObservable<PreferenceRecord>({
@@ -197,4 +199,5 @@ export const preferencesPort = createPort<PreferencesPort>("preferences", {
   MainViewStore: createObservable("editor"),
   MainViewHost: null,
   DrawerHost: null,
+  SlotWidgets: null,
 });

@@ -65,6 +65,24 @@ export interface WorkspacePaneProps {
   onSearchInFolder?(path: string, generation: number): void;
 }
 
+/** What the window's frame hands the workspace tab beside what the workspace provides itself. */
+export type WorkspaceTabActions = Pick<
+  WorkspacePaneProps,
+  "onOpenImage" | "onOpenMedia" | "onInsertEntry" | "onCopyReference" | "onCloseDocument" | "onToggleSourceView" | "onExportMarkdown" | "onExportHtml"
+> & {
+  /** A folder's search was asked for and stored for the search panel: the frame shows that panel. */
+  onSearchInFolder?(scope: string, generation: number): void;
+  /** The path the tree marks as open: the active resource's, else the active document's file; absent leaves it to the workspace. */
+  activePath?: string | null;
+};
+
+/** The workspace tab as the frame mounts it. */
+export interface WorkspaceTabProps {
+  active: boolean;
+  reveal: { path: string; nonce: number } | null;
+  actions?: WorkspaceTabActions;
+}
+
 export interface OpenFileText {
   path: string;
   name: string;

@@ -1,10 +1,14 @@
-// The AI and WeChat tabs: the rows that are plain preferences. Choosing a
-// provider, keys and secrets in the system's credential store, and the
-// connection tests arrive with the assistant and the publishing client.
+// The AI and WeChat tabs. The AI tab's service rows (provider, model, the
+// key in the desktop's keyring, the connection test, custom endpoints) and
+// its actions (the user's own, overrides of the built-in prompts) are the
+// assistant's own sections; the WeChat secret and its test arrive with
+// the publishing client.
 import { Alert, Input, InputNumber, Select, Switch } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { getLanguage, LANGUAGE_NATIVE_NAMES, SUPPORTED_LANGUAGES } from "../i18n";
+import { AiActionSettings } from "./AiActionSettings";
+import { AiProviderSettings } from "./AiProviderSettings";
 import { SettingRow, SettingsHeading } from "./SettingRow";
 import { useRecordPreference } from "./usePreference";
 
@@ -46,6 +50,7 @@ export function AiSettingsTab() {
       {ai.enabled ? (
         <>
           {!ai.providerId ? <Alert type="info" showIcon message={t("settings.ai.providerRequired")} /> : null}
+          <AiProviderSettings ai={ai} write={write} />
           <SettingRow label={t("settings.ai.globalPrompt")} hint={t("settings.ai.baseSystemHint")}>
             <Select
               size="small"
@@ -101,6 +106,7 @@ export function AiSettingsTab() {
               onChange={(v) => write({ temperature: typeof v === "number" && Number.isFinite(v) ? v : DEFAULT_TEMPERATURE })}
             />
           </SettingRow>
+          <AiActionSettings ai={ai} write={write} />
         </>
       ) : null}
     </div>

@@ -2,7 +2,6 @@
 // behind the shell's preferences port, and starts relaying template changes
 // from other windows. Operations other modules installed stay in place.
 import { preferencesPort, type PreferencesPort } from "../ports/preferences";
-import { installAutomationHooks } from "./automationHooks";
 import { ContentStyleInjector, PageBackgroundInjector, ThemeColorVariables, useContentTemplateBootstrap, useContentTemplateSync } from "./contentRuntime";
 import { ThemeFloatButtons } from "./sider/ThemeFloatButtons";
 import { startTemplateRelay } from "./templateChannel";
@@ -12,7 +11,6 @@ import { UiThemeProvider, useUiTheme } from "./UiThemeProvider";
 
 export function installThemesPort(): () => void {
   startTemplateRelay();
-  installAutomationHooks();
   const open = () => void openThemeDesigner();
   const mine: Partial<PreferencesPort> = {
     UiThemeProvider,

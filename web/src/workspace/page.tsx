@@ -1,12 +1,12 @@
 // The workspace as the page's frame takes it: the operations of the
 // workspace port, and the two left-panel tabs and the quick-open host wired
-// to this window's documents for a frame that hosts them as they are. The
-// port is installed when this module loads.
+// to this window's documents, the workspace tab also to the actions the frame
+// hands it. The port is installed when this module loads.
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { useDrafts } from "../documents/draftMap";
 import { documentStore } from "../documents/library";
 import { documentsPort } from "../ports/documents";
-import { workspacePort } from "../ports/workspace";
+import { workspacePort, type WorkspaceTabProps } from "../ports/workspace";
 import {
   createOpenFileSearchReplace,
   entries,
@@ -81,25 +81,26 @@ function useDraftPaths(): ReadonlySet<string> {
   return paths;
 }
 
-export function WorkspaceTab({ active, reveal }: { active: boolean; reveal?: unknown }) {
+export function WorkspaceTab({ active, reveal, actions }: WorkspaceTabProps) {
   const activeFilePath = useActiveFilePath();
   const draftPaths = useDraftPaths();
   useEffect(() => {
     if (active) void lifecycle.restoreLastWorkspace();
   }, [active]);
-  const revealPath =
-    reveal && typeof reveal === "object" && typeof (reveal as { path?: unknown }).path === "string"
-      ? (reveal as { path: string; nonce: number })
-      : null;
+  const { activePath, onSearchInFolder, ...frameActions } = actions ?? {};
   return (
     <WorkspacePane
+      {...frameActions}
       active={active}
-      activeFilePath={activeFilePath}
-      revealPath={revealPath}
+      activeFilePath={activePath !== undefined ? activePath : activeFilePath}
+      revealPath={reveal}
       onOpenFile={openFile}
       isEditingPath={(path) => path === activeFilePath || draftPaths.has(path)}
       isDirtyPath={(path) => draftPaths.has(path)}
-      onSearchInFolder={(scope, generation) => searchRequest.set({ scope, generation })}
+      onSearchInFolder={(scope, generation) => {
+        searchRequest.set({ scope, generation });
+        onSearchInFolder?.(scope, generation);
+      }}
     />
   );
 }

@@ -12,7 +12,7 @@ import { Icons } from "../../shell/chrome/Icons";
 import { OverlayGroup } from "../../shell/overlays/overlayStack";
 import { useOverlay } from "../../shell/overlays/useOverlay";
 import { copyMarkdownOfSelection } from "../clipboard/clipboard";
-import type { EditorOverlayProps } from "../overlays";
+import type { EditorOverlayProps } from "../overlays/overlayRegistry";
 import {
   canMoveBlock,
   convertBlock,

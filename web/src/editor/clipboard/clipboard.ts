@@ -135,14 +135,22 @@ export async function writeClipboardImage(png: Blob): Promise<boolean> {
   }
 }
 
-/** Copies what `payload` gives as the window's one action, with a success or failure notice. */
-export async function copyToClipboardAction(options: { label: string; doneTitle: string; payload: () => Promise<CopyPayload> | CopyPayload }): Promise<void> {
+/** Copies what `payload` gives as the window's one action, with a success or failure notice; answers whether it was copied. */
+export async function copyToClipboardAction(options: {
+  label: string;
+  doneTitle: string;
+  doneDescription?: string;
+  payload: () => Promise<CopyPayload> | CopyPayload;
+}): Promise<boolean> {
   const failed = { level: "warning" as const, title: translate("editor:clipboard.copyFailed") };
-  await runExclusive({ label: options.label, onThrow: () => failed }, async () => {
+  const result = await runExclusive({ label: options.label, onThrow: () => failed }, async () => {
     const payload = await options.payload();
     const done = await writeClipboard(payload.text, payload.html);
-    return done ? { status: "done", notice: { level: "success", title: options.doneTitle } } : { status: "failed", notice: failed };
+    return done
+      ? { status: "done", notice: { level: "success", title: options.doneTitle, description: options.doneDescription ?? null } }
+      : { status: "failed", notice: failed };
   });
+  return result !== "refused" && result.status === "done";
 }
 
 function copySelectionAs(view: EditorView, format: CopyFormat): boolean {

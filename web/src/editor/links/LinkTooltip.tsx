@@ -11,7 +11,7 @@ import { OverlayGroup } from "../../shell/overlays/overlayStack";
 import { useOverlay } from "../../shell/overlays/useOverlay";
 import { Z_INDEX_BUBBLE } from "../../shell/overlays/zIndex";
 import { copyToClipboardAction } from "../clipboard/clipboard";
-import type { EditorOverlayProps } from "../overlays";
+import type { EditorOverlayProps } from "../overlays/overlayRegistry";
 import { linkTooltipOf, type LinkTooltipState } from "./linkTooltip";
 
 const WIDTH = 340;

@@ -1,6 +1,6 @@
 import type { ComponentType, ReactNode } from "react";
 import { createRegistry } from "../../base/registry";
-import { workspaceDialogs, workspaceSiderPanels } from "../../workspace/registrations";
+import { workspaceDialogs } from "../../workspace/registrations";
 
 export interface DialogRegistration {
   key: string;
@@ -34,6 +34,5 @@ export const listSiderPanels = siderPanelRegistry.list;
 export const getSiderPanels = siderPanelRegistry.get;
 export const subscribeSiderPanels = siderPanelRegistry.subscribe;
 
-// The workspace's left-panel tabs ("workspace", "search") and its quick-open host.
-for (const panel of workspaceSiderPanels) registerSiderPanel(panel);
+// The workspace's quick-open host.
 for (const dialog of workspaceDialogs) registerDialog(dialog);

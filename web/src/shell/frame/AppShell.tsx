@@ -18,10 +18,11 @@ import { editorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { WELCOME_GUIDE } from "../../ports/identity";
 import { mediaPort } from "../../ports/media";
+import { menuActionsPort } from "../../ports/menuActions";
 import { preferencesPort } from "../../ports/preferences";
 import { quitPort } from "../../ports/quit";
-import { workspacePort } from "../../ports/workspace";
-import { showNotice } from "../actions";
+import { workspacePort, type WorkspaceTabActions } from "../../ports/workspace";
+import { NOTICE_KEY_REVEAL, showNotice } from "../actions";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { SiderEdgeToggle } from "../chrome/SiderEdgeToggle";
 import { SiderTabs } from "../chrome/SiderTabs";
@@ -29,8 +30,9 @@ import { WaitingBlock, WaitingNote } from "../chrome/Waiting";
 import { DialogHost } from "../dialogs/DialogHost";
 import { DialogPreloader } from "../dialogs/builtins";
 import { getSiderPanels, subscribeSiderPanels } from "../dialogs/registries";
+import { openAbout, openSettings } from "../dialogs/stores";
 import { overlayStack, setEscapeFallback } from "../overlays/overlayStack";
-import { isDesktopRealFileMode } from "../platform/featurePolicy";
+import { isDesktopRealFileMode, isFeatureEnabled } from "../platform/featurePolicy";
 import { fullscreen, useFullscreen, useFullscreenFollow } from "../platform/fullscreen";
 import { reloadPage } from "../platform/reload";
 import { setWindowTheme, setWindowTitle } from "../platform/windowAppearance";
@@ -44,25 +46,65 @@ import { deriveMainViewStage, resourcePathOfKey, stageFlags, toggleSourceView, w
 import { createImageStageStore, createOpenMediaStore } from "./mediaStores";
 import { MediaWindows } from "./MediaWindows";
 import { listenInOrder } from "./nativeEvents";
-import { collapsesAtBreakpoint, effectiveRightTab, groupOfTab, groupTabs, isRightPanelShown, RIGHT_SIDER_WIDTH, SIDER_WIDTH, type LeftTab } from "./panelState";
+import { collapsesAtBreakpoint, effectiveRightTab, groupOfTab, groupTabs, isRightPanelShown, RIGHT_SIDER_WIDTH, SIDER_WIDTH, type ActivityGroupId, type LeftTab } from "./panelState";
 import { createPageRefresh, flushOrNotify, type DraftMirrorDeps } from "./pageRefresh";
 import { PopupScope } from "./PopupScope";
 import { useResizableSider } from "./resizableSider";
 import { createResourceActions } from "./resourceTabs";
-import { StatusBarRegion } from "./StatusBarRegion";
+import { StatusBar } from "./StatusBar";
+import { ActivityBar } from "./ActivityBar";
 import { FrameHeader } from "./SiteHeader";
-import { useAppMenu } from "./appMenu";
+import { useAppMenu, type MenuServices } from "./appMenu";
+import { createMenuActions, replaceEditorText } from "./menuActions";
+import { createRevealRequests, followActivation, groupActivationTab, revealDocument, revealResource, type WorkspaceView } from "./revealActions";
 import { leftPanelItems } from "./leftPanel";
 import { RecoveredDrafts } from "./RecoveredDrafts";
 import { diskAlerts, offerRecoveredDrafts, recoveredDrafts, restoreRecoveredDraft, tabClose, windowSession } from "./windowDocuments";
 import { escapeRestoresDockedMedia, installContextMenuGuard, installFileDropGuard, installWindowKeys, isEditableFocus, isModalOpen } from "./windowGuards";
+import { frameText } from "./texts";
 import "./frame.css";
 
 const EditorSiderLazy = lazyWithPreload<EditorSiderProps>(() => import("./EditorSider").then((m) => ({ default: m.EditorSider })));
 
-/** Both stores live for the life of the page. */
+/** The stores live for the life of the page. */
 const imageStage = createImageStageStore();
 const openMedia = createOpenMediaStore();
+const revealRequests = createRevealRequests();
+
+/** The editing commands of the menu, the toolbar and the editor's context menu, over the ports current at each call. */
+const menuActions = createMenuActions({
+  manager: () => editorPort().editorManager,
+  editor: editorPort,
+  media: mediaPort,
+  exports: exportPublishPort,
+  readClipboard: () => navigator.clipboard.readText(),
+  text: (key, vars) => frameText(translate, key, vars),
+});
+
+const menuServices: MenuServices = {
+  actions: menuActions,
+  openSettings: () => openSettings(),
+  openAbout,
+  openThemeDesigner: () => preferencesPort().openThemeDesigner(),
+  toggleWritingAidFlag: (flag) => preferencesPort().toggleWritingAidFlag(flag),
+};
+
+const workspaceView: WorkspaceView = {
+  isOpen() {
+    const { lease, roots } = workspacePort().WorkspaceStore.get();
+    return lease !== null && roots.length > 0;
+  },
+  isInTree: (path) => workspacePort().isInWorkspaceTree(path),
+  rootOf: (path) => workspacePort().findWorkspaceRoot(path),
+};
+
+/** Inserts a workspace entry as a reference at the editor's cursor, or says why it cannot. */
+async function insertEntry(path: string): Promise<void> {
+  const outcome = await menuActions.insertPathReference(path);
+  if (outcome === "inserted") return;
+  const title = translate(outcome === "frontmatter" ? "shell:workspace.insertFrontmatter" : "shell:workspace.insertNoDoc");
+  showNotice({ level: "warning", title }, NOTICE_KEY_REVEAL);
+}
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
 
@@ -100,7 +142,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const { isDark, toggleTheme } = preferencesPort().useUiTheme();
   const mainViewStore = preferencesPort().MainViewStore;
   const mainView = useObservable(mainViewStore);
-  const { toggleFullscreen, enterFullscreen, exitFullscreen } = useFullscreen();
+  const { isFullscreen, toggleFullscreen, enterFullscreen, exitFullscreen } = useFullscreen();
   useFullscreenFollow(layout.zenMode && layout.zenPreferences.fullscreen === true, enterFullscreen, exitFullscreen);
   useObservable(imageStage);
   const mediaEntries = useObservable(openMedia);
@@ -113,6 +155,11 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
 
   const sessionRef = useRef(session);
   sessionRef.current = session;
+  const layoutRef = useRef(layout);
+  layoutRef.current = layout;
+  const reveal = useObservable(revealRequests);
+
+  useEffect(() => menuActionsPort.install(menuActions), []);
 
   const activeKey = session.workset.activeKey;
   const activeResourcePath = resourcePathOfKey(activeKey);
@@ -301,7 +348,26 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
 
   const activeDocId = activeResourcePath === null ? session.activeDocId : null;
   const toggleSource = () => setSourceViewDocId((current) => toggleSourceView(current, activeDocId));
-  const views = useDocumentViews(session, resources, toggleSource);
+
+  const revealDeps = () => ({
+    requests: revealRequests,
+    workspace: workspaceView,
+    documentOf: (id: string) => sessionRef.current.documents.find((d) => d.id === id),
+    showLeftTab: layoutRef.current.showLeftTab,
+    warnUnavailable: () => void pageMessage.warning(translate("documents:tabRevealUnavailable")),
+  });
+  const views = useDocumentViews(session, resources, toggleSource, {
+    afterActivation: (id) =>
+      followActivation({ ...revealDeps(), leftPanelVisible: () => layoutRef.current.visibility.leftSider, setLeftTab: layoutRef.current.setLeftTab }, id),
+    revealInPanel: (key) => {
+      const path = resourcePathOfKey(key);
+      if (path !== null) revealResource(revealDeps(), path);
+      else revealDocument(revealDeps(), key);
+    },
+    copyReferences: menuActions.copyPathReferences,
+  });
+  const activateGroup = (group: ActivityGroupId) =>
+    layout.showLeftTab(groupActivationTab(group, layout.rememberedLeftTab, workspaceView, activeResourcePath === null ? activeDoc?.filePath : null));
 
   const loadSampleDocument = useCallback(() => {
     modal.confirm({
@@ -309,9 +375,10 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
       content: translate("layout:toolbar.loadDemoConfirmContent"),
       okText: translate("layout:toolbar.loadDemoOk"),
       cancelText: translate("common:cancel"),
+      // One undo step: Undo right after brings the replaced text back.
       onOk: () => {
         const manager = editorPort().editorManager;
-        if (manager.getInstance()) return manager.setMarkdown(WELCOME_GUIDE.markdown);
+        if (manager.getInstance()) return replaceEditorText(manager, WELCOME_GUIDE.markdown);
       },
     });
   }, [modal]);
@@ -332,13 +399,13 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     importDocument: () => void session.importDocument().catch(() => undefined),
     exportMarkdown: () => void session.exportDocument(),
     exportHtml: () => void exportPublishPort().exportSingleHtml(),
-    exportPdf: () => undefined,
-    exportPdfPlain: () => undefined,
+    exportPdf: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("user")),
+    exportPdfPlain: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("blank")),
     view,
     toggleMarkdownSource: toggleSource,
     toggleFullscreen: () => void toggleFullscreen(),
     loadSampleDocument,
-  });
+  }, menuServices);
 
   const contextMenu = {
     view,
@@ -388,7 +455,19 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const { QuitDialogs } = quitPort();
   const { QuickOpen, DocumentList } = { QuickOpen: workspacePort().QuickOpen, DocumentList: docs.DocumentList };
 
-  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, DocumentList, views.documentList);
+  const workspaceActions: WorkspaceTabActions = {
+    activePath: activeResourcePath ?? activeDoc?.filePath ?? null,
+    onOpenImage: (path, siblings, options) => void resources.openImage(path, siblings, options),
+    onOpenMedia: (path) => resources.openMedia(path),
+    onInsertEntry: (path) => void insertEntry(path),
+    onCopyReference: menuActions.copyPathReferences,
+    onCloseDocument: views.closeActive,
+    onToggleSourceView: toggleSource,
+    onExportMarkdown: (path) => void exportPublishPort().exportWorkspaceMarkdown(path),
+    onExportHtml: (path) => void exportPublishPort().exportWorkspaceHtml(path),
+    onSearchInFolder: () => layout.showLeftTab("search"),
+  };
+  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, { DocumentList, documentList: views.documentList, workspace: workspaceActions }, reveal);
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);
@@ -421,6 +500,9 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
         {!visibility.leftSider ? <SiderEdgeToggle collapsed position="left" onToggle={layout.toggleCollapsed} /> : null}
         <PopupScope>
           <div className="app-shell-column app-shell-column--left" style={{ zIndex: 850 }}>
+            {visibility.leftSider ? (
+              <ActivityBar leftTab={layout.leftTab} onActivateGroup={activateGroup} onToggleCollapsed={layout.toggleCollapsed} onRecordTrigger={layout.setTriggerElement} />
+            ) : null}
             <div style={{ position: "relative", height: "100%" }}>
               <Layout.Sider
                 width={sider.width}
@@ -488,7 +570,19 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
         </PopupScope>
       </Layout>
       <PopupScope>
-        <StatusBarRegion docked={docked} onRestoreMedia={(id) => openMedia.restore(id)} onCloseMedia={(id) => openMedia.close(id)} />
+        <StatusBar
+          activeDocId={flags.image ? null : activeDocId}
+          hasDocument={stage.kind === "document"}
+          sourceView={flags.source}
+          onToggleSourceView={mainView === "editor" && !flags.image ? toggleSource : undefined}
+          dockedMedia={docked}
+          onRestoreMedia={(id) => openMedia.restore(id)}
+          onDestroyMedia={(id) => openMedia.close(id)}
+          viewControls={{ visibility, onTogglePanel: layout.togglePanel, onToggleZen: layout.toggleZenMode }}
+          fullscreenToggle={{ active: isFullscreen, onToggle: () => void toggleFullscreen() }}
+          themeToggle={{ isDark, onToggle: toggleTheme }}
+          onSave={() => void menuActions.runSave()}
+        />
       </PopupScope>
       {DrawerHost ? <DrawerHost /> : null}
       {QuickOpen ? <QuickOpen onOpenFile={(path) => void session.openFileByPath(path, { preview: true })} /> : null}

@@ -56,7 +56,8 @@ export function SiteHeader({ items, onMenuClick, leftExtra, rightExtra, showLoca
           selectable={false}
           items={items}
           onClick={onMenuClick}
-          style={{ flex: 1, minWidth: 0, borderBottom: "none", background: "transparent" }}
+          // The menu fills the bar's height, its entries in the middle of it.
+          style={{ flex: 1, minWidth: 0, lineHeight: "54px", borderBottom: "none", background: "transparent" }}
         />
         <div className="site-header__right">
           {rightExtra}

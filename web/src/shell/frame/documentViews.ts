@@ -15,6 +15,7 @@ import {
   type RemovalResult,
 } from "../../ports/documents";
 import { editorPort } from "../../ports/editor";
+import { exportPublishPort } from "../../ports/exportPublish";
 import { workspacePort } from "../../ports/workspace";
 import { useSettingsOpen } from "../dialogs/stores";
 import { baseName, normalizePathKey } from "../paths";
@@ -40,17 +41,28 @@ export interface DocumentViews {
   closeAll(): void;
 }
 
+/** What the frame does beside the session when tabs and rows ask for it. */
+export interface DocumentViewActions {
+  /** A document became the active tab through the tab strip. */
+  afterActivation(id: string): void;
+  /** Shows the tab's document or file in the left panel. */
+  revealInPanel(key: string): void;
+  copyReferences(paths: readonly string[]): void;
+}
+
 export function useDocumentViews(
   session: DocumentSessionApi,
   resources: ResourceActions,
   toggleSource: () => void,
+  actions: DocumentViewActions,
 ): DocumentViews {
   const { t } = useTranslation();
   const { modal } = App.useApp();
   const closeAsking = useSyncExternalStore(tabClose.dialog.subscribe, tabClose.dialog.get, tabClose.dialog.get) !== null;
   const outsideChange = useSyncExternalStore(diskAlerts.subscribe, diskAlerts.snapshot, diskAlerts.snapshot) !== null;
   const settingsOpen = useSettingsOpen();
-  const relativePathOf = (path: string) => relativeToWorkspace(path, workspacePort().findWorkspaceRoot(path));
+  const relativePathOf = (path: string) =>
+    workspacePort().workspaceRelativePath(path) ?? relativeToWorkspace(path, workspacePort().findWorkspaceRoot(path));
 
   const closeKey = (key: string) => {
     const path = resourcePathOfKey(key);
@@ -84,7 +96,10 @@ export function useDocumentViews(
     onActivate: (key) => {
       const path = resourcePathOfKey(key);
       if (path !== null) return resources.openResourceTab(path).then(() => "opened" as const);
-      return session.switchDocument(key);
+      return session.switchDocument(key).then((outcome) => {
+        if (outcome === "opened") actions.afterActivation(key);
+        return outcome;
+      });
     },
     onClose: closeKey,
     onCloseOthers: (key) => void tabClose.closeOthers(key),
@@ -100,6 +115,7 @@ export function useDocumentViews(
     },
     onSave: (key) => void editorPort().editorManager.requestSave(key),
     onReopenClosed: () => void session.reopenClosedTab(),
+    onRevealInPanel: actions.revealInPanel,
     relativePathOf,
   };
 
@@ -116,6 +132,12 @@ export function useDocumentViews(
     onDeleteMany: (ids) => removal(ids, session.deleteDocuments),
     onRemoveMany: (ids) => removal(ids, session.removeDocumentsFromList),
     onExportOne: (id) => session.exportMarkdownById(id),
+    onExportHtml: (id) => void exportPublishPort().exportSingleHtml(id),
+    onExportMany: (ids) => void exportPublishPort().exportMany(ids),
+    onExportAll: () => void exportPublishPort().exportMany(session.documents.map((d) => d.id)),
+    onCopyReference: (paths) => actions.copyReferences(paths),
+    canOpenWithSystem: (path) => workspacePort().canOpenWithSystem(path),
+    onOpenWithSystem: (path) => void workspacePort().openWithSystem(path),
     onRestorePreviousVersion: (id) => void session.restorePreviousVersion(id),
     onCheckPreviousVersion: session.hasPreviousVersion,
     relativePathOf,

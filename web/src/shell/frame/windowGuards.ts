@@ -36,9 +36,18 @@ export function installWindowKeys(target: Window, actions: { toggleFullscreen():
   return () => target.removeEventListener("keydown", onKey, true);
 }
 
-/** The browser's own context menu never shows in the page, whatever was clicked. */
+/**
+ * The browser's own context menu never shows in the page, whatever was
+ * clicked. The editor opens its own menu only for an event nothing has
+ * prevented yet, so inside it the browser's menu is turned off on the
+ * editor's element, after the editor's own handler.
+ */
 export function installContextMenuGuard(doc: Document): () => void {
-  const onContextMenu = (e: Event) => e.preventDefault();
+  const onContextMenu = (e: Event) => {
+    const editor = e.target instanceof Element ? e.target.closest(".ProseMirror") : null;
+    if (editor) editor.addEventListener("contextmenu", (late) => late.preventDefault(), { once: true });
+    else e.preventDefault();
+  };
   doc.addEventListener("contextmenu", onContextMenu, true);
   return () => doc.removeEventListener("contextmenu", onContextMenu, true);
 }

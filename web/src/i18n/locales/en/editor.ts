@@ -36,17 +36,51 @@ const messages: EditorMessages = {
     "serializeFailed": "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first."
   },
   "clipboard": {
-    "copying": "Copying…",
     "copyingMarkdown": "Copying as Markdown…",
     "copyingPlain": "Copying as plain text…",
     "copiedMarkdown": "Copied as Markdown",
     "copiedPlain": "Copied as plain text",
     "copyFailed": "Copy failed, please try again",
-    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”."
+    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”.",
+    "copying": "Copying…"
   },
   "contextMenu": {
     "clipboardReadFailed": "Could not read the clipboard, please check the permission",
-    "convertAutolinkToLink": "Make an explicit link"
+    "convertAutolinkToLink": "Make an explicit link",
+    "copy": "Copy",
+    "cut": "Cut",
+    "paste": "Paste",
+    "cutDone": "Cut",
+    "copied": "Copied",
+    "copyAs": "Copy as",
+    "copyAsMarkdown": "Copy as Markdown",
+    "copyAsPlain": "Copy as plain text",
+    "pasted": "Pasted",
+    "pasteAsPlain": "Paste as plain text",
+    "pasteAsPlainDone": "Pasted as plain text",
+    "selectAll": "Select all",
+    "undo": "Undo",
+    "redo": "Redo",
+    "convert": "Turn into",
+    "heading": "Heading",
+    "blockquote": "Quote",
+    "codeBlock": "Code block",
+    "paragraph": "Paragraph",
+    "bulletList": "Bulleted list",
+    "orderedList": "Numbered list",
+    "taskList": "Task list",
+    "insertLink": "Insert link",
+    "insert": "Insert",
+    "insertFootnote": "Insert footnote",
+    "insertEmoji": "Insert emoji",
+    "insertInlineMath": "Insert inline formula",
+    "insertDisplayMath": "Insert display formula",
+    "insertMermaid": "Insert Mermaid diagram",
+    "indent": "Indent",
+    "dedent": "Outdent",
+    "table": "Table",
+    "insertImage": "Insert image",
+    "insertDivider": "Insert divider"
   },
   "blockHandle": {
     "tip": "Click to open the menu, drag to move",
@@ -82,6 +116,145 @@ const messages: EditorMessages = {
     "copyLink": "Copy link",
     "copied": "Link copied",
     "urlPlaceholder": "Enter a link address..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen (compatible mode)",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama (local)"
+    },
+    "corsHint": {
+      "anthropic": "Needs the extra header anthropic-dangerous-direct-browser-access: true (added automatically).",
+      "ollama": "Ollama refuses direct browser access by default: set the environment variable OLLAMA_ORIGINS=* and restart it."
+    },
+    "error": {
+      "auth": "The API key is invalid or has expired.",
+      "rate": "Rate limited (429). Please try again later.",
+      "model": "The model does not exist, or the base URL is wrong (404).",
+      "cors": "This endpoint does not allow direct browser access. For Ollama, set OLLAMA_ORIGINS=* and restart it.",
+      "network": "The network request failed or timed out. Check your connection.",
+      "aborted": "Cancelled (tokens already produced are still billed).",
+      "server": "Server error (5xx). Please try again later.",
+      "unknown": "The request failed. Retry or check the settings."
+    },
+    "action": {
+      "polish": "AI Polish",
+      "polishDesc": "Make the selected passage clearer and tighter without changing its meaning",
+      "dialectize": "Convert to editor dialect",
+      "dialectizeDesc": "Rewrite plain Markdown in this editor's own syntax",
+      "expand": "Expand",
+      "expandDesc": "Expand the selected passage with more detail and examples",
+      "proseToTable": "Prose to table",
+      "proseToTableDesc": "Turn the selected prose into a structured Markdown table",
+      "tableToMermaid": "Table to diagram",
+      "tableToMermaidDesc": "Turn the selected table into a Mermaid diagram (flowchart, sequence…)",
+      "footnote": "Make footnote",
+      "footnoteDesc": "Turn the selected text into a footnote reference with its definition",
+      "continue": "Continue",
+      "continueDesc": "Continue writing from the cursor in the same voice and style",
+      "shorten": "Shorten",
+      "shortenDesc": "Condense the selected passage, keeping its core meaning",
+      "proofread": "Proofread",
+      "proofreadDesc": "Fix grammar, spelling and punctuation without changing the meaning"
+    },
+    "toolbar": {
+      "entry": "AI Assistant"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "Choose an action",
+      "title": "AI Assistant",
+      "tokens": "~{{count}} tokens used",
+      "pickHint": "Choose an AI action (your custom actions appear here too).",
+      "close": "Close",
+      "notConfigured": "No AI service is configured yet. Choose a provider and enter an API key in Settings.",
+      "noKey": "No API key yet. Enter one in Settings.",
+      "keyringFailed": "Could not read the API key from the system keyring: {{detail}}",
+      "originNotAdmitted": "This window may not connect to this service address yet. Reload the window and try again.",
+      "streaming": "Generating…",
+      "accept": "Accept",
+      "retry": "Retry",
+      "copy": "Copy",
+      "cancel": "Cancel"
+    },
+    "redirect": {
+      "title": "The text has changed: where should the answer go?",
+      "desc": "Your selection differs from the one the request was made for, so it cannot be placed automatically.",
+      "replaceCurrent": "Replace current selection",
+      "insertAtCursor": "Insert at cursor"
+    },
+    "settings": {
+      "vendor": "Provider",
+      "custom": "Custom",
+      "model": "Model",
+      "modelPlaceholder": "Choose or type a model name",
+      "fetchModels": "Fetch models",
+      "apiKey": "API Key",
+      "apiKeyPlaceholder": "Enter it, then click “Test connection”",
+      "test": "Test connection",
+      "testing": "Testing…",
+      "testOk": "Connected",
+      "reloadToConnect": "A new service address can be reached after the window reloads.",
+      "reload": "Reload",
+      "customForm": {
+        "name": "Name",
+        "baseURL": "Base URL",
+        "protocol": "Protocol",
+        "model": "Default model",
+        "add": "Add",
+        "delete": "Delete"
+      },
+      "customActions": "Custom actions",
+      "overrideBuiltin": "Override a built-in action",
+      "overrideBuiltinSelect": "Choose the built-in action to override",
+      "overrideBuiltinHint": "The system prompt sets the role and limits (may be left empty); the instruction template describes the task and can refer to the selection through placeholders.",
+      "overrideReset": "Restore default",
+      "capabilityTemplate": "Start from a template",
+      "capabilityTemplateHint": "Fills in the system prompt, the instruction template and whether a selection is needed; the action's name can be changed freely.",
+      "capabilityTemplates": {
+        "wechat": "Official-account style",
+        "tldr": "TL;DR",
+        "translate": "Chinese ↔ English",
+        "bullets": "Key points",
+        "title": "Suggest titles",
+        "summarize": "Summarize paragraph"
+      },
+      "actionSystemHint": "A system prompt for this action only (optional); the shared prefix is the “Global prompt” above.",
+      "insertPlaceholder": "Insert placeholder",
+      "temperatureOptional": "Leave empty to use the default temperature.",
+      "actionForm": {
+        "system": "System prompt (optional)",
+        "prompt": "Instruction template",
+        "promptHint": "Placeholders: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "Shown in",
+        "requiresSelection": "Needs a selection",
+        "temperature": "Temperature",
+        "edit": "Edit",
+        "save": "Save"
+      },
+      "surface": {
+        "slash": "Slash command",
+        "toolbar": "Selection toolbar",
+        "contextMenu": "Context menu"
+      },
+      "placeholders": {
+        "selection": "The selected text",
+        "block": "The whole text block holding the selection",
+        "title": "The document's title",
+        "headingPath": "The enclosing headings (e.g. Chapter 1 > Section)",
+        "before": "The text before the selection",
+        "after": "The text after the selection",
+        "frontmatter": "The whole front matter (JSON)",
+        "frontmatterKey": "One front matter field, e.g. {{frontmatter.tags}}"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid diagram)",
@@ -368,6 +541,417 @@ const messages: EditorMessages = {
     "notReady": "The editor is not ready yet",
     "empty": "The editor is empty; there is nothing to copy",
     "extractEmpty": "The extraction came out empty"
+  },
+  "toolbar": {
+    "undo": "Undo",
+    "redo": "Redo",
+    "clearFormat": "Clear formatting",
+    "heading": "Heading",
+    "insertParagraph": "Insert paragraph",
+    "bold": "Bold",
+    "italic": "Italic",
+    "strikethrough": "Strikethrough",
+    "inlineCode": "Inline code",
+    "highlight": "Highlight",
+    "link": "Link",
+    "superscript": "Superscript",
+    "subscript": "Subscript",
+    "underline": "Underline",
+    "quote": "Quote",
+    "codeBlock": "Code block",
+    "ul": "Bulleted list",
+    "ol": "Numbered list",
+    "dividerLine": "Divider",
+    "taskList": "Task list",
+    "table": "Table",
+    "image": "Image",
+    "formula": "Math formula",
+    "mermaid": "Mermaid diagram",
+    "emoji": "Emoji",
+    "footnote": "Footnote",
+    "linkFootnotesRemove": "Remove link footnotes",
+    "linkFootnotesAdd": "Add footnotes to all links",
+    "closeDocument": "Close this document",
+    "cmdUnavailable": "This action is not available here"
+  },
+  "sider": {
+    "toc": {
+      "insert": "Insert TOC",
+      "insertTip": "Insert a table of contents block into the document",
+      "remove": "Remove TOC",
+      "removeTip": "Remove the table of contents block from the document",
+      "export": "Export with document"
+    },
+    "outlineEmpty": "The outline appears once you add headings"
+  },
+  "table": {
+    "rowOps": "Row actions",
+    "colOps": "Column actions",
+    "tableOps": "Table actions",
+    "insertRowAbove": "Insert row above",
+    "insertRowBelow": "Insert row below",
+    "deleteRow": "Delete row",
+    "alignLeft": "Align left",
+    "alignCenter": "Align center",
+    "alignRight": "Align right",
+    "insertColLeft": "Insert column left",
+    "insertColRight": "Insert column right",
+    "deleteCol": "Delete column",
+    "clearAll": "Clear all",
+    "copyTable": "Copy table",
+    "cutTable": "Cut table",
+    "deleteTable": "Delete table",
+    "copiedTable": "Table copied",
+    "cutTableDone": "Table cut"
+  },
+  "footnote": {
+    "empty": "(empty)",
+    "refLabel": "Footnote",
+    "deleteTooltip": "Delete footnote",
+    "contentPlaceholder": "Footnote text...",
+    "locateToBottom": "Go to the notes",
+    "locateToBody": "Go to the text",
+    "titleLabel": "Notes title",
+    "close": "Close",
+    "titlePlaceholder": "Title of the notes section",
+    "reset": "Reset",
+    "resetTitle": "Restore the default title",
+    "invalidTitle": "Invalid title; the default is used"
+  },
+  "alert": {
+    "default": "Default",
+    "defaultTitle": "Plain quote",
+    "note": "Note",
+    "tip": "Tip",
+    "important": "Important",
+    "warning": "Warning",
+    "caution": "Caution",
+    "hide": "Hide",
+    "hideTitle": "Hide title",
+    "show": "Show",
+    "showTitle": "Show title",
+    "titleLabel": "Title:",
+    "resetDefault": "Restore default"
+  },
+  "find": {
+    "placeholder": "Find",
+    "prev": "Previous",
+    "next": "Next",
+    "caseSensitive": "Match case",
+    "wholeWord": "Whole word",
+    "replaceLabel": "Replace",
+    "toggleReplace": "Show or hide replace",
+    "close": "Close find",
+    "replacePlaceholder": "Replace with",
+    "replace": "Replace",
+    "replaceAll": "Replace all"
+  },
+  "selectionToolbar": {
+    "bold": "Bold",
+    "italic": "Italic",
+    "strike": "Strikethrough",
+    "code": "Inline code",
+    "highlight": "Highlight",
+    "link": "Link",
+    "underline": "Underline",
+    "sup": "Superscript",
+    "sub": "Subscript",
+    "clearFormat": "Clear formatting"
+  },
+  "autocomplete": {
+    "italic": "Italic",
+    "bold": "Bold",
+    "boldItalic": "Bold italic",
+    "bulletList": "Bulleted list",
+    "taskList": "Task list",
+    "divider": "Divider",
+    "h1": "Heading 1",
+    "h2": "Heading 2",
+    "h3": "Heading 3",
+    "h4": "Heading 4",
+    "h5": "Heading 5",
+    "h6": "Heading 6",
+    "paragraphClear": "Paragraph (clear heading)",
+    "blockquote": "Quote",
+    "inlineCode": "Inline code",
+    "codeBlock": "Code block",
+    "link": "Link",
+    "strikethrough": "Strikethrough",
+    "table": "Table",
+    "sup": "Superscript",
+    "sub": "Subscript",
+    "underline": "Underline",
+    "highlight": "Highlight",
+    "emoji": "Emoji"
+  },
+  "slash": {
+    "paragraph": {
+      "label": "Paragraph",
+      "description": "Plain text, heading cleared"
+    },
+    "heading1": {
+      "label": "Heading 1",
+      "description": "The largest heading"
+    },
+    "heading2": {
+      "label": "Heading 2",
+      "description": "A large heading"
+    },
+    "heading3": {
+      "label": "Heading 3",
+      "description": "A medium heading"
+    },
+    "heading4": {
+      "label": "Heading 4",
+      "description": "A small heading"
+    },
+    "heading5": {
+      "label": "Heading 5",
+      "description": "A very small heading"
+    },
+    "heading6": {
+      "label": "Heading 6",
+      "description": "The smallest heading"
+    },
+    "bulletList": {
+      "label": "Bulleted list",
+      "description": "A list with bullets"
+    },
+    "orderedList": {
+      "label": "Numbered list",
+      "description": "A list with numbers"
+    },
+    "taskList": {
+      "label": "Task list",
+      "description": "A list with check boxes"
+    },
+    "blockquote": {
+      "label": "Quote",
+      "description": "Quote someone"
+    },
+    "codeBlock": {
+      "label": "Code block",
+      "description": "Insert a code snippet"
+    },
+    "divider": {
+      "label": "Divider",
+      "description": "A horizontal rule"
+    },
+    "table": {
+      "label": "Table",
+      "description": "Insert a 3×3 table"
+    },
+    "image": {
+      "label": "Image",
+      "description": "Insert an image"
+    },
+    "footnote": {
+      "label": "Footnote",
+      "description": "Insert a footnote reference"
+    },
+    "inlineMath": {
+      "label": "Inline formula",
+      "description": "Insert an inline formula $...$"
+    },
+    "displayMath": {
+      "label": "Display formula",
+      "description": "Insert a display formula $$...$$"
+    },
+    "mermaid": {
+      "label": "Mermaid diagram",
+      "description": "Insert a Mermaid diagram"
+    },
+    "toc": {
+      "label": "Table of contents",
+      "description": "Insert the document's table of contents"
+    },
+    "emoji": {
+      "label": "Emoji",
+      "description": "Insert an emoji"
+    },
+    "link": {
+      "label": "Link",
+      "description": "Insert a hyperlink"
+    },
+    "bold": {
+      "label": "Bold",
+      "description": "Bold text"
+    },
+    "italic": {
+      "label": "Italic",
+      "description": "Slanted text"
+    },
+    "strike": {
+      "label": "Strikethrough",
+      "description": "Text with a line through it"
+    },
+    "code": {
+      "label": "Inline code",
+      "description": "Text styled as code"
+    },
+    "sup": {
+      "label": "Superscript",
+      "description": "Raised text"
+    },
+    "sub": {
+      "label": "Subscript",
+      "description": "Lowered text"
+    },
+    "highlight": {
+      "label": "Highlight",
+      "description": "Highlighted text"
+    },
+    "indentList": {
+      "label": "Indent",
+      "description": "Indent the list item one level"
+    },
+    "dedentList": {
+      "label": "Outdent",
+      "description": "Outdent the list item one level"
+    },
+    "empty": "No matching command",
+    "category": {
+      "indent": "Indent",
+      "heading": "Headings",
+      "format": "Text format",
+      "list": "Lists",
+      "insert": "Insert",
+      "ai": "AI",
+      "other": "Other"
+    },
+    "footer": {
+      "navigate": "Navigate",
+      "move": "Move",
+      "select": "Select",
+      "close": "Close"
+    }
+  },
+  "emoji": {
+    "searchPlaceholder": "Search emoji...",
+    "searchResults": "Results ({{count}})",
+    "recent": "📌 Recently used",
+    "clearRecent": "Clear",
+    "empty": "😕 No matching emoji",
+    "category": {
+      "smileys": "Smileys & emotion",
+      "people": "Gestures & people",
+      "hearts": "Hearts & romance",
+      "animals": "Animals & nature",
+      "food": "Food & drink",
+      "activities": "Activities & sports",
+      "objects": "Objects & tools",
+      "symbols": "Symbols & signs"
+    }
+  },
+  "markdownSource": {
+    "loading": "Reading the text…",
+    "title": "Markdown source",
+    "copy": "Copy source",
+    "copied": "Source copied",
+    "wrap": "Wrap lines",
+    "close": "Close source view"
+  },
+  "cheatsheet": {
+    "title": "Markdown cheat sheet",
+    "syntaxTitle": "Syntax",
+    "group": {
+      "basic": "Basics",
+      "list": "Lists",
+      "block": "Blocks",
+      "extend": "Extensions"
+    },
+    "syntax": {
+      "heading": "# Heading",
+      "bold": "**bold**",
+      "italic": "*italic*",
+      "link": "[text](url)",
+      "code": "`code`",
+      "strike": "~~strike~~",
+      "highlight": "==highlight==",
+      "sup": "<sup>sup</sup>",
+      "sub": "<sub>sub</sub>",
+      "ul": "- item",
+      "ol": "1. item",
+      "task": "- [ ] task",
+      "quote": "> quote",
+      "codeblock": "``` language",
+      "divider": "---",
+      "image": "![alt](url)",
+      "footnote": "[^1]"
+    },
+    "items": {
+      "heading": "Headings level 1 to 6",
+      "bold": "Bold text",
+      "italic": "Italic text",
+      "link": "Hyperlink",
+      "code": "Inline code",
+      "strike": "Struck-through text",
+      "highlight": "Highlighted text",
+      "sup": "Superscript",
+      "sub": "Subscript",
+      "ul": "Bulleted list",
+      "ol": "Numbered list",
+      "task": "Task list",
+      "quote": "Quote",
+      "codeblock": "Fenced code block",
+      "divider": "Divider",
+      "image": "Image",
+      "footnote": "Footnote reference"
+    },
+    "autocompleteTitle": "Format completion",
+    "acBlockBadge": "Block item: only at the start of a line",
+    "acSpecialBadge": "Special trigger: opens its own picker (not the format menu)",
+    "autocompleteHint": "Type one of these characters to open the format menu: ⚡ block items only at the start of a line, inline items anywhere in the text, nothing inside code blocks.",
+    "hint": "Right-click an empty spot of the page to show or hide this panel",
+    "shortcutsTitle": "Keyboard shortcuts",
+    "shortcutGroup": {
+      "edit": "Getting around & editing",
+      "inline": "Inline format",
+      "block": "Block format",
+      "find": "Find & copy",
+      "insert": "Insert",
+      "writing": "Writing aids"
+    },
+    "shortcut": {
+      "slash": "Slash commands: insert tables, diagrams, images, formulas and other blocks",
+      "save": "Save the document",
+      "undo": "Undo",
+      "redo": "Redo",
+      "selectAll": "Select everything in the editor",
+      "softbreak": "Soft line break (no new paragraph)",
+      "insertParagraph": "New paragraph after a list, quote or table",
+      "tab": "Indent: code block or list",
+      "shiftTab": "Outdent: code block or list",
+      "bold": "Bold text",
+      "italic": "Italic text",
+      "code": "Inline code",
+      "strike": "Strikethrough",
+      "underline": "Underline",
+      "highlight": "Highlight",
+      "sup": "Superscript",
+      "sub": "Subscript",
+      "link": "Insert or edit a link",
+      "heading": "Headings H1–H6",
+      "bulletList": "Bulleted list",
+      "orderedList": "Numbered list",
+      "blockquote": "Quote",
+      "codeblock": "Code block",
+      "divider": "Divider",
+      "table": "Insert table",
+      "find": "Find / replace",
+      "findNext": "Find next",
+      "findPrev": "Find previous",
+      "copyMarkdown": "Copy as Markdown",
+      "copyPlainText": "Copy as plain text",
+      "pastePlainText": "Paste as plain text",
+      "image": "Insert image",
+      "mathInline": "Inline formula",
+      "mathDisplay": "Display formula",
+      "mermaid": "Insert diagram (Mermaid)",
+      "footnote": "Insert footnote",
+      "focusMode": "Focus mode: the current block stands out, the rest fades.",
+      "typewriterFollow": "Typewriter follow: the caret line stays in one place (adjustable in the right panel)"
+    }
   }
 };
 

@@ -17,7 +17,18 @@ const messages: LayoutMessages = {
       "resourceInfo": "Resource Info"
     },
     "documentList": "Document list",
-    "editorSider": "Editor sidebar"
+    "editorSider": "Editor sidebar",
+    "writingAid": {
+      "reset": "Restore defaults",
+      "dimStrengthHint": "How strongly the rest is dimmed: 0 is none; drag to preview.",
+      "dimStrengthMax": "Too high hides everything else; lower it to bring back the fade.",
+      "focusColor": "Focus block tint",
+      "focusStrength": "Focus tint strength",
+      "focusStrengthHint": "Tint behind the current blocks: 0 is transparent, 100 solid; drag to preview.",
+      "featherHint": "Width of the fade at the lit edges: 0 is a hard edge, 60px is about two lines.",
+      "typewriterHint": "The line being written stays at the same height; long paragraphs follow only the caret line.",
+      "anchorHint": "Height of the caret line in the editing area: 10 near the top, 50 centred, 90 near the bottom; first and last lines too."
+    }
   },
   "errorBoundary": {
     "title": "Page failed to load",
@@ -28,7 +39,31 @@ const messages: LayoutMessages = {
     "writingAidTypewriter": "Typewriter Scrolling",
     "writingAidFocus": "Focus Mode",
     "zenMode": "Toggle Zen Mode",
-    "writingAidSettings": "Writing Assist Settings"
+    "writingAidSettings": "Writing Assist Settings",
+    "file": "File",
+    "new": "New",
+    "save": "Save",
+    "closeAllDocuments": "Close All Documents",
+    "import": "Import",
+    "export": "Export",
+    "exportPdf": "Export as PDF",
+    "exportPdfPlain": "Export as PDF (plain white, saves ink)",
+    "edit": "Edit",
+    "copy": "Copy",
+    "copyPlainText": "Plain text",
+    "copyMarkdown": "Markdown format",
+    "copying": "Copying…",
+    "paste": "Paste",
+    "clear": "Clear",
+    "find": "Find",
+    "replace": "Replace",
+    "insert": "Insert",
+    "chart": "Chart",
+    "view": "View",
+    "writingAid": "Writing Assist",
+    "help": "Help",
+    "appreciate": "Sponsor",
+    "feedback": "Feedback"
   },
   "closeAsk": {
     "title": "Close window",
@@ -84,7 +119,9 @@ const messages: LayoutMessages = {
     "explorer": "Explorer",
     "search": "Search",
     "outline": "Outline",
-    "help": "Help"
+    "help": "Help",
+    "ariaLabel": "Activity bar",
+    "settings": "Settings"
   },
   "contextMenu": {
     "refresh": "Refresh page",
@@ -101,19 +138,58 @@ const messages: LayoutMessages = {
   "statusBar": {
     "toggleLeftSider": "Toggle left sidebar",
     "toggleRightSider": "Toggle right sidebar",
-    "toggleToolbar": "Toggle main toolbar"
+    "toggleToolbar": "Toggle main toolbar",
+    "ariaLabel": "Status bar",
+    "words": "Words",
+    "chineseChars": "CJK chars",
+    "chars": "Characters",
+    "backToEditor": "Back to editing",
+    "mediaDock": "Minimized media",
+    "mediaDockTitle": "Active media",
+    "mediaDockRestore": "Restore",
+    "mediaDockDestroy": "Close",
+    "zenMode": "Zen mode",
+    "exitZenMode": "Exit zen mode",
+    "fullscreen": "Fullscreen",
+    "exitFullscreen": "Exit fullscreen",
+    "more": "More display options",
+    "saving": "Saving…",
+    "unsaved": "Unsaved",
+    "unsavedHint": "You have unsaved changes. Click to save now (Ctrl+S)",
+    "saveRetryHint": "Click to retry saving",
+    "markdownSource": "Markdown Source",
+    "markdownSourceTip": "Show Markdown source (read-only)"
   },
   "toolbar": {
     "loadDemo": "Load sample document",
     "loadDemoConfirmTitle": "Load sample document",
     "loadDemoConfirmContent": "Loading the sample document clears the current content. Continue?",
-    "loadDemoOk": "Load"
+    "loadDemoOk": "Load",
+    "closeDocument": "Close current document",
+    "undo": "Undo",
+    "redo": "Redo",
+    "copyHtml": "Copy as inline-styled HTML",
+    "image": "Image",
+    "formula": "Math formula",
+    "table": "Table",
+    "linkFootnotesAdd": "Add footnotes for all links",
+    "cmdUnavailable": "This action is not available at the current position"
   },
   "backToTop": "Back to top",
   "exportHtml": {
     "themeToggle": "Switch light / dark",
     "openToc": "Open table of contents",
     "tocTitle": "Contents"
+  },
+  "theme": {
+    "switchToLight": "Switch to Light mode",
+    "switchToDark": "Switch to Dark mode"
+  },
+  "settings": {
+    "title": "Settings"
+  },
+  "siteNav": {
+    "theme": "Custom Theme"
   }
 };
 

@@ -253,7 +253,10 @@ const messages: ShellMessages = {
     "quickOpenKeys": "↑↓ select · Enter open · Esc close",
     "media": {
       "resourceRenameEmpty": "File name cannot be empty"
-    }
+    },
+    "insertNoDoc": "No document is open. Open a document before inserting.",
+    "insertFrontmatter": "The selection covers the front matter. Move the cursor into the body before inserting.",
+    "copiedReference": "Copied {{count}} reference(s)"
   }
 };
 

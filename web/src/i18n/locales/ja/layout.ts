@@ -17,7 +17,18 @@ const messages: LayoutMessages = {
       "resourceInfo": "リソース情報"
     },
     "documentList": "ドキュメント一覧",
-    "editorSider": "エディターのサイドバー"
+    "editorSider": "エディターのサイドバー",
+    "writingAid": {
+      "reset": "既定値に戻す",
+      "dimStrengthHint": "ほかの部分を暗くする強さ：0 は暗くしません。ドラッグで即時プレビュー。",
+      "dimStrengthMax": "値が高すぎるとほかの内容が完全に隠れます。下げると淡い表示に戻ります。",
+      "focusColor": "フォーカスブロックの下地色",
+      "focusStrength": "フォーカスブロックの濃さ",
+      "focusStrengthHint": "現在のブロックの下地の濃さ：0 は透明、100 は塗りつぶし。ドラッグで即時プレビュー。",
+      "featherHint": "明るい部分の境目のぼかし幅：0 はくっきり、60px で約 2 行分。",
+      "typewriterHint": "書いている行が常に同じ高さに留まります。複数行の段落はカーソル行だけを追います。",
+      "anchorHint": "編集領域でのカーソル行の高さ：10 で上寄り、50 で中央、90 で下寄り。先頭行と最終行も同じです。"
+    }
   },
   "errorBoundary": {
     "title": "ページの読み込みに失敗しました",
@@ -28,7 +39,31 @@ const messages: LayoutMessages = {
     "writingAidTypewriter": "タイプライタースクロール",
     "writingAidFocus": "フォーカスモード",
     "zenMode": "禅モードの切り替え",
-    "writingAidSettings": "執筆アシストの設定"
+    "writingAidSettings": "執筆アシストの設定",
+    "file": "ファイル",
+    "new": "新規",
+    "save": "保存",
+    "closeAllDocuments": "すべてのドキュメントを閉じる",
+    "import": "インポート",
+    "export": "エクスポート",
+    "exportPdf": "PDF としてエクスポート",
+    "exportPdfPlain": "PDF としてエクスポート（白背景・インク節約）",
+    "edit": "編集",
+    "copy": "コピー",
+    "copyPlainText": "プレーンテキスト",
+    "copyMarkdown": "Markdown 形式",
+    "copying": "コピー中…",
+    "paste": "貼り付け",
+    "clear": "クリア",
+    "find": "検索",
+    "replace": "置換",
+    "insert": "挿入",
+    "chart": "図表",
+    "view": "表示",
+    "writingAid": "執筆アシスト",
+    "help": "ヘルプ",
+    "appreciate": "支援する",
+    "feedback": "フィードバック"
   },
   "closeAsk": {
     "title": "ウィンドウを閉じる",
@@ -84,7 +119,9 @@ const messages: LayoutMessages = {
     "explorer": "エクスプローラー",
     "search": "検索",
     "outline": "アウトライン",
-    "help": "ヘルプ"
+    "help": "ヘルプ",
+    "ariaLabel": "アクティビティバー",
+    "settings": "設定"
   },
   "contextMenu": {
     "refresh": "ページを再読み込み",
@@ -101,19 +138,58 @@ const messages: LayoutMessages = {
   "statusBar": {
     "toggleLeftSider": "左サイドバーの切り替え",
     "toggleRightSider": "右サイドバーの切り替え",
-    "toggleToolbar": "メインツールバーの切り替え"
+    "toggleToolbar": "メインツールバーの切り替え",
+    "ariaLabel": "ステータスバー",
+    "words": "単語数",
+    "chineseChars": "漢字",
+    "chars": "文字数",
+    "backToEditor": "編集に戻る",
+    "mediaDock": "最小化したメディア",
+    "mediaDockTitle": "作業中のメディア",
+    "mediaDockRestore": "元に戻す",
+    "mediaDockDestroy": "閉じる",
+    "zenMode": "禅モード",
+    "exitZenMode": "禅モードを終了",
+    "fullscreen": "全画面",
+    "exitFullscreen": "全画面を終了",
+    "more": "その他の表示オプション",
+    "saving": "保存中…",
+    "unsaved": "未保存",
+    "unsavedHint": "未保存の変更があります。クリックして今すぐ保存（Ctrl+S）",
+    "saveRetryHint": "クリックして保存を再試行",
+    "markdownSource": "Markdown ソース",
+    "markdownSourceTip": "Markdown ソースを表示（読み取り専用）"
   },
   "toolbar": {
     "loadDemo": "サンプルドキュメントを読み込む",
     "loadDemoConfirmTitle": "サンプルドキュメントを読み込む",
     "loadDemoConfirmContent": "サンプルドキュメントを読み込むと現在の内容は消去されます。続行しますか？",
-    "loadDemoOk": "読み込む"
+    "loadDemoOk": "読み込む",
+    "closeDocument": "現在のドキュメントを閉じる",
+    "undo": "元に戻す",
+    "redo": "やり直し",
+    "copyHtml": "インラインスタイルの HTML としてコピー",
+    "image": "画像",
+    "formula": "数式",
+    "table": "表",
+    "linkFootnotesAdd": "すべてのリンクに脚注を追加",
+    "cmdUnavailable": "現在の位置ではこの操作はできません"
   },
   "backToTop": "トップへ戻る",
   "exportHtml": {
     "themeToggle": "ライト / ダークを切り替え",
     "openToc": "目次を開く",
     "tocTitle": "目次"
+  },
+  "theme": {
+    "switchToLight": "ライトモードに切り替え",
+    "switchToDark": "ダークモードに切り替え"
+  },
+  "settings": {
+    "title": "設定"
+  },
+  "siteNav": {
+    "theme": "カスタムテーマ"
   }
 };
 

@@ -253,7 +253,10 @@ const messages: ShellMessages = {
     "quickOpenKeys": "↑↓ 選択 · Enter 開く · Esc 閉じる",
     "media": {
       "resourceRenameEmpty": "ファイル名を空にはできません"
-    }
+    },
+    "insertNoDoc": "ドキュメントが開かれていないため挿入できません。先にドキュメントを開いてください。",
+    "insertFrontmatter": "選択範囲がドキュメントのプロパティにあります。本文にカーソルを移してから挿入してください。",
+    "copiedReference": "{{count}} 件の参照をコピーしました"
   }
 };
 

@@ -36,17 +36,51 @@ const messages: EditorMessages = {
     "serializeFailed": "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요."
   },
   "clipboard": {
-    "copying": "복사 중…",
     "copyingMarkdown": "Markdown으로 복사하는 중…",
     "copyingPlain": "일반 텍스트로 복사하는 중…",
     "copiedMarkdown": "Markdown으로 복사했습니다",
     "copiedPlain": "일반 텍스트로 복사했습니다",
     "copyFailed": "복사하지 못했습니다. 다시 시도해 주세요",
-    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요."
+    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요.",
+    "copying": "복사 중…"
   },
   "contextMenu": {
     "clipboardReadFailed": "클립보드를 읽지 못했습니다. 권한을 확인해 주세요",
-    "convertAutolinkToLink": "명시적 링크로 바꾸기"
+    "convertAutolinkToLink": "명시적 링크로 바꾸기",
+    "copy": "복사",
+    "cut": "잘라내기",
+    "paste": "붙여넣기",
+    "cutDone": "잘라냈습니다",
+    "copied": "복사했습니다",
+    "copyAs": "형식으로 복사",
+    "copyAsMarkdown": "Markdown으로 복사",
+    "copyAsPlain": "일반 텍스트로 복사",
+    "pasted": "붙여 넣었습니다",
+    "pasteAsPlain": "일반 텍스트로 붙여넣기",
+    "pasteAsPlainDone": "일반 텍스트로 붙여 넣었습니다",
+    "selectAll": "모두 선택",
+    "undo": "실행 취소",
+    "redo": "다시 실행",
+    "convert": "변환",
+    "heading": "제목",
+    "blockquote": "인용",
+    "codeBlock": "코드 블록",
+    "paragraph": "단락",
+    "bulletList": "글머리 기호 목록",
+    "orderedList": "번호 매기기 목록",
+    "taskList": "작업 목록",
+    "insertLink": "링크 삽입",
+    "insert": "삽입",
+    "insertFootnote": "각주 삽입",
+    "insertEmoji": "이모지 삽입",
+    "insertInlineMath": "인라인 수식 삽입",
+    "insertDisplayMath": "블록 수식 삽입",
+    "insertMermaid": "Mermaid 다이어그램 삽입",
+    "indent": "들여쓰기",
+    "dedent": "내어쓰기",
+    "table": "표",
+    "insertImage": "이미지 삽입",
+    "insertDivider": "구분선 삽입"
   },
   "blockHandle": {
     "tip": "클릭하면 메뉴, 끌면 이동",
@@ -82,6 +116,145 @@ const messages: EditorMessages = {
     "copyLink": "링크 복사",
     "copied": "링크를 복사했습니다",
     "urlPlaceholder": "링크 주소 입력..."
+  },
+  "ai": {
+    "vendor": {
+      "deepseek": "DeepSeek",
+      "moonshot": "Moonshot / Kimi",
+      "zhipu": "Zhipu GLM",
+      "qwen": "Qwen(호환 모드)",
+      "openai": "OpenAI",
+      "groq": "Groq",
+      "anthropic": "Anthropic",
+      "ollama": "Ollama(로컬)"
+    },
+    "corsHint": {
+      "anthropic": "추가 헤더 anthropic-dangerous-direct-browser-access: true가 필요합니다(자동으로 추가됨).",
+      "ollama": "Ollama는 기본적으로 브라우저 직접 연결을 거부합니다. 환경 변수 OLLAMA_ORIGINS=*를 설정한 뒤 다시 시작하세요."
+    },
+    "error": {
+      "auth": "API 키가 잘못되었거나 만료되었습니다.",
+      "rate": "요청 한도(429)에 도달했습니다. 잠시 후 다시 시도하세요.",
+      "model": "모델이 없거나 Base URL이 잘못되었습니다(404).",
+      "cors": "이 엔드포인트는 브라우저 직접 접근을 허용하지 않습니다. Ollama라면 OLLAMA_ORIGINS=*를 설정하고 다시 시작하세요.",
+      "network": "네트워크 요청이 실패했거나 시간이 초과되었습니다. 연결을 확인하세요.",
+      "aborted": "취소했습니다(이미 생성된 토큰은 과금됩니다).",
+      "server": "서버 오류(5xx)입니다. 잠시 후 다시 시도하세요.",
+      "unknown": "요청에 실패했습니다. 다시 시도하거나 설정을 확인하세요."
+    },
+    "action": {
+      "polish": "AI 다듬기",
+      "polishDesc": "뜻을 바꾸지 않고 선택한 단락을 더 명확하고 간결하게 합니다",
+      "dialectize": "편집기 방언으로 변환",
+      "dialectizeDesc": "일반 Markdown을 이 편집기 고유 문법으로 바꿉니다",
+      "expand": "확장",
+      "expandDesc": "선택한 단락을 더 자세히, 예시와 함께 늘립니다",
+      "proseToTable": "글을 표로",
+      "proseToTableDesc": "선택한 글을 구조화된 Markdown 표로 바꿉니다",
+      "tableToMermaid": "표를 도표로",
+      "tableToMermaidDesc": "선택한 표를 Mermaid 도표(순서도, 시퀀스 등)로 바꿉니다",
+      "footnote": "각주로 변환",
+      "footnoteDesc": "선택한 텍스트를 각주 참조와 정의로 바꿉니다",
+      "continue": "이어 쓰기",
+      "continueDesc": "커서 위치에서 같은 어조와 문체로 이어 씁니다",
+      "shorten": "줄이기",
+      "shortenDesc": "핵심 의미를 유지하며 선택한 단락을 줄입니다",
+      "proofread": "교정",
+      "proofreadDesc": "뜻을 바꾸지 않고 문법, 맞춤법, 문장 부호를 고칩니다"
+    },
+    "toolbar": {
+      "entry": "AI 도우미"
+    },
+    "contextMenu": {
+      "root": "AI"
+    },
+    "panel": {
+      "pickTitle": "동작 선택",
+      "title": "AI 도우미",
+      "tokens": "이번 사용량 약 {{count}} 토큰",
+      "pickHint": "AI 동작을 선택하세요(사용자 정의 동작도 여기에 표시됩니다).",
+      "close": "닫기",
+      "notConfigured": "AI 서비스가 아직 설정되지 않았습니다. 「설정」에서 제공자를 선택하고 API 키를 입력하세요.",
+      "noKey": "API 키가 아직 없습니다. 「설정」에서 입력하세요.",
+      "keyringFailed": "시스템 키링에서 API 키를 읽을 수 없습니다: {{detail}}",
+      "originNotAdmitted": "이 창은 아직 이 서비스 주소에 연결할 수 없습니다. 창을 다시 불러온 뒤 다시 시도하세요.",
+      "streaming": "생성 중…",
+      "accept": "적용",
+      "retry": "다시 시도",
+      "copy": "복사",
+      "cancel": "취소"
+    },
+    "redirect": {
+      "title": "원문이 바뀌었습니다. 쓸 위치를 선택하세요",
+      "desc": "선택한 내용이 요청할 때와 달라 자동으로 위치를 찾을 수 없습니다.",
+      "replaceCurrent": "현재 선택 바꾸기",
+      "insertAtCursor": "커서 위치에 삽입"
+    },
+    "settings": {
+      "vendor": "제공자",
+      "custom": "사용자 정의",
+      "model": "모델",
+      "modelPlaceholder": "모델 이름을 선택하거나 입력",
+      "fetchModels": "모델 가져오기",
+      "apiKey": "API 키",
+      "apiKeyPlaceholder": "입력한 뒤 「연결 테스트」를 누르세요",
+      "test": "연결 테스트",
+      "testing": "테스트 중…",
+      "testOk": "연결 성공",
+      "reloadToConnect": "새 서비스 주소는 창을 다시 불러온 뒤에 연결할 수 있습니다.",
+      "reload": "다시 불러오기",
+      "customForm": {
+        "name": "이름",
+        "baseURL": "Base URL",
+        "protocol": "프로토콜",
+        "model": "기본 모델",
+        "add": "추가",
+        "delete": "삭제"
+      },
+      "customActions": "사용자 정의 동작",
+      "overrideBuiltin": "기본 동작 재정의",
+      "overrideBuiltinSelect": "재정의할 기본 동작 선택",
+      "overrideBuiltinHint": "시스템 프롬프트는 역할과 범위를 정합니다(비워 둘 수 있음). 지시 템플릿은 작업을 설명하며 자리표시자로 선택 내용을 참조할 수 있습니다.",
+      "overrideReset": "기본값 복원",
+      "capabilityTemplate": "템플릿으로 시작",
+      "capabilityTemplateHint": "시스템 프롬프트, 지시 템플릿, 선택 필요 여부를 자동으로 채웁니다. 동작 이름은 자유롭게 바꿀 수 있습니다.",
+      "capabilityTemplates": {
+        "wechat": "공식 계정 문체",
+        "tldr": "TL;DR 만들기",
+        "translate": "중영 번역",
+        "bullets": "요점 정리",
+        "title": "제목 제안",
+        "summarize": "단락 요약"
+      },
+      "actionSystemHint": "이 동작 전용 시스템 프롬프트(선택). 공통 접두어는 위의 「전역 프롬프트」입니다.",
+      "insertPlaceholder": "자리표시자 삽입",
+      "temperatureOptional": "비워 두면 기본 온도를 사용합니다.",
+      "actionForm": {
+        "system": "시스템 프롬프트(선택)",
+        "prompt": "지시 템플릿",
+        "promptHint": "자리표시자: {{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "surfaces": "표시 위치",
+        "requiresSelection": "선택 필요",
+        "temperature": "온도",
+        "edit": "편집",
+        "save": "저장"
+      },
+      "surface": {
+        "slash": "슬래시 명령",
+        "toolbar": "선택 도구 모음",
+        "contextMenu": "오른쪽 클릭 메뉴"
+      },
+      "placeholders": {
+        "selection": "선택한 텍스트",
+        "block": "선택이 속한 텍스트 블록 전체",
+        "title": "문서 제목",
+        "headingPath": "상위 제목 경로(예: 1장 > 절)",
+        "before": "선택 앞의 텍스트",
+        "after": "선택 뒤의 텍스트",
+        "frontmatter": "front matter 전체(JSON)",
+        "frontmatterKey": "front matter 항목 하나(예: {{frontmatter.tags}})"
+      }
+    }
   },
   "mermaid": {
     "chartFallback": "(Mermaid 다이어그램)",
@@ -368,6 +541,417 @@ const messages: EditorMessages = {
     "notReady": "편집기가 아직 준비되지 않았습니다",
     "empty": "편집기가 비어 있어 복사할 내용이 없습니다",
     "extractEmpty": "추출 결과가 비어 있습니다"
+  },
+  "toolbar": {
+    "undo": "실행 취소",
+    "redo": "다시 실행",
+    "clearFormat": "서식 지우기",
+    "heading": "제목",
+    "insertParagraph": "단락 삽입",
+    "bold": "굵게",
+    "italic": "기울임꼴",
+    "strikethrough": "취소선",
+    "inlineCode": "인라인 코드",
+    "highlight": "강조 표시",
+    "link": "링크",
+    "superscript": "위 첨자",
+    "subscript": "아래 첨자",
+    "underline": "밑줄",
+    "quote": "인용",
+    "codeBlock": "코드 블록",
+    "ul": "글머리 기호 목록",
+    "ol": "번호 매기기 목록",
+    "dividerLine": "구분선",
+    "taskList": "작업 목록",
+    "table": "표",
+    "image": "이미지",
+    "formula": "수식",
+    "mermaid": "Mermaid 다이어그램",
+    "emoji": "이모지",
+    "footnote": "각주",
+    "linkFootnotesRemove": "링크 각주 제거",
+    "linkFootnotesAdd": "모든 링크에 각주 추가",
+    "closeDocument": "현재 문서 닫기",
+    "cmdUnavailable": "이 위치에서는 이 작업을 할 수 없습니다"
+  },
+  "sider": {
+    "toc": {
+      "insert": "목차 삽입",
+      "insertTip": "문서에 목차 블록을 삽입합니다",
+      "remove": "목차 제거",
+      "removeTip": "문서에서 목차 블록을 제거합니다",
+      "export": "문서와 함께 내보내기"
+    },
+    "outlineEmpty": "제목을 추가하면 개요가 자동으로 만들어집니다"
+  },
+  "table": {
+    "rowOps": "행 작업",
+    "colOps": "열 작업",
+    "tableOps": "표 작업",
+    "insertRowAbove": "위에 행 삽입",
+    "insertRowBelow": "아래에 행 삽입",
+    "deleteRow": "이 행 삭제",
+    "alignLeft": "왼쪽 정렬",
+    "alignCenter": "가운데 정렬",
+    "alignRight": "오른쪽 정렬",
+    "insertColLeft": "왼쪽에 열 삽입",
+    "insertColRight": "오른쪽에 열 삽입",
+    "deleteCol": "이 열 삭제",
+    "clearAll": "모두 지우기",
+    "copyTable": "표 복사",
+    "cutTable": "표 잘라내기",
+    "deleteTable": "표 삭제",
+    "copiedTable": "표를 복사했습니다",
+    "cutTableDone": "표를 잘라냈습니다"
+  },
+  "footnote": {
+    "empty": "(비어 있음)",
+    "refLabel": "각주",
+    "deleteTooltip": "각주 삭제",
+    "contentPlaceholder": "각주 내용 입력...",
+    "locateToBottom": "각주 영역으로 이동",
+    "locateToBody": "본문으로 이동",
+    "titleLabel": "각주 영역 제목",
+    "close": "닫기",
+    "titlePlaceholder": "각주 영역 제목 입력",
+    "reset": "초기화",
+    "resetTitle": "기본 제목으로 되돌리기",
+    "invalidTitle": "제목이 올바르지 않아 기본값으로 되돌렸습니다"
+  },
+  "alert": {
+    "default": "기본",
+    "defaultTitle": "일반 인용",
+    "note": "참고",
+    "tip": "팁",
+    "important": "중요",
+    "warning": "경고",
+    "caution": "주의",
+    "hide": "숨기기",
+    "hideTitle": "제목 숨기기",
+    "show": "표시",
+    "showTitle": "제목 표시",
+    "titleLabel": "제목:",
+    "resetDefault": "기본값으로"
+  },
+  "find": {
+    "placeholder": "찾기",
+    "prev": "이전",
+    "next": "다음",
+    "caseSensitive": "대소문자 구분",
+    "wholeWord": "단어 단위",
+    "replaceLabel": "바꾸기",
+    "toggleReplace": "바꾸기 표시 전환",
+    "close": "찾기 닫기",
+    "replacePlaceholder": "바꿀 내용",
+    "replace": "바꾸기",
+    "replaceAll": "모두 바꾸기"
+  },
+  "selectionToolbar": {
+    "bold": "굵게",
+    "italic": "기울임꼴",
+    "strike": "취소선",
+    "code": "인라인 코드",
+    "highlight": "강조 표시",
+    "link": "링크",
+    "underline": "밑줄",
+    "sup": "위 첨자",
+    "sub": "아래 첨자",
+    "clearFormat": "서식 지우기"
+  },
+  "autocomplete": {
+    "italic": "기울임꼴",
+    "bold": "굵게",
+    "boldItalic": "굵은 기울임꼴",
+    "bulletList": "글머리 기호 목록",
+    "taskList": "작업 목록",
+    "divider": "구분선",
+    "h1": "제목 1",
+    "h2": "제목 2",
+    "h3": "제목 3",
+    "h4": "제목 4",
+    "h5": "제목 5",
+    "h6": "제목 6",
+    "paragraphClear": "단락 (제목 해제)",
+    "blockquote": "인용",
+    "inlineCode": "인라인 코드",
+    "codeBlock": "코드 블록",
+    "link": "링크",
+    "strikethrough": "취소선",
+    "table": "표",
+    "sup": "위 첨자",
+    "sub": "아래 첨자",
+    "underline": "밑줄",
+    "highlight": "강조 표시",
+    "emoji": "이모지"
+  },
+  "slash": {
+    "paragraph": {
+      "label": "단락",
+      "description": "일반 텍스트 (제목 서식 해제)"
+    },
+    "heading1": {
+      "label": "제목 1",
+      "description": "가장 큰 제목"
+    },
+    "heading2": {
+      "label": "제목 2",
+      "description": "큰 제목"
+    },
+    "heading3": {
+      "label": "제목 3",
+      "description": "중간 크기 제목"
+    },
+    "heading4": {
+      "label": "제목 4",
+      "description": "작은 제목"
+    },
+    "heading5": {
+      "label": "제목 5",
+      "description": "아주 작은 제목"
+    },
+    "heading6": {
+      "label": "제목 6",
+      "description": "가장 작은 제목"
+    },
+    "bulletList": {
+      "label": "글머리 기호 목록",
+      "description": "점으로 표시하는 목록"
+    },
+    "orderedList": {
+      "label": "번호 매기기 목록",
+      "description": "번호가 붙는 목록"
+    },
+    "taskList": {
+      "label": "작업 목록",
+      "description": "확인란이 있는 목록"
+    },
+    "blockquote": {
+      "label": "인용",
+      "description": "다른 사람의 말을 인용"
+    },
+    "codeBlock": {
+      "label": "코드 블록",
+      "description": "코드 조각 삽입"
+    },
+    "divider": {
+      "label": "구분선",
+      "description": "가로 구분선"
+    },
+    "table": {
+      "label": "표",
+      "description": "3×3 표 삽입"
+    },
+    "image": {
+      "label": "이미지",
+      "description": "이미지 삽입"
+    },
+    "footnote": {
+      "label": "각주",
+      "description": "각주 참조 삽입"
+    },
+    "inlineMath": {
+      "label": "인라인 수식",
+      "description": "인라인 수식 $...$ 삽입"
+    },
+    "displayMath": {
+      "label": "블록 수식",
+      "description": "블록 수식 $$...$$ 삽입"
+    },
+    "mermaid": {
+      "label": "Mermaid 다이어그램",
+      "description": "Mermaid 다이어그램 삽입"
+    },
+    "toc": {
+      "label": "목차",
+      "description": "문서 목차 삽입"
+    },
+    "emoji": {
+      "label": "이모지",
+      "description": "이모지 삽입"
+    },
+    "link": {
+      "label": "링크",
+      "description": "하이퍼링크 삽입"
+    },
+    "bold": {
+      "label": "굵게",
+      "description": "굵은 텍스트"
+    },
+    "italic": {
+      "label": "기울임꼴",
+      "description": "기울어진 텍스트"
+    },
+    "strike": {
+      "label": "취소선",
+      "description": "취소선이 그어진 텍스트"
+    },
+    "code": {
+      "label": "인라인 코드",
+      "description": "코드 서식 텍스트"
+    },
+    "sup": {
+      "label": "위 첨자",
+      "description": "위 첨자 문자"
+    },
+    "sub": {
+      "label": "아래 첨자",
+      "description": "아래 첨자 문자"
+    },
+    "highlight": {
+      "label": "강조 표시",
+      "description": "강조 표시한 텍스트"
+    },
+    "indentList": {
+      "label": "들여쓰기",
+      "description": "목록 항목을 한 단계 들여쓰기"
+    },
+    "dedentList": {
+      "label": "내어쓰기",
+      "description": "목록 항목을 한 단계 내어쓰기"
+    },
+    "empty": "일치하는 명령이 없습니다",
+    "category": {
+      "indent": "들여쓰기",
+      "heading": "제목",
+      "format": "텍스트 서식",
+      "list": "목록",
+      "insert": "삽입",
+      "ai": "AI",
+      "other": "기타"
+    },
+    "footer": {
+      "navigate": "탐색",
+      "move": "이동",
+      "select": "선택",
+      "close": "닫기"
+    }
+  },
+  "emoji": {
+    "searchPlaceholder": "이모지 검색...",
+    "searchResults": "검색 결과 ({{count}})",
+    "recent": "📌 최근 사용",
+    "clearRecent": "지우기",
+    "empty": "😕 일치하는 이모지가 없습니다",
+    "category": {
+      "smileys": "표정과 감정",
+      "people": "손동작과 사람",
+      "hearts": "하트와 사랑",
+      "animals": "동물과 자연",
+      "food": "음식과 음료",
+      "activities": "활동과 스포츠",
+      "objects": "사물과 도구",
+      "symbols": "기호와 표지"
+    }
+  },
+  "markdownSource": {
+    "loading": "본문을 읽는 중…",
+    "title": "Markdown 소스",
+    "copy": "소스 복사",
+    "copied": "소스를 복사했습니다",
+    "wrap": "자동 줄 바꿈",
+    "close": "소스 보기 닫기"
+  },
+  "cheatsheet": {
+    "title": "Markdown 빠른 참조",
+    "syntaxTitle": "문법",
+    "group": {
+      "basic": "기본",
+      "list": "목록",
+      "block": "블록",
+      "extend": "확장"
+    },
+    "syntax": {
+      "heading": "# 제목",
+      "bold": "**굵게**",
+      "italic": "*기울임*",
+      "link": "[텍스트](url)",
+      "code": "`코드`",
+      "strike": "~~취소선~~",
+      "highlight": "==강조==",
+      "sup": "<sup>위 첨자</sup>",
+      "sub": "<sub>아래 첨자</sub>",
+      "ul": "- 항목",
+      "ol": "1. 항목",
+      "task": "- [ ] 작업",
+      "quote": "> 인용",
+      "codeblock": "``` 언어",
+      "divider": "---",
+      "image": "![alt](url)",
+      "footnote": "[^1]"
+    },
+    "items": {
+      "heading": "제목 1~6단계",
+      "bold": "굵은 텍스트",
+      "italic": "기울임꼴 텍스트",
+      "link": "하이퍼링크",
+      "code": "인라인 코드",
+      "strike": "취소선 텍스트",
+      "highlight": "강조 표시 텍스트",
+      "sup": "위 첨자",
+      "sub": "아래 첨자",
+      "ul": "글머리 기호 목록",
+      "ol": "번호 매기기 목록",
+      "task": "작업 목록",
+      "quote": "인용",
+      "codeblock": "펜스 코드 블록",
+      "divider": "구분선",
+      "image": "이미지 삽입",
+      "footnote": "각주 참조"
+    },
+    "autocompleteTitle": "서식 자동 완성",
+    "acBlockBadge": "블록 항목: 줄 시작에서만 표시",
+    "acSpecialBadge": "특수 트리거: 서식 메뉴 대신 별도 패널을 엽니다",
+    "autocompleteHint": "아래 문자를 입력하면 서식 메뉴가 열립니다: ⚡ 블록 항목은 줄 시작에서만, 텍스트 중간에서는 인라인 항목만, 코드 블록 안에서는 열리지 않습니다.",
+    "hint": "페이지의 빈 곳을 마우스 오른쪽 버튼으로 클릭하면 이 패널을 표시하거나 숨길 수 있습니다",
+    "shortcutsTitle": "단축키",
+    "shortcutGroup": {
+      "edit": "시작과 편집",
+      "inline": "인라인 서식",
+      "block": "블록 서식",
+      "find": "찾기와 복사",
+      "insert": "삽입",
+      "writing": "글쓰기 도우미"
+    },
+    "shortcut": {
+      "slash": "슬래시 명령: 표, 다이어그램, 이미지, 수식 등 블록 삽입",
+      "save": "문서 저장",
+      "undo": "실행 취소",
+      "redo": "다시 실행",
+      "selectAll": "편집기 내용 모두 선택",
+      "softbreak": "소프트 줄 바꿈 (새 단락 없이 줄 바꿈)",
+      "insertParagraph": "목록 / 인용 / 표 뒤에 새 단락 삽입",
+      "tab": "들여쓰기: 코드 블록 또는 목록",
+      "shiftTab": "내어쓰기: 코드 블록 또는 목록",
+      "bold": "굵은 텍스트",
+      "italic": "기울임꼴 텍스트",
+      "code": "인라인 코드",
+      "strike": "취소선",
+      "underline": "밑줄",
+      "highlight": "강조 표시",
+      "sup": "위 첨자",
+      "sub": "아래 첨자",
+      "link": "링크 삽입 / 편집",
+      "heading": "제목 H1–H6",
+      "bulletList": "글머리 기호 목록",
+      "orderedList": "번호 매기기 목록",
+      "blockquote": "인용",
+      "codeblock": "코드 블록",
+      "divider": "구분선",
+      "table": "표 삽입",
+      "find": "찾기 / 바꾸기",
+      "findNext": "다음 찾기",
+      "findPrev": "이전 찾기",
+      "copyMarkdown": "Markdown으로 복사",
+      "copyPlainText": "일반 텍스트로 복사",
+      "pastePlainText": "일반 텍스트로 붙여넣기",
+      "image": "이미지 삽입",
+      "mathInline": "인라인 수식",
+      "mathDisplay": "블록 수식",
+      "mermaid": "다이어그램 삽입 (Mermaid)",
+      "footnote": "각주 삽입",
+      "focusMode": "집중 모드: 현재 블록을 강조하고 나머지는 흐리게 표시합니다.",
+      "typewriterFollow": "타자기 따라가기: 커서 줄을 같은 위치에 고정합니다 (오른쪽 패널에서 조정)"
+    }
   }
 };
 

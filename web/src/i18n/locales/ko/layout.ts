@@ -17,7 +17,18 @@ const messages: LayoutMessages = {
       "resourceInfo": "리소스 정보"
     },
     "documentList": "문서 목록",
-    "editorSider": "편집기 사이드바"
+    "editorSider": "편집기 사이드바",
+    "writingAid": {
+      "reset": "기본값으로 되돌리기",
+      "dimStrengthHint": "나머지 내용을 어둡게 하는 정도: 0은 어둡게 하지 않음, 끌어서 바로 미리보기.",
+      "dimStrengthMax": "값이 너무 크면 다른 내용이 완전히 가려집니다. 낮추면 흐리게 보이는 효과가 돌아옵니다.",
+      "focusColor": "포커스 블록 바탕색",
+      "focusStrength": "포커스 블록 농도",
+      "focusStrengthHint": "현재 블록의 바탕색 농도: 0은 투명, 100은 불투명, 끌어서 바로 미리보기.",
+      "featherHint": "밝은 영역 가장자리의 전환 폭: 0은 또렷한 경계, 60px는 약 두 줄.",
+      "typewriterHint": "쓰고 있는 줄이 항상 같은 높이에 머뭅니다. 여러 줄 단락은 커서 줄만 따라갑니다.",
+      "anchorHint": "편집 영역에서 커서 줄의 세로 위치: 10은 위쪽, 50은 가운데, 90은 아래쪽. 첫 줄과 마지막 줄도 같습니다."
+    }
   },
   "errorBoundary": {
     "title": "페이지를 불러오지 못했습니다",
@@ -28,7 +39,31 @@ const messages: LayoutMessages = {
     "writingAidTypewriter": "타자기 스크롤",
     "writingAidFocus": "포커스 모드",
     "zenMode": "젠 모드 전환",
-    "writingAidSettings": "글쓰기 보조 설정"
+    "writingAidSettings": "글쓰기 보조 설정",
+    "file": "파일",
+    "new": "새로 만들기",
+    "save": "저장",
+    "closeAllDocuments": "모든 문서 닫기",
+    "import": "가져오기",
+    "export": "내보내기",
+    "exportPdf": "PDF로 내보내기",
+    "exportPdfPlain": "PDF로 내보내기 (흰 배경, 잉크 절약)",
+    "edit": "편집",
+    "copy": "복사",
+    "copyPlainText": "일반 텍스트",
+    "copyMarkdown": "Markdown 형식",
+    "copying": "복사 중…",
+    "paste": "붙여넣기",
+    "clear": "모두 지우기",
+    "find": "찾기",
+    "replace": "바꾸기",
+    "insert": "삽입",
+    "chart": "차트",
+    "view": "보기",
+    "writingAid": "글쓰기 도우미",
+    "help": "도움말",
+    "appreciate": "후원",
+    "feedback": "피드백"
   },
   "closeAsk": {
     "title": "창 닫기",
@@ -84,7 +119,9 @@ const messages: LayoutMessages = {
     "explorer": "탐색기",
     "search": "검색",
     "outline": "개요",
-    "help": "도움말"
+    "help": "도움말",
+    "ariaLabel": "활동 표시줄",
+    "settings": "설정"
   },
   "contextMenu": {
     "refresh": "페이지 새로 고침",
@@ -101,19 +138,58 @@ const messages: LayoutMessages = {
   "statusBar": {
     "toggleLeftSider": "왼쪽 사이드바 전환",
     "toggleRightSider": "오른쪽 사이드바 전환",
-    "toggleToolbar": "기본 도구 모음 전환"
+    "toggleToolbar": "기본 도구 모음 전환",
+    "ariaLabel": "상태 표시줄",
+    "words": "단어",
+    "chineseChars": "한자",
+    "chars": "문자",
+    "backToEditor": "편집으로 돌아가기",
+    "mediaDock": "최소화된 미디어",
+    "mediaDockTitle": "사용 중인 미디어",
+    "mediaDockRestore": "복원",
+    "mediaDockDestroy": "닫기",
+    "zenMode": "젠 모드",
+    "exitZenMode": "젠 모드 종료",
+    "fullscreen": "전체 화면",
+    "exitFullscreen": "전체 화면 종료",
+    "more": "더 많은 표시 옵션",
+    "saving": "저장 중…",
+    "unsaved": "저장 안 됨",
+    "unsavedHint": "저장하지 않은 변경 사항이 있습니다. 클릭하여 지금 저장 (Ctrl+S)",
+    "saveRetryHint": "클릭하여 다시 저장",
+    "markdownSource": "Markdown 소스",
+    "markdownSourceTip": "Markdown 소스 보기 (읽기 전용)"
   },
   "toolbar": {
     "loadDemo": "샘플 문서 불러오기",
     "loadDemoConfirmTitle": "샘플 문서 불러오기",
     "loadDemoConfirmContent": "샘플 문서를 불러오면 현재 내용이 지워집니다. 계속할까요?",
-    "loadDemoOk": "불러오기"
+    "loadDemoOk": "불러오기",
+    "closeDocument": "현재 문서 닫기",
+    "undo": "실행 취소",
+    "redo": "다시 실행",
+    "copyHtml": "인라인 스타일 HTML로 복사",
+    "image": "이미지",
+    "formula": "수식",
+    "table": "표",
+    "linkFootnotesAdd": "모든 링크에 각주 추가",
+    "cmdUnavailable": "현재 위치에서는 이 작업을 할 수 없습니다"
   },
   "backToTop": "맨 위로",
   "exportHtml": {
     "themeToggle": "라이트 / 다크 전환",
     "openToc": "목차 열기",
     "tocTitle": "목차"
+  },
+  "theme": {
+    "switchToLight": "라이트 모드로 전환",
+    "switchToDark": "다크 모드로 전환"
+  },
+  "settings": {
+    "title": "설정"
+  },
+  "siteNav": {
+    "theme": "사용자 지정 테마"
   }
 };
 

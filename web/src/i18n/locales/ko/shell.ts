@@ -253,7 +253,10 @@ const messages: ShellMessages = {
     "quickOpenKeys": "↑↓ 선택 · Enter 열기 · Esc 닫기",
     "media": {
       "resourceRenameEmpty": "파일 이름은 비워 둘 수 없습니다"
-    }
+    },
+    "insertNoDoc": "열린 문서가 없어 삽입할 수 없습니다. 먼저 문서를 여세요.",
+    "insertFrontmatter": "선택 영역이 문서 속성에 있습니다. 본문으로 커서를 옮긴 후 삽입하세요.",
+    "copiedReference": "참조 {{count}}개를 복사했습니다"
   }
 };
 

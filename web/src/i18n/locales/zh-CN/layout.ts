@@ -17,7 +17,18 @@ const messages = {
       "resourceInfo": "资源信息"
     },
     "documentList": "文档列表",
-    "editorSider": "编辑器侧边栏"
+    "editorSider": "编辑器侧边栏",
+    "writingAid": {
+      "reset": "恢复默认数值",
+      "dimStrengthHint": "其余内容的压暗浓度：0 为不压暗；拖动即时预览。",
+      "dimStrengthMax": "数值过高会完全遮住其他内容；调低可恢复淡化效果。",
+      "focusColor": "聚焦块底色",
+      "focusStrength": "聚焦块深浅",
+      "focusStrengthHint": "当前块的底色浓度：0 为透明，100 为实色；拖动即时预览。",
+      "featherHint": "亮区边缘的过渡宽度：0 为硬边，60px 约两行文字。",
+      "typewriterHint": "正在写的那一行始终停在同一个落点；多行段落只跟随光标行。",
+      "anchorHint": "光标行在编辑区的垂直位置：10 靠上，50 居中，90 靠下；首行和末行也按此定位。"
+    }
   },
   "errorBoundary": {
     "title": "页面加载失败",
@@ -28,7 +39,31 @@ const messages = {
     "writingAidTypewriter": "打字机跟随",
     "writingAidFocus": "焦点模式",
     "zenMode": "切换禅模式",
-    "writingAidSettings": "写作辅助设置"
+    "writingAidSettings": "写作辅助设置",
+    "file": "文件",
+    "new": "新建",
+    "save": "保存",
+    "closeAllDocuments": "关闭全部文档",
+    "import": "导入",
+    "export": "导出",
+    "exportPdf": "导出为 PDF",
+    "exportPdfPlain": "导出为 PDF（白底省墨）",
+    "edit": "编辑",
+    "copy": "复制",
+    "copyPlainText": "纯文本",
+    "copyMarkdown": "Markdown 格式",
+    "copying": "正在复制…",
+    "paste": "粘贴",
+    "clear": "清空",
+    "find": "查找",
+    "replace": "替换",
+    "insert": "插入",
+    "chart": "图表",
+    "view": "查看",
+    "writingAid": "写作辅助",
+    "help": "帮助",
+    "appreciate": "赞赏",
+    "feedback": "反馈"
   },
   "closeAsk": {
     "title": "关闭窗口",
@@ -84,7 +119,9 @@ const messages = {
     "explorer": "资源管理器",
     "search": "搜索",
     "outline": "大纲",
-    "help": "提示"
+    "help": "提示",
+    "ariaLabel": "活动栏",
+    "settings": "设置"
   },
   "contextMenu": {
     "refresh": "刷新页面",
@@ -101,19 +138,58 @@ const messages = {
   "statusBar": {
     "toggleLeftSider": "切换左侧栏",
     "toggleRightSider": "切换右侧栏",
-    "toggleToolbar": "切换主工具栏"
+    "toggleToolbar": "切换主工具栏",
+    "ariaLabel": "状态栏",
+    "words": "字数",
+    "chineseChars": "汉字",
+    "chars": "字符",
+    "backToEditor": "返回编辑",
+    "mediaDock": "最小化素材",
+    "mediaDockTitle": "正在工作的素材",
+    "mediaDockRestore": "还原",
+    "mediaDockDestroy": "销毁",
+    "zenMode": "禅模式",
+    "exitZenMode": "退出禅模式",
+    "fullscreen": "全屏",
+    "exitFullscreen": "退出全屏",
+    "more": "更多显示选项",
+    "saving": "保存中…",
+    "unsaved": "未保存",
+    "unsavedHint": "有未保存的改动，点击立即保存（Ctrl+S）",
+    "saveRetryHint": "点击重试保存",
+    "markdownSource": "Markdown 源码",
+    "markdownSourceTip": "显示 Markdown 源码（只读）"
   },
   "toolbar": {
     "loadDemo": "加载示例文档",
     "loadDemoConfirmTitle": "加载示例文档",
     "loadDemoConfirmContent": "加载示例文档会清空当前内容。继续？",
-    "loadDemoOk": "加载"
+    "loadDemoOk": "加载",
+    "closeDocument": "关闭当前文档",
+    "undo": "撤销",
+    "redo": "重做",
+    "copyHtml": "复制为内联样式 HTML",
+    "image": "图片",
+    "formula": "数学公式",
+    "table": "表格",
+    "linkFootnotesAdd": "为所有链接添加脚注",
+    "cmdUnavailable": "当前位置不支持此操作"
   },
   "backToTop": "回到顶部",
   "exportHtml": {
     "themeToggle": "切换亮色 / 暗色",
     "openToc": "打开目录",
     "tocTitle": "目录"
+  },
+  "theme": {
+    "switchToLight": "切换亮色模式",
+    "switchToDark": "切换暗色模式"
+  },
+  "settings": {
+    "title": "设置"
+  },
+  "siteNav": {
+    "theme": "自定义主题"
   }
 };
 

@@ -253,7 +253,10 @@ const messages = {
     "quickOpenKeys": "↑↓ 选择 · Enter 打开 · Esc 关闭",
     "media": {
       "resourceRenameEmpty": "文件名不能为空"
-    }
+    },
+    "insertNoDoc": "未打开文档，无法插入所选条目。请先打开文档。",
+    "insertFrontmatter": "光标选中的是文档属性，请将光标移入正文后插入。",
+    "copiedReference": "已复制 {{count}} 条引用"
   }
 };
 

@@ -253,7 +253,10 @@ const messages: ShellMessages = {
     "quickOpenKeys": "↑↓ 選擇 · Enter 開啟 · Esc 關閉",
     "media": {
       "resourceRenameEmpty": "檔名不能為空"
-    }
+    },
+    "insertNoDoc": "未開啟文件，無法插入所選項目。請先開啟文件。",
+    "insertFrontmatter": "游標選取的是文件屬性，請將游標移到內文後再插入。",
+    "copiedReference": "已複製 {{count}} 則引用"
   }
 };
 

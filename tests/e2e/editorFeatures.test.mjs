@@ -1,0 +1,120 @@
+// The editor's features in the real program: a table inserted from the
+// toolbar, widened from its column handle, typed into and saved reaches the
+// file as the expected Markdown; Ctrl+F opens the find bar and Escape closes
+// it; a right click in the editor shows the editor's own context menu.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
+import { cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, Key, until } = require("selenium-webdriver");
+
+const EDITOR = By.css('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
+
+async function openInEditor(file) {
+  const home = makeHome();
+  const program = await startProgram({ home, args: [file(home)] });
+  await waitForHost(program.driver);
+  const editor = await program.driver.wait(until.elementLocated(EDITOR), 20000);
+  return { ...program, home, editor };
+}
+
+/** Puts the caret at the end of the editor's last block and focuses it. */
+async function caretAtEnd(driver, editor) {
+  await driver.executeScript(
+    `const el = arguments[0]; el.focus();
+     const last = el.lastElementChild || el;
+     const range = document.createRange(); range.selectNodeContents(last); range.collapse(false);
+     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
+    editor,
+  );
+}
+
+test("a table inserted from the toolbar, given a column and typed into is saved as Markdown", async () => {
+  let file;
+  const { driver, stop, home, editor } = await openInEditor((h) => {
+    file = join(h, "table.md");
+    writeFileSync(file, "Prices\n");
+    return file;
+  });
+  try {
+    await caretAtEnd(driver, editor);
+    await driver.findElement(By.css('[data-toolbar-item="table"]')).click();
+    await driver.wait(until.elementLocated(By.css(".ProseMirror table th")), 5000);
+    await driver.actions().sendKeys("Item").perform();
+
+    // The handles follow the cell holding the cursor; the column menu adds a column to its right.
+    const colHandle = await driver.wait(until.elementLocated(By.css('[data-table-handle="col"]')), 5000);
+    await colHandle.click();
+    const addRight = await driver.wait(until.elementLocated(By.css('.ant-dropdown-menu-item[data-menu-id$="-insertColRight"]')), 5000);
+    await driver.wait(until.elementIsVisible(addRight), 5000);
+    await addRight.click();
+    await driver.wait(async () => (await driver.findElements(By.css(".ProseMirror table tr:first-child th"))).length === 4, 5000);
+
+    // Into the new column's header, then down into the body.
+    await driver.actions().sendKeys(Key.TAB, "Price", Key.TAB, Key.TAB, Key.TAB, "tea", Key.TAB, "3").perform();
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
+    const expected = [
+      "Prices",
+      "",
+      "| Item | Price |   |   |",
+      "| ---- | ----- | - | - |",
+      "| tea  | 3     |   |   |",
+      "|      |       |   |   |",
+      "",
+    ].join("\n");
+    await driver.wait(async () => readFileSync(file, "utf8") === expected, 10000).catch(() => assert.equal(readFileSync(file, "utf8"), expected));
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("Ctrl+F opens the find bar with the focus in its field, and Escape closes it", async () => {
+  const { driver, stop, home, editor } = await openInEditor((h) => {
+    const file = join(h, "find.md");
+    writeFileSync(file, "one needle, two needles\n");
+    return file;
+  });
+  try {
+    await caretAtEnd(driver, editor);
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).perform();
+    await driver.wait(until.elementLocated(By.css('[data-testid="find-replace"] input[data-testid="find-query"]')), 5000);
+    await driver.wait(async () => (await driver.switchTo().activeElement().getAttribute("data-testid")) === "find-query", 5000);
+    await driver.actions().sendKeys("needle").perform();
+    await driver.wait(async () => (await driver.findElements(By.css(".ProseMirror .find-match"))).length === 2, 5000);
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => (await driver.findElements(By.css('[data-testid="find-replace"]'))).length === 0, 5000);
+    assert.equal((await driver.findElements(By.css(".ProseMirror .find-match"))).length, 0);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("a right click in the editor shows the editor's context menu, not the browser's", async () => {
+  const { driver, stop, home, editor } = await openInEditor((h) => {
+    const file = join(h, "menu.md");
+    writeFileSync(file, "Some words to click on.\n");
+    return file;
+  });
+  try {
+    await caretAtEnd(driver, editor);
+    const paragraph = await driver.findElement(By.css(".ProseMirror p"));
+    await driver.actions().contextClick(paragraph).perform();
+    const menu = await driver.wait(until.elementLocated(By.css(".editor-context-menu .ant-dropdown-menu")), 5000);
+    await driver.wait(until.elementIsVisible(menu), 5000);
+    const keys = await driver.executeScript(
+      "return [...document.querySelectorAll('.editor-context-menu .ant-dropdown-menu > li[data-menu-id]')].map((li) => li.getAttribute('data-menu-id').replace(/^.*-(?=[^-]+$)/, ''))",
+    );
+    assert.ok(keys.includes("selectAll"), `menu entries: ${keys}`);
+    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    await driver.wait(async () => !(await menu.isDisplayed().catch(() => false)), 5000);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});

@@ -1,0 +1,91 @@
+// The document's TOC blocks from the outline panel and the slash menu:
+// insert one, remove them all, and switch their export.
+import { TextSelection } from "prosemirror-state";
+import type { Node } from "prosemirror-model";
+import type { EditorView } from "prosemirror-view";
+import { insertBlockNode } from "../commands";
+
+export interface TocStatus {
+  hasToc: boolean;
+  /** True only when every TOC block exports. */
+  exportEnabled: boolean;
+}
+
+const statusCache = new WeakMap<Node, TocStatus>();
+
+export function tocStatus(doc: Node): TocStatus {
+  const cached = statusCache.get(doc);
+  if (cached) return cached;
+  const toc = doc.type.schema.nodes.toc;
+  let hasToc = false;
+  let exportEnabled = true;
+  if (toc) {
+    doc.descendants((node) => {
+      if (node.type === toc) {
+        hasToc = true;
+        if (node.attrs.exportEnabled === false) exportEnabled = false;
+      }
+      return node.isBlock && !node.isTextblock;
+    });
+  }
+  const status = { hasToc, exportEnabled: hasToc && exportEnabled };
+  statusCache.set(doc, status);
+  return status;
+}
+
+/**
+ * A TOC block with export on. "top": at the top of the document (after a
+ * leading front-matter block), the cursor in the text block after it (a new
+ * empty paragraph when there is none); "cursor": where the cursor is.
+ */
+export function insertTocBlock(view: EditorView, where: "top" | "cursor"): boolean {
+  const { state } = view;
+  const { toc, paragraph, yaml_frontmatter: frontmatter } = state.schema.nodes;
+  if (!toc) return false;
+  if (where === "cursor") {
+    const at = insertBlockNode(view, toc.create({ exportEnabled: true }), { scrollIntoView: true });
+    view.focus();
+    return at >= 0;
+  }
+  const first = state.doc.firstChild;
+  const at = first && frontmatter && first.type === frontmatter ? first.nodeSize : 0;
+  const tr = state.tr.insert(at, toc.create({ exportEnabled: true }));
+  const after = at + tr.doc.nodeAt(at)!.nodeSize;
+  const next = tr.doc.nodeAt(after);
+  if (!next || !next.isTextblock) tr.insert(after, paragraph.create());
+  tr.setSelection(TextSelection.create(tr.doc, after + 1)).scrollIntoView();
+  view.dispatch(tr);
+  view.focus();
+  return true;
+}
+
+/** Deletes every TOC block; an empty paragraph stays when the document would be empty. */
+export function removeTocBlocks(view: EditorView): boolean {
+  const { state } = view;
+  const toc = state.schema.nodes.toc;
+  if (!toc) return false;
+  const found: Array<{ pos: number; size: number }> = [];
+  state.doc.descendants((node, pos) => {
+    if (node.type === toc) found.push({ pos, size: node.nodeSize });
+    return node.isBlock && !node.isTextblock;
+  });
+  if (!found.length) return false;
+  const tr = state.tr;
+  for (const { pos, size } of found.reverse()) tr.delete(pos, pos + size);
+  if (tr.doc.childCount === 0) tr.insert(0, state.schema.nodes.paragraph.create());
+  view.dispatch(tr);
+  return true;
+}
+
+export function setTocExport(view: EditorView, on: boolean): boolean {
+  const { state } = view;
+  const toc = state.schema.nodes.toc;
+  if (!toc) return false;
+  const tr = state.tr;
+  state.doc.descendants((node, pos) => {
+    if (node.type === toc && node.attrs.exportEnabled !== on) tr.setNodeMarkup(pos, undefined, { ...node.attrs, exportEnabled: on });
+    return node.isBlock && !node.isTextblock;
+  });
+  if (tr.docChanged) view.dispatch(tr);
+  return true;
+}

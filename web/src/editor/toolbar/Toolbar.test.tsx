@@ -1,0 +1,52 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { EditorManager } from "../editorManager";
+import { render, unmount } from "../testRender";
+import type { EditorSession } from "../editorSession";
+import { computeSelectionState } from "../selectionState";
+import { selectText, sessionWith } from "../testSession";
+import { editorCommandHooks } from "../useEditorCommands";
+import { Toolbar } from "./Toolbar";
+
+let session: EditorSession | null = null;
+afterEach(() => {
+  unmount();
+  session?.destroy();
+  session = null;
+  EditorManager.reset();
+});
+
+async function toolbarOver(markdown: string, cursorAfter: string): Promise<HTMLElement> {
+  session = await sessionWith(markdown);
+  const shown = session;
+  selectText(shown.view, cursorAfter, true);
+  EditorManager.setView(shown.view);
+  EditorManager.setCommands(editorCommandHooks({ view: () => shown.view }));
+  EditorManager.setSelectionState(computeSelectionState(shown.view.state));
+  return render(<Toolbar visible />);
+}
+
+const pressed = (host: HTMLElement, key: string) => host.querySelector(`[data-toolbar-item="${key}"]`)?.getAttribute("aria-pressed");
+
+describe("the toolbar", () => {
+  it("marks the task list button in a task list and the bullet list button only in a plain bullet list", async () => {
+    const host = await toolbarOver("- [ ] todo\n\ntext\n\n- item\n", "todo");
+    expect(pressed(host, "task-list")).toBe("true");
+    expect(pressed(host, "ul")).toBe("false");
+    const { view } = session!;
+    selectText(view, "item", true);
+    await act(async () => EditorManager.setSelectionState(computeSelectionState(view.state)));
+    expect(pressed(host, "ul")).toBe("true");
+    expect(pressed(host, "task-list")).toBe("false");
+  });
+
+  it("inserts a table at the cursor and publishes its height as the page's toolbar offset", async () => {
+    const host = await toolbarOver("before\n", "before");
+    expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toMatch(/^\d+px$/);
+    await act(async () => (host.querySelector('[data-toolbar-item="table"]') as HTMLButtonElement).click());
+    expect(session!.getMarkdown()).toBe("before\n\n|   |   |   |\n| - | - | - |\n|   |   |   |\n|   |   |   |\n");
+    unmount();
+    expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toBe("0px");
+  });
+});

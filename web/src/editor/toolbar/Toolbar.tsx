@@ -1,0 +1,305 @@
+// The sticky toolbar above the document: five groups of formatting and
+// insert buttons, then the action row. Every button acts through the command
+// hooks and selection state the editor manager holds.
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { Divider, Dropdown, Popover, Tooltip } from "antd";
+import { useTranslation } from "react-i18next";
+import { NodeSelection } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
+import { pageMessage } from "../../base/pageMessage";
+import type { ToolbarProps } from "../../ports/editor";
+import { IconFont } from "../../shell/chrome/IconFont";
+import { withShortcut } from "../../shell/platform/keyLabels";
+import { clearFormatting } from "../commands";
+import { EmojiPicker } from "../emoji/EmojiPicker";
+import { insertEmoji } from "../emoji/emojiStore";
+import { EditorManager, type EditorManagerState } from "../editorManager";
+import { insertFootnoteReference, linksCarryFootnotes, toggleLinkFootnotes } from "../footnotes/footnoteCommands";
+import { insertActionFor, insertActions, type InsertActionId } from "../insertActions";
+import { useStore } from "../overlays/useEditorView";
+import { viewUpdates } from "../overlays/viewUpdates";
+import type { SelectionState } from "../selectionState";
+import { shortcutKeys, TOOLBAR_SHORTCUTS } from "../shortcuts/shortcutTable";
+import { insertTable } from "../tables/tableCommands";
+import "./toolbar.css";
+
+const UNAVAILABLE_KEY = "editor-toolbar-unavailable";
+
+function useManagerState(): EditorManagerState {
+  const last = useRef<EditorManagerState | null>(null);
+  const read = () => {
+    const next = EditorManager.getState();
+    const prev = last.current;
+    if (prev && prev.view === next.view && prev.commands === next.commands && prev.selectionState === next.selectionState) return prev;
+    last.current = next;
+    return next;
+  };
+  return useSyncExternalStore(EditorManager.subscribe, read, read);
+}
+
+function tooltipFor(text: string, shortcutOf?: string): string {
+  const name = shortcutOf ? TOOLBAR_SHORTCUTS[shortcutOf] : undefined;
+  return withShortcut(text, name ? shortcutKeys(name) : null);
+}
+
+export function ToolbarButton({ icon, tooltip, onClick, isActive, testId }: { icon: ReactNode; tooltip: string; onClick(): void; isActive?: boolean; testId?: string }) {
+  return (
+    <Tooltip title={tooltip} mouseEnterDelay={0.4}>
+      <button
+        type="button"
+        className={`toolbar__button${isActive ? " toolbar__button--active" : ""}`}
+        aria-label={tooltip}
+        aria-pressed={isActive ?? undefined}
+        data-toolbar-item={testId}
+        onMouseDown={(e) => e.preventDefault()}
+        onClick={onClick}
+      >
+        {icon}
+      </button>
+    </Tooltip>
+  );
+}
+
+export function HeadingSelector({ selection, onChoose, tooltip }: { selection: SelectionState | null; onChoose(level: number): void; tooltip: string }) {
+  const level = selection?.selection.blockContext.headingLevel ?? null;
+  const current = level ? `H${level}` : "P";
+  const items = [0, 1, 2, 3, 4, 5, 6].map((n) => ({ key: String(n), label: n === 0 ? "P" : `H${n}` }));
+  return (
+    <Dropdown trigger={["click"]} menu={{ items, selectable: true, selectedKeys: [String(level ?? 0)], onClick: ({ key }) => onChoose(Number(key)) }}>
+      <span>
+        <Tooltip title={tooltip} mouseEnterDelay={0.4}>
+          <button type="button" className="toolbar__button toolbar__heading" aria-label={tooltip} data-toolbar-item="heading-selector" onMouseDown={(e) => e.preventDefault()}>
+            {current}
+          </button>
+        </Tooltip>
+      </span>
+    </Dropdown>
+  );
+}
+
+const LINK_FOOTNOTES_DELAY_MS = 300;
+
+/** Whether links carry footnotes, read again a moment after the document changed (it scans the document). */
+function useLinkFootnotesState(view: EditorView | null): boolean {
+  const tick = useSyncExternalStore(viewUpdates.subscribe, viewUpdates.get, viewUpdates.get);
+  const [on, setOn] = useState(false);
+  useEffect(() => {
+    if (!view) {
+      setOn(false);
+      return;
+    }
+    const timer = setTimeout(() => setOn(linksCarryFootnotes(view.state)), LINK_FOOTNOTES_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [view, tick]);
+  return on;
+}
+
+function LinkFootnotesButton({ view, onUnavailable }: { view: EditorView | null; onUnavailable(): void }) {
+  const { t } = useTranslation("editor");
+  const on = useLinkFootnotesState(view);
+  return (
+    <ToolbarButton
+      testId="link-footnotes"
+      icon={<IconFont type="mdicon-link-jiaozhu" />}
+      tooltip={t(on ? "toolbar.linkFootnotesRemove" : "toolbar.linkFootnotesAdd")}
+      isActive={on}
+      onClick={() => {
+        if (!toggleLinkFootnotes(view)) onUnavailable();
+      }}
+    />
+  );
+}
+
+interface Item {
+  key: string;
+  icon: string;
+  tooltip: string;
+  shortcutOf?: string;
+  run: () => boolean | void;
+  active?: boolean;
+}
+
+export function Toolbar({ visible, onCloseDocument }: ToolbarProps) {
+  const { t } = useTranslation("editor");
+  const { view, commands, selectionState } = useManagerState();
+  useStore(insertActions);
+  const root = useRef<HTMLDivElement>(null);
+  const sentinel = useRef<HTMLDivElement>(null);
+  const [stuck, setStuck] = useState(false);
+  const [emojiOpen, setEmojiOpen] = useState(false);
+
+  // The page's offset below the toolbar: its height + 16, rounded up; 0 when it goes away.
+  useLayoutEffect(() => {
+    const el = root.current;
+    if (!el || !visible) return;
+    const publish = () => document.documentElement.style.setProperty("--app-toolbar-offset", `${Math.ceil(el.getBoundingClientRect().height + 16)}px`);
+    publish();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(publish);
+    observer?.observe(el);
+    window.addEventListener("resize", publish);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", publish);
+      document.documentElement.style.setProperty("--app-toolbar-offset", "0px");
+    };
+  }, [visible]);
+
+  useEffect(() => {
+    const el = sentinel.current;
+    if (!el || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver(([entry]) => setStuck(!entry.isIntersecting));
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [visible]);
+
+  if (!visible) return null;
+
+  const unavailable = () => void pageMessage.open({ key: UNAVAILABLE_KEY, type: "warning", content: t("toolbar.cmdUnavailable") });
+  const hook = (name: string) => () => {
+    const command = commands?.[name];
+    if (typeof command !== "function") return unavailable();
+    const done = (command as () => boolean)();
+    if (!done && name !== "undo" && name !== "redo") unavailable();
+  };
+  const ready = (): EditorView | null => {
+    if (!view || view.state.selection instanceof NodeSelection) {
+      unavailable();
+      return null;
+    }
+    return view;
+  };
+  const insert = (run: (v: EditorView) => boolean) => () => {
+    const v = ready();
+    if (v && !run(v)) unavailable();
+  };
+  const marks = new Set(selectionState?.selection.marks ?? []);
+  const block = selectionState?.selection.blockContext;
+  const history = selectionState?.history;
+  const action = (id: InsertActionId) => insertActionFor(id);
+
+  const groups: Array<{ columns: number; items: Array<Item | "heading" | "emoji"> }> = [
+    {
+      columns: 3,
+      items: [
+        { key: "undo", icon: "mdicon-chexiao", tooltip: "toolbar.undo", shortcutOf: "undo", run: hook("undo"), active: history?.canUndo },
+        { key: "redo", icon: "mdicon-huifu", tooltip: "toolbar.redo", shortcutOf: "redo", run: hook("redo"), active: history?.canRedo },
+        {
+          key: "clear-format",
+          icon: "mdicon-qingchugeshi",
+          tooltip: "toolbar.clearFormat",
+          run: () => {
+            if (!view) return unavailable();
+            clearFormatting(view.state, view.dispatch, view);
+            view.focus();
+          },
+        },
+      ],
+    },
+    {
+      columns: 2,
+      items: ["heading", { key: "insert-paragraph", icon: "mdicon-duanluo", tooltip: "toolbar.insertParagraph", shortcutOf: "insertParagraph", run: hook("insertParagraph") }],
+    },
+    {
+      columns: 5,
+      items: [
+        { key: "bold", icon: "mdicon-jiacu", tooltip: "toolbar.bold", shortcutOf: "toggleBold", run: hook("toggleBold"), active: marks.has("strong") },
+        { key: "italic", icon: "mdicon-xieti", tooltip: "toolbar.italic", shortcutOf: "toggleItalic", run: hook("toggleItalic"), active: marks.has("em") },
+        { key: "strikethrough", icon: "mdicon-shanchuxian", tooltip: "toolbar.strikethrough", shortcutOf: "toggleStrikeThrough", run: hook("toggleStrikeThrough"), active: marks.has("strike_through") },
+        { key: "inline-code", icon: "mdicon-hangneidaima", tooltip: "toolbar.inlineCode", shortcutOf: "toggleCode", run: hook("toggleCode"), active: marks.has("code") },
+        { key: "highlight", icon: "mdicon-gaoliang", tooltip: "toolbar.highlight", shortcutOf: "toggleHighlight", run: hook("toggleHighlight"), active: marks.has("highlight") },
+        { key: "link", icon: "mdicon-chaolianjie", tooltip: "toolbar.link", shortcutOf: "toggleLink", run: hook("toggleLink"), active: marks.has("link") },
+        { key: "superscript", icon: "mdicon-shangbiao", tooltip: "toolbar.superscript", shortcutOf: "toggleSup", run: hook("toggleSup"), active: marks.has("sup") },
+        { key: "subscript", icon: "mdicon-xiabiao", tooltip: "toolbar.subscript", shortcutOf: "toggleSub", run: hook("toggleSub"), active: marks.has("sub") },
+        { key: "underline", icon: "mdicon-xiahuaxian", tooltip: "toolbar.underline", shortcutOf: "toggleUnderline", run: hook("toggleUnderline"), active: marks.has("underline") },
+      ],
+    },
+    {
+      columns: 3,
+      items: [
+        { key: "quote", icon: "mdicon-yinyong", tooltip: "toolbar.quote", shortcutOf: "toggleBlockquote", run: hook("toggleBlockquote"), active: block?.inBlockquote },
+        { key: "code-block", icon: "mdicon-daimakuai", tooltip: "toolbar.codeBlock", shortcutOf: "toggleCodeBlock", run: hook("toggleCodeBlock"), active: block?.inCodeBlock },
+        { key: "ul", icon: "mdicon-wuxuliebiao", tooltip: "toolbar.ul", shortcutOf: "toggleBulletList", run: hook("toggleBulletList"), active: block?.inList === "bullet" && !block.isTaskList },
+        { key: "ol", icon: "mdicon-youxuliebiao", tooltip: "toolbar.ol", shortcutOf: "toggleOrderedList", run: hook("toggleOrderedList"), active: block?.inList === "ordered" },
+        { key: "divider-line", icon: "mdicon-fengexian", tooltip: "toolbar.dividerLine", shortcutOf: "insertHr", run: hook("insertHr") },
+        { key: "task-list", icon: "mdicon-renwuliebiao", tooltip: "toolbar.taskList", run: hook("toggleTaskList"), active: block?.isTaskList },
+      ],
+    },
+    {
+      columns: 3,
+      items: [
+        { key: "table", icon: "mdicon-biaoge", tooltip: "toolbar.table", shortcutOf: "table", run: insert((v) => insertTable(v)) },
+        ...(action("image") ? [{ key: "image", icon: "mdicon-tupian", tooltip: "toolbar.image", shortcutOf: "image", run: insert(action("image")!) }] : []),
+        ...(action("displayMath") ? [{ key: "formula", icon: "mdicon-shuxuegongshi", tooltip: "toolbar.formula", shortcutOf: "formula", run: insert(action("displayMath")!) }] : []),
+        ...(action("mermaid") ? [{ key: "mermaid", icon: "mdicon-mermaid", tooltip: "toolbar.mermaid", shortcutOf: "mermaid", run: insert(action("mermaid")!) }] : []),
+        "emoji" as const,
+        { key: "footnote", icon: "mdicon-jiaozhu", tooltip: "toolbar.footnote", shortcutOf: "footnote", run: insert((v) => insertFootnoteReference(v)) },
+      ],
+    },
+  ];
+
+  const renderItem = (item: Item | "heading" | "emoji") => {
+    if (item === "emoji") {
+      return (
+        <Popover
+          key="emoji"
+          open={emojiOpen}
+          onOpenChange={setEmojiOpen}
+          trigger="click"
+          placement="bottom"
+          content={
+            <EmojiPicker
+              onClose={() => setEmojiOpen(false)}
+              onPick={(entry) => {
+                setEmojiOpen(false);
+                const v = ready();
+                if (v) insertEmoji(v, entry, null);
+              }}
+            />
+          }
+        >
+          <span>
+            <ToolbarButton testId="emoji" icon={<IconFont type="mdicon-biaoqing" />} tooltip={t("toolbar.emoji")} isActive={emojiOpen} onClick={() => undefined} />
+          </span>
+        </Popover>
+      );
+    }
+    if (item === "heading") {
+      return (
+        <HeadingSelector
+          key="heading-selector"
+          selection={selectionState}
+          tooltip={tooltipFor(t("toolbar.heading"), "heading-selector")}
+          onChoose={(level) => {
+            const setLevel = commands?.setHeadingLevel;
+            if (typeof setLevel !== "function" || !(setLevel as (n: number) => boolean)(level)) unavailable();
+          }}
+        />
+      );
+    }
+    return <ToolbarButton key={item.key} testId={item.key} icon={<IconFont type={item.icon} />} tooltip={tooltipFor(t(item.tooltip), item.shortcutOf)} isActive={item.active} onClick={() => void item.run()} />;
+  };
+
+  return (
+    <>
+      <div ref={sentinel} className="toolbar__sentinel" />
+      <div ref={root} className={`toolbar${stuck ? " toolbar--stuck" : ""}`} data-testid="editor-toolbar" data-editor-chrome="true">
+        <div className="toolbar__groups">
+          {groups.map((group, index) => (
+            <div key={index} className="toolbar__group-wrap">
+              {index > 0 ? <Divider type="vertical" className="toolbar__divider" /> : null}
+              <div className="toolbar__group" style={{ gridTemplateColumns: `repeat(${group.columns}, auto)` }}>
+                {group.items.map(renderItem)}
+              </div>
+            </div>
+          ))}
+        </div>
+        <Divider className="toolbar__row-divider" />
+        <div className="toolbar__actions">
+          <LinkFootnotesButton view={view} onUnavailable={unavailable} />
+          <span className="toolbar__spacer" />
+          {onCloseDocument ? <ToolbarButton testId="close-doc" icon={<IconFont type="mdicon-close" />} tooltip={t("toolbar.closeDocument")} onClick={onCloseDocument} /> : null}
+        </div>
+      </div>
+    </>
+  );
+}
