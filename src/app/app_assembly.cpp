@@ -1,6 +1,8 @@
 #include "app/app_assembly.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "access/fs_scope.h"
 #include "app/app_config.h"
@@ -20,10 +22,12 @@
 #include "plugins/notification_plugin.h"
 #include "plugins/path_plugin.h"
 #include "plugins/shell_plugin.h"
+#include "plugins/updater_plugin.h"
 #include "plugins/window_plugin.h"
 #include "shell/quit_flow.h"
 #include "shell/single_instance.h"
 #include "shell/startup_files.h"
+#include "shell/update_telemetry.h"
 #include "shell/window_hooks.h"
 #include "shell/window_router.h"
 #include "workspace/workspace.h"
@@ -41,6 +45,23 @@ host::Plugin placeholder_plugin(std::string name) {
 // The paper scheme serves the papers staged in the application's hub.
 host::SchemeResponse on_paper_scheme_request(host::App& app, const host::SchemeRequest& request) {
   return serve_paper_request(app.state<PaperHub>(), request);
+}
+
+// The program file as it was started, read before an update can replace it.
+std::string started_executable() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+// Where a verified update goes when the program's own folder is read-only:
+// the user's download folder, else the home folder.
+std::string update_offer_folder() {
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return {};
+  std::error_code ec;
+  std::string downloads = std::string(home) + "/Downloads";
+  return std::filesystem::is_directory(downloads, ec) ? downloads : std::string(home);
 }
 
 void must(Status<> registered) {
@@ -64,7 +85,8 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   b.plugin(plugins::make_dialog_plugin());
   b.plugin(plugins::make_fs_plugin());
   b.plugin(placeholder_plugin("global-shortcut"));
-  b.plugin(placeholder_plugin("updater"));
+  auto updater = plugins::make_updater_plugins({started_executable(), update_offer_folder()});
+  b.plugin(std::move(updater[0]));
   b.plugin(plugins::make_notification_plugin());
   b.plugin(plugins::make_drop_path_probe_plugin());
   // The framework's own built-in plugins: identity, events, windows, paths.
@@ -72,6 +94,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   b.plugin(plugins::make_event_plugin());
   b.plugin(plugins::make_window_plugin());
   b.plugin(plugins::make_path_plugin());
+  b.plugin(std::move(updater[1]));
 
   must(b.manage(std::make_shared<WindowRouter>()));
   must(b.manage(std::make_shared<BootClock>(inputs.boot_instant)));
@@ -79,6 +102,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<PaperHub>()));
   must(b.manage(std::make_shared<DocLeases>()));
   must(b.manage(std::make_shared<QuitRounds>()));
+  must(b.manage(std::make_shared<UpdateSource>(UpdateSource{update_platform()})));
   // The one active workspace of the process.
   must(b.manage(std::make_shared<workspace::Workspace>()));
   // The file-system plugin's run-time scope, widened by grants and dialogs.

@@ -17,6 +17,17 @@ constexpr const char* kUpdateEndpoint = "https://updates.ravlo.app/updates/ravlo
 constexpr const char* kWechatApiBase = "https://api.weixin.qq.com";
 constexpr const char* kWechatImageDomains[] = {"mmbiz.qpic.cn", "mmbiz.qlogo.cn"};
 constexpr const char* kWechatPlatformDomain = "mp.weixin.qq.com";
+// The platform words are those of the target this program is compiled for.
+constexpr const char* kUpdateTarget = "linux";
+#if defined(__x86_64__)
+constexpr const char* kUpdateArch = "x86_64";
+#elif defined(__aarch64__)
+constexpr const char* kUpdateArch = "aarch64";
+#elif defined(__i386__)
+constexpr const char* kUpdateArch = "i686";
+#else
+#error "no update channel for this processor"
+#endif
 
 }  // namespace
 
@@ -43,6 +54,8 @@ Json updater_config() {
   u["windows"] = Json{{"installMode", "passive"}};
   return u;
 }
+
+UpdatePlatform update_platform() { return UpdatePlatform{kUpdateTarget, kUpdateArch}; }
 
 BuildInputs build_inputs() {
   return BuildInputs{

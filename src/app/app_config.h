@@ -8,6 +8,7 @@
 #include "app/asset_table.h"
 #include "host/host.h"
 #include "publishing/wechat.h"
+#include "shell/update_telemetry.h"
 
 inline constexpr const char* kProductName = "ravloMD";
 inline constexpr const char* kVersion = "1.0.5";
@@ -24,6 +25,8 @@ struct BuildInputs {
 host::WindowOptions main_window_options();
 // The updater's section of the plugin configuration.
 Json updater_config();
+// The platform words this build fills into the update endpoint.
+UpdatePlatform update_platform();
 BuildInputs build_inputs();
 // Where the WeChat proxy sends its requests: the API base and the image
 // hosts. A program started for automation (a WebDriver session, which drives

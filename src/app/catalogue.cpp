@@ -12,6 +12,8 @@
 #include "documents/state_broadcast.h"
 #include "publishing/wechat.h"
 #include "shell/default_app.h"
+#include "shell/quit_flow.h"
+#include "shell/update_telemetry.h"
 #include "shell/window_router.h"
 #include "workspace/commands.h"
 #include "workspace/entry_commands.h"
@@ -95,6 +97,17 @@ std::vector<CommandSpec> command_catalogue() {
       // so they run on the runtime's workers.
       task_command("wechat_api", publishing::cmd_wechat_api),
       task_command("wechat_image_bytes", publishing::cmd_wechat_image_bytes),
+      // Quit coordination: the two round-opening commands run as tasks that
+      // park their answer in the round.
+      task_command("app_quit_prepare", run<cmd_app_quit_prepare>),
+      handler_command("ack_quit_settle", run<cmd_ack_quit_settle>),
+      task_command("app_quit_execute", run<cmd_app_quit_execute>),
+      handler_command("ack_quit_execute", run<cmd_ack_quit_execute>),
+      handler_command("app_quit_abort", run<cmd_app_quit_abort>),
+      handler_command("quit_app", run<cmd_quit_app>),
+      // Update events.
+      handler_command("update_telemetry_endpoint", run<cmd_update_telemetry_endpoint>),
+      task_command("report_update_event", run<cmd_report_update_event>),
   };
   // Feature modules that keep their own table of commands join here, one
   // line each.

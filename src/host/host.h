@@ -366,6 +366,10 @@ class App {
   virtual void run_on_main(std::function<void()> fn) = 0;
   // Ends the process with this code, from any thread: the loop stops first.
   virtual void exit(int code) = 0;
+  // Ends the process as exit(0) does, then runs `argv` (argv[0] the
+  // program's file) in its place, so a program replaced on disk starts anew
+  // once this one has let go of everything it held.
+  virtual void restart(std::vector<std::string> argv) = 0;
   // The worker pool for long-running commands.
   virtual Runtime& runtime() = 0;
   // Dialogs, notifications and hand-over to the system.

@@ -19,7 +19,7 @@ void on_window_gone(host::App& app, const std::string& label) {
       base::log_line("lease", "窗口 " + label + " 销毁，释放租约: " + format_id_list(*released));
     }
   }
-  if (auto* rounds = app.state<QuitRounds>()) rounds->window_gone(label);
+  if (auto* rounds = app.state<QuitRounds>()) rounds->window_gone(app, label);
   if (auto* router = app.state<WindowRouter>()) forget_window(*router, label);
 }
 
@@ -48,7 +48,14 @@ void on_window_destroyed(host::App& app, host::Window& window, const host::Windo
       // A reload or a restarted web process gives the window a page that is
       // not listening yet; until it collects its queue again, routed paths
       // must wait there rather than be sent into the void.
+      // Nor can it answer a quit round it never saw, or take over a close
+      // request before it listens.
       if (auto* router = app.state<WindowRouter>()) clear_ready_mark(*router, label);
+      if (auto* rounds = app.state<QuitRounds>()) rounds->page_reloaded(app, label);
+      return;
+    case host::WindowEvent::Kind::CloseRequested:
+      // The page settles its documents and closes the window itself.
+      if (event.prevent_close && hand_close_request_to_page(app, label)) *event.prevent_close = true;
       return;
     case host::WindowEvent::Kind::Destroyed: on_window_gone(app, label); return;
     default: return;

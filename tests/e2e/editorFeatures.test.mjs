@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -51,7 +51,7 @@ test("a table inserted from the toolbar, given a column and typed into is saved 
     await colHandle.click();
     const addRight = await driver.wait(until.elementLocated(By.css('.ant-dropdown-menu-item[data-menu-id$="-insertColRight"]')), 5000);
     await driver.wait(until.elementIsVisible(addRight), 5000);
-    await addRight.click();
+    await clickWhenStill(driver, addRight);
     await driver.wait(async () => (await driver.findElements(By.css(".ProseMirror table tr:first-child th"))).length === 4, 5000);
 
     // Into the new column's header, then down into the body.

@@ -329,20 +329,24 @@ export async function chooseFromMenu(driver, keys) {
     if (!item) throw new Error(`the menu entry ${key} does not show`);
     opener = item;
   }
-  // A pop-up still growing in takes no click yet: the entry is clicked once it stands still.
-  const rect = () => driver.executeScript("return JSON.stringify(arguments[0].getBoundingClientRect())", opener);
+  await clickWhenStill(driver, opener);
+}
+
+// A pop-up still growing in takes no click yet: the element is clicked once it stands still.
+export async function clickWhenStill(driver, element) {
+  const rect = () => driver.executeScript("return JSON.stringify(arguments[0].getBoundingClientRect())", element);
   for (let attempt = 0; attempt < 10; attempt++) {
     const before = await rect();
     await new Promise((r) => setTimeout(r, 150));
     if ((await rect()) !== before) continue;
     try {
-      await opener.click();
+      await element.click();
       return;
     } catch {
       /* not interactable yet */
     }
   }
-  await opener.click();
+  await element.click();
 }
 
 export function cleanup(home) {

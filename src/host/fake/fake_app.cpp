@@ -259,6 +259,20 @@ void FakeApp::exit(int code) {
   cv_.notify_all();
 }
 
+void FakeApp::restart(std::vector<std::string> argv) {
+  std::lock_guard lock(mu_);
+  if (!exit_code_) {
+    exit_code_ = 0;
+    restart_argv_ = std::move(argv);
+  }
+  cv_.notify_all();
+}
+
+std::optional<std::vector<std::string>> FakeApp::restart_argv() const {
+  std::lock_guard lock(mu_);
+  return restart_argv_;
+}
+
 int FakeApp::run(RunCallback callback) {
   if (callback) callback(*this, RunEvent::Ready);
   while (!exit_code()) pump_until([&] { return exit_code().has_value(); }, std::chrono::milliseconds(50));

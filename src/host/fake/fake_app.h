@@ -140,6 +140,7 @@ class FakeApp : public App {
   bool emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   void run_on_main(std::function<void()> fn) override;
   void exit(int code) override;
+  void restart(std::vector<std::string> argv) override;
   Runtime& runtime() override { return runtime_; }
   Desktop& desktop() override { return desktop_; }
   FakeDesktop& fake_desktop() { return desktop_; }
@@ -181,6 +182,8 @@ class FakeApp : public App {
   std::vector<EmittedEvent> emitted() const;
   void clear_emitted();
   std::optional<int> exit_code() const;
+  // What a restart asked to run, if one was asked for.
+  std::optional<std::vector<std::string>> restart_argv() const;
   void set_app_data_dir(std::string dir) { app_data_dir_ = std::move(dir); }
 
   // Used by FakeWindow.
@@ -208,6 +211,7 @@ class FakeApp : public App {
   std::deque<std::function<void()>> main_queue_;
   std::vector<EmittedEvent> emitted_;
   std::optional<int> exit_code_;
+  std::optional<std::vector<std::string>> restart_argv_;
   // Last, so its workers are joined before anything they may post to goes.
   Runtime runtime_;
 };

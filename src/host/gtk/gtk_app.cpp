@@ -1,10 +1,12 @@
 #include "host/gtk/gtk_app.h"
 
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/os_error.h"
 #include "host/asset_protocol.h"
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
@@ -426,6 +429,13 @@ class GtkAppImpl : public App {
     if (exit_code_.compare_exchange_strong(expected, code)) run_on_main([] { gtk_main_quit(); });
   }
 
+  void restart(std::vector<std::string> argv) override {
+    int expected = -1;
+    if (argv.empty() || !exit_code_.compare_exchange_strong(expected, 0)) return;
+    restart_argv_ = std::move(argv);
+    run_on_main([] { gtk_main_quit(); });
+  }
+
   Runtime& runtime() override { return runtime_; }
   Desktop& desktop() override { return *desktop_; }
   Tray& tray() override { return *tray_; }
@@ -453,6 +463,15 @@ class GtkAppImpl : public App {
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
     std::fflush(stdout);
     std::fflush(stderr);
+    if (!restart_argv_.empty()) {
+      // The same process id goes on as the new program; descriptors opened
+      // close-on-exec (the single-instance lock among them) are let go.
+      std::vector<char*> argv;
+      for (auto& arg : restart_argv_) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      base::log_line("host", "重新启动失败: " + base::os_error_text(errno));
+    }
     std::_Exit(code < 0 ? 0 : code);
   }
 
@@ -809,6 +828,8 @@ class GtkAppImpl : public App {
   std::vector<std::unique_ptr<GtkWindowImpl>> windows_;
   std::vector<std::unique_ptr<SchemeEntry>> scheme_entries_;
   std::atomic<int> exit_code_{-1};
+  // Set once, before the loop is told to stop; read after it stopped.
+  std::vector<std::string> restart_argv_;
   // The thread that built the application runs the GTK loop.
   std::thread::id main_thread_ = std::this_thread::get_id();
   RunCallback callback_;

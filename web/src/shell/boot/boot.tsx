@@ -9,6 +9,7 @@ import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i
 import { preferencesPort } from "../../ports/preferences";
 import { initWindowSlot } from "../../ports/documents";
 import { updatesPort } from "../../ports/updates";
+import { startQuitCoordination } from "../../quit";
 import { MessageBinder, NotificationBinder } from "../../base/pageMessage";
 import { ActionRunnerHost } from "../actions/ActionRunnerHost";
 import { AppRoutes } from "../AppRoutes";
@@ -77,6 +78,11 @@ function PageRoot({ bootOpenPaths }: { bootOpenPaths: string[] }) {
 }
 
 export async function runBoot(rootElement: HTMLElement | null = document.getElementById("root")): Promise<void> {
+  // First of all: the quit listeners are in place before the page collects
+  // its queued files (from then on the native side hands this window its
+  // close requests), and whatever happens to the frame, the window answers
+  // quit rounds.
+  void startQuitCoordination();
   const preparation: Promise<BootPreparation | null> = import("./prepare")
     .then((m) => m.prepareDesktopBoot())
     .catch((e) => {

@@ -452,6 +452,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
 
   const { MainViewHost, DrawerHost, ThemeFloatButtons, openThemeCustomizer } = preferencesPort();
   const { ResourceInfoPanel } = mediaPort();
+  const { QuitDialogs } = quitPort();
   const { QuickOpen, DocumentList } = { QuickOpen: workspacePort().QuickOpen, DocumentList: docs.DocumentList };
 
   const workspaceActions: WorkspaceTabActions = {
@@ -588,6 +589,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
       <MediaWindows store={openMedia} />
       <DiskAlertDialog store={diskAlerts} pathOf={(id) => session.documents.find((d) => d.id === id)?.filePath ?? ""} />
       <CloseDirtyDialog controller={tabClose} />
+      {QuitDialogs ? <QuitDialogs /> : null}
       <FloatButton.BackTop tooltip={{ title: t("layout:backToTop"), placement: "left" }} visibilityHeight={300} style={{ insetInlineEnd: rightShown ? 384 : 24 }} />
     </Layout>
   );

@@ -4,6 +4,7 @@
 import { Button, ConfigProvider, Dropdown, Layout, Menu, Tooltip, type MenuProps } from "antd";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
+import { updatesPort } from "../../ports/updates";
 import { IconFont } from "../chrome/IconFont";
 import { LocaleSwitcher } from "../chrome/LocaleSwitcher";
 
@@ -82,6 +83,7 @@ export interface FrameHeaderProps {
 export function FrameHeader({ menu, headerRef, leftVisible, onToggleLeft, themeButton, onToggleRight, onPreloadRight }: FrameHeaderProps) {
   const { t } = useTranslation("layout");
   const leftLabel = leftVisible ? t("header.collapseSider") : t("header.expandSider");
+  const { UpdateStatusButton } = updatesPort();
   return (
     <SiteHeader
       items={menu.items}
@@ -99,18 +101,21 @@ export function FrameHeader({ menu, headerRef, leftVisible, onToggleLeft, themeB
         </Tooltip>
       }
       rightExtra={
-        themeButton ? (
-          <Tooltip title={t("header.themeSelect")} placement="bottom">
-            <Button
-              type="text"
-              aria-label={t("header.themeSelect")}
-              onMouseEnter={onPreloadRight}
-              onFocus={onPreloadRight}
-              onClick={(e) => onToggleRight(e.currentTarget)}
-              icon={<IconFont type="mdicon-zhuti" />}
-            />
-          </Tooltip>
-        ) : null
+        <>
+          {UpdateStatusButton ? <UpdateStatusButton /> : null}
+          {themeButton ? (
+            <Tooltip title={t("header.themeSelect")} placement="bottom">
+              <Button
+                type="text"
+                aria-label={t("header.themeSelect")}
+                onMouseEnter={onPreloadRight}
+                onFocus={onPreloadRight}
+                onClick={(e) => onToggleRight(e.currentTarget)}
+                icon={<IconFont type="mdicon-zhuti" />}
+              />
+            </Tooltip>
+          ) : null}
+        </>
       }
     />
   );

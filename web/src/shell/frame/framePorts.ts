@@ -2,7 +2,8 @@
 // state it starts. File access and file-scope grants are installed first
 // and synchronously, before the document session starts and before the
 // open-file inbox hands over any path, so a file routed to the window never
-// fails for want of them.
+// fails for want of them. While the frame is mounted the quit flow borrows
+// the window's document session.
 import { useLayoutEffect } from "react";
 import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
@@ -13,13 +14,17 @@ import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents
 import { installPreferencesPort } from "../../preferences/installPort";
 import { documentsPort } from "../../ports/documents";
 import { preferencesPort } from "../../ports/preferences";
+import { quitPort } from "../../ports/quit";
+import { installUpdatesPort } from "../../updates";
 import { windowSession } from "./windowDocuments";
 
-/** File access and file-scope grants, for as long as the frame is mounted. */
+/** File access, file-scope grants and the quit flow's hold on the session, for as long as the frame is mounted. */
 export function installFramePorts(): () => void {
   installDesktopFilePort(nativeFilePort);
   installFsGrantPort(fsScopeGrantPort);
+  const detachQuit = quitPort().attachWindowSession(windowSession.api);
   return () => {
+    detachQuit();
     installFsGrantPort(null);
     installDesktopFilePort(null);
   };
@@ -28,8 +33,8 @@ export function installFramePorts(): () => void {
 let pagePortsInstalled = false;
 
 /**
- * The preference record, the document library's operations and the editor
- * behind their ports, once per page, before the boot reads them and before
+ * The preference record, the document library's operations, the editor and
+ * the update flow behind their ports, once per page, before the boot reads them and before
  * the frame first renders: the hooks the frame reads must be the same
  * functions at every render, and the editor must be there at the first
  * document.
@@ -42,6 +47,7 @@ export function installPagePorts(): void {
   installDocumentsPort(windowSession);
   documentsPort.install({ ...documentsPort(), grantFileScope, grantDirScope });
   installExportPort(windowSession);
+  installUpdatesPort();
 }
 
 /**

@@ -1,15 +1,23 @@
 import type { LayoutMessages } from "../zh-CN/layout";
 
 const messages: LayoutMessages = {
-  "header": {
-    "title": "ravloMD",
-    "ariaLabel": "Top navigation",
-    "openNavigation": "Open navigation menu",
-    "collapseSider": "Collapse sidebar",
-    "expandSider": "Expand sidebar",
-    "themeSelect": "Theme selection"
-  },
   "sider": {
+    "edgeExpand": "Expand sidebar",
+    "edgeCollapse": "Collapse sidebar",
+    "tabs": {
+      "outline": "Outline",
+      "cheatsheet": "Markdown Cheatsheet",
+      "shortcuts": "Shortcuts",
+      "workspace": "Workspace",
+      "documents": "Documents",
+      "search": "Search",
+      "theme": "Theme",
+      "frontmatter": "Document Properties",
+      "writingAid": "Writing Assist",
+      "resourceInfo": "Resource Info"
+    },
+    "documentList": "Document list",
+    "editorSider": "Editor sidebar",
     "writingAid": {
       "reset": "Restore defaults",
       "dimStrengthHint": "How strongly the rest is dimmed: 0 is none; drag to preview.",
@@ -20,23 +28,92 @@ const messages: LayoutMessages = {
       "featherHint": "Width of the fade at the lit edges: 0 is a hard edge, 60px is about two lines.",
       "typewriterHint": "The line being written stays at the same height; long paragraphs follow only the caret line.",
       "anchorHint": "Height of the caret line in the editing area: 10 near the top, 50 centred, 90 near the bottom; first and last lines too."
-    },
-    "edgeExpand": "Expand sidebar",
-    "edgeCollapse": "Collapse sidebar",
-    "documentList": "Document list",
-    "editorSider": "Editor sidebar",
-    "tabs": {
-      "workspace": "Workspace",
-      "documents": "Documents",
-      "search": "Search",
-      "outline": "Outline",
-      "cheatsheet": "Markdown Cheatsheet",
-      "shortcuts": "Shortcuts",
-      "theme": "Theme",
-      "frontmatter": "Document Properties",
-      "writingAid": "Writing Assist",
-      "resourceInfo": "Resource Info"
     }
+  },
+  "errorBoundary": {
+    "title": "Page failed to load",
+    "unknownError": "An unknown error occurred"
+  },
+  "menu": {
+    "about": "About",
+    "writingAidTypewriter": "Typewriter Scrolling",
+    "writingAidFocus": "Focus Mode",
+    "zenMode": "Toggle Zen Mode",
+    "writingAidSettings": "Writing Assist Settings",
+    "file": "File",
+    "new": "New",
+    "save": "Save",
+    "closeAllDocuments": "Close All Documents",
+    "import": "Import",
+    "export": "Export",
+    "exportPdf": "Export as PDF",
+    "exportPdfPlain": "Export as PDF (plain white, saves ink)",
+    "edit": "Edit",
+    "copy": "Copy",
+    "copyPlainText": "Plain text",
+    "copyMarkdown": "Markdown format",
+    "copying": "Copying…",
+    "paste": "Paste",
+    "clear": "Clear",
+    "find": "Find",
+    "replace": "Replace",
+    "insert": "Insert",
+    "chart": "Chart",
+    "view": "View",
+    "writingAid": "Writing Assist",
+    "help": "Help",
+    "appreciate": "Sponsor",
+    "feedback": "Feedback"
+  },
+  "closeAsk": {
+    "title": "Close window",
+    "desc": "What should closing the window do? Your choice is remembered and can be changed in Settings → System integration.",
+    "remember": "Remember my choice",
+    "tray": "Minimize to tray",
+    "quit": "Quit the app"
+  },
+  "update": {
+    "toastTitle": "New version v{{version}} available",
+    "toastBody": "Open the update dialog to update and restart",
+    "toastAction": "View update",
+    "buttonAvailable": "Update to v{{version}}",
+    "buttonDownloading": "Updating {{percent}}%",
+    "buttonDownloadingBytes": "Updating {{mb}} MB",
+    "buttonRestart": "Restart to update",
+    "buttonError": "Update error",
+    "dialogTitle": "App update",
+    "newVersion": "New version v{{version}}",
+    "currentVersion": "Current version v{{version}}",
+    "notesTitle": "Release notes",
+    "noNotes": "This update comes without notes",
+    "upToDate": "You're up to date",
+    "progress": "Downloaded {{downloaded}} / {{total}} MB",
+    "progressBytes": "Downloaded {{downloaded}} MB",
+    "downloadFailed": "Downloading the update failed",
+    "installFailed": "Installation failed",
+    "checkFailed": "Checking for updates failed",
+    "later": "Later",
+    "restart": "Restart to update",
+    "retry": "Retry",
+    "updateAndRestart": "Update and restart",
+    "checking": "Checking…",
+    "check": "Check for updates",
+    "offeredFile": "The verified new version was saved to {{path}}; replace the program file with it."
+  },
+  "about": {
+    "fullName": "Full name",
+    "version": "Version",
+    "updates": "Software update",
+    "edition": "Edition",
+    "desktop": "Desktop"
+  },
+  "header": {
+    "title": "ravloMD",
+    "ariaLabel": "Top navigation",
+    "openNavigation": "Open navigation menu",
+    "collapseSider": "Collapse sidebar",
+    "expandSider": "Expand sidebar",
+    "themeSelect": "Theme selection"
   },
   "activityBar": {
     "explorer": "Explorer",
@@ -100,41 +177,6 @@ const messages: LayoutMessages = {
     "linkFootnotesAdd": "Add footnotes for all links",
     "cmdUnavailable": "This action is not available at the current position"
   },
-  "errorBoundary": {
-    "title": "Page failed to load",
-    "unknownError": "An unknown error occurred"
-  },
-  "menu": {
-    "writingAidTypewriter": "Typewriter Scrolling",
-    "writingAidFocus": "Focus Mode",
-    "zenMode": "Toggle Zen Mode",
-    "writingAidSettings": "Writing Assist Settings",
-    "file": "File",
-    "new": "New",
-    "save": "Save",
-    "closeAllDocuments": "Close All Documents",
-    "import": "Import",
-    "export": "Export",
-    "exportPdf": "Export as PDF",
-    "exportPdfPlain": "Export as PDF (plain white, saves ink)",
-    "edit": "Edit",
-    "copy": "Copy",
-    "copyPlainText": "Plain text",
-    "copyMarkdown": "Markdown format",
-    "copying": "Copying…",
-    "paste": "Paste",
-    "clear": "Clear",
-    "find": "Find",
-    "replace": "Replace",
-    "insert": "Insert",
-    "chart": "Chart",
-    "view": "View",
-    "writingAid": "Writing Assist",
-    "help": "Help",
-    "appreciate": "Sponsor",
-    "feedback": "Feedback",
-    "about": "About"
-  },
   "backToTop": "Back to top",
   "exportHtml": {
     "themeToggle": "Switch light / dark",
@@ -147,9 +189,6 @@ const messages: LayoutMessages = {
   },
   "settings": {
     "title": "Settings"
-  },
-  "closeAsk": {
-    "quit": "Quit the app"
   },
   "siteNav": {
     "theme": "Custom Theme"

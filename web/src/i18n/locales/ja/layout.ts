@@ -1,15 +1,23 @@
 import type { LayoutMessages } from "../zh-CN/layout";
 
 const messages: LayoutMessages = {
-  "header": {
-    "title": "ravloMD",
-    "ariaLabel": "トップナビゲーション",
-    "openNavigation": "ナビゲーションメニューを開く",
-    "collapseSider": "サイドバーを折りたたむ",
-    "expandSider": "サイドバーを展開",
-    "themeSelect": "テーマの選択"
-  },
   "sider": {
+    "edgeExpand": "サイドバーを展開",
+    "edgeCollapse": "サイドバーを折りたたむ",
+    "tabs": {
+      "outline": "アウトライン",
+      "cheatsheet": "Markdown チートシート",
+      "shortcuts": "ショートカット",
+      "workspace": "ワークスペース",
+      "documents": "ドキュメント",
+      "search": "検索",
+      "theme": "テーマ",
+      "frontmatter": "ドキュメントのプロパティ",
+      "writingAid": "執筆アシスト",
+      "resourceInfo": "リソース情報"
+    },
+    "documentList": "ドキュメント一覧",
+    "editorSider": "エディターのサイドバー",
     "writingAid": {
       "reset": "既定値に戻す",
       "dimStrengthHint": "ほかの部分を暗くする強さ：0 は暗くしません。ドラッグで即時プレビュー。",
@@ -20,23 +28,92 @@ const messages: LayoutMessages = {
       "featherHint": "明るい部分の境目のぼかし幅：0 はくっきり、60px で約 2 行分。",
       "typewriterHint": "書いている行が常に同じ高さに留まります。複数行の段落はカーソル行だけを追います。",
       "anchorHint": "編集領域でのカーソル行の高さ：10 で上寄り、50 で中央、90 で下寄り。先頭行と最終行も同じです。"
-    },
-    "edgeExpand": "サイドバーを展開",
-    "edgeCollapse": "サイドバーを折りたたむ",
-    "documentList": "ドキュメント一覧",
-    "editorSider": "エディターのサイドバー",
-    "tabs": {
-      "workspace": "ワークスペース",
-      "documents": "ドキュメント",
-      "search": "検索",
-      "outline": "アウトライン",
-      "cheatsheet": "Markdown チートシート",
-      "shortcuts": "ショートカット",
-      "theme": "テーマ",
-      "frontmatter": "ドキュメントのプロパティ",
-      "writingAid": "執筆アシスト",
-      "resourceInfo": "リソース情報"
     }
+  },
+  "errorBoundary": {
+    "title": "ページの読み込みに失敗しました",
+    "unknownError": "不明なエラーが発生しました"
+  },
+  "menu": {
+    "about": "このアプリについて",
+    "writingAidTypewriter": "タイプライタースクロール",
+    "writingAidFocus": "フォーカスモード",
+    "zenMode": "禅モードの切り替え",
+    "writingAidSettings": "執筆アシストの設定",
+    "file": "ファイル",
+    "new": "新規",
+    "save": "保存",
+    "closeAllDocuments": "すべてのドキュメントを閉じる",
+    "import": "インポート",
+    "export": "エクスポート",
+    "exportPdf": "PDF としてエクスポート",
+    "exportPdfPlain": "PDF としてエクスポート（白背景・インク節約）",
+    "edit": "編集",
+    "copy": "コピー",
+    "copyPlainText": "プレーンテキスト",
+    "copyMarkdown": "Markdown 形式",
+    "copying": "コピー中…",
+    "paste": "貼り付け",
+    "clear": "クリア",
+    "find": "検索",
+    "replace": "置換",
+    "insert": "挿入",
+    "chart": "図表",
+    "view": "表示",
+    "writingAid": "執筆アシスト",
+    "help": "ヘルプ",
+    "appreciate": "支援する",
+    "feedback": "フィードバック"
+  },
+  "closeAsk": {
+    "title": "ウィンドウを閉じる",
+    "desc": "ウィンドウを閉じたときの動作を選んでください。選択は記憶され、「設定 → システム連携」で変更できます。",
+    "remember": "選択を記憶する",
+    "tray": "トレイに最小化",
+    "quit": "アプリを終了"
+  },
+  "update": {
+    "toastTitle": "新しいバージョン v{{version}} があります",
+    "toastBody": "更新ダイアログを開くと更新して再起動できます",
+    "toastAction": "更新を見る",
+    "buttonAvailable": "v{{version}} に更新できます",
+    "buttonDownloading": "更新中 {{percent}}%",
+    "buttonDownloadingBytes": "更新中 {{mb}} MB",
+    "buttonRestart": "再起動して更新",
+    "buttonError": "更新エラー",
+    "dialogTitle": "アプリの更新",
+    "newVersion": "新しいバージョン v{{version}}",
+    "currentVersion": "現在のバージョン v{{version}}",
+    "notesTitle": "更新内容",
+    "noNotes": "この更新には説明がありません",
+    "upToDate": "最新バージョンです",
+    "progress": "{{downloaded}} / {{total}} MB をダウンロード済み",
+    "progressBytes": "{{downloaded}} MB をダウンロード済み",
+    "downloadFailed": "更新のダウンロードに失敗しました",
+    "installFailed": "インストールに失敗しました",
+    "checkFailed": "更新の確認に失敗しました",
+    "later": "後で",
+    "restart": "再起動して更新",
+    "retry": "再試行",
+    "updateAndRestart": "更新して再起動",
+    "checking": "確認中…",
+    "check": "更新を確認",
+    "offeredFile": "検証済みの新しいバージョンを {{path}} に保存しました。これでプログラムファイルを置き換えてください。"
+  },
+  "about": {
+    "fullName": "正式名称",
+    "version": "バージョン",
+    "updates": "ソフトウェア更新",
+    "edition": "形態",
+    "desktop": "デスクトップ版"
+  },
+  "header": {
+    "title": "ravloMD",
+    "ariaLabel": "トップナビゲーション",
+    "openNavigation": "ナビゲーションメニューを開く",
+    "collapseSider": "サイドバーを折りたたむ",
+    "expandSider": "サイドバーを展開",
+    "themeSelect": "テーマの選択"
   },
   "activityBar": {
     "explorer": "エクスプローラー",
@@ -100,41 +177,6 @@ const messages: LayoutMessages = {
     "linkFootnotesAdd": "すべてのリンクに脚注を追加",
     "cmdUnavailable": "現在の位置ではこの操作はできません"
   },
-  "errorBoundary": {
-    "title": "ページの読み込みに失敗しました",
-    "unknownError": "不明なエラーが発生しました"
-  },
-  "menu": {
-    "writingAidTypewriter": "タイプライタースクロール",
-    "writingAidFocus": "フォーカスモード",
-    "zenMode": "禅モードの切り替え",
-    "writingAidSettings": "執筆アシストの設定",
-    "file": "ファイル",
-    "new": "新規",
-    "save": "保存",
-    "closeAllDocuments": "すべてのドキュメントを閉じる",
-    "import": "インポート",
-    "export": "エクスポート",
-    "exportPdf": "PDF としてエクスポート",
-    "exportPdfPlain": "PDF としてエクスポート（白背景・インク節約）",
-    "edit": "編集",
-    "copy": "コピー",
-    "copyPlainText": "プレーンテキスト",
-    "copyMarkdown": "Markdown 形式",
-    "copying": "コピー中…",
-    "paste": "貼り付け",
-    "clear": "クリア",
-    "find": "検索",
-    "replace": "置換",
-    "insert": "挿入",
-    "chart": "図表",
-    "view": "表示",
-    "writingAid": "執筆アシスト",
-    "help": "ヘルプ",
-    "appreciate": "支援する",
-    "feedback": "フィードバック",
-    "about": "バージョン情報"
-  },
   "backToTop": "トップへ戻る",
   "exportHtml": {
     "themeToggle": "ライト / ダークを切り替え",
@@ -147,9 +189,6 @@ const messages: LayoutMessages = {
   },
   "settings": {
     "title": "設定"
-  },
-  "closeAsk": {
-    "quit": "アプリを終了"
   },
   "siteNav": {
     "theme": "カスタムテーマ"

@@ -1,15 +1,23 @@
 // Texts of the "layout" namespace in simplified Chinese, the reference language:
 // every other language holds exactly these keys.
 const messages = {
-  "header": {
-    "title": "ravloMD",
-    "ariaLabel": "顶部导航",
-    "openNavigation": "打开导航菜单",
-    "collapseSider": "折叠侧边栏",
-    "expandSider": "展开侧边栏",
-    "themeSelect": "主题选择"
-  },
   "sider": {
+    "edgeExpand": "展开侧边栏",
+    "edgeCollapse": "折叠侧边栏",
+    "tabs": {
+      "outline": "大纲",
+      "cheatsheet": "Markdown 速查",
+      "shortcuts": "快捷键",
+      "workspace": "工作区",
+      "documents": "文档列表",
+      "search": "搜索",
+      "theme": "主题快速设置",
+      "frontmatter": "文档属性",
+      "writingAid": "写作辅助",
+      "resourceInfo": "资源信息"
+    },
+    "documentList": "文档列表",
+    "editorSider": "编辑器侧边栏",
     "writingAid": {
       "reset": "恢复默认数值",
       "dimStrengthHint": "其余内容的压暗浓度：0 为不压暗；拖动即时预览。",
@@ -20,23 +28,92 @@ const messages = {
       "featherHint": "亮区边缘的过渡宽度：0 为硬边，60px 约两行文字。",
       "typewriterHint": "正在写的那一行始终停在同一个落点；多行段落只跟随光标行。",
       "anchorHint": "光标行在编辑区的垂直位置：10 靠上，50 居中，90 靠下；首行和末行也按此定位。"
-    },
-    "edgeExpand": "展开侧边栏",
-    "edgeCollapse": "折叠侧边栏",
-    "documentList": "文档列表",
-    "editorSider": "编辑器侧边栏",
-    "tabs": {
-      "workspace": "工作区",
-      "documents": "文档列表",
-      "search": "搜索",
-      "outline": "大纲",
-      "cheatsheet": "Markdown 速查",
-      "shortcuts": "快捷键",
-      "theme": "主题快速设置",
-      "frontmatter": "文档属性",
-      "writingAid": "写作辅助",
-      "resourceInfo": "资源信息"
     }
+  },
+  "errorBoundary": {
+    "title": "页面加载失败",
+    "unknownError": "发生了未知错误"
+  },
+  "menu": {
+    "about": "关于",
+    "writingAidTypewriter": "打字机跟随",
+    "writingAidFocus": "焦点模式",
+    "zenMode": "切换禅模式",
+    "writingAidSettings": "写作辅助设置",
+    "file": "文件",
+    "new": "新建",
+    "save": "保存",
+    "closeAllDocuments": "关闭全部文档",
+    "import": "导入",
+    "export": "导出",
+    "exportPdf": "导出为 PDF",
+    "exportPdfPlain": "导出为 PDF（白底省墨）",
+    "edit": "编辑",
+    "copy": "复制",
+    "copyPlainText": "纯文本",
+    "copyMarkdown": "Markdown 格式",
+    "copying": "正在复制…",
+    "paste": "粘贴",
+    "clear": "清空",
+    "find": "查找",
+    "replace": "替换",
+    "insert": "插入",
+    "chart": "图表",
+    "view": "查看",
+    "writingAid": "写作辅助",
+    "help": "帮助",
+    "appreciate": "赞赏",
+    "feedback": "反馈"
+  },
+  "closeAsk": {
+    "title": "关闭窗口",
+    "desc": "关闭窗口时要做什么？此选择会记住，可在「设置 → 系统集成」中修改。",
+    "remember": "记住我的选择",
+    "tray": "最小化到托盘",
+    "quit": "退出应用"
+  },
+  "update": {
+    "toastTitle": "发现新版本 v{{version}}",
+    "toastBody": "打开更新弹窗即可更新并重启",
+    "toastAction": "查看更新",
+    "buttonAvailable": "可更新 v{{version}}",
+    "buttonDownloading": "更新中 {{percent}}%",
+    "buttonDownloadingBytes": "更新中 {{mb}} MB",
+    "buttonRestart": "重启更新",
+    "buttonError": "更新出错",
+    "dialogTitle": "应用更新",
+    "newVersion": "发现新版本 v{{version}}",
+    "currentVersion": "当前版本 v{{version}}",
+    "notesTitle": "更新说明",
+    "noNotes": "本次更新没有提供说明",
+    "upToDate": "已是最新版本",
+    "progress": "已下载 {{downloaded}} / {{total}} MB",
+    "progressBytes": "已下载 {{downloaded}} MB",
+    "downloadFailed": "下载更新失败",
+    "installFailed": "安装失败",
+    "checkFailed": "检查更新失败",
+    "later": "稍后",
+    "restart": "重启更新",
+    "retry": "重试",
+    "updateAndRestart": "更新并重启",
+    "checking": "检查中…",
+    "check": "检查更新",
+    "offeredFile": "已校验的新版本已保存到 {{path}}，可用它替换程序文件。"
+  },
+  "about": {
+    "fullName": "应用全称",
+    "version": "版本",
+    "updates": "软件更新",
+    "edition": "应用形式",
+    "desktop": "桌面版"
+  },
+  "header": {
+    "title": "ravloMD",
+    "ariaLabel": "顶部导航",
+    "openNavigation": "打开导航菜单",
+    "collapseSider": "折叠侧边栏",
+    "expandSider": "展开侧边栏",
+    "themeSelect": "主题选择"
   },
   "activityBar": {
     "explorer": "资源管理器",
@@ -100,41 +177,6 @@ const messages = {
     "linkFootnotesAdd": "为所有链接添加脚注",
     "cmdUnavailable": "当前位置不支持此操作"
   },
-  "errorBoundary": {
-    "title": "页面加载失败",
-    "unknownError": "发生了未知错误"
-  },
-  "menu": {
-    "writingAidTypewriter": "打字机跟随",
-    "writingAidFocus": "焦点模式",
-    "zenMode": "切换禅模式",
-    "writingAidSettings": "写作辅助设置",
-    "file": "文件",
-    "new": "新建",
-    "save": "保存",
-    "closeAllDocuments": "关闭全部文档",
-    "import": "导入",
-    "export": "导出",
-    "exportPdf": "导出为 PDF",
-    "exportPdfPlain": "导出为 PDF（白底省墨）",
-    "edit": "编辑",
-    "copy": "复制",
-    "copyPlainText": "纯文本",
-    "copyMarkdown": "Markdown 格式",
-    "copying": "正在复制…",
-    "paste": "粘贴",
-    "clear": "清空",
-    "find": "查找",
-    "replace": "替换",
-    "insert": "插入",
-    "chart": "图表",
-    "view": "查看",
-    "writingAid": "写作辅助",
-    "help": "帮助",
-    "appreciate": "赞赏",
-    "feedback": "反馈",
-    "about": "关于"
-  },
   "backToTop": "回到顶部",
   "exportHtml": {
     "themeToggle": "切换亮色 / 暗色",
@@ -147,9 +189,6 @@ const messages = {
   },
   "settings": {
     "title": "设置"
-  },
-  "closeAsk": {
-    "quit": "退出应用"
   },
   "siteNav": {
     "theme": "自定义主题"
