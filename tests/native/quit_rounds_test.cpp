@@ -327,14 +327,16 @@ TEST_F(QuitRoundsTest, AnOpenRoundHoldsNoWorker) {
   auto prepare = start("main", "app_quit_prepare");
   ASSERT_TRUE(app->pump_until([&] { return rounds().round_open(); }, 2s));
   // The fake runtime has four workers: all four must be free to start.
-  std::atomic<int> running{0};
+  auto running = std::make_shared<std::atomic<int>>(0);
   host::Oneshot<bool> release;
+  // The workers hold their own handles: they may still be waking after this
+  // case has ended.
   for (int i = 0; i < 4; ++i)
-    app->runtime().spawn([&] {
-      ++running;
+    app->runtime().spawn([running, release] {
+      ++*running;
       (void)release.recv_for(5s);
     });
-  EXPECT_TRUE(app->pump_until([&] { return running == 4; }, 2s));
+  EXPECT_TRUE(app->pump_until([&] { return *running == 4; }, 2s));
   release.send(true);
   settle("w-1");
   EXPECT_TRUE(prepare.answer().has_value());
