@@ -310,8 +310,23 @@ export async function openWorkspace(driver, folder) {
 }
 
 // Opens the top bar's menu by hovering its entries (command ids, outermost
-// first) and clicks the last one; a busy machine may miss a hover, so it retries.
+// first) and clicks the last one; a busy machine may miss a hover or leave a
+// pop-up covered for a moment, so it retries, the whole way at most twice more.
 export async function chooseFromMenu(driver, keys) {
+  for (let round = 0; ; round++) {
+    try {
+      await chooseFromMenuOnce(driver, keys);
+      return;
+    } catch (error) {
+      if (round >= 2) throw error;
+      // The pointer leaves the menu, which closes its pop-ups, before the next try.
+      await driver.actions().move({ x: 5, y: 5 }).perform();
+      await new Promise((r) => setTimeout(r, 500));
+    }
+  }
+}
+
+async function chooseFromMenuOnce(driver, keys) {
   let opener = await driver.findElement(By.css(`.site-header__menu [data-menu-id$="-${keys[0]}"]`));
   for (const key of keys.slice(1)) {
     let item = null;

@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost, clickWhenStill } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -161,21 +161,27 @@ test("Save As into another folder takes the document's images along and replaces
     const row = await driver.wait(until.elementLocated(ROW(id)), 15000);
     // A context click through WebDriver also sends a click, which closes the
     // menu again at once; the menu is opened by the event alone.
-    await driver.executeScript(
-      "const r = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.x + 20, clientY: r.y + r.height / 2 }));",
-      row,
-    );
-    const exportAs = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportAs"]')), 5000);
-    await driver.wait(until.elementIsVisible(exportAs), 5000);
-    // Hovering opens the submenu; the pointer goes to the item's centre on the page.
-    const at = await driver.executeScript("const r = arguments[0].getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];", exportAs);
-    // On a busy machine the submenu can miss one hover: move off and back on
-    // until it opens.
+    const openMenu = () =>
+      driver.executeScript(
+        "const r = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: r.x + 20, clientY: r.y + r.height / 2 }));",
+        row,
+      );
+    // Hovering opens the submenu; the pointer goes to the item's centre on
+    // the page. On a busy machine the submenu can miss one hover, or the menu
+    // close on its way: move off and back on, opening the menu again when it
+    // closed, until the submenu shows.
     let asMarkdown = null;
     for (let attempt = 0; attempt < 5 && !asMarkdown; attempt++) {
-      await driver.actions().move({ x: at[0] + 40, y: at[1] + 200 }).perform();
-      await driver.actions().move({ x: at[0], y: at[1] }).perform();
       try {
+        let exportAs = (await driver.findElements(By.css('[data-menu-id$="-exportAs"]')))[0];
+        if (!exportAs || !(await exportAs.isDisplayed())) {
+          await openMenu();
+          exportAs = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportAs"]')), 5000);
+          await driver.wait(until.elementIsVisible(exportAs), 5000);
+        }
+        const at = await driver.executeScript("const r = arguments[0].getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];", exportAs);
+        if (attempt > 0) await driver.actions().move({ x: at[0], y: Math.max(1, at[1] - 40) }).perform();
+        await driver.actions().move({ x: at[0], y: at[1] }).perform();
         asMarkdown = await driver.wait(until.elementLocated(By.css('[data-menu-id$="-exportMarkdown"]')), 3000);
         await driver.wait(until.elementIsVisible(asMarkdown), 3000);
       } catch {
@@ -183,7 +189,7 @@ test("Save As into another folder takes the document's images along and replaces
       }
     }
     assert.ok(asMarkdown, "the Export As submenu opens on hover");
-    await asMarkdown.click();
+    await clickWhenStill(driver, asMarkdown);
 
     await driver.wait(async () => {
       try {
