@@ -118,7 +118,11 @@ test("a key set in the settings is kept in the keyring; an action streams, appli
     await driver.wait(async () => driver.executeScript("return !!window.__ravloAi"), 10000);
     await driver.executeScript("window.__ravloAi.openSettings('ai')");
     const keyField = await driver.wait(until.elementLocated(By.css('[data-testid="ai-api-key"] input, input[data-testid="ai-api-key"]')), 15000);
+    // The provider's stored key (none yet) is read when the field appears;
+    // the key is typed once that answer had time to arrive.
+    await sleep(1500);
     await keyField.sendKeys(KEY);
+    assert.equal(await driver.executeScript("return arguments[0].value", keyField), KEY);
     await (await driver.findElement(By.css('[data-testid="ai-test"]'))).click();
     const result = await driver.wait(until.elementLocated(By.css('[data-testid="ai-test-result"]')), 15000);
     assert.equal(await result.getAttribute("data-ok"), "true", `connection test: ${await result.getText()}`);
