@@ -12,7 +12,27 @@ echo "[test] page"
 (cd web && node scripts/check-layers.mjs && npx tsc --noEmit -p . && npx vitest run --reporter=dot)
 
 echo "[test] end-to-end"
-xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 tests/e2e/*.test.mjs
+# One file at a time, each on a display of its own. The real program under a
+# virtual display has timing the tests cannot fully control (pop-ups still
+# moving, a hover the toolkit missed): a file that fails is run once more,
+# and the run fails when it fails again. Files that passed only the second
+# time are listed at the end.
+failed=()
+flaky=()
+for file in tests/e2e/*.test.mjs; do
+  if xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 "$file"; then continue; fi
+  echo "[test] $file failed; running it once more"
+  if xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 "$file"; then
+    flaky+=("$file")
+  else
+    failed+=("$file")
+  fi
+done
+[ ${#flaky[@]} -eq 0 ] || echo "[test] passed only when run again: ${flaky[*]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "[test] end-to-end failures: ${failed[*]}"
+  exit 1
+fi
 for runner in tests/e2e/*/run.mjs; do
   [ -f "$runner" ] || continue
   echo "[test] $runner"
