@@ -80,6 +80,12 @@ export default defineConfig({
     target: "es2022",
     sourcemap: false,
     chunkSizeWarningLimit: 4096,
+    // The engine fetches a module preloaded by a link again when the module is
+    // imported (the program's pages are served without an HTTP cache), so a
+    // preload would load every chunk twice; served from memory, a chunk's own
+    // imports cost next to nothing to find after it. Sheets of lazy chunks are
+    // still put in the head before the chunk runs.
+    modulePreload: false,
   },
   worker: { format: "es" },
   server: { port: 1421, strictPort: true },

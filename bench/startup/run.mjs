@@ -1,7 +1,8 @@
-// Start-up time: from process start to the page's first script running.
+// Start-up time: from process start to the page's first script running, and
+// on to the frame's first paint (when the splash goes).
 // ravloMD runs in diagnostic mode under a WebDriver session and reports its
 // own boot milestones (native process start and the entry script on one
-// clock); a bare WebKitGTK window reports the same span for a page with one
+// clock); a bare WebKitGTK window reports the first span for a page with one
 // script. Each run is a first start (a fresh data folder) and a later start
 // (the same folder again). Prints the medians, the ratios beside their
 // target, and the size and module count of the page's entry chunk.
@@ -20,13 +21,15 @@ const bare = join(repoRoot, "build", "bench_bare_webview");
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const TARGET = 1.2;
-const BEFORE = 1.44; // the ratio measured before this round of work
+const BEFORE = 1.85; // the ratio measured before the entry script was made small
+// The frame's first paint measured then, on the same machine.
+const FRAME_BEFORE = { "first start": "?", "later start": "?" };
 
 async function ravloOnce(home) {
   const { driver, stop } = await startProgram({ home, env: { RAVLO_DEV_PERF: "1" } });
   try {
     await driver.wait(async () => driver.executeScript("return typeof window.__perfReport === 'function'"), 15000);
-    const report = await driver.executeAsyncScript(
+    let report = await driver.executeAsyncScript(
       "const done = arguments[arguments.length - 1]; Promise.resolve(window.__perfReport()).then(done, (e) => done(String(e)));",
     );
     const at = (name) => {
@@ -34,7 +37,14 @@ async function ravloOnce(home) {
       if (!m) throw new Error(`${name} missing from the report:\n${report}`);
       return Number(m[1]);
     };
-    return at("boot.entryLoad") - at("boot.processStart");
+    // Wait for the frame's first paint: the report is read again until it has it.
+    let painted = /^boot\.firstPaint\s/m.test(report);
+    for (let i = 0; !painted && i < 100; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      report = await driver.executeScript("return window.__perfReport()");
+      painted = /^boot\.firstPaint\s/m.test(report);
+    }
+    return { script: at("boot.entryLoad") - at("boot.processStart"), frame: at("boot.firstPaint") - at("boot.processStart") };
   } finally {
     await stop();
   }
@@ -65,8 +75,8 @@ function bareOnce(home) {
 // The entry chunk: the module script index.html loads and what it preloads.
 function entryChunk(dist) {
   const html = readFileSync(join(dist, "index.html"), "utf8");
-  const entry = /<script type="module"[^>]*src="\/([^"]+)"/.exec(html)?.[1];
-  const preloads = [...html.matchAll(/<link rel="modulepreload"[^>]*href="\/([^"]+)"/g)].map((m) => m[1]);
+  const entry = /<script type="module"[^>]*src="\.?\/([^"]+)"/.exec(html)?.[1];
+  const preloads = [...html.matchAll(/<link rel="modulepreload"[^>]*href="\.?\/([^"]+)"/g)].map((m) => m[1]);
   return { entry, bytes: statSync(join(dist, entry)).size, preloadBytes: preloads.reduce((n, f) => n + statSync(join(dist, f)).size, 0) };
 }
 
@@ -103,12 +113,17 @@ for (let i = 0; i < runs; i++) {
 }
 console.log(`process start to first page script, median of ${runs} runs`);
 for (const [label, set] of [["first start", first], ["later start", later]]) {
-  const a = median(set.ours);
+  const a = median(set.ours.map((o) => o.script));
   const b = median(set.theirs);
   console.log(
     `${label.padEnd(12)} ravloMD ${a.toFixed(0).padStart(5)} ms   bare WebKitGTK window ${b.toFixed(0).padStart(5)} ms   ` +
       `ratio ${(a / b).toFixed(2)}x   target <= ${TARGET.toFixed(2)}x (was ${BEFORE.toFixed(2)}x)`,
   );
+}
+console.log(`process start to the frame's first paint (splash gone), median of ${runs} runs`);
+for (const [label, set] of [["first start", first], ["later start", later]]) {
+  const a = median(set.ours.map((o) => o.frame));
+  console.log(`${label.padEnd(12)} ravloMD ${a.toFixed(0).padStart(5)} ms   (was ${FRAME_BEFORE[label]} ms)`);
 }
 const chunk = entryChunk(join(repoRoot, "dist-desktop"));
 const modules = process.env.RAVLO_BENCH_NO_MODULES ? "not counted" : String(entryModules());

@@ -1,18 +1,13 @@
-// The page's entry script. The sheets it imports make up the main sheet, the
-// last of the page's sheets; the four before it are linked from index.html.
+// The page's entry script, kept small: it runs as soon as the page has
+// loaded, while the splash is on the screen, and loads the rest of the page
+// as one chunk whose modules are fetched together. The sheets it imports make
+// up the main sheet, the last of the page's sheets; the four before it are
+// linked from index.html.
 import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
-import "./shell/dialogs/builtins";
-import { editorPort } from "./ports/editor";
-import { setupPerfDiagnostics } from "./diagnostics/perfDiagnostics";
-import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
 import { markMilestone } from "./base/milestones";
-import { runBoot } from "./shell/boot/boot";
+import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
 
-editorPort().configureParserWorker(
-  () => new Worker(new URL("./markdown/parseWorker.ts", import.meta.url), { type: "module" }),
-);
 installGlobalErrorHandlers();
-void setupPerfDiagnostics();
 markMilestone("boot.entryLoad");
-void runBoot();
+void import("./shell/boot/pageStart").then((m) => m.startPage());
