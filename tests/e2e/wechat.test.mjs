@@ -4,9 +4,7 @@
 // published as a draft with a cover picked from its body and cropped, then
 // published again, which overwrites that draft and reuses the uploads. The
 // program takes the fake's address only because it runs under automation.
-// The application menu does not offer the WeChat entries yet, so the publish
-// dialog is opened through the page's automation entry, which runs the same
-// action; everything after that is the dialog's own controls.
+// Everything is reached through the editor toolbar's WeChat menu.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
@@ -15,7 +13,7 @@ import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { cleanup, invoke, makeHome, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -101,6 +99,11 @@ function startFakeWechat() {
           if (!drafts.has(record.json.media_id)) return answer({ errcode: 40007, errmsg: "invalid media_id" });
           drafts.set(record.json.media_id, [record.json.articles]);
           return answer({ errcode: 0, errmsg: "ok" });
+        case "/cgi-bin/draft/batchget":
+          return answer({
+            total_count: drafts.size,
+            item: [...drafts].map(([media_id, articles]) => ({ media_id, update_time: 1766400000, content: { news_item: articles } })),
+          });
         case "/cgi-bin/draft/get": {
           const articles = drafts.get(record.json.media_id);
           if (!articles) return answer({ errcode: 40007, errmsg: "invalid media_id" });
@@ -138,6 +141,27 @@ async function clickText(driver, selector, text = null) {
     }
     return false;
   }, 15000, `no enabled ${text === null ? "element" : `"${text}"`} to click in ${selector}`);
+}
+
+// Picks an entry of the editor toolbar's WeChat menu, which opens on hover;
+// answers the entry's size as it showed.
+async function fromWechatMenu(driver, text, opened) {
+  const button = await driver.findElement(By.css("[data-toolbar-item=wechat-menu]"));
+  const entry = By.xpath(`//*[contains(@class,'ant-dropdown') and not(contains(@class,'ant-dropdown-hidden'))]//li[contains(@class,'ant-dropdown-menu-item') and normalize-space()='${text}']`);
+  let rect = null;
+  await driver.wait(async () => {
+    // The pointer comes from outside, so the button sees it enter; a dialog
+    // still closing over the toolbar refuses the hover for a moment.
+    await driver.actions().move({ x: 5, y: 5 }).perform();
+    if (!(await driver.actions().move({ origin: button }).perform().then(() => true, () => false))) return false;
+    const item = await driver.wait(until.elementLocated(entry), 3000).catch(() => null);
+    // The pop-up takes clicks once its opening motion has ended.
+    const settled = item && (await driver.wait(async () => !/slide-up|dropdown-hidden/.test(await driver.executeScript("return arguments[0].closest('.ant-dropdown').className", item)), 3000).then(() => true, () => false));
+    rect ??= settled ? await item.getRect().catch(() => null) : null;
+    if (settled) await item.click().catch(() => undefined);
+    return (await driver.findElements(By.css(opened))).length > 0;
+  }, 20000, `the WeChat menu's "${text}" does not open ${opened}`);
+  return rect;
 }
 
 // Waits for the publish dialog's outcome to show and to read as expected (its
@@ -182,13 +206,10 @@ test("a document with two images is published as a draft to the loopback fake, a
   try {
     await waitForHost(driver);
     await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
-    await driver.wait(
-      async () => driver.executeScript("return !!window.__ravloPublishAutomation && !!document.querySelector('[data-editor=ravloMDEditor] h1')"),
-      20000,
-    );
+    await driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
 
     // The AppID and the AppSecret, entered in the settings.
-    await driver.executeScript("window.__ravloPublishAutomation.openWechatSettings()");
+    await fromWechatMenu(driver, "公众号配置", ".settings-panel");
     await typeInto(driver, "wechat-appid", APPID);
     await typeInto(driver, "wechat-secret", SECRET);
     await driver.wait(async () => (await invoke(driver, "credential_get", { credentialRef: `wechat:${APPID}` })).value === SECRET, 10000);
@@ -200,7 +221,7 @@ test("a document with two images is published as a draft to the loopback fake, a
     await driver.executeScript("document.querySelector('.settings-panel .ant-modal-close')?.click()");
 
     // Publish: the cover comes from the body, cropped; then the draft.
-    assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
+    await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
     const title = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
     assert.equal(await title.getAttribute("value"), "周报");
     // The cover menu opens on hover and on click; an item clicked while it
@@ -241,7 +262,7 @@ test("a document with two images is published as a draft to the loopback fake, a
     // Publishing again overwrites that draft and uploads nothing again.
     await clickText(driver, ".wechat-publish .ant-modal-footer button", "完 成").catch(() => clickText(driver, ".wechat-publish .ant-modal-footer button", "完成"));
     await driver.wait(async () => (await driver.findElements(By.css(".wechat-publish"))).length === 0, 10000);
-    assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
+    await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
     await clickText(driver, "[data-testid=wechat-publish]");
     await doneSays(driver, /已改写上次那份草稿/);
     const updated = fake.requests.filter((r) => r.path === "/cgi-bin/draft/update");
@@ -249,6 +270,14 @@ test("a document with two images is published as a draft to the loopback fake, a
     assert.equal(updated[0].json.media_id, added[0] && [...fake.drafts.keys()][0]);
     assert.equal(fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg").length, 2);
     assert.equal(fake.requests.filter((r) => r.path === "/cgi-bin/material/add_material").length, 1);
+
+    // The toolbar's WeChat menu opens the draft box, which lists the draft.
+    await clickText(driver, ".wechat-publish .ant-modal-footer button", "完 成").catch(() => clickText(driver, ".wechat-publish .ant-modal-footer button", "完成"));
+    await driver.wait(async () => (await driver.findElements(By.css(".wechat-publish"))).length === 0, 10000);
+    const entryRect = await fromWechatMenu(driver, "公众号草稿箱", ".wechat-draft-box");
+    // Its entries stand on one line each (a pop-up once shrank to its narrowest width).
+    assert.ok(entryRect.height < 48 && entryRect.width > 80, `the menu entry measures ${JSON.stringify(entryRect)}`);
+    await driver.wait(async () => (await driver.findElement(By.css(".wechat-draft-box")).getText()).includes("周报"), 20000, "the draft box does not list the draft");
   } finally {
     await program.stop();
     await fake.close();

@@ -49,4 +49,25 @@ describe("the toolbar", () => {
     unmount();
     expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toBe("0px");
   });
+
+  it("adds the front matter with the document's title, then shows and hides it, the button following each state", async () => {
+    session = await sessionWith("body\n");
+    const shown = session;
+    EditorManager.setView(shown.view);
+    EditorManager.setCommands(editorCommandHooks({ view: () => shown.view }));
+    const host = await render(<Toolbar visible documentTitle="周报" />);
+    const button = () => host.querySelector('[data-toolbar-item="yaml"]') as HTMLButtonElement;
+    const states: Array<[string | null, string | null]> = [[button().getAttribute("aria-label"), pressed(host, "yaml") ?? null]];
+    for (let i = 0; i < 3; i++) {
+      await act(async () => button().click());
+      states.push([button().getAttribute("aria-label"), pressed(host, "yaml") ?? null]);
+    }
+    expect(states).toEqual([
+      ["toolbar.yamlAdd", "false"],
+      ["toolbar.yamlShow", "false"],
+      ["toolbar.yamlHide", "true"],
+      ["toolbar.yamlShow", "false"],
+    ]);
+    expect(shown.getMarkdown()).toMatch(/^---\n(.*\n)*title: "周报"\n(.*\n)*---\n\nbody\n$/);
+  });
 });

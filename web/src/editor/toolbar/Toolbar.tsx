@@ -21,6 +21,10 @@ import { viewUpdates } from "../overlays/viewUpdates";
 import type { SelectionState } from "../selectionState";
 import { shortcutKeys, TOOLBAR_SHORTCUTS } from "../shortcuts/shortcutTable";
 import { insertTable } from "../tables/tableCommands";
+import { frontmatterBlockOf, toggleFrontmatter } from "../frontMatter/blockState";
+import { exportPublishPort } from "../../ports/exportPublish";
+import { isFeatureEnabled } from "../../shell/platform/featurePolicy";
+import { WechatMenuButton } from "./WechatMenuButton";
 import "./toolbar.css";
 
 const UNAVAILABLE_KEY = "editor-toolbar-unavailable";
@@ -110,6 +114,26 @@ function LinkFootnotesButton({ view, onUnavailable }: { view: EditorView | null;
   );
 }
 
+/** Shows, hides or adds the front matter; marked while it is shown. */
+function FrontmatterButton({ view, onUnavailable, stamp }: { view: EditorView | null; onUnavailable(): void; stamp(): { title: string; createdAt: number | null; updatedAt: number | null } }) {
+  const { t } = useTranslation("layout");
+  useSyncExternalStore(viewUpdates.subscribe, viewUpdates.get, viewUpdates.get);
+  const block = view ? frontmatterBlockOf(view.state) : null;
+  const exists = !!block && block.pos >= 0;
+  return (
+    <ToolbarButton
+      testId="yaml"
+      icon={<IconFont type="mdicon-yaml" />}
+      tooltip={t(!exists ? "toolbar.yamlAdd" : block.visible ? "toolbar.yamlHide" : "toolbar.yamlShow")}
+      isActive={exists && block.visible}
+      onClick={() => {
+        if (!view || !toggleFrontmatter(view, stamp())) return onUnavailable();
+        view.focus();
+      }}
+    />
+  );
+}
+
 interface Item {
   key: string;
   icon: string;
@@ -119,7 +143,7 @@ interface Item {
   active?: boolean;
 }
 
-export function Toolbar({ visible, onCloseDocument }: ToolbarProps) {
+export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, documentCreatedAt, getDocumentUpdatedAt }: ToolbarProps) {
   const { t } = useTranslation("editor");
   const { view, commands, selectionState } = useManagerState();
   useStore(insertActions);
@@ -295,6 +319,18 @@ export function Toolbar({ visible, onCloseDocument }: ToolbarProps) {
         </div>
         <Divider className="toolbar__row-divider" />
         <div className="toolbar__actions">
+          <ToolbarButton
+            testId="copy-html"
+            icon={<IconFont type="mdicon-html" />}
+            tooltip={t("layout:toolbar.copyHtml")}
+            onClick={() => void exportPublishPort().copyInlineHtml()}
+          />
+          {isFeatureEnabled("publish.wechat") ? <WechatMenuButton documentTitle={documentTitle} documentId={documentId} /> : null}
+          <FrontmatterButton
+            view={view}
+            onUnavailable={unavailable}
+            stamp={() => ({ title: documentTitle ?? "", createdAt: documentCreatedAt ?? null, updatedAt: getDocumentUpdatedAt?.() ?? null })}
+          />
           <LinkFootnotesButton view={view} onUnavailable={unavailable} />
           <span className="toolbar__spacer" />
           {onCloseDocument ? <ToolbarButton testId="close-doc" icon={<IconFont type="mdicon-close" />} tooltip={t("toolbar.closeDocument")} onClick={onCloseDocument} /> : null}
