@@ -3,6 +3,7 @@
 // the WeChat settings and the account's two web consoles. It opens on hover
 // or click; each entry acts through the export and publishing port.
 import { Dropdown, type MenuProps } from "antd";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { WECHAT_HOSTS } from "../../publishing/wechatHosts";
@@ -45,9 +46,21 @@ export function WechatMenuButton(props: WechatMenuButtonProps) {
     if (entry) void Promise.resolve(entry.run()).catch((e) => console.warn("[toolbar] 公众号菜单操作失败:", e));
   };
   const label = t("toolbar.wechatMenu");
+  // Hovering opens it and leaving closes it; a click opens it too and never
+  // closes what the hover just opened.
+  const [open, setOpen] = useState(false);
   return (
-    <Dropdown trigger={["hover", "click"]} menu={{ items, onClick }} placement="bottomLeft">
-      <button type="button" className="toolbar__button" aria-label={label} title={label} data-toolbar-item="wechat-menu" onMouseDown={(e) => e.preventDefault()}>
+    <Dropdown trigger={["hover"]} open={open} onOpenChange={setOpen} menu={{ items, onClick }} placement="bottomLeft">
+      <button
+        type="button"
+        className="toolbar__button"
+        aria-label={label}
+        title={label}
+        aria-expanded={open}
+        data-toolbar-item="wechat-menu"
+        onMouseDown={(e) => e.preventDefault()}
+        onClick={() => setOpen(true)}
+      >
         <IconFont type="mdicon-weixin" />
       </button>
     </Dropdown>
