@@ -234,6 +234,20 @@ test("files dragged over the status bar or a side panel are refused and never na
   }
 });
 
+// The relative luminance of a computed "rgb(…)"/"rgba(…)" colour laid over a
+// background colour (both from getComputedStyle).
+const LUMINANCE = `
+  const parse = (c) => (c.match(/[\\d.]+/g) || []).map(Number);
+  const lum = ([r, g, b]) => [r, g, b].map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; }).reduce((s, v, i) => s + v * [0.2126, 0.7152, 0.0722][i], 0);
+  const over = (fg, bg) => { const [r, g, b, a = 1] = parse(fg); const [R, G, B] = parse(bg); return [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a)]; };
+  let bgEl = arguments[0];
+  while (bgEl && (getComputedStyle(bgEl).backgroundColor === "rgba(0, 0, 0, 0)" || parse(getComputedStyle(bgEl).backgroundColor)[3] === 0)) bgEl = bgEl.parentElement;
+  const bg = bgEl ? getComputedStyle(bgEl).backgroundColor : "rgb(255, 255, 255)";
+  const text = lum(over(getComputedStyle(arguments[0]).color, bg));
+  const back = lum(parse(bg));
+  return (Math.max(text, back) + 0.05) / (Math.min(text, back) + 0.05);
+`;
+
 test("screenshots of the frame in the light and dark themes", async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   const home = makeHome();
@@ -255,6 +269,10 @@ test("screenshots of the frame in the light and dark themes", async () => {
     await driver.wait(async () => (await invoke(driver, "plugin:window|theme", { label: "main" })).value === "dark", 5000);
     await new Promise((r) => setTimeout(r, 500));
     writeFileSync(join(ARTIFACTS, "frame-dark.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
+    // The document's text stays readable on the dark page.
+    const paragraph = await driver.findElement(By.css("[data-editor=ravloMDEditor] p"));
+    const contrast = await driver.executeScript(LUMINANCE, paragraph);
+    assert.ok(contrast >= 4.5, `paragraph text contrast in the dark theme is ${contrast.toFixed(2)}:1`);
   } finally {
     await program.stop();
     cleanup(home);
