@@ -252,7 +252,7 @@ test("screenshots of the frame in the light and dark themes", async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   const home = makeHome();
   const file = join(home, "welcome.md");
-  writeFileSync(file, "# A document\n\nSome text in the frame.\n");
+  writeFileSync(file, "# A document\n\nSome text in the frame.\n\n> [!NOTE]\n> A note on a tinted box.\n");
   const program = await startFrame({ home, args: [file] });
   const { driver } = program;
   try {
@@ -269,10 +269,19 @@ test("screenshots of the frame in the light and dark themes", async () => {
     await driver.wait(async () => (await invoke(driver, "plugin:window|theme", { label: "main" })).value === "dark", 5000);
     await new Promise((r) => setTimeout(r, 500));
     writeFileSync(join(ARTIFACTS, "frame-dark.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
-    // The document's text stays readable on the dark page.
-    const paragraph = await driver.findElement(By.css("[data-editor=ravloMDEditor] p"));
-    const contrast = await driver.executeScript(LUMINANCE, paragraph);
-    assert.ok(contrast >= 4.5, `paragraph text contrast in the dark theme is ${contrast.toFixed(2)}:1`);
+    // The document's text stays readable on the dark page, in a tinted box too;
+    // the inline-style copy still reads the light colours.
+    for (const [what, selector] of [["paragraph", "[data-editor=ravloMDEditor] > p"], ["note", "[data-editor=ravloMDEditor] blockquote p"]]) {
+      const contrast = await driver.executeScript(LUMINANCE, await driver.findElement(By.css(selector)));
+      assert.ok(contrast >= 4.5, `${what} text contrast in the dark theme is ${contrast.toFixed(2)}:1`);
+    }
+    const copied = await driver.executeScript(`
+      const root = document.querySelector("[data-editor=ravloMDEditor]");
+      root.setAttribute("data-light-palette", "");
+      const color = getComputedStyle(root.querySelector(":scope > p")).color;
+      root.removeAttribute("data-light-palette");
+      return color;`);
+    assert.ok((copied.match(/[\d.]+/g) || []).slice(0, 3).every((v) => Number(v) < 100), `the copy's paragraph colour is ${copied}`);
   } finally {
     await program.stop();
     cleanup(home);

@@ -767,7 +767,16 @@ export async function extractInlineHtml(prepare?: PreparatoryChange): Promise<In
   try {
     restoreDiagrams = await rerenderDiagrams(view, root);
     undoPrepared = prepare?.(root);
-    const compat = toWechatCompatibleHtml(inlineStyles(root));
+    // The copy carries the light colours: the editor's dark-mode palette is
+    // turned off while the styles are read (synchronously, so nothing paints).
+    root.setAttribute("data-light-palette", "");
+    let inlined: string;
+    try {
+      inlined = inlineStyles(root);
+    } finally {
+      root.removeAttribute("data-light-palette");
+    }
+    const compat = toWechatCompatibleHtml(inlined);
     html = compat.html;
     report = compat;
   } finally {

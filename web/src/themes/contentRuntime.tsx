@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, type ReactNode } from "rea
 import { onStateChanged } from "../state/stateSync";
 import { getAllContentTemplatesResult, invalidateContentTemplates, type ContentTemplate } from "./contentTemplates";
 import { generateThemeCss } from "./engine";
-import { paletteCss } from "./palette";
+import { darkPaletteCss, paletteCss } from "./palette";
 import { paperBackgroundCss } from "./paper";
 import { onTemplateSaved, onTemplatesStorageChange, startTemplateRelay, TEMPLATE_TAB_ID } from "./templateChannel";
 import { useTheme } from "./ThemeProvider";
@@ -14,6 +14,8 @@ import { applyTemplatePayload, pickTemplate, templateOverrides, type TemplateOve
 
 export const CONTENT_STYLE_ID = "content-style-injector";
 export const THEME_COLOR_VARS_ID = "theme-color-vars";
+/** The editor's dark-mode colours, kept apart so exports never collect them. */
+export const THEME_DARK_COLOR_VARS_ID = "theme-color-vars-dark";
 export const PAGE_BACKGROUND_ID = "page-background-injector";
 export const EDITOR_CONTAINER_SELECTOR = '[data-editor="ravloMDEditor"]';
 
@@ -60,6 +62,8 @@ export function ThemeColorVariables() {
   const { primaryColor, palette } = useTheme().state;
   const css = useMemo(() => (primaryColor && palette.length ? paletteCss(palette) : ""), [primaryColor, palette]);
   useHeadStyle(THEME_COLOR_VARS_ID, css, CONTENT_STYLE_ID);
+  const dark = useMemo(() => (primaryColor && palette.length ? darkPaletteCss(palette) : ""), [primaryColor, palette]);
+  useHeadStyle(THEME_DARK_COLOR_VARS_ID, dark, THEME_COLOR_VARS_ID);
   return null;
 }
 

@@ -70,6 +70,33 @@ export function buildPalette(seeds: PaletteSeeds, label: (key: string) => string
   return out;
 }
 
+const SCALE_PREFIXES = ["primary", "neutral", "accent", ...CALLOUT_TYPES];
+
+/**
+ * The editor's colours in dark mode: every tone scale read from its other end
+ * (50 takes 950's colour, 700 takes 300's, 500 stays), and the text and fill
+ * colours drawn from the light end of the neutral scale at the same strengths,
+ * so the document reads light on the dark page. Scoped to the editor's root
+ * while it does not carry `data-light-palette` (the inline-style copy reads the
+ * light colours); exports keep their own dark sheet and never take this rule.
+ */
+export function darkPaletteCss(palette: readonly PaletteEntry[]): string {
+  const value = new Map(palette.map((e) => [e.id, e.value]));
+  const lines: string[] = [];
+  for (const prefix of SCALE_PREFIXES)
+    for (const [tone] of TONE_STOPS) {
+      const mirrored = value.get(`${prefix}-${1000 - tone}`);
+      if (value.has(`${prefix}-${tone}`) && mirrored) lines.push(`  --c-${prefix}-${tone}: ${mirrored};`);
+    }
+  const light = value.get("neutral-50");
+  if (light) {
+    TEXT_STEPS.forEach((a, i) => lines.push(`  --c-text-${i + 1}: ${rgbaCompact(light, a)};`));
+    FILL_STEPS.forEach((a, i) => lines.push(`  --c-fill-${i + 1}: ${rgbaCompact(light, a)};`));
+  }
+  if (!lines.length) return "";
+  return `html[data-ui-theme="dark"] [data-editor="ravloMDEditor"]:not([data-light-palette]) {\n${lines.join("\n")}\n}\n`;
+}
+
 /** The palette as variables on the root element. */
 export function paletteCss(palette: readonly PaletteEntry[]): string {
   return `:root {\n${palette.map((e) => `  --c-${e.id}: ${e.value};`).join("\n")}\n}\n`;
