@@ -68,6 +68,7 @@ export function installEditorPort(): () => void {
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
     WritingAidPanel,
+    openImageInsertDialog,
   });
   const removeImages = installImagesPort();
   const removeImageInsert = registerInsertAction("image", openImageInsertDialog);
