@@ -1,6 +1,7 @@
 // The editor's features in the real program: a table inserted from the
 // toolbar, widened from its column handle, typed into and saved reaches the
-// file as the expected Markdown; Ctrl+F opens the find bar and Escape closes
+// file as the expected Markdown; the formula and diagram buttons insert their
+// blocks; Ctrl+F opens the find bar and Escape closes
 // it; a right click in the editor shows the editor's own context menu.
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -67,6 +68,29 @@ test("a table inserted from the toolbar, given a column and typed into is saved 
       "",
     ].join("\n");
     await driver.wait(async () => readFileSync(file, "utf8") === expected, 10000).catch(() => assert.equal(readFileSync(file, "utf8"), expected));
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the toolbar's formula and diagram buttons insert their blocks, saved as Markdown", async () => {
+  let file;
+  const { driver, stop, home, editor } = await openInEditor((h) => {
+    file = join(h, "blocks.md");
+    writeFileSync(file, "Notes\n");
+    return file;
+  });
+  try {
+    await caretAtEnd(driver, editor);
+    await driver.wait(until.elementLocated(By.css('[data-toolbar-item="formula"]')), 5000).click();
+    await driver.wait(until.elementLocated(By.css('.ProseMirror [data-editor="math-block"]')), 5000);
+    await driver.findElement(By.css('[data-toolbar-item="mermaid"]')).click();
+    await driver.wait(until.elementLocated(By.css('.ProseMirror [data-editor="mermaid"]')), 5000);
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
+    const saved = () => readFileSync(file, "utf8");
+    await driver.wait(async () => saved().includes("```mermaid"), 10000).catch(() => undefined);
+    assert.match(saved(), /^Notes\n\n\$\$\n\$\$\n\n```mermaid\n[^]*\n```\n$/);
   } finally {
     await stop();
     cleanup(home);

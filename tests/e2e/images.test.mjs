@@ -1,7 +1,7 @@
 // Images and media in the real program: a picture pasted into a saved
 // document lands content-named under its "assets" folder and the Markdown
 // refers to it; an image deleted and brought back by undo shows again; the
-// toolbar's image button inserts a picture by its address; an image
+// toolbar's image button and the Insert menu insert a picture by its address; an image
 // reference to a file that is no image is never read; a video of the
 // workspace opens from the tree in the preview and seeks. (The engine's media
 // player takes no custom scheme, so the preview plays such a file from its
@@ -14,7 +14,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, cleanup, openInEditor, openWorkspace, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { autoSaveHome, chooseFromMenu, cleanup, openInEditor, openWorkspace, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -103,7 +103,7 @@ test("a picture pasted into a saved document lands under assets; deleted and und
   }
 });
 
-test("the toolbar's image button inserts a picture by its address", async () => {
+test("the toolbar's image button and the Insert menu's image entry insert a picture by its address", async () => {
   const home = await autoSaveHome();
   const folder = join(home, "notes");
   mkdirSync(folder, { recursive: true });
@@ -119,6 +119,13 @@ test("the toolbar's image button inserts a picture by its address", async () => 
     await field.sendKeys("shot.png", Key.ENTER);
     await waitForFile(driver, doc, (text) => text === "Start.\n\n![shot.png](shot.png)\n");
     await driver.wait(async () => (await imageStates(driver)).some((s) => s.loaded && s.width === 2), 10000);
+
+    await typeAtEnd(driver, editor, "");
+    await chooseFromMenu(driver, ["insert", "image"]);
+    const again = await driver.wait(until.elementLocated(By.css("[data-testid='image-insert-dialog'] input")), 5000);
+    await driver.wait(until.elementIsVisible(again), 5000);
+    await again.sendKeys("shot.png", Key.ENTER);
+    await waitForFile(driver, doc, (text) => (text.match(/!\[shot\.png\]\(shot\.png\)/g) ?? []).length === 2);
   } finally {
     await stop();
     cleanup(home);

@@ -35,6 +35,7 @@ import {
 import { probeDropPaths } from "./dropPathProbe";
 import { openImageInsertDialog } from "./image/imagePlugin";
 import { registerInsertAction } from "./insertActions";
+import { registerRichBlockInserts } from "./blocks";
 import { installAiPort } from "../ai/editorPlugin";
 import { WritingAidPanel } from "./writingAid/WritingAidPanel";
 import "./writingAid/writingAid.css";
@@ -67,9 +68,11 @@ export function installEditorPort(): () => void {
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
     WritingAidPanel,
+    openImageInsertDialog,
   });
   const removeImages = installImagesPort();
   const removeImageInsert = registerInsertAction("image", openImageInsertDialog);
+  const removeRichInserts = registerRichBlockInserts();
   const removeAi = installAiPort();
   const removeEditor = editorPort.install({
     ...editorPort(),
@@ -106,5 +109,6 @@ export function installEditorPort(): () => void {
     removeMedia();
     removeImages();
     removeImageInsert();
+    removeRichInserts();
   };
 }

@@ -2,7 +2,9 @@
 // manifest id: diagrams, formulas, tables of contents, code blocks, images
 // and front matter; and their insert commands for the session's registry.
 import type { Command } from "prosemirror-state";
+import type { EditorView } from "prosemirror-view";
 import type { EditorPlugin } from "../../markdown";
+import { registerInsertAction } from "../insertActions";
 import type { RuleSource } from "../inputRules";
 import { withCodeBlockEditing } from "../code/plugin";
 import { insertDefaultMermaidBlock, withDiagramEditing } from "../diagram/plugin";
@@ -45,4 +47,19 @@ export function richBlockCommands(): Record<string, Command> {
     insertInlineMath,
     insertToc,
   };
+}
+
+/**
+ * Offers the formula and diagram inserts to the toolbar, the context menu and
+ * the slash menu, which show an insert only while it has an action; answers
+ * their removal.
+ */
+export function registerRichBlockInserts(): () => void {
+  const run = (command: Command) => (view: EditorView) => command(view.state, view.dispatch, view);
+  const removals = [
+    registerInsertAction("displayMath", run(insertEmptyMathBlock)),
+    registerInsertAction("inlineMath", run(insertInlineMath)),
+    registerInsertAction("mermaid", run(insertDefaultMermaidBlock)),
+  ];
+  return () => removals.forEach((remove) => remove());
 }

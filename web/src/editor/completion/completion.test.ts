@@ -58,6 +58,17 @@ describe("format completion", () => {
     expect(s.view.state.doc.firstChild!.textContent).toBe("");
   });
 
+  it("$ offers the inline and the display formula; Enter on $$ puts a display formula where the dollars were", async () => {
+    const s = await at("Sum");
+    type(s.view, " $");
+    expect(offered()).toEqual(["$", "$$"]);
+    type(s.view, "$");
+    expect(offered()).toEqual(["$$"]);
+    expect(press(s.view, "Enter")).toBe(true);
+    expect(s.view.state.doc.firstChild!.textContent).toBe("Sum ");
+    expect(s.view.state.doc.child(1).type.name).toBe("math");
+  });
+
   it(": opens the emoji picker at the colon; typing on in the document filters it and Enter inserts", async () => {
     const s = await at("say");
     type(s.view, " :");

@@ -4,6 +4,7 @@ import type { Schema } from "prosemirror-model";
 import type { EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { toggleLinkOrOpenTooltip } from "../commands";
+import { insertEmptyMathBlock, insertInlineMath } from "../math/plugin";
 import type { ShortcutName } from "../shortcuts/shortcutTable";
 import {
   boldItalic,
@@ -68,12 +69,14 @@ const BUILT_IN: CompletionItem[] = [
   { trigger: "|", match: "|", preview: "⊞", label: "editor:autocomplete.table", shortcut: "table", blockLevel: true, onlyInEmptyBlock: true, requiredNodes: ["table", "table_row"], action: insertTable3 },
 ];
 
-/** The plugins' items (each needs its mark); one repeating a built-in trigger and match replaces it. */
+/** The plugins' items (each needs its mark or node); one repeating a built-in trigger and match replaces it. */
 const PLUGIN_ITEMS: CompletionItem[] = [
   { trigger: "<", match: "<sup>", preview: "x²", label: "editor:autocomplete.sup", shortcut: "sup", requiredMarks: ["sup"], action: toMark("sup") },
   { trigger: "<", match: "<sub>", preview: "x₂", label: "editor:autocomplete.sub", shortcut: "sub", requiredMarks: ["sub"], action: toMark("sub") },
   { trigger: "<", match: "<u>", preview: "U", label: "editor:autocomplete.underline", shortcut: "underline", requiredMarks: ["underline"], action: toMark("underline") },
   { trigger: "=", match: "==", preview: "⬡", label: "editor:autocomplete.highlight", shortcut: "highlight", requiredMarks: ["highlight"], action: toMark("highlight") },
+  { trigger: "$", match: "$", preview: "𝑒", label: "editor:autocomplete.inlineMath", shortcut: "mathInline", requiredNodes: ["inlineMath"], action: (v: EditorView) => insertInlineMath(v.state, v.dispatch, v) },
+  { trigger: "$", match: "$$", preview: "∑", label: "editor:autocomplete.displayMath", shortcut: "mathDisplay", requiredNodes: ["math"], action: (v: EditorView) => insertEmptyMathBlock(v.state, v.dispatch, v) },
 ];
 
 function merged(): CompletionItem[] {

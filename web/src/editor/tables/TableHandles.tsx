@@ -152,14 +152,13 @@ export function TableHandles() {
         menu={{ items: items[kind] }}
         onOpenChange={(next) => setMenu(next ? { kind, cell } : null)}
       >
-        <span>
+        <span className={`table-handles__anchor${open ? " table-handles__anchor--active" : ""}`} style={{ top: at.top, left: at.left }}>
           <Tooltip title={open ? null : tooltip}>
             <button
               type="button"
               className={`table-handles__handle table-handles__handle--${kind}${open ? " table-handles__handle--active" : ""}`}
               data-table-handle={kind}
               aria-label={tooltip}
-              style={{ top: at.top, left: at.left }}
             >
               {icon}
             </button>

@@ -3,6 +3,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import type { EditorState } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
 import { selectText, sessionWith } from "../testSession";
+import { registerRichBlockInserts } from "../blocks";
+import { insertActionFor, type InsertActionId } from "../insertActions";
+import { slashCommands } from "../slash/slashCommands";
 import { buildContextMenu, type MenuContext, type MenuNode } from "./contextMenuItems";
 import { runMarkButton } from "./SelectionToolbar";
 import { selectionQualifies } from "./selectionToolbarPlugin";
@@ -97,5 +100,33 @@ describe("the selection toolbar", () => {
     await selecting("H<sub>2</sub>O", "2");
     expect(runMarkButton(session!.view, "sup")).toBe(true);
     expect(session!.getMarkdown()).toBe("H<sup>2</sup>O\n");
+  });
+});
+
+describe("the formula and diagram inserts", () => {
+  it("once registered are offered by the context and slash menus, each inserting its block, and leave with their removal", async () => {
+    const remove = registerRichBlockInserts();
+    session = await sessionWith("");
+    const { view } = session;
+    const slashIds = () => slashCommands(view.state.schema).map((c) => c.id);
+    try {
+      expect(keys(menu(view.state, "empty"))).toContain("insertInlineMath insertDisplayMath insertMermaid]");
+      expect(slashIds()).toEqual(expect.arrayContaining(["inline-math", "display-math", "mermaid"]));
+      const cases: Array<[InsertActionId, string]> = [
+        ["inlineMath", "inlineMath"],
+        ["displayMath", "math"],
+        ["mermaid", "mermaid"],
+      ];
+      for (const [id, node] of cases) {
+        expect(insertActionFor(id)!(view)).toBe(true);
+        const names: string[] = [];
+        view.state.doc.descendants((n) => void names.push(n.type.name));
+        expect(names, id).toContain(node);
+      }
+    } finally {
+      remove();
+    }
+    expect(keys(menu(view.state, "empty"))).not.toContain("insertMermaid");
+    expect(slashIds()).not.toContain("mermaid");
   });
 });

@@ -25,6 +25,7 @@ const messages: DocumentsMessages = {
   "exportFailed": "Export failed, please try again",
   "emptyClosedTitle": "No open documents",
   "loadingList": "Reading the document list…",
+  "storageUnavailable": "Document storage is unavailable. Editing is disabled to protect your content.",
   "tabUnsaved": "Unsaved",
   "openDocuments": "Open documents",
   "worksetPersistFailed": "The tabs could not be saved; a reload may bring back the previous session",

@@ -591,7 +591,9 @@ const messages: EditorMessages = {
     "sub": "Subscript",
     "underline": "Underline",
     "highlight": "Highlight",
-    "emoji": "Emoji"
+    "emoji": "Emoji",
+    "inlineMath": "Inline formula",
+    "displayMath": "Display formula"
   },
   "slash": {
     "paragraph": {

@@ -25,6 +25,7 @@ const messages: DocumentsMessages = {
   "exportFailed": "エクスポートに失敗しました。もう一度お試しください",
   "emptyClosedTitle": "開いているドキュメントはありません",
   "loadingList": "ドキュメント一覧を読み込んでいます…",
+  "storageUnavailable": "ドキュメントの保存領域を利用できません。内容を保護するため編集を停止しました。",
   "tabUnsaved": "未保存",
   "openDocuments": "開いているドキュメント",
   "worksetPersistFailed": "タブの状態を保存できませんでした。再読み込みすると前回のセッションに戻る可能性があります",

@@ -591,7 +591,9 @@ const messages: EditorMessages = {
     "sub": "下付き",
     "underline": "下線",
     "highlight": "ハイライト",
-    "emoji": "絵文字"
+    "emoji": "絵文字",
+    "inlineMath": "インライン数式",
+    "displayMath": "ブロック数式"
   },
   "slash": {
     "paragraph": {

@@ -25,6 +25,7 @@ const messages: DocumentsMessages = {
   "exportFailed": "내보내기에 실패했습니다. 다시 시도하세요",
   "emptyClosedTitle": "열린 문서가 없습니다",
   "loadingList": "문서 목록을 읽는 중…",
+  "storageUnavailable": "문서 저장소를 사용할 수 없습니다. 내용을 보호하기 위해 편집을 중지했습니다.",
   "tabUnsaved": "저장 안 됨",
   "openDocuments": "열린 문서",
   "worksetPersistFailed": "탭 상태를 저장하지 못했습니다. 새로 고치면 이전 세션으로 돌아갈 수 있습니다",

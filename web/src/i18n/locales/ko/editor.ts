@@ -591,7 +591,9 @@ const messages: EditorMessages = {
     "sub": "아래 첨자",
     "underline": "밑줄",
     "highlight": "강조 표시",
-    "emoji": "이모지"
+    "emoji": "이모지",
+    "inlineMath": "인라인 수식",
+    "displayMath": "블록 수식"
   },
   "slash": {
     "paragraph": {

@@ -25,6 +25,7 @@ const messages = {
   "exportFailed": "导出失败，请重试",
   "emptyClosedTitle": "没有打开的文档",
   "loadingList": "正在读文档列表…",
+  "storageUnavailable": "文档存储不可用，已停止编辑以保护你的内容",
   "tabUnsaved": "未保存",
   "openDocuments": "已打开的文档",
   "worksetPersistFailed": "标签状态未能保存，刷新后可能恢复上一次会话",

@@ -591,7 +591,9 @@ const messages = {
     "sub": "下标",
     "underline": "下划线",
     "highlight": "高亮",
-    "emoji": "表情符号"
+    "emoji": "表情符号",
+    "inlineMath": "行内公式",
+    "displayMath": "块级公式"
   },
   "slash": {
     "paragraph": {

@@ -25,6 +25,7 @@ const messages: DocumentsMessages = {
   "exportFailed": "匯出失敗，請重試",
   "emptyClosedTitle": "沒有開啟的文件",
   "loadingList": "正在讀取文件列表…",
+  "storageUnavailable": "文件儲存不可用，已停止編輯以保護你的內容",
   "tabUnsaved": "未儲存",
   "openDocuments": "已開啟的文件",
   "worksetPersistFailed": "標籤狀態未能儲存，重新整理後可能恢復上一次的工作階段",

@@ -591,7 +591,9 @@ const messages: EditorMessages = {
     "sub": "下標",
     "underline": "底線",
     "highlight": "醒目提示",
-    "emoji": "表情符號"
+    "emoji": "表情符號",
+    "inlineMath": "行內公式",
+    "displayMath": "區塊公式"
   },
   "slash": {
     "paragraph": {
