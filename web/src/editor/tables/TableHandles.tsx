@@ -152,19 +152,17 @@ export function TableHandles() {
         menu={{ items: items[kind] }}
         onOpenChange={(next) => setMenu(next ? { kind, cell } : null)}
       >
-        <span>
-          <Tooltip title={open ? null : tooltip}>
-            <button
-              type="button"
-              className={`table-handles__handle table-handles__handle--${kind}${open ? " table-handles__handle--active" : ""}`}
-              data-table-handle={kind}
-              aria-label={tooltip}
-              style={{ top: at.top, left: at.left }}
-            >
-              {icon}
-            </button>
-          </Tooltip>
-        </span>
+        <Tooltip title={open ? null : tooltip}>
+          <button
+            type="button"
+            className={`table-handles__handle table-handles__handle--${kind}${open ? " table-handles__handle--active" : ""}`}
+            data-table-handle={kind}
+            aria-label={tooltip}
+            style={{ top: at.top, left: at.left }}
+          >
+            {icon}
+          </button>
+        </Tooltip>
       </Dropdown>
     );
   };
