@@ -15,7 +15,7 @@ import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { cleanup, invoke, makeHome, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -203,13 +203,26 @@ test("a document with two images is published as a draft to the loopback fake, a
     assert.equal(await driver.executeAsyncScript("const done = arguments[0]; window.__ravloPublishAutomation.publishActiveDocument().then(done, () => done(false));"), true);
     const title = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
     assert.equal(await title.getAttribute("value"), "周报");
-    // The cover menu opens on hover and on click; an item clicked while it
-    // is still coming up can miss, so the click is repeated until the picker opens.
-    await clickText(driver, "[data-testid=wechat-cover-cell]");
+    // The cover menu opens on hover and on click, and a click on the cell
+    // after the hover opened the menu closes it again: the pointer comes onto
+    // the cell until the menu shows, and its item is clicked once it stands
+    // still, again until the picker opens.
+    const cell = await driver.findElement(By.css("[data-testid=wechat-cover-cell]"));
+    const pickFromBody = By.xpath(
+      "//*[contains(@class,'ant-dropdown') and not(contains(@class,'ant-dropdown-hidden'))]//*[contains(@class,'ant-dropdown-menu-item') and normalize-space()='从正文图片中选择']",
+    );
+    const picker = By.css(".wechat-grid");
     await driver.wait(async () => {
-      if ((await driver.findElements(By.css(".wechat-grid"))).length > 0) return true;
-      await clickText(driver, ".ant-dropdown-menu-item", "从正文图片中选择").catch(() => undefined);
-      await driver.sleep(300);
+      if ((await driver.findElements(picker)).length > 0) return true;
+      const [item] = await driver.findElements(pickFromBody);
+      if (item && (await item.isDisplayed().catch(() => false))) {
+        await clickWhenStill(driver, item).catch(() => undefined);
+        await driver.wait(until.elementLocated(picker), 3000).catch(() => undefined);
+      } else {
+        // Off the cell and back: a hover the menu missed, or a menu closed meanwhile, opens again.
+        await driver.actions().move({ x: 5, y: 5 }).move({ origin: cell }).perform();
+        await driver.wait(until.elementLocated(pickFromBody), 3000).catch(() => undefined);
+      }
       return false;
     }, 15000, "the body image picker does not open");
     await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
