@@ -140,6 +140,28 @@ async function clickText(driver, selector, text = null) {
   }, 15000, `no enabled ${text === null ? "element" : `"${text}"`} to click in ${selector}`);
 }
 
+// The enabled button showing the text (the spaces the toolkit puts between
+// two characters aside), or null.
+async function buttonSaying(driver, selector, text) {
+  for (const button of await driver.findElements(By.css(selector))) {
+    const label = await button.getText().catch(() => "");
+    if (label.replace(/\s/g, "") === text && (await button.isEnabled().catch(() => false))) return button;
+  }
+  return null;
+}
+
+// Clicks what `find` answers, once it stands still, until `done` holds: a
+// dialog still zooming in takes a click on the spot its control has left.
+async function clickUntil(driver, find, done, what) {
+  await driver.wait(async () => {
+    if (await done()) return true;
+    const element = await find().catch(() => null);
+    if (element) await clickWhenStill(driver, element).catch(() => undefined);
+    await driver.wait(done, 2000).catch(() => undefined);
+    return done();
+  }, 20000, `${what}: not within 20 s`);
+}
+
 // Waits for the publish dialog's outcome to show and to read as expected (its
 // text counts once the dialog has faded in).
 async function doneSays(driver, expected) {
@@ -226,10 +248,11 @@ test("a document with two images is published as a draft to the loopback fake, a
       return false;
     }, 15000, "the body image picker does not open");
     await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
-    await clickText(driver, ".wechat-cell[data-ref='one.png']");
-    await clickText(driver, ".ant-modal-footer button", "下一步");
-    await clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确 定").catch(() => clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"));
-    await driver.wait(async () => (await driver.findElements(By.css(".wechat-crop-editor"))).length === 0, 10000);
+    const shown = (css) => async () => (await driver.findElements(By.css(css))).length > 0;
+    await clickUntil(driver, () => driver.findElement(By.css(".wechat-cell[data-ref='one.png']")), shown(".wechat-cell.selected[data-ref='one.png']"), "the body image is chosen");
+    await clickUntil(driver, () => buttonSaying(driver, ".ant-modal-footer button", "下一步"), shown(".wechat-crop-editor"), "the crop editor opens");
+    const cropClosed = async () => !(await shown(".wechat-crop-editor")());
+    await clickUntil(driver, () => buttonSaying(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"), cropClosed, "the crop editor closes");
     await clickText(driver, "[data-testid=wechat-publish]");
     await doneSays(driver, /已新增一份草稿/);
 
