@@ -16,13 +16,16 @@ echo "[test] end-to-end"
 # virtual display has timing the tests cannot fully control (pop-ups still
 # moving, a hover the toolkit missed): a file that fails is run once more,
 # and the run fails when it fails again. Files that passed only the second
-# time are listed at the end.
+# time are listed at the end. A file that has not ended after 15 minutes is
+# stopped with everything it started (a program that died under a driver
+# can leave a WebDriver call waiting for good) and counts as failed.
 failed=()
 flaky=()
+e2e() { timeout -k 10 900 xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 "$1"; }
 for file in tests/e2e/*.test.mjs; do
-  if xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 "$file"; then continue; fi
+  if e2e "$file"; then continue; fi
   echo "[test] $file failed; running it once more"
-  if xvfb-run -a -s "-screen 0 1400x1000x24" node --test --test-concurrency=1 "$file"; then
+  if e2e "$file"; then
     flaky+=("$file")
   else
     failed+=("$file")

@@ -10,7 +10,7 @@ import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -75,6 +75,15 @@ function startFakeService() {
   return new Promise((ok) => server.listen(0, "127.0.0.1", () => ok({ server, requests, origin: `http://127.0.0.1:${server.address().port}` })));
 }
 
+// Loads the page again and answers the new page's editor (the old page's
+// stays findable for a moment after the reload was asked for).
+async function reload(driver) {
+  const page = await driver.findElement(By.css("html"));
+  await driver.executeScript("location.reload()");
+  await driver.wait(until.stalenessOf(page), 20000);
+  return driver.wait(until.elementLocated(EDITOR), 20000);
+}
+
 function filesUnder(dir) {
   const out = [];
   for (const name of readdirSync(dir)) {
@@ -99,8 +108,7 @@ test("a key set in the settings is kept in the keyring; an action streams, appli
     await driver.wait(until.elementLocated(EDITOR), 20000);
     await driver.executeScript("localStorage.setItem('editor-preferences', JSON.stringify(arguments[0]))", prefs);
     // The page hands the custom endpoint to the program; the next load's policy admits it.
-    await driver.executeScript("location.reload()");
-    await driver.wait(until.elementLocated(EDITOR), 20000);
+    await reload(driver);
     const originsFile = join(env.XDG_DATA_HOME, "com.ravlo.md", "connect-origins.json");
     await driver.wait(() => {
       try {
@@ -109,8 +117,7 @@ test("a key set in the settings is kept in the keyring; an action streams, appli
         return false;
       }
     }, 10000, "the custom endpoint reaches the program");
-    await driver.executeScript("location.reload()");
-    const editor = await driver.wait(until.elementLocated(EDITOR), 20000);
+    const editor = await reload(driver);
     const policy = await driver.executeScript("return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content");
     assert.match(policy, new RegExp(`connect-src [^;]*${fake.origin.replace(/[.:/]/g, "\\$&")}`));
 
@@ -118,12 +125,12 @@ test("a key set in the settings is kept in the keyring; an action streams, appli
     await driver.wait(async () => driver.executeScript("return !!window.__ravloAi"), 10000);
     await driver.executeScript("window.__ravloAi.openSettings('ai')");
     const keyField = await driver.wait(until.elementLocated(By.css('[data-testid="ai-api-key"] input, input[data-testid="ai-api-key"]')), 15000);
-    // The provider's stored key (none yet) is read when the field appears;
-    // the key is typed once that answer had time to arrive.
-    await sleep(1500);
+    // Typed at once: neither the stored key read as the field appears nor
+    // the editor coming ready behind the dialog takes what was typed.
     await keyField.sendKeys(KEY);
     assert.equal(await driver.executeScript("return arguments[0].value", keyField), KEY);
-    await (await driver.findElement(By.css('[data-testid="ai-test"]'))).click();
+    // The dialog may still be zooming in: the button is clicked once it stands still.
+    await clickWhenStill(driver, await driver.findElement(By.css('[data-testid="ai-test"]')));
     const result = await driver.wait(until.elementLocated(By.css('[data-testid="ai-test-result"]')), 15000);
     assert.equal(await result.getAttribute("data-ok"), "true", `connection test: ${await result.getText()}`);
     const inKeyring = () => execFileSync("secret-tool", ["lookup", "ref", "provider:custom:fake"], { env, encoding: "utf8" });

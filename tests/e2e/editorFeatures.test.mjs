@@ -47,11 +47,20 @@ test("a table inserted from the toolbar, given a column and typed into is saved 
     await driver.wait(until.elementLocated(By.css(".ProseMirror table th")), 5000);
     await driver.actions().sendKeys("Item").perform();
 
-    // The handles follow the cell holding the cursor; the column menu adds a column to its right.
+    // The handles follow the cell holding the cursor; the column menu, at its
+    // handle, adds a column to its right.
     const colHandle = await driver.wait(until.elementLocated(By.css('[data-table-handle="col"]')), 5000);
-    await colHandle.click();
-    const addRight = await driver.wait(until.elementLocated(By.css('.ant-dropdown-menu-item[data-menu-id$="-insertColRight"]')), 5000);
-    await driver.wait(until.elementIsVisible(addRight), 5000);
+    await clickWhenStill(driver, colHandle);
+    // A busy machine paints the menu's first frames slowly.
+    const addRight = await driver.wait(until.elementLocated(By.css('.ant-dropdown-menu-item[data-menu-id$="-insertColRight"]')), 15000);
+    await driver.wait(until.elementIsVisible(addRight), 15000);
+    const gaps = await driver.executeScript(
+      `const m = arguments[0].closest('.ant-dropdown').getBoundingClientRect(), h = arguments[1].getBoundingClientRect();
+       return [Math.max(0, m.left - h.right, h.left - m.right), Math.max(0, m.top - h.bottom, h.top - m.bottom)];`,
+      addRight,
+      colHandle,
+    );
+    assert.ok(gaps.every((gap) => gap < 40), `the menu stands ${gaps} px away from its handle`);
     await clickWhenStill(driver, addRight);
     await driver.wait(async () => (await driver.findElements(By.css(".ProseMirror table tr:first-child th"))).length === 4, 5000);
 
@@ -129,8 +138,8 @@ test("a right click in the editor shows the editor's context menu, not the brows
     await caretAtEnd(driver, editor);
     const paragraph = await driver.findElement(By.css(".ProseMirror p"));
     await driver.actions().contextClick(paragraph).perform();
-    const menu = await driver.wait(until.elementLocated(By.css(".editor-context-menu .ant-dropdown-menu")), 5000);
-    await driver.wait(until.elementIsVisible(menu), 5000);
+    const menu = await driver.wait(until.elementLocated(By.css(".editor-context-menu .ant-dropdown-menu")), 15000);
+    await driver.wait(until.elementIsVisible(menu), 15000);
     const keys = await driver.executeScript(
       "return [...document.querySelectorAll('.editor-context-menu .ant-dropdown-menu > li[data-menu-id]')].map((li) => li.getAttribute('data-menu-id').replace(/^.*-(?=[^-]+$)/, ''))",
     );

@@ -55,9 +55,21 @@ async function siderWidth(driver) {
   return driver.executeScript("return Math.round(document.querySelector('.app-sider').getBoundingClientRect().width)");
 }
 
-// Grabs the handle well above its middle, where the panel's collapse button sits.
+// Grabs the handle well above its middle, where the panel's collapse button
+// sits. Both points are fixed before the drag: the handle moves with the
+// width while the pointer does, so a point taken from it later is off by
+// what the page painted meanwhile.
 async function dragBy(driver, element, dx) {
-  await driver.actions().move({ origin: element, x: 0, y: -250 }).press().move({ origin: element, x: dx, y: -250 }).release().perform();
+  const { x, y } = await driver.executeScript(
+    "const b = arguments[0].getBoundingClientRect(); return { x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2) - 250 }",
+    element,
+  );
+  await driver.actions().move({ x, y }).press().move({ x: x + dx, y }).release().perform();
+}
+
+// Waits for the left panel to show the width; a timeout tells the width it shows.
+async function widthBecomes(driver, width) {
+  await driver.wait(async () => (await siderWidth(driver)) === width, 5000).catch(async () => assert.equal(await siderWidth(driver), width, "the left panel's width"));
 }
 
 test("a file routed while the page loads is opened once the page is ready", async () => {
@@ -112,12 +124,12 @@ test("the left panel's width survives a restart and stays within its limits", as
       assert.equal(await siderWidth(driver), 340);
       const handle = await driver.findElement(By.css(".sider-resize-handle--left"));
       await dragBy(driver, handle, 90);
-      await driver.wait(async () => (await siderWidth(driver)) === 430, 5000);
+      await widthBecomes(driver, 430);
       // Far beyond the limit it stops at 500.
       await dragBy(driver, handle, 400);
-      await driver.wait(async () => (await siderWidth(driver)) === 500, 5000);
+      await widthBecomes(driver, 500);
       await dragBy(driver, handle, -60);
-      await driver.wait(async () => (await siderWidth(driver)) === 440, 5000);
+      await widthBecomes(driver, 440);
       await driver.wait(async () => driver.executeScript("return JSON.parse(localStorage.getItem('rvmd-panel-state') || '{}').siderWidth === 440"), 5000);
     } finally {
       await first.stop();

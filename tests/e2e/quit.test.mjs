@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, programPids, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, programPath, programPids, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -75,6 +75,17 @@ async function newWindow(driver, label) {
 // unsaved text. Answers the window handles and the page process of w-1.
 async function threeWindows(home, a, b) {
   const program = await startProgram({ home, args: [a] });
+  try {
+    return await arrangeWindows(home, program, b);
+  } catch (error) {
+    // A failed set-up must not leave the program running: it would hold the
+    // display's shortcut against the next test's, and keep this file alive.
+    await program.stop();
+    throw error;
+  }
+}
+
+async function arrangeWindows(home, program, b) {
   const { driver, env } = program;
   await ready(driver);
   await driver.wait(async () => (await shownText(driver))?.trim() === "A", 15000);
@@ -106,10 +117,16 @@ async function askToQuit(driver, handle) {
   assert.equal(sent.ok, true, JSON.stringify(sent));
 }
 
+// The dialog zooms in from its middle: a click while its buttons still move
+// can land on the one beside (cancel, next to discard), so the button is
+// clicked once it stands still, and the dialog must have taken the answer
+// (a program that ended meanwhile shows no dialog either).
 async function answerQuitDialog(driver, button) {
   await driver.wait(until.elementLocated(DIRTY_LIST), 15000);
   assert.equal((await driver.findElements(DIRTY_LIST)).length, 2);
-  await driver.findElement(By.css(`[data-testid="${button}"]`)).click();
+  await clickWhenStill(driver, await driver.findElement(By.css(`[data-testid="${button}"]`)));
+  const shown = () => driver.findElements(DIRTY_LIST).then((list) => list.length > 0, () => false);
+  await driver.wait(async () => !(await shown()), 10000, "the quit dialog took the answer");
 }
 
 function files(home) {

@@ -164,6 +164,28 @@ async function fromWechatMenu(driver, text, opened) {
   return rect;
 }
 
+// The enabled button showing the text (the spaces the toolkit puts between
+// two characters aside), or null.
+async function buttonSaying(driver, selector, text) {
+  for (const button of await driver.findElements(By.css(selector))) {
+    const label = await button.getText().catch(() => "");
+    if (label.replace(/\s/g, "") === text && (await button.isEnabled().catch(() => false))) return button;
+  }
+  return null;
+}
+
+// Clicks what `find` answers, once it stands still, until `done` holds: a
+// dialog still zooming in takes a click on the spot its control has left.
+async function clickUntil(driver, find, done, what) {
+  await driver.wait(async () => {
+    if (await done()) return true;
+    const element = await find().catch(() => null);
+    if (element) await clickWhenStill(driver, element).catch(() => undefined);
+    await driver.wait(done, 2000).catch(() => undefined);
+    return done();
+  }, 20000, `${what}: not within 20 s`);
+}
+
 // Waits for the publish dialog's outcome to show and to read as expected (its
 // text counts once the dialog has faded in).
 async function doneSays(driver, expected) {
@@ -224,20 +246,34 @@ test("a document with two images is published as a draft to the loopback fake, a
     await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
     const title = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
     assert.equal(await title.getAttribute("value"), "周报");
-    // The cover menu opens on hover and on click; an item clicked while it
-    // is still coming up can miss, so the click is repeated until the picker opens.
-    await clickText(driver, "[data-testid=wechat-cover-cell]");
+    // The cover menu opens on hover and on click, and a click on the cell
+    // after the hover opened the menu closes it again: the pointer comes onto
+    // the cell until the menu shows, and its item is clicked once it stands
+    // still, again until the picker opens.
+    const cell = await driver.findElement(By.css("[data-testid=wechat-cover-cell]"));
+    const pickFromBody = By.xpath(
+      "//*[contains(@class,'ant-dropdown') and not(contains(@class,'ant-dropdown-hidden'))]//*[contains(@class,'ant-dropdown-menu-item') and normalize-space()='从正文图片中选择']",
+    );
+    const picker = By.css(".wechat-grid");
     await driver.wait(async () => {
-      if ((await driver.findElements(By.css(".wechat-grid"))).length > 0) return true;
-      await clickText(driver, ".ant-dropdown-menu-item", "从正文图片中选择").catch(() => undefined);
-      await driver.sleep(300);
+      if ((await driver.findElements(picker)).length > 0) return true;
+      const [item] = await driver.findElements(pickFromBody);
+      if (item && (await item.isDisplayed().catch(() => false))) {
+        await clickWhenStill(driver, item).catch(() => undefined);
+        await driver.wait(until.elementLocated(picker), 3000).catch(() => undefined);
+      } else {
+        // Off the cell and back: a hover the menu missed, or a menu closed meanwhile, opens again.
+        await driver.actions().move({ x: 5, y: 5 }).move({ origin: cell }).perform();
+        await driver.wait(until.elementLocated(pickFromBody), 3000).catch(() => undefined);
+      }
       return false;
     }, 15000, "the body image picker does not open");
     await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
-    await clickText(driver, ".wechat-cell[data-ref='one.png']");
-    await clickText(driver, ".ant-modal-footer button", "下一步");
-    await clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确 定").catch(() => clickText(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"));
-    await driver.wait(async () => (await driver.findElements(By.css(".wechat-crop-editor"))).length === 0, 10000);
+    const shown = (css) => async () => (await driver.findElements(By.css(css))).length > 0;
+    await clickUntil(driver, () => driver.findElement(By.css(".wechat-cell[data-ref='one.png']")), shown(".wechat-cell.selected[data-ref='one.png']"), "the body image is chosen");
+    await clickUntil(driver, () => buttonSaying(driver, ".ant-modal-footer button", "下一步"), shown(".wechat-crop-editor"), "the crop editor opens");
+    const cropClosed = async () => !(await shown(".wechat-crop-editor")());
+    await clickUntil(driver, () => buttonSaying(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"), cropClosed, "the crop editor closes");
     await clickText(driver, "[data-testid=wechat-publish]");
     await doneSays(driver, /已新增一份草稿/);
 

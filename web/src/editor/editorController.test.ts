@@ -212,6 +212,21 @@ describe("switching documents", () => {
     expect(p.drafts.getDraft("a")).toBeUndefined();
   });
 
+  it("a document on its way into the editor has no text to report, never the one shown before", async () => {
+    const seen: Array<[string | null, string | null]> = [];
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "auto", {
+      // Told while the document is on its way in, before its text is loaded.
+      documentFolder: () => void seen.push([page!.manager.getCurrentMarkdown("a"), page!.manager.getCurrentMarkdown("b")]),
+    });
+    await show(p, "a");
+    await show(p, "b");
+    expect(seen).toEqual([
+      [null, null],
+      [null, null],
+    ]);
+    expect(p.manager.getCurrentMarkdown("b")).toBe("beta\n");
+  });
+
   it("waiting for a document that is not shown answers false once another is shown", async () => {
     const p = await editorOver({ a: "a\n", b: "b\n" });
     const waiting = p.manager.waitForDocumentReady("b");

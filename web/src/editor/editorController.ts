@@ -523,7 +523,9 @@ export function createEditorController(deps: ControllerDeps) {
     manager.setDirtyChecker(() => isDirty());
     manager.setDocumentReadyProvider(waitForReady);
     manager.setRenderedDocIdProvider(() => docId);
-    manager.setCurrentMarkdownProvider((id) => (id === docId && session ? session.getMarkdown() : null));
+    // Only a shown document has a text here: while one is on its way in, the
+    // session still holds the one before (or nothing), which is not its text.
+    manager.setCurrentMarkdownProvider((id) => (id === docId && session && ready ? session.getMarkdown() : null));
     return () => detach();
   }
 

@@ -141,3 +141,17 @@ describe("integrity verdict", () => {
     expect(await verifyPersistable("a\n", throwing)).toEqual({ corrupt: true, detail: "verify-threw:boom" });
   });
 });
+
+describe("the focus once the editor is ready", () => {
+  it.each([
+    ["goes to the editor when nothing else holds it", false, true],
+    ["stays in a field outside the editor that holds it", true, false],
+  ])("%s", async (_case, fieldFocused, editorFocused) => {
+    const field = document.body.appendChild(document.createElement("input"));
+    if (fieldFocused) field.focus();
+    session = await sessionWith("text");
+    expect(session.view.hasFocus()).toBe(editorFocused);
+    expect(document.activeElement === field).toBe(fieldFocused);
+    field.remove();
+  });
+});

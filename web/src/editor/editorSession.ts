@@ -89,6 +89,12 @@ export const FORCE_FLUSH = "forceFlush";
 const EMIT_DELAY_MS = 100;
 const alwaysOn: SessionPreferences = { inputRulesEnabled: () => true, spellcheck: () => false, subscribe: () => () => undefined };
 
+/** Nothing outside the editor holds the focus: it is on the page itself, or already in the editor. */
+function focusIsFree(editor: HTMLElement): boolean {
+  const active = editor.ownerDocument.activeElement;
+  return active === null || active === editor.ownerDocument.body || editor.contains(active);
+}
+
 function createEvents() {
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
   const events = {
@@ -308,7 +314,10 @@ export class EditorSession {
     await timeStage("session.pluginInit", () => this.startPluginManager(options));
     this.ready = true;
     recordStageTiming("session.ready", 0);
-    this.view.focus();
+    // The editor takes the focus once it is ready, unless the user went on
+    // to something else meanwhile (a dialog, a field): their typing stays
+    // where they are typing.
+    if (focusIsFree(this.view.dom)) this.view.focus();
   }
 
   private buildPlugins(options: EditorSessionOptions): Plugin[] {

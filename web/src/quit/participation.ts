@@ -92,14 +92,19 @@ export function createParticipation(deps: ParticipationDeps) {
     drafts.stashDraft(id, text, drafts.getDraft(id)?.baselineHash ?? deps.baselineHash(id));
   }
 
-  /** Makes the editor's unsaved text a draft and brings the draft mirror up to date. */
-  async function quitFlush(holdPause: boolean): Promise<FlushResult> {
+  /**
+   * Makes the editor's unsaved text a draft and brings the draft mirror up to
+   * date. `written` holds what this round just wrote to each file: an editor
+   * that took the document in before that write still counts its text as
+   * unsaved, but that text is saved and leaves no draft.
+   */
+  async function quitFlush(holdPause: boolean, written?: ReadonlyMap<string, string>): Promise<FlushResult> {
     const id = shownDocId();
     if (id === null) return (await deps.flushMirror()) ? { ok: true } : { ok: false, reason: "mirror-failed" };
     if (!(await editor.waitReady(id))) return { ok: false, reason: "editor-unavailable" };
     const text = editor.markdown(id);
     if (text === null) return { ok: false, reason: "editor-unavailable" };
-    if (editor.isDirty()) stash(id, text);
+    if (editor.isDirty() && written?.get(id) !== text) stash(id, text);
     const release = deps.suspendWrites([id]);
     const flushed = await deps.flushMirror();
     const nowId = shownDocId();
@@ -206,6 +211,8 @@ export function createParticipation(deps: ParticipationDeps) {
   /** Writes one draft to its file; an answer of false leaves the id failed. */
   async function saveOne(id: string, content: string): Promise<boolean> {
     if (shownDocId() === id) {
+      // A document still on its way into the editor has no text there yet.
+      if (!(await editor.waitReady(id))) return false;
       const shown = editor.markdown(id);
       if (shown !== content) {
         if (shown !== null) stash(id, shown);
@@ -228,6 +235,7 @@ export function createParticipation(deps: ParticipationDeps) {
   async function save(ids: string[], holdPause: boolean): Promise<ExecuteResult> {
     const failed: string[] = [];
     const kept: string[] = [];
+    const written = new Map<string, string>();
     for (const [id, draft] of [...drafts.getDrafts()].filter(([id]) => ids.includes(id))) {
       try {
         let path = await deps.store.getDocPath(id);
@@ -255,6 +263,7 @@ export function createParticipation(deps: ParticipationDeps) {
           continue;
         }
         settled.set(id, content);
+        written.set(id, content);
         const shown = shownDocId() === id ? editor.markdown(id) : null;
         if (shown !== null && shown !== content) stash(id, shown);
         else drafts.dropDraftIfContent(id, content);
@@ -267,7 +276,7 @@ export function createParticipation(deps: ParticipationDeps) {
       deps.notices.saveFailed(failed.map((id) => deps.nameOf(id)).join("、"));
       return { ok: false, failedIds: failed, keptIds: kept, changed: false };
     }
-    const flush = await quitFlush(holdPause);
+    const flush = await quitFlush(holdPause, written);
     if (flush.ok) {
       hold(flush.release);
       if (kept.length > 0) deps.notices.keptUntitled(kept.length);

@@ -170,6 +170,40 @@ describe("a window's share of a quit round", () => {
     expect(w.drafts.getDrafts().size).toBe(0);
   });
 
+  it("saves the shown document once the editor has loaded it, never taking what the editor held before", async () => {
+    const w = windowWorld({ shown: "A typed" });
+    await w.part.settleLocal(true);
+    // The editor takes the document in anew: until it is ready it still holds nothing of it.
+    let ready = false;
+    const text = w.deps.editor.markdown;
+    w.deps.editor.markdown = (id) => (ready ? text(id) : "");
+    w.deps.editor.waitReady = () => new Promise((resolve) => setTimeout(() => resolve((ready = true)), 0));
+    expect(await w.part.executeLocal("save", ["a"], true)).toEqual({ ok: true, failedIds: [], keptIds: [], changed: false });
+    expect(w.files.get("a")).toBe("A typed");
+    expect(w.drafts.getDraft("a")).toBeUndefined();
+  });
+
+  it("a document the editor takes in while the round writes its draft is saved once and leaves no draft", async () => {
+    const w = windowWorld({ tabs: ["a", "b"] });
+    w.drafts.stashDraft("b", "B typed");
+    // The editor shows b from the moment its file is written, having read the file before: it counts its text as unsaved.
+    let shown: string | null = null;
+    Object.assign(w.deps.editor, {
+      renderedDocId: () => shown,
+      hasEditor: () => shown !== null,
+      markdown: (id: string) => (id === shown ? "B typed" : null),
+      isDirty: () => shown !== null,
+    });
+    const write = w.deps.store.setDocumentContent;
+    w.deps.store.setDocumentContent = async (id, text) => {
+      await write(id, text);
+      shown = id;
+    };
+    expect(await w.part.executeLocal("save", ["b"], true)).toEqual({ ok: true, failedIds: [], keptIds: [], changed: false });
+    expect(w.files.get("b")).toBe("B typed");
+    expect(w.drafts.getDraft("b")).toBeUndefined();
+  });
+
   it("keeps an unsaved new document whose location was not chosen, and fails a text that changed", async () => {
     const w = windowWorld({ shown: "A typed" });
     await w.part.settleLocal(true);
