@@ -71,8 +71,16 @@ function headSheets(): Plugin[] {
 // development server (port 1421) is only for working on the page in a browser.
 // Addresses in the built page are relative, so it loads from wherever the
 // program serves it.
+// The Markdown parser's character-reference decoder has a browser build that
+// decodes through a DOM element; the parse worker has no document, so that
+// build stops the worker when it loads and every parse falls back to the page.
+// Its table build decodes the same references everywhere (it is the one the
+// tests run), so the page and the worker both use it.
+const namedReferences = createRequire(import.meta.url).resolve("decode-named-character-reference");
+
 export default defineConfig({
   base: "./",
+  resolve: { alias: [{ find: /^decode-named-character-reference$/, replacement: namedReferences }] },
   plugins: [mathjaxAssets(), ...headSheets()],
   build: {
     outDir: "../dist-desktop",

@@ -2,7 +2,7 @@
 // table of contents, code blocks and front matter renders each of them and,
 // saved without an edit, stays byte for byte what it was; diagrams and
 // formulas from a file run no script (a flag the would-be script sets stays
-// unset).
+// unset); diagrams far below the visible part render only once scrolled near.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -158,6 +158,30 @@ test("diagrams and formulas from a file run no script", async () => {
       return found;`);
     assert.deepEqual(leftovers, []);
     assert.equal(readFileSync(file, "utf8"), HOSTILE);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("diagrams far below the visible part wait until the window is scrolled near them", async () => {
+  const home = await autoSaveHome();
+  const file = join(home, "many.md");
+  const filler = Array.from({ length: 40 }, (_, i) => `Filler paragraph ${i} between the diagrams.`).join("\n\n");
+  const sections = Array.from({ length: 12 }, (_, i) => `## Part ${i}\n\n\`\`\`mermaid\ngraph TD\n  A${i}[Start ${i}] --> B${i}[End ${i}]\n\`\`\`\n\n${filler}`);
+  writeFileSync(file, sections.join("\n\n") + "\n");
+  const { driver, stop } = await openInEditor(home, file);
+  const state = () =>
+    driver.executeScript(`return [...document.querySelectorAll('.ProseMirror section[data-editor="mermaid"]')].map((s) => !!s.querySelector('.mermaid-svg-container svg'))`);
+  try {
+    await waitFor(driver, 'section[data-editor="mermaid"] .mermaid-svg-container svg');
+    await new Promise((r) => setTimeout(r, 1500));
+    const first = await state();
+    assert.equal(first.length, 12);
+    assert.equal(first[0], true);
+    assert.equal(first[11], false, `the last diagram rendered while far out of view: ${JSON.stringify(first)}`);
+    await driver.executeScript(`document.querySelectorAll('.ProseMirror section[data-editor="mermaid"]')[11].scrollIntoView({ block: "center" })`);
+    await driver.wait(async () => (await state())[11], 20000, "the last diagram did not render once scrolled to");
   } finally {
     await stop();
     cleanup(home);

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { parseMarkdownSync, serializeDocumentResult } from "../markdown";
 import type { EditorSession } from "./editorSession";
-import { PERSISTENCE_WRITE } from "./editorSession";
+import { PERSISTENCE_WRITE, emitDelay } from "./editorSession";
 import { verifyPersistable, type IntegrityDeps } from "./integrity";
 import { sessionWith, toEndOfFirstBlock, type } from "./testSession";
 
@@ -29,6 +29,16 @@ describe("emitting Markdown", () => {
     type(session.view, "g");
     vi.advanceTimersByTime(100);
     expect(emitted.length).toBe(2);
+  });
+
+  it.each([
+    ["a quick write waits for a 100 ms pause", 3, 0, 100],
+    ["a write slower than a frame waits for a longer pause", 40, 0, 500],
+    ["a slow write waits no longer than 2 s after the first change", 40, 1800, 200],
+    ["a change kept waiting that long is written at once", 40, 2600, 0],
+    ["a quick write close to the longest wait", 3, 1950, 50],
+  ])("%s", (_name, lastWriteMs, waitedMs, delay) => {
+    expect(emitDelay(lastWriteMs, waitedMs)).toBe(delay);
   });
 
   it("getMarkdown right after a change holds that change", async () => {

@@ -87,6 +87,22 @@ export const PERSISTENCE_WRITE = "persistenceWrite";
 export const FORCE_FLUSH = "forceFlush";
 
 const EMIT_DELAY_MS = 100;
+/** A document whose write takes longer than a frame is written after a longer pause in typing... */
+const SLOW_WRITE_MS = 16;
+const SLOW_EMIT_DELAY_MS = 500;
+/** ...but no change waits longer than this while typing goes on. */
+const MAX_EMIT_WAIT_MS = 2000;
+
+/**
+ * How long to wait before writing the pending change: a pause after the
+ * last key, longer when the last write was slow (a long document), so its
+ * write does not fall between two keys, and never past the longest wait.
+ */
+export function emitDelay(lastWriteMs: number, waitedMs: number): number {
+  const pause = lastWriteMs > SLOW_WRITE_MS ? SLOW_EMIT_DELAY_MS : EMIT_DELAY_MS;
+  return Math.max(0, Math.min(pause, MAX_EMIT_WAIT_MS - waitedMs));
+}
+
 const alwaysOn: SessionPreferences = { inputRulesEnabled: () => true, spellcheck: () => false, subscribe: () => () => undefined };
 
 /** Nothing outside the editor holds the focus: it is on the page itself, or already in the editor. */
@@ -179,6 +195,9 @@ export class EditorSession {
   private pending: Node | null = null;
   private pendingUserEdit = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
+  /** When the oldest change not yet written was made (Date.now()), and how long the last write took. */
+  private pendingSince: number | null = null;
+  private lastWriteMs = 0;
   private ready = false;
   private destroyed = false;
   private setCounter = 0;
@@ -383,10 +402,12 @@ export class EditorSession {
 
   private schedule(): void {
     if (this.timer !== null) clearTimeout(this.timer);
+    const now = Date.now();
+    this.pendingSince ??= now;
     this.timer = setTimeout(() => {
       this.timer = null;
       this.flush();
-    }, EMIT_DELAY_MS);
+    }, emitDelay(this.lastWriteMs, now - this.pendingSince));
   }
 
   /** Writes the pending document now; a degraded write is never emitted. */
@@ -400,9 +421,12 @@ export class EditorSession {
     const userEdit = this.pendingUserEdit;
     this.pending = null;
     this.pendingUserEdit = false;
+    this.pendingSince = null;
     let result: WriteResult;
     try {
+      const started = performance.now();
       result = this.write(doc);
+      this.lastWriteMs = performance.now() - started;
     } catch (error) {
       this.reportError("serialize", error);
       return;
@@ -453,6 +477,7 @@ export class EditorSession {
     this.timer = null;
     this.pending = null;
     this.pendingUserEdit = false;
+    this.pendingSince = null;
   }
 
   // ---------------------------------------------------------------- loading

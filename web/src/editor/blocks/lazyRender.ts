@@ -7,9 +7,20 @@ import type { EditorView } from "prosemirror-view";
 
 type Wake = () => void;
 
-const MARGIN = "600px 0px";
-const pending = new Map<Element, Wake>();
+const MARGIN_PX = 600;
+const MARGIN = `${MARGIN_PX}px 0px`;
+const pending = new Map<Element, { wake: Wake; io: IntersectionObserver }>();
 const observers = new Map<Element | null, IntersectionObserver>();
+
+/**
+ * Whether the observed container scrolls its content: one taller than the
+ * window grows with its content instead (the window scrolls it), and every
+ * block in it would count as near.
+ */
+function scrollsItsContent(entry: IntersectionObserverEntry): boolean {
+  const bounds = entry.rootBounds;
+  return !bounds || bounds.height - 2 * MARGIN_PX <= window.innerHeight;
+}
 
 function observerFor(root: Element | null): IntersectionObserver {
   let io = observers.get(root);
@@ -18,10 +29,17 @@ function observerFor(root: Element | null): IntersectionObserver {
       (entries) => {
         for (const entry of entries) {
           if (!entry.isIntersecting) continue;
-          const wake = pending.get(entry.target);
-          pending.delete(entry.target);
+          const waiting = pending.get(entry.target);
           made.unobserve(entry.target);
-          wake?.();
+          if (!waiting) continue;
+          if (root && !scrollsItsContent(entry)) {
+            // Watched against the visible part of the window instead.
+            waiting.io = observerFor(null);
+            waiting.io.observe(entry.target);
+            continue;
+          }
+          pending.delete(entry.target);
+          waiting.wake();
         }
       },
       { root, rootMargin: MARGIN },
@@ -34,7 +52,7 @@ function observerFor(root: Element | null): IntersectionObserver {
 
 const scrollRoots = new WeakMap<EditorView, Element | null>();
 
-/** The nearest ancestor of the editor that scrolls it (null: the window). */
+/** The nearest ancestor of the editor that may scroll it (null: the window); one that grows with its content gives way to the window. */
 export function scrollRootOf(view: EditorView): Element | null {
   if (scrollRoots.has(view)) return scrollRoots.get(view)!;
   let root: Element | null = null;
@@ -56,9 +74,13 @@ export function whenNearView(element: Element, wake: Wake, root: Element | null 
     return () => undefined;
   }
   const io = observerFor(root);
-  pending.set(element, wake);
+  pending.get(element)?.io.unobserve(element);
+  pending.set(element, { wake, io });
   io.observe(element);
   return () => {
-    if (pending.delete(element)) io.unobserve(element);
+    const waiting = pending.get(element);
+    if (waiting?.wake !== wake) return;
+    pending.delete(element);
+    waiting.io.unobserve(element);
   };
 }

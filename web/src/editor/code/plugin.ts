@@ -11,6 +11,7 @@ import { Decoration, DecorationSet, type EditorView, type NodeView } from "prose
 import { logger } from "../../base/logger";
 import type { EditorPlugin } from "../../markdown";
 import { toolbarMountPlugin } from "../blocks/mount";
+import { changedRanges, nodesTouched } from "../docChanges";
 import { detectLanguage } from "./detection";
 import { grammarsLoaded, HighlightCache, highlightText, loadGrammars, onGrammarsLoaded } from "./highlight";
 import { followCodeThemePreference } from "./themes";
@@ -84,27 +85,59 @@ function label(view: EditorView, pos: number, language: string): void {
 
 // ---------------------------------------------------------------- highlighting
 
-function buildDecorations(state: EditorState): DecorationSet {
+/** The colours of one code block with text, or none while the grammars load (the first such block starts loading them). */
+function blockDecorations(state: EditorState, node: Node, pos: number, hljs: ReturnType<typeof grammarsLoaded>): Decoration[] {
+  const text = node.textContent;
+  if (!text) return [];
+  if (!hljs) {
+    void loadGrammars();
+    return [];
+  }
+  const language = String(node.attrs.params || detectedLanguageAt(state, pos, node) || "");
+  const entry = highlightText(hljs, pageHighlightCache, language === "plaintext" ? "plaintext" : language, text);
+  if (!entry) return [];
+  const start = pos + 1;
+  return entry.ranges.map((r) => Decoration.inline(start + r.from, start + r.to, { class: r.className }));
+}
+
+/** The colours of every code block; blocks inside atoms are not looked into. */
+export function buildDecorations(state: EditorState): DecorationSet {
   const hljs = grammarsLoaded();
   const decorations: Decoration[] = [];
   state.doc.descendants((node, pos) => {
     if (node.type.name !== "code_block") return !node.isTextblock && !node.isAtom;
-    const text = node.textContent;
-    if (!text) return false;
-    // The grammars load with the first block that has text to colour.
-    if (!hljs) {
-      void loadGrammars();
-      return false;
-    }
-    const language = String(node.attrs.params || detectedLanguageAt(state, pos, node) || "");
-    const entry = highlightText(hljs, pageHighlightCache, language === "plaintext" ? "plaintext" : language, text);
-    if (entry) {
-      const start = pos + 1;
-      for (const r of entry.ranges) decorations.push(Decoration.inline(start + r.from, start + r.to, { class: r.className }));
-    }
+    decorations.push(...blockDecorations(state, node, pos, hljs));
     return false;
   });
   return DecorationSet.create(state.doc, decorations);
+}
+
+/**
+ * The colours after a change: the old ones mapped, those in the changed
+ * ranges and the text blocks they touch dropped, and the code blocks among
+ * these (and a newly labelled one) coloured again; the rest of the document
+ * is not looked at.
+ */
+export function updateDecorations(tr: Transaction, set: DecorationSet, state: EditorState, labelled?: number): DecorationSet {
+  const hljs = grammarsLoaded();
+  const doc = tr.doc;
+  let next = set.map(tr.mapping, doc);
+  const ranges = changedRanges([tr]);
+  if (labelled !== undefined) ranges.push({ from: labelled, to: labelled + 1 });
+  for (const { from, to } of ranges) next = next.remove(next.find(from, to));
+  // Every text block the change touched loses its colours (a block's type may
+  // have changed around unchanged text); the code blocks among them get new ones.
+  const added: Decoration[] = [];
+  for (const pos of nodesTouched(doc, ranges, (node) => node.isTextblock)) {
+    const node = doc.nodeAt(pos)!;
+    next = next.remove(next.find(pos, pos + node.nodeSize));
+    if (node.type.name !== "code_block") continue;
+    const $pos = doc.resolve(pos);
+    let inAtom = false;
+    for (let d = 1; d <= $pos.depth; d++) inAtom ||= $pos.node(d).isAtom;
+    if (!inAtom) added.push(...blockDecorations(state, node, pos, hljs));
+  }
+  return added.length ? next.add(doc, added) : next;
 }
 
 function highlightPlugin(): Plugin<DecorationSet> {
@@ -113,7 +146,9 @@ function highlightPlugin(): Plugin<DecorationSet> {
     state: {
       init: (_config, state) => buildDecorations(state),
       apply(tr: Transaction, set, _old, state) {
-        if (tr.docChanged || tr.getMeta(RECOMPUTE) || tr.getMeta(DETECTED)) return buildDecorations(state);
+        if (tr.getMeta(RECOMPUTE)) return buildDecorations(state);
+        const label = tr.getMeta(DETECTED) as { pos: number } | undefined;
+        if (tr.docChanged || label) return updateDecorations(tr, set, state, label?.pos);
         return set.map(tr.mapping, tr.doc);
       },
     },

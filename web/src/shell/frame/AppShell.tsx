@@ -312,6 +312,8 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      // The context looks through the whole page: only Escape needs it, not every typed key.
+      if (e.key !== "Escape") return;
       const restore = escapeRestoresDockedMedia(e.key, {
         defaultPrevented: e.defaultPrevented,
         overlayOpen: overlayStack.getTopId() !== undefined,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { Schema } from "prosemirror-model";
+import { Fragment, Schema, Slice } from "prosemirror-model";
 import { countDocument, countWords } from "./textCounts";
 
 describe("countWords", () => {
@@ -23,6 +23,8 @@ const schema = new Schema({
   nodes: {
     doc: { content: "block+" },
     paragraph: { group: "block", content: "inline*" },
+    blockquote: { group: "block", content: "block+" },
+    horizontal_rule: { group: "block" },
     text: { group: "inline" },
     hard_break: { group: "inline", inline: true },
   },
@@ -38,5 +40,42 @@ describe("countDocument", () => {
 
   it("an empty document counts nothing", () => {
     expect(countDocument(schema.nodes.doc.create(null, [p()]))).toEqual({ wordCount: 0, chineseCharCount: 0, charCount: 0 });
+  });
+});
+
+describe("countDocument over its blocks", () => {
+  const quote = (...blocks: ReturnType<typeof p>[]) => schema.nodes.blockquote.create(null, blocks);
+  const rule = () => schema.nodes.horizontal_rule.create();
+  // What the counts are by definition: the whole document's joined texts counted at once.
+  const whole = (doc: ReturnType<typeof schema.nodes.doc.create>) => ({
+    ...countWords(doc.textBetween(0, doc.content.size, "\n", "\n")),
+    charCount: doc.textContent.trim().length,
+  });
+
+  it.each<[string, ReturnType<typeof p>[]]>([
+    ["blank blocks at both ends are trimmed off", [p("  "), p(" ab "), p("cd  "), p(" \t")]],
+    ["blanks between blocks stay characters", [p("ab  "), p("   "), p("  cd")]],
+    ["every block blank", [p("   "), p(" "), p()]],
+    ["quotes and rules between paragraphs", [p("one"), quote(p("two 你好"), p("three")), rule(), p("four")]],
+    ["a quote opening and closing the document", [quote(p("  a"), p("b  ")), p("c"), quote(p(" d "))]],
+    ["line breaks and CJK runs", [p("a你b", "<br>", "c"), p("世界"), p(" x ", "<br>")]],
+  ])("%s", (_name, blocks) => {
+    const doc = schema.nodes.doc.create(null, blocks);
+    expect(countDocument(doc)).toEqual(whole(doc));
+  });
+
+  it("after edits it counts the new document, the blocks kept from before included", () => {
+    let doc = schema.nodes.doc.create(null, [p("  lead"), p("middle words here"), p("tail  ")]);
+    countDocument(doc);
+    const edits: Array<(d: typeof doc) => typeof doc> = [
+      (d) => d.replace(1, 1, new Slice(Fragment.from(schema.text("x ")), 0, 0)),
+      (d) => d.copy(d.content.replaceChild(1, p("   "))),
+      (d) => d.copy(d.content.append(Fragment.from(p("  ")))),
+      (d) => d.copy(d.content.replaceChild(0, p(" "))),
+    ];
+    for (const edit of edits) {
+      doc = edit(doc);
+      expect(countDocument(doc)).toEqual(whole(doc));
+    }
   });
 });

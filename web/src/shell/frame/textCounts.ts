@@ -31,10 +31,56 @@ export function countWords(text: string): TextCounts {
   return { wordCount: chineseCharCount + pieces, chineseCharCount, charCount: trimmed.length };
 }
 
-/** The counts of a document: words over its blocks joined by line breaks, characters over its plain text. */
+/** What one top-level block adds to its document's counts. */
+interface BlockCounts {
+  wordCount: number;
+  chineseCharCount: number;
+  /** Its plain text's length, and the blanks that begin and end it (the whole length when it is blank). */
+  length: number;
+  leading: number;
+  trailing: number;
+}
+
+// Blocks are immutable, so a block's counts hold as long as the block is in use;
+// after an edit only the blocks it replaced are counted again.
+const blockCounts = new WeakMap<Node, BlockCounts>();
+
+function countBlock(block: Node): BlockCounts {
+  const known = blockCounts.get(block);
+  if (known) return known;
+  const { wordCount, chineseCharCount } = countWords(block.textBetween(0, block.content.size, "\n", "\n"));
+  const text = block.textContent;
+  const counts = { wordCount, chineseCharCount, length: text.length, leading: text.length - text.trimStart().length, trailing: text.length - text.trimEnd().length };
+  blockCounts.set(block, counts);
+  return counts;
+}
+
+/**
+ * The counts of a document: words over its blocks joined by line breaks,
+ * characters over its plain text. The joins are blanks, so the words are
+ * the sum over its top-level blocks, each counted once and kept.
+ */
 export function countDocument(doc: Node): TextCounts {
-  const { wordCount, chineseCharCount } = countWords(doc.textBetween(0, doc.content.size, "\n", "\n"));
-  return { wordCount, chineseCharCount, charCount: doc.textContent.trim().length };
+  const blocks: BlockCounts[] = [];
+  doc.forEach((child) => void blocks.push(countBlock(child)));
+  let wordCount = 0;
+  let chineseCharCount = 0;
+  let length = 0;
+  for (const b of blocks) {
+    wordCount += b.wordCount;
+    chineseCharCount += b.chineseCharCount;
+    length += b.length;
+  }
+  // The blanks trimmed off both ends of the plain text, through blank blocks.
+  let trimmed = 0;
+  let i = 0;
+  for (; i < blocks.length && blocks[i].leading === blocks[i].length; i++) trimmed += blocks[i].length;
+  if (i === blocks.length) return { wordCount, chineseCharCount, charCount: 0 };
+  trimmed += blocks[i].leading;
+  let j = blocks.length - 1;
+  for (; blocks[j].trailing === blocks[j].length; j--) trimmed += blocks[j].length;
+  trimmed += blocks[j].trailing;
+  return { wordCount, chineseCharCount, charCount: length - trimmed };
 }
 
 export function sameCounts(a: TextCounts, b: TextCounts): boolean {
