@@ -1,6 +1,6 @@
 // Starts the built program under a WebDriver session through WebKitWebDriver
 // and hands tests a driver whose first window is the program's "main" window.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -193,6 +193,29 @@ export async function startProgram({ home, args = [], env = {}, keyring = false 
 export async function waitForHost(driver, timeoutMs = 10000) {
   await driver.wait(async () => driver.executeScript("return !!window.__RAVLO_HOST__"), timeoutMs);
   return driver.executeScript("return window.__RAVLO_HOST__.windowLabel");
+}
+
+// Waits until the page's host interface is there and the boot splash, which
+// lies over the page until the frame has painted, is gone.
+export async function waitForPage(driver) {
+  await waitForHost(driver);
+  await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
+}
+
+// Hands a file to the running program of this environment as a second start does.
+export function handOver(env, file) {
+  const second = spawnSync(programPath, [file], { env, timeout: 15000 });
+  if (second.status !== 0) throw new Error(`the second start ended with ${second.status}: ${second.stderr}`);
+}
+
+// The file path of the active tab, or null.
+export async function activePath(driver) {
+  return driver.executeScript("return document.querySelector('.editor-tabs__tab--active')?.title ?? null");
+}
+
+// The document id of the tab showing this file, or null.
+export async function idOfTab(driver, path) {
+  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.tabKey ?? null", path);
 }
 
 // Starts the program and waits until its page has booted: the splash gone, the frame mounted.

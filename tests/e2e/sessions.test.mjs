@@ -4,11 +4,22 @@
 // folder takes the document's images along without replacing a file there.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startProgram, waitForHost, clickWhenStill } from "./harness.mjs";
+import {
+  activePath,
+  cleanup,
+  clickWhenStill,
+  handOver,
+  idOfTab,
+  invoke,
+  makeHome,
+  repoRoot,
+  startProgram,
+  waitForHost,
+  waitForPage as ready,
+} from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -21,20 +32,6 @@ async function tabPaths(driver) {
   return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].map((t) => t.title)");
 }
 
-async function activePath(driver) {
-  return driver.executeScript("return document.querySelector('.editor-tabs__tab--active')?.title ?? null");
-}
-
-async function idOfTab(driver, path) {
-  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.tabKey ?? null", path);
-}
-
-async function ready(driver) {
-  await waitForHost(driver);
-  // The boot splash lies over the page until the frame has painted.
-  await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
-}
-
 // Every language's text of a documents message, read from the page's sources.
 function documentsTexts(key) {
   const dir = join(repoRoot, "web/src/i18n/locales");
@@ -43,12 +40,6 @@ function documentsTexts(key) {
     assert.ok(m, `${lang} has documents:${key}`);
     return JSON.parse(`"${m[1]}"`);
   });
-}
-
-/** Hands a file to the running program as a second start does. */
-function handOver(env, file) {
-  const second = spawnSync(programPath, [file], { env, timeout: 15000 });
-  assert.equal(second.status, 0, String(second.stderr));
 }
 
 test("a document open in one window is brought forward there when another window opens it", async () => {

@@ -10,7 +10,16 @@ import { showNotice } from "../shell/actions";
 import { reloadPage } from "../shell/platform/reload";
 import { createEditorSession, type EditorSession } from "./editorSession";
 import { EditorManager } from "./editorManager";
-import { createEditorRuntime, documentTitle, exportMarkdownAs, notifyEditor, previousVersionOf, sessionPreferences } from "./editorRuntime";
+import {
+  createEditorRuntime,
+  documentTitle,
+  exportMarkdownAs,
+  notifyEditor,
+  previousVersionOf,
+  sessionPreferences,
+  startIntegrityScan,
+  stopIntegrityScan,
+} from "./editorRuntime";
 import { registerEditorOverlays } from "./overlays/editorOverlays";
 import { EditorOverlays } from "./overlays/EditorOverlays";
 import { isSaveShortcut } from "./saveShortcut";
@@ -28,6 +37,8 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
   const host = useRef<HTMLDivElement>(null);
   const changeRef = useRef(onContentChange);
   changeRef.current = onContentChange;
+  const docIdRef = useRef(docId);
+  docIdRef.current = docId;
   const [controller] = useState(() => createEditorRuntime(() => (markdown) => changeRef.current?.(markdown)));
   const [session, setSession] = useState<EditorSession | null>(null);
   const [initError, setInitError] = useState<string | null>(null);
@@ -64,6 +75,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
           else if (scope.startsWith("input.") || scope === "setMarkdown") notifyEditor("content-degraded");
         });
         detach = controller.attach(created);
+        startIntegrityScan(created, () => controller.view.get().docId ?? docIdRef.current);
         // Relative links of the shown document resolve against its file's folder.
         setReferenceBasePathSource(() => controller.persistState().filePath);
         const source = { view: () => created.view, onViewUpdate: (l: Parameters<EditorSession["onViewUpdate"]>[0]) => created.onViewUpdate(l) };
@@ -79,7 +91,10 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
     );
     return () => {
       abort.abort();
-      if (detach) setReferenceBasePathSource(null);
+      if (detach) {
+        stopIntegrityScan();
+        setReferenceBasePathSource(null);
+      }
       stopSelection?.();
       detach?.();
       if (!detach) mounted?.destroy();

@@ -8,6 +8,7 @@ import { diskBaselines, documentStore, fileRepository } from "../documents/libra
 import { sessionRegistry } from "../documents/sessionRegistry";
 import { translate } from "../i18n";
 import { preferencesPort } from "../ports/preferences";
+import { pageMessage } from "../base/pageMessage";
 import { runExclusive, showNotice } from "../shell/actions";
 import { setCurrentDocumentFolder } from "../images/documentFolder";
 import { collectKeptImages } from "../images/installPort";
@@ -15,7 +16,8 @@ import { createEditorController, type NoticeKind, type SaveStatusValue } from ".
 import { materialiseInView } from "./image/materialise";
 import { EditorManager } from "./editorManager";
 import { injectFrontmatterDates } from "./frontMatter/blockState";
-import type { SessionPreferences } from "./editorSession";
+import type { EditorSession, SessionPreferences } from "./editorSession";
+import { createIntegrityScanScheduler, integrityScanReporter } from "./integrityScan";
 
 const t = (key: string, vars?: Record<string, string | number>) => translate(key, vars as Record<string, string>);
 
@@ -77,6 +79,33 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
       return outcome.kind;
     },
   });
+}
+
+/**
+ * The page's integrity scan of the stored documents. It reads the files
+ * directly, not through the store's content read, which would take them as
+ * the documents' known disk state.
+ */
+const integrityScan = createIntegrityScanScheduler({
+  listDocumentIds: async () => (await documentStore.listDocuments()).map((entry) => entry.id),
+  async readContent(id) {
+    const path = await documentStore.getDocPath(id);
+    return path ? fileRepository.readTextOrNull(path) : null;
+  },
+  markSuspect: (id, detail) => documentMarks.suspects.set(id, detail),
+});
+
+const reportIntegrityScan = integrityScanReporter((count) => {
+  void pageMessage.warning(t("editor:core.integrityScanFound", { count }));
+});
+
+/** Starts the scan of the documents other than the shown one, checked by the mounted session. */
+export function startIntegrityScan(session: EditorSession, shownId: () => string | null): void {
+  integrityScan.start((text) => session.verifyPersistable(text), shownId, reportIntegrityScan);
+}
+
+export function stopIntegrityScan(): void {
+  integrityScan.stop();
 }
 
 /** Saves a text under a file the user picks (the banner's exports); runs as the window's one action. */

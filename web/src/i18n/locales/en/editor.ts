@@ -33,7 +33,8 @@ const messages: EditorMessages = {
     "contentDegradedTitle": "The inserted content may have lost formatting",
     "contentDegraded": "The inserted content could not be parsed completely; some formatting may be lost. Please check and try again.",
     "serializeFailedTitle": "This change was not saved",
-    "serializeFailed": "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first."
+    "serializeFailed": "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first.",
+    "integrityScanFound": "{{count}} documents may not read back correctly; they are marked in the document list. You can use “Restore previous version” on a marked document."
   },
   "clipboard": {
     "copying": "Copying…",

@@ -33,7 +33,8 @@ const messages: EditorMessages = {
     "contentDegradedTitle": "삽입한 내용의 서식이 사라졌을 수 있습니다",
     "contentDegraded": "삽입한 내용을 완전히 해석하지 못해 일부 서식이 사라졌을 수 있습니다. 확인 후 다시 시도하세요.",
     "serializeFailedTitle": "이번 변경은 저장되지 않았습니다",
-    "serializeFailed": "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요."
+    "serializeFailed": "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요.",
+    "integrityScanFound": "문서 {{count}}개의 내용이 올바르게 다시 읽히지 않을 수 있어 문서 목록에 표시해 두었습니다. 표시된 문서는 '이전 버전 복원'으로 되돌릴 수 있습니다."
   },
   "clipboard": {
     "copying": "복사 중…",

@@ -33,7 +33,8 @@ const messages = {
     "contentDegradedTitle": "插入的内容可能丢了格式",
     "contentDegraded": "插入的内容未能完整解析，部分格式可能丢失。请检查后重试。",
     "serializeFailedTitle": "本次改动未保存",
-    "serializeFailed": "内容序列化失败，本次改动未能保存（文档原有内容未受影响）。建议撤销最近一次编辑，或先导出备份。"
+    "serializeFailed": "内容序列化失败，本次改动未能保存（文档原有内容未受影响）。建议撤销最近一次编辑，或先导出备份。",
+    "integrityScanFound": "检测到 {{count}} 篇文档的内容可能无法被正确读回，已在文档列表中用标记标出。可对标记的文档「恢复上一版」。"
   },
   "clipboard": {
     "copying": "正在复制…",

@@ -33,7 +33,8 @@ const messages: EditorMessages = {
     "contentDegradedTitle": "插入的內容可能遺失了格式",
     "contentDegraded": "插入的內容未能完整解析，部分格式可能遺失。請檢查後重試。",
     "serializeFailedTitle": "本次變更未儲存",
-    "serializeFailed": "內容序列化失敗，本次變更未能儲存（文件原有內容未受影響）。建議復原最近一次編輯，或先匯出備份。"
+    "serializeFailed": "內容序列化失敗，本次變更未能儲存（文件原有內容未受影響）。建議復原最近一次編輯，或先匯出備份。",
+    "integrityScanFound": "偵測到 {{count}} 篇文件的內容可能無法被正確讀回，已在文件列表中以標記標出。可對標記的文件「恢復上一版」。"
   },
   "clipboard": {
     "copying": "正在複製…",

@@ -1,0 +1,65 @@
+// The idle-time integrity scan in the real program: once the user leaves the
+// editor alone, the stored documents other than the shown one are read back
+// through the editor's round-trip test, and one whose text would not read
+// back correctly gets its suspect mark in the document list.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
+import { activePath, cleanup, handOver, idOfTab, makeHome, READY_EDITOR, repoRoot, startProgram, texts, waitForPage as ready } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, until } = require("selenium-webdriver");
+
+test("a stored document that would not read back correctly gets its suspect mark after idle time, a healthy one none", async () => {
+  const home = makeHome();
+  const healthy = join(home, "healthy.md");
+  // A thematic break followed by a fence that is never closed: written back
+  // and read again, the text does not give the same document.
+  const damaged = join(home, "damaged.md");
+  const shown = join(home, "shown.md");
+  writeFileSync(healthy, "# Healthy\n\nplain text with **bold**\n\n```js\nx = 1\n```\n");
+  writeFileSync(damaged, "* * *\n```\n");
+  writeFileSync(shown, "# Shown\n");
+
+  // The first start puts the three documents in the library, the last one shown.
+  const ids = {};
+  const before = await startProgram({ home, args: [damaged] });
+  try {
+    await ready(before.driver);
+    await before.driver.wait(async () => (await activePath(before.driver)) === damaged, 15000);
+    for (const path of [healthy, shown]) {
+      handOver(before.env, path);
+      await before.driver.wait(async () => (await activePath(before.driver)) === path, 15000);
+    }
+    for (const [name, path] of Object.entries({ healthy, damaged, shown })) ids[name] = await idOfTab(before.driver, path);
+    assert.ok(ids.healthy && ids.damaged && ids.shown, JSON.stringify(ids));
+    // The engine writes page storage to disk a moment after the page set it.
+    await new Promise((r) => setTimeout(r, 2000));
+  } finally {
+    await before.stop();
+  }
+
+  // The next start shows the last document again and scans the other two once it is left alone.
+  const after = await startProgram({ home });
+  const { driver } = after;
+  try {
+    await ready(driver);
+    await driver.wait(until.elementLocated(READY_EDITOR), 20000);
+    assert.equal(await activePath(driver), shown);
+    const found = texts("editor", "core.integrityScanFound").map((text) => text.replace("{{count}}", "1"));
+    // The toast stays a few seconds; the page is looked at often enough to see it.
+    await driver.wait(async () => driver.executeScript("return arguments[0].some((t) => document.body.innerText.includes(t))", found), 30000);
+    const marked = await driver.executeScript(
+      "return Object.fromEntries(Object.entries(arguments[0]).map(([name, id]) => [name, document.querySelectorAll(`[data-testid=\"document-list\"] [data-doc-id=\"${id}\"] .document-list__suspect`).length]))",
+      ids,
+    );
+    assert.deepEqual(marked, { healthy: 0, damaged: 1, shown: 0 });
+    const hint = await driver.findElement(By.css(`[data-testid="document-list"] [data-doc-id="${ids.damaged}"] .document-list__suspect`)).getAttribute("title");
+    assert.ok(texts("documents", "suspectHint").includes(hint), hint);
+  } finally {
+    await after.stop();
+    cleanup(home);
+  }
+});
