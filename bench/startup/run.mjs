@@ -23,7 +23,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const TARGET = 1.2;
 const BEFORE = 1.85; // the ratio measured before the entry script was made small
 // The frame's first paint measured then, on the same machine.
-const FRAME_BEFORE = { "first start": "?", "later start": "?" };
+const FRAME_BEFORE = { "first start": 3290, "later start": 3360 };
 
 async function ravloOnce(home) {
   const { driver, stop } = await startProgram({ home, env: { RAVLO_DEV_PERF: "1" } });

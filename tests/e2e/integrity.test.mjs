@@ -15,12 +15,12 @@ const { By, until } = require("selenium-webdriver");
 test("a stored document that would not read back correctly gets its suspect mark after idle time, a healthy one none", async () => {
   const home = makeHome();
   const healthy = join(home, "healthy.md");
-  // A thematic break followed by a fence that is never closed: written back
-  // and read again, the text does not give the same document.
+  // A fence that is never closed and holds only blanks: written back and
+  // read again, the text does not give the same document.
   const damaged = join(home, "damaged.md");
   const shown = join(home, "shown.md");
   writeFileSync(healthy, "# Healthy\n\nplain text with **bold**\n\n```js\nx = 1\n```\n");
-  writeFileSync(damaged, "* * *\n```\n");
+  writeFileSync(damaged, "```\n  \n");
   writeFileSync(shown, "# Shown\n");
 
   // The first start puts the three documents in the library, the last one shown.

@@ -7,7 +7,7 @@ import type { MarkdownStyle } from "./types";
 
 const context = defaultMarkdownContext();
 const schema = context.get(schemaSlice);
-const { paragraph, heading, hard_break, bullet_list, list_item, code_block, doc: docType } = schema.nodes;
+const { paragraph, heading, hard_break, bullet_list, list_item, code_block, hr, doc: docType } = schema.nodes;
 const t = (s: string, marks: string[] = []) => schema.text(s, marks.map((m) => schema.marks[m].create()));
 const link = (s: string, marks: string[] = []) => schema.text(s, [schema.marks.link.create({ href: "u" }), ...marks.map((m) => schema.marks[m].create())]);
 
@@ -73,6 +73,8 @@ describe("written forms read back as the same document", () => {
     ["text that looks like a tight list item", docType.create(null, paragraph.create(null, t("-item and 3.x and +1")))],
     ["text that looks like a highlight", docType.create(null, paragraph.create(null, t("a ==b== c")))],
     ["an empty unlabelled code block", docType.create(null, code_block.create())],
+    ["an empty code block at the end, after a rule", docType.create(null, [hr.create(), code_block.create({ params: "js" })])],
+    ["an empty code block at the end, after a list", docType.create(null, [bullet_list.create(null, list_item.create(null, paragraph.create(null, t("a")))), code_block.create()])],
     ["bold after a letter next to punctuation outside the joiner set", docType.create(null, paragraph.create(null, [t("a"), t("«b»", ["strong"]), t("c")]))],
     ["text that looks like HTML, typed as text", docType.create(null, paragraph.create(null, t("<b>not html</b> <!-- nor this -->")))],
     ["HTML source edited inline", docType.create(null, paragraph.create(null, [t("a "), t('<span class="x">', ["html_inline"]), t("b")]))],
@@ -91,6 +93,10 @@ describe("written forms read back as the same document", () => {
     expect(para(t("<b>x</b>"))).toBe("\\<b>x\\</b>\n");
     expect(para(t("<b>", ["html_inline"]), t("x"), t("</b>", ["html_inline"]))).toBe("<b>x</b>\n");
     expect(para(t("A", ["strong"]), link("B", ["strong"]), link("C"))).toBe("**A**[**B**C](u)\n");
+  });
+
+  test("the editor's empty paragraph after a closing rule is not written", () => {
+    expect(writeNormalised(docType.create(null, [hr.create(), paragraph.create()]), {}, context).markdown).toBe("***\n");
   });
 
   test("an empty task item keeps its box", () => {

@@ -809,13 +809,17 @@ export function trimBlankEdges(text: string): string {
   return text.replace(/^(?:[ \t]*(?:\r\n|\r|\n))+/, "").replace(/[ \t\r\n]+$/, "");
 }
 
-/** Removes the editor's trailing placeholder paragraph after a non-text block. */
+/**
+ * Removes the editor's trailing placeholder paragraph after a non-text block.
+ * Only a paragraph is the placeholder: an empty code block at the end (a fence
+ * left open after a rule or a list) is the user's and is written.
+ */
 export function withoutTrailingPlaceholder(doc: Node): Node[] {
   const nodes: Node[] = [];
   doc.forEach((n) => nodes.push(n));
   const last = nodes[nodes.length - 1];
   const prev = nodes[nodes.length - 2];
-  if (last && prev && last.isTextblock && last.content.size === 0 && !prev.isTextblock) nodes.pop();
+  if (last && prev && last.type.name === "paragraph" && last.content.size === 0 && !prev.isTextblock) nodes.pop();
   return nodes;
 }
 
