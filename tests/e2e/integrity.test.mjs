@@ -15,12 +15,12 @@ const { By, until } = require("selenium-webdriver");
 test("a stored document that would not read back correctly gets its suspect mark after idle time, a healthy one none", async () => {
   const home = makeHome();
   const healthy = join(home, "healthy.md");
-  // A fence that is never closed and holds only blanks: written back and
-  // read again, the text does not give the same document.
+  // Quotes nested this deep exhaust the parser: the text cannot be read back
+  // as a document, so it could not be stored again safely.
   const damaged = join(home, "damaged.md");
   const shown = join(home, "shown.md");
   writeFileSync(healthy, "# Healthy\n\nplain text with **bold**\n\n```js\nx = 1\n```\n");
-  writeFileSync(damaged, "```\n  \n");
+  writeFileSync(damaged, "intro\n\n" + "> ".repeat(30000) + "deep\n");
   writeFileSync(shown, "# Shown\n");
 
   // The first start puts the three documents in the library, the last one shown.

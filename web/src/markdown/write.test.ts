@@ -74,6 +74,8 @@ describe("written forms read back as the same document", () => {
     ["text that looks like a highlight", docType.create(null, paragraph.create(null, t("a ==b== c")))],
     ["an empty unlabelled code block", docType.create(null, code_block.create())],
     ["an empty code block at the end, after a rule", docType.create(null, [hr.create(), code_block.create({ params: "js" })])],
+    ["a code block of blank lines", docType.create(null, [paragraph.create(null, t("a")), code_block.create(null, t("  \n\n\t"))])],
+    ["a code block of blank lines in a list", docType.create(null, bullet_list.create(null, list_item.create(null, [paragraph.create(null, t("a")), code_block.create(null, t(" \n "))])))],
     ["an empty code block at the end, after a list", docType.create(null, [bullet_list.create(null, list_item.create(null, paragraph.create(null, t("a")))), code_block.create()])],
     ["bold after a letter next to punctuation outside the joiner set", docType.create(null, paragraph.create(null, [t("a"), t("«b»", ["strong"]), t("c")]))],
     ["text that looks like HTML, typed as text", docType.create(null, paragraph.create(null, t("<b>not html</b> <!-- nor this -->")))],

@@ -3,7 +3,8 @@
 // line-wise post-pass. Untouched blocks never come here (see fidelity.ts).
 
 import type { Mark, Node, Schema } from "prosemirror-model";
-import type { Definition, FootnoteDefinition, Nodes as MdNode, Parent, PhrasingContent, Root, RootContent } from "mdast";
+import type { Code, Definition, FootnoteDefinition, Nodes as MdNode, Parent, Parents, PhrasingContent, Root, RootContent } from "mdast";
+import { defaultHandlers, type Info, type State } from "mdast-util-to-markdown";
 import { unified, type Processor } from "unified";
 import remarkStringify, { type Options as StringifyOptions } from "remark-stringify";
 import remarkGfm from "remark-gfm";
@@ -599,6 +600,16 @@ function writeHtml(node: { value: string; data?: { verbatim?: boolean; inline?: 
   return value[0] + SOURCE_OPEN + value.slice(1, -1) + SOURCE_CLOSE + value.slice(-1);
 }
 
+/**
+ * The reader drops a fence of three backticks around nothing but blank lines,
+ * so a code block without a language that holds only blanks is fenced with four.
+ */
+function writeCode(node: Code, parent: Parents | undefined, state: State, info: Info): string {
+  const written = defaultHandlers.code(node, parent, state, info);
+  if (node.lang || !/^[ \t\n]*$/.test(node.value) || !written.startsWith("```\n") || !written.endsWith("\n```")) return written;
+  return "````" + written.slice(3, -3) + "````";
+}
+
 const gfmOptions = { stringLength: (value: string) => value.replace(/[\uFDEE\uFDEF]/g, "").length };
 
 function stringifyOptions(style: MarkdownStyle): StringifyOptions {
@@ -614,6 +625,7 @@ function stringifyOptions(style: MarkdownStyle): StringifyOptions {
     closeAtx: style.atxClosing === true,
     handlers: {
       html: writeHtml,
+      code: writeCode,
       break: () => {
         if (style.hardBreak === "spaces") return "  \n";
         if (style.hardBreak === "html") return "<br>";
