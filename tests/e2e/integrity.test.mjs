@@ -49,14 +49,23 @@ test("a stored document that would not read back correctly gets its suspect mark
     await driver.wait(until.elementLocated(READY_EDITOR), 20000);
     assert.equal(await activePath(driver), shown);
     const found = texts("editor", "core.integrityScanFound").map((text) => text.replace("{{count}}", "1"));
-    // The toast stays a few seconds; the page is looked at often enough to see it.
-    await driver.wait(async () => driver.executeScript("return arguments[0].some((t) => document.body.innerText.includes(t))", found), 30000);
+    // The toast stays only a few seconds: the page notes every text that shows.
+    await driver.executeScript(`
+      window.__shownTexts = [document.body.innerText];
+      new MutationObserver((records) => {
+        for (const r of records) for (const n of r.addedNodes) if (n.textContent) window.__shownTexts.push(n.textContent);
+      }).observe(document.body, { childList: true, subtree: true });`);
+    // Reading the damaged document back exhausts the parser, which takes a while on a loaded machine.
+    const suspect = `[data-testid="document-list"] [data-doc-id="${ids.damaged}"] .document-list__suspect`;
+    await driver.wait(until.elementLocated(By.css(suspect)), 90000);
+    // The toast comes when the run ends, after the documents checked behind the damaged one.
+    await driver.wait(async () => driver.executeScript("return window.__shownTexts.some((s) => arguments[0].some((t) => s.includes(t)))", found), 20000, "no toast said what the scan found");
     const marked = await driver.executeScript(
       "return Object.fromEntries(Object.entries(arguments[0]).map(([name, id]) => [name, document.querySelectorAll(`[data-testid=\"document-list\"] [data-doc-id=\"${id}\"] .document-list__suspect`).length]))",
       ids,
     );
     assert.deepEqual(marked, { healthy: 0, damaged: 1, shown: 0 });
-    const hint = await driver.findElement(By.css(`[data-testid="document-list"] [data-doc-id="${ids.damaged}"] .document-list__suspect`)).getAttribute("title");
+    const hint = await driver.findElement(By.css(suspect)).getAttribute("title");
     assert.ok(texts("documents", "suspectHint").includes(hint), hint);
   } finally {
     await after.stop();
