@@ -503,7 +503,9 @@ const frontmatterNode: NodeExtension = {
   serializer: (node) => {
     const d = node.attrs.delimiter === "+++" ? "+++" : "---";
     const raw = String(node.attrs.rawYaml ?? "");
-    return { type: "html", value: raw ? `${d}\n${raw}\n${d}` : `${d}\n${d}`, data: { verbatim: true } } as MdNode;
+    // An empty body keeps a blank line between the delimiters: two delimiter
+    // lines with nothing between them read back as two rules.
+    return { type: "html", value: raw ? `${d}\n${raw}\n${d}` : `${d}\n\n${d}`, data: { verbatim: true } } as MdNode;
   },
 };
 

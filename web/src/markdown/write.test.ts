@@ -7,7 +7,7 @@ import type { MarkdownStyle } from "./types";
 
 const context = defaultMarkdownContext();
 const schema = context.get(schemaSlice);
-const { paragraph, heading, hard_break, bullet_list, list_item, code_block, hr, doc: docType } = schema.nodes;
+const { paragraph, heading, hard_break, bullet_list, list_item, code_block, hr, yaml_frontmatter, doc: docType } = schema.nodes;
 const t = (s: string, marks: string[] = []) => schema.text(s, marks.map((m) => schema.marks[m].create()));
 const link = (s: string, marks: string[] = []) => schema.text(s, [schema.marks.link.create({ href: "u" }), ...marks.map((m) => schema.marks[m].create())]);
 
@@ -76,6 +76,8 @@ describe("written forms read back as the same document", () => {
     ["an empty code block at the end, after a rule", docType.create(null, [hr.create(), code_block.create({ params: "js" })])],
     ["a code block of blank lines", docType.create(null, [paragraph.create(null, t("a")), code_block.create(null, t("  \n\n\t"))])],
     ["a code block of blank lines in a list", docType.create(null, bullet_list.create(null, list_item.create(null, [paragraph.create(null, t("a")), code_block.create(null, t(" \n "))])))],
+    ["front matter with an empty body", docType.create(null, [yaml_frontmatter.create({ rawYaml: "" }), paragraph.create(null, t("a"))])],
+    ["front matter with an empty body between delimiters of plus signs", docType.create(null, [yaml_frontmatter.create({ rawYaml: "", delimiter: "+++" }), paragraph.create(null, t("a"))])],
     ["an empty code block at the end, after a list", docType.create(null, [bullet_list.create(null, list_item.create(null, paragraph.create(null, t("a")))), code_block.create()])],
     ["bold after a letter next to punctuation outside the joiner set", docType.create(null, paragraph.create(null, [t("a"), t("«b»", ["strong"]), t("c")]))],
     ["text that looks like HTML, typed as text", docType.create(null, paragraph.create(null, t("<b>not html</b> <!-- nor this -->")))],
