@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost, typeAtEnd as typeAtEndOf } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost, typeAtEnd as typeAtEndOf } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -106,11 +106,18 @@ test("a change made outside while the file is open asks what to do", async () =>
   try {
     const outside = "changed by another program, and longer\n";
     writeFileSync(file, outside);
-    const title = await driver.wait(until.elementLocated(By.css(".ant-modal .ant-modal-title")), 20000);
-    await driver.wait(until.elementIsVisible(title), 5000);
-    assert.ok(documentsTexts("externalChanged").includes(await title.getText()), await title.getText());
+    // The dialog that shows with the question: another dialog of the page may
+    // stand hidden in the document meanwhile.
+    const expected = documentsTexts("externalChanged");
+    const title = await driver.wait(async () => {
+      for (const candidate of await driver.findElements(By.css(".ant-modal .ant-modal-title"))) {
+        if (expected.includes(await candidate.getText().catch(() => ""))) return candidate;
+      }
+      return false;
+    }, 25000, "no dialog asks about the outside change");
     // The primary answer reloads the file's text.
-    await driver.findElement(By.css(".ant-modal .ant-modal-footer .ant-btn-primary")).click();
+    const reload = await title.findElement(By.xpath("./ancestor::*[contains(concat(' ', normalize-space(@class), ' '), ' ant-modal ')]//*[contains(@class,'ant-modal-footer')]//button[contains(@class,'ant-btn-primary')]"));
+    await clickWhenStill(driver, reload);
     await waitForShown(driver, outside.trim());
   } finally {
     await program.stop();
