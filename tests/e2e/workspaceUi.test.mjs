@@ -13,7 +13,7 @@ import { join, resolve } from "node:path";
 import { cleanup, invoke, openWorkspace, repoRoot, showPanel, showWorkspace, startProgram, texts, typeAtEnd, visible, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
-const { By, Key } = require("selenium-webdriver");
+const { By, Key, until } = require("selenium-webdriver");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -132,7 +132,7 @@ test("files are created, renamed and moved from the tree, and the link to a move
 
     await driver.actions().contextClick(await driver.findElement(By.css(row(dir)))).perform();
     await chooseMenuItem(driver, texts("shell", "workspace.newFile"));
-    const name = await driver.findElement(By.css('[data-testid="workspace-new-entry-input"]'));
+    const name = await driver.wait(until.elementLocated(By.css('[data-testid="workspace-new-entry-input"]')), 10000);
     await replaceText(driver, name, "draft");
     await waitFor("draft.md on disk", () => existsSync(join(dir, "draft.md")));
     await waitFor("draft.md in the tree", () => visible(driver, row(join(dir, "draft.md"))));
@@ -140,7 +140,7 @@ test("files are created, renamed and moved from the tree, and the link to a move
 
     await driver.findElement(By.css(row(join(dir, "draft.md")))).click();
     await driver.findElement(By.css('[data-testid="workspace-tree"]')).sendKeys(Key.F2);
-    const rename = await driver.findElement(By.css('[data-testid="workspace-rename-input"]'));
+    const rename = await driver.wait(until.elementLocated(By.css('[data-testid="workspace-rename-input"]')), 10000);
     await replaceText(driver, rename, "note.md");
     await waitFor("note.md on disk", () => existsSync(join(dir, "note.md")) && !existsSync(join(dir, "draft.md")));
     await waitFor("note.md in the tree", () => visible(driver, row(join(dir, "note.md"))));
@@ -177,7 +177,8 @@ test("an entry inserted from the tree becomes a reference relative to the docume
       driver.executeScript("return [...document.querySelectorAll('.ant-notification-notice')].some((n) => arguments[0].some((w) => n.textContent.includes(w)))", warnings),
     );
 
-    await driver.findElement(By.css(row(join(dir, "index.md")))).click();
+    // The tree may be drawn again meanwhile (its folder is watched): the row is clicked once it is there.
+    await waitFor("index.md clicked in the tree", () => driver.findElement(By.css(row(join(dir, "index.md")))).then((r) => r.click()).then(() => true, () => false));
     await waitFor("index.md in the editor", () => driver.executeScript("return document.querySelector(arguments[0])?.innerText.trim() === 'start'", EDITOR));
     await typeAtEnd(driver, await driver.findElement(By.css(EDITOR)), "see ");
     await openContextMenu(driver, target);
