@@ -21,9 +21,11 @@ const bare = join(repoRoot, "build", "bench_bare_webview");
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const TARGET = 1.2;
-const BEFORE = 1.85; // the ratio measured before the entry script was made small
-// The frame's first paint measured then, on the same machine.
+// Measured with the build before the entry script was made small, on the
+// same machine: the ratios, the frame's first paint and the entry chunk.
+const BEFORE = { "first start": 2.08, "later start": 1.9 };
 const FRAME_BEFORE = { "first start": 3290, "later start": 3360 };
+const ENTRY_BEFORE = "2305 KiB, 1398 modules";
 
 async function ravloOnce(home) {
   const { driver, stop } = await startProgram({ home, env: { RAVLO_DEV_PERF: "1" } });
@@ -117,7 +119,7 @@ for (const [label, set] of [["first start", first], ["later start", later]]) {
   const b = median(set.theirs);
   console.log(
     `${label.padEnd(12)} ravloMD ${a.toFixed(0).padStart(5)} ms   bare WebKitGTK window ${b.toFixed(0).padStart(5)} ms   ` +
-      `ratio ${(a / b).toFixed(2)}x   target <= ${TARGET.toFixed(2)}x (was ${BEFORE.toFixed(2)}x)`,
+      `ratio ${(a / b).toFixed(2)}x   target <= ${TARGET.toFixed(2)}x (was ${BEFORE[label].toFixed(2)}x)`,
   );
 }
 console.log(`process start to the frame's first paint (splash gone), median of ${runs} runs`);
@@ -129,5 +131,5 @@ const chunk = entryChunk(join(repoRoot, "dist-desktop"));
 const modules = process.env.RAVLO_BENCH_NO_MODULES ? "not counted" : String(entryModules());
 console.log(
   `entry chunk ${chunk.entry}: ${(chunk.bytes / 1024).toFixed(0)} KiB, ${modules} modules; ` +
-    `preloaded with it ${(chunk.preloadBytes / 1024).toFixed(0)} KiB`,
+    `preloaded with it ${(chunk.preloadBytes / 1024).toFixed(0)} KiB   (was ${ENTRY_BEFORE})`,
 );
