@@ -8,7 +8,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { chooseFromMenu, cleanup, invoke, makeHome, programPath, repoRoot, startFrame, typeAtEnd } from "./harness.mjs";
+import { chooseFromMenu, cleanup, clickWhenStill, invoke, makeHome, programPath, repoRoot, startFrame, typeAtEnd } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -34,11 +34,16 @@ function secondStart(env, file) {
 const ANSWERS = { cancel: 0, discard: 1, save: 2 };
 
 async function answerCloseQuestion(driver, answer) {
-  const dialog = await driver.wait(until.elementLocated(By.css(DIALOG)), 10000);
-  await driver.wait(until.elementIsVisible(dialog), 5000);
+  // A question answered before may stay hidden in the document: the one shown is answered.
+  const dialog = await driver.wait(async () => {
+    for (const candidate of await driver.findElements(By.css(DIALOG))) {
+      if (await candidate.isDisplayed().catch(() => false)) return candidate;
+    }
+    return false;
+  }, 15000, "the close question does not show");
   const buttons = await dialog.findElements(By.css(".ant-modal-footer button"));
   assert.equal(buttons.length, 3);
-  await buttons[ANSWERS[answer]].click();
+  await clickWhenStill(driver, buttons[ANSWERS[answer]]);
 }
 
 async function dialogGone(driver) {
