@@ -274,7 +274,19 @@ test("a document with two images is published as a draft to the loopback fake, a
     await clickUntil(driver, () => buttonSaying(driver, ".ant-modal-footer button", "下一步"), shown(".wechat-crop-editor"), "the crop editor opens");
     const cropClosed = async () => !(await shown(".wechat-crop-editor")());
     await clickUntil(driver, () => buttonSaying(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"), cropClosed, "the crop editor closes");
-    await clickText(driver, "[data-testid=wechat-publish]");
+    // A click while a dialog is still coming up or closing can be lost: the
+    // button is clicked again until the program sends the fake what it publishes or the outcome shows.
+    const publishing = () => fake.requests.filter((r) => /^\/cgi-bin\/(media\/uploadimg|material\/add_material|draft\/add|draft\/update)$/.test(r.path)).length;
+    const publish = async () => {
+      const asked = publishing();
+      await clickUntil(
+        driver,
+        () => driver.findElement(By.css("[data-testid=wechat-publish]:not([disabled])")),
+        async () => publishing() > asked || (await shown("[data-testid=wechat-publish-done]")()),
+        "publishing starts",
+      );
+    };
+    await publish();
     await doneSays(driver, /已新增一份草稿/);
 
     const uploads = fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg");
@@ -299,7 +311,7 @@ test("a document with two images is published as a draft to the loopback fake, a
     await clickText(driver, ".wechat-publish .ant-modal-footer button", "完 成").catch(() => clickText(driver, ".wechat-publish .ant-modal-footer button", "完成"));
     await driver.wait(async () => (await driver.findElements(By.css(".wechat-publish"))).length === 0, 10000);
     await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
-    await clickText(driver, "[data-testid=wechat-publish]");
+    await publish();
     await doneSays(driver, /已改写上次那份草稿/);
     const updated = fake.requests.filter((r) => r.path === "/cgi-bin/draft/update");
     assert.equal(updated.length, 1);
