@@ -1,7 +1,7 @@
 // A page driven by WebDriver (and only such a page) gets `window.__ravloAi`,
 // which opens the settings dialog on a given tab as the frame's menu does,
 // without the menu gestures that lead there.
-import { openSettings } from "../shell/dialogs/stores";
+import { openSettings } from "../ui/dialogs/stores";
 
 export interface AiAutomationHooks {
   openSettings(tab?: string): void;

@@ -6,8 +6,8 @@ import { Button, Modal } from "antd";
 import { useTranslation } from "react-i18next";
 import { markMilestone } from "../base/milestones";
 import type { MarkdownEditorProps } from "../ports/editor";
-import { showNotice } from "../shell/actions";
-import { reloadPage } from "../shell/platform/reload";
+import { showNotice } from "../ui/actions";
+import { reloadPage } from "../ui/platform/reload";
 import { createEditorSession, type EditorSession } from "./editorSession";
 import { EditorManager } from "./editorManager";
 import {

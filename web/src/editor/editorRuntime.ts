@@ -9,7 +9,7 @@ import { sessionRegistry } from "../documents/sessionRegistry";
 import { translate } from "../i18n";
 import { preferencesPort } from "../ports/preferences";
 import { pageMessage } from "../base/pageMessage";
-import { runExclusive, showNotice } from "../shell/actions";
+import { runExclusive, showNotice } from "../ui/actions";
 import { setCurrentDocumentFolder } from "../images/documentFolder";
 import { collectKeptImages } from "../images/installPort";
 import { createEditorController, type NoticeKind, type SaveStatusValue } from "./editorController";

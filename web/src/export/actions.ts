@@ -10,8 +10,8 @@ import { filePickers } from "../documents/library";
 import { folderOf, joinPath, pathKey } from "../documents/paths";
 import { translate } from "../i18n";
 import type { DocumentEntry, OpenOptions, OpenOutcome } from "../ports/documents";
-import { openFolderAction, runExclusive, showNotice, type ActionContext, type Notice } from "../shell/actions";
-import { isFeatureEnabled } from "../shell/platform/featurePolicy";
+import { openFolderAction, runExclusive, showNotice, type ActionContext, type Notice } from "../ui/actions";
+import { isFeatureEnabled } from "../ui/platform/featurePolicy";
 import { batchBaseName, batchFileName } from "./names";
 import type { PaperBackground } from "./paper";
 

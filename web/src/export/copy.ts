@@ -2,7 +2,7 @@
 // WeChat-ready HTML, put on the clipboard as both its HTML and its text.
 import { writeClipboard } from "../editor/clipboard/clipboard";
 import { translate } from "../i18n";
-import { runExclusive, type Notice } from "../shell/actions";
+import { runExclusive, type Notice } from "../ui/actions";
 import { extractInlineHtml, type InlineResult } from "./inlineHtml";
 import { buildWechatHtml } from "./wechat";
 

@@ -9,7 +9,7 @@ vi.mock("../i18n", async (original) => ({
 }));
 
 const notices: Array<{ level: string; title: string }> = [];
-vi.mock("../shell/actions", () => ({
+vi.mock("../ui/actions", () => ({
   openFolderAction: (path: string) => ({ label: "open", run: () => path }),
   showNotice: (notice: { level: string; title: string }) => void notices.push(notice),
   runExclusive: async (_options: unknown, body: (ctx: unknown) => Promise<{ status: string; notice?: { level: string; title: string } }>) => {

@@ -19,7 +19,7 @@ import { useTranslation } from "react-i18next";
 import { grantAssetFileScope } from "../media";
 import type { ImageViewerProps } from "../ports/media";
 import { assetUrl, currentWorkspaceLease } from "./assetUrl";
-import { baseName } from "../shell/paths";
+import { baseName } from "../ui/paths";
 import { createViewerCache, viewerCacheKey, type LoadedImage } from "./viewerCache";
 import { ZOOM_PRESETS, clampScale, fitted, parsePercent, rotateBy, zoomAbout, type ViewState } from "./viewerGeometry";
 import "./media.css";

@@ -13,9 +13,9 @@ import {
 } from "@ant-design/icons";
 import { useTranslation } from "react-i18next";
 import { mediaPort, type MediaPreviewDialogProps } from "../ports/media";
-import { baseName } from "../shell/paths";
-import { OverlayGroup } from "../shell/overlays/overlayStack";
-import { useOverlay } from "../shell/overlays/useOverlay";
+import { baseName } from "../ui/paths";
+import { OverlayGroup } from "../ui/overlays/overlayStack";
+import { useOverlay } from "../ui/overlays/useOverlay";
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { extensionOf, fileKindOf } from "../editor/fileKinds";

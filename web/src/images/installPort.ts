@@ -9,7 +9,7 @@ import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { documentsPort } from "../ports/documents";
 import { mediaPort, type ImageViewerProps, type MediaPreviewDialogProps, type ResourceInfoPanelProps } from "../ports/media";
-import { WaitingNote } from "../shell/chrome/Waiting";
+import { WaitingNote } from "../ui/chrome/Waiting";
 import type { EditorView } from "prosemirror-view";
 import { materialiseInView } from "../editor/image/materialise";
 import { workspaceResourceFacts } from "./resourceInfo";

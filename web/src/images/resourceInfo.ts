@@ -1,8 +1,8 @@
 // The facts the resource information panel shows and the name a rename
 // builds.
 import { workspacePort } from "../ports/workspace";
-import { formatBytes, formatRelativeTime } from "../shell/chrome/format";
-import { baseName, hasInvalidNameChar, parentPath, renameKeepingExtension, splitExtension } from "../shell/paths";
+import { formatBytes, formatRelativeTime } from "../ui/chrome/format";
+import { baseName, hasInvalidNameChar, parentPath, renameKeepingExtension, splitExtension } from "../ui/paths";
 import { fileKindOf, imageMimeOf } from "../editor/fileKinds";
 
 export type RenameTarget = { kind: "empty" } | { kind: "name"; name: string };

@@ -2,7 +2,7 @@
 import { openLocalPath, revealInFolder as revealWrapper } from "../bridge/commands";
 import { invoke } from "../bridge/host";
 import { translate } from "../i18n";
-import { NOTICE_KEY_REVEAL, showNotice } from "../shell/actions";
+import { NOTICE_KEY_REVEAL, showNotice } from "../ui/actions";
 import { createSystemHandover } from "./systemHandover";
 
 export { canOpenWithSystem, createSystemHandover, EXECUTABLE_SUFFIXES } from "./systemHandover";

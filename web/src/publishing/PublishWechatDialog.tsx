@@ -9,7 +9,7 @@ import { useTranslation } from "react-i18next";
 import { desktopFilePort } from "../bridge/filePort";
 import { getLanguage, translate } from "../i18n";
 import { pageMessage } from "../base/pageMessage";
-import { openExternal } from "../shell/platform/linkOpener";
+import { openExternal } from "../ui/platform/linkOpener";
 import { codePointLength, cutCodePoints, hasCover, LIMITS, type Cover, type CoverCrop } from "./article";
 import { BodyImagePicker } from "./BodyImagePicker";
 import { CoverCropEditor } from "./CoverCropEditor";

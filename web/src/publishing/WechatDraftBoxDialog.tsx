@@ -7,7 +7,7 @@ import { useTranslation } from "react-i18next";
 import { pageMessage } from "../base/pageMessage";
 import { editorPort } from "../ports/editor";
 import { pageStorage } from "../preferences/pageStorage";
-import { openExternal } from "../shell/platform/linkOpener";
+import { openExternal } from "../ui/platform/linkOpener";
 import type { DraftArticle, DraftListPage } from "./article";
 import { CredentialsBlocker, timeLabel, useSettingsClosed } from "./dialogParts";
 import { sanitizeDraftHtml, SET_ASIDE_HREF, SHEET_STYLE, sheetHtml, sheetText } from "./draftSheet";

@@ -5,7 +5,7 @@ import dayjs from "dayjs";
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { translate } from "../i18n";
-import { isSettingsOpen, openSettings, subscribeSettings } from "../shell/dialogs/stores";
+import { isSettingsOpen, openSettings, subscribeSettings } from "../ui/dialogs/stores";
 
 /** Calls `onClosed` each time the settings dialog closes while the component is shown. */
 export function useSettingsClosed(onClosed: () => void): void {

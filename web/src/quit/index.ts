@@ -27,7 +27,7 @@ import { documentsPort } from "../ports/documents";
 import { editorPort } from "../ports/editor";
 import { preferencesPort } from "../ports/preferences";
 import { quitPort, type WindowQuitSession } from "../ports/quit";
-import { showNotice } from "../shell/actions";
+import { showNotice } from "../ui/actions";
 import { createCloseAskController, createDirtyAskController } from "./controllers";
 import { runQuitFlow, type MirrorRecord, type QuitReply } from "./flow";
 import { isTextList, registerQuitListeners } from "./listeners";

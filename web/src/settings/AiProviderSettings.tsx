@@ -9,7 +9,7 @@ import { aiCredentialStore } from "../ai/credentialStore";
 import { AiTransportError, listModels, streamChat } from "../ai/transport";
 import { AI_PROTOCOLS, AI_VENDORS, customProvidersOf, findAiVendor, resolveAiProvider, type AiCustomProvider, type AiProtocol } from "../ai/vendors";
 import type { AiPreferences } from "../preferences/preferences";
-import { reloadPage } from "../shell/platform/reload";
+import { reloadPage } from "../ui/platform/reload";
 import { SettingRow } from "./SettingRow";
 
 const TIMEOUT_MS = 20000;

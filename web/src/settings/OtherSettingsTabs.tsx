@@ -3,7 +3,7 @@ import { Button, Segmented, Switch } from "antd";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { updatePreferences, type ZenVisibility } from "../preferences/preferences";
-import { isFeatureEnabled } from "../shell/platform/featurePolicy";
+import { isFeatureEnabled } from "../ui/platform/featurePolicy";
 import { makeDefaultHandler, openDefaultAppsSettings, readDefaultHandlerState, type DefaultHandlerState } from "./defaultHandler";
 import { PreferenceChoice, PreferenceSwitch, SettingRow, SettingsHeading } from "./SettingRow";
 import { usePreference, useRecordPreference } from "./usePreference";

@@ -4,8 +4,8 @@
 import { Modal, Tabs } from "antd";
 import type { ComponentType } from "react";
 import { useTranslation } from "react-i18next";
-import { closeSettings, setSettingsTab, useSettingsOpen, useSettingsTab } from "../shell/dialogs/stores";
-import { isFeatureEnabled, type FeatureId } from "../shell/platform/featurePolicy";
+import { closeSettings, setSettingsTab, useSettingsOpen, useSettingsTab } from "../ui/dialogs/stores";
+import { isFeatureEnabled, type FeatureId } from "../ui/platform/featurePolicy";
 import { EditorSettingsTab } from "./EditorSettingsTab";
 import { AiSettingsTab } from "./FeatureSettingsTabs";
 import { ClipboardSettingsTab, IntegrationSettingsTab, ZenModeSettingsTab } from "./OtherSettingsTabs";

@@ -8,7 +8,7 @@ import { wechatSecrets } from "../publishing/credentials";
 import { failureText, PublishError } from "../publishing/failures";
 import { wechatClient } from "../publishing/session";
 import { WECHAT_HOSTS } from "../publishing/wechatHosts";
-import { openExternal } from "../shell/platform/linkOpener";
+import { openExternal } from "../ui/platform/linkOpener";
 import { SettingRow, SettingsHeading } from "./SettingRow";
 import { useRecordPreference } from "./usePreference";
 

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { closeSettings, openSettings } from "../shell/dialogs/stores";
+import { closeSettings, openSettings } from "../ui/dialogs/stores";
 import { initI18n } from "../i18n";
 import { getPreference, setPreference } from "../preferences/preferences";
 import { compressionPatch, keepSizeChange } from "./compression";

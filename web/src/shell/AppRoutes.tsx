@@ -4,7 +4,7 @@
 import { lazy, Suspense } from "react";
 import { Route, Routes } from "react-router";
 import { preferencesPort } from "../ports/preferences";
-import { ErrorBoundary } from "./chrome/ErrorBoundary";
+import { ErrorBoundary } from "../ui/chrome/ErrorBoundary";
 import { AppShell } from "./frame/AppShell";
 import { installPagePorts } from "./frame/framePorts";
 

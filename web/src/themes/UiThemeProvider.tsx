@@ -6,7 +6,7 @@ import { createContext, useCallback, useContext, useEffect, useLayoutEffect, use
 import { preferencesPort, type UiThemeValue } from "../ports/preferences";
 import { pageStorage } from "../preferences/pageStorage";
 import { announceStateChange, onStateChanged } from "../state/stateSync";
-import { Z_INDEX_POPUP_BASE } from "../shell/overlays/zIndex";
+import { Z_INDEX_POPUP_BASE } from "../ui/overlays/zIndex";
 import {
   CURRENT_UI_TEMPLATE_KEY,
   DARK_UI_TEMPLATE_ID,

@@ -1,7 +1,7 @@
 // The web theme designer: the maker's page for building advanced themes,
 // opened in the system browser in the interface language.
 import { siteUrl } from "../i18n";
-import { openExternal } from "../shell/platform/linkOpener";
+import { openExternal } from "../ui/platform/linkOpener";
 
 export const THEME_DESIGNER_PATH = "/ravlo-md-theme/";
 

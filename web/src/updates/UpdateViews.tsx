@@ -3,7 +3,7 @@
 import { Button, Descriptions, Modal, Space, Typography } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { closeAbout, useAboutOpen } from "../shell/dialogs/stores";
+import { closeAbout, useAboutOpen } from "../ui/dialogs/stores";
 import { useObservable, type UpdateStatus } from "./store";
 import type { ManualCheckResult } from "./runtime";
 

@@ -7,7 +7,7 @@ import { pageStorage } from "../preferences/pageStorage";
 import { preferencesPort } from "../ports/preferences";
 import { quitPort } from "../ports/quit";
 import { updatesPort } from "../ports/updates";
-import { isFeatureEnabled } from "../shell/platform/featurePolicy";
+import { isFeatureEnabled } from "../ui/platform/featurePolicy";
 import { announceStateChange, onStateChanged } from "../state/stateSync";
 import { createUpdateRuntime } from "./runtime";
 import { createUpdateStore, useObservable } from "./store";

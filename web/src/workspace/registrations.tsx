@@ -2,7 +2,7 @@
 // (the frame builds the workspace's two left-panel tabs itself). Its code
 // loads on first showing, and with it the workspace port.
 import { lazy, Suspense } from "react";
-import type { DialogRegistration } from "../shell/dialogs/registries";
+import type { DialogRegistration } from "../ui/dialogs/registries";
 
 const page = () => import("./page");
 const QuickOpenLazy = lazy(async () => ({ default: (await page()).QuickOpenHost }));

@@ -15,7 +15,7 @@ import { editorPort } from "../ports/editor";
 import { mediaPort } from "../ports/media";
 import { preferencesPort } from "../ports/preferences";
 import type { OpenFileContext, WorkspaceSearchRequest } from "../ports/workspace";
-import { showNotice } from "../shell/actions";
+import { showNotice } from "../ui/actions";
 import { onStateChanged } from "../state/stateSync";
 import { createWorkspaceCommands } from "./commands";
 import { createEntryOperations } from "./entries";

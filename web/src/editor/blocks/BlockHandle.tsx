@@ -7,10 +7,10 @@ import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { NodeSelection, type Command } from "prosemirror-state";
 import { createObservable } from "../../base/observable";
-import { IconFont } from "../../shell/chrome/IconFont";
-import { Icons } from "../../shell/chrome/Icons";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
+import { IconFont } from "../../ui/chrome/IconFont";
+import { Icons } from "../../ui/chrome/Icons";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
 import { copyMarkdownOfSelection } from "../clipboard/clipboard";
 import type { EditorOverlayProps } from "../overlays/overlayRegistry";
 import {

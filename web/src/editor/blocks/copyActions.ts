@@ -2,7 +2,7 @@
 // an image (diagram or formula PNG) or a text (code, formula source,
 // MathML), each with its progress label and closing notice.
 import { translate } from "../../i18n";
-import { runExclusive } from "../../shell/actions";
+import { runExclusive } from "../../ui/actions";
 
 async function copyThrough(label: string, doneTitle: string, write: () => Promise<void>): Promise<boolean> {
   let ok = false;

@@ -5,7 +5,7 @@
 import { Plugin, PluginKey, TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
-import { showNotice } from "../../shell/actions";
+import { showNotice } from "../../ui/actions";
 import { insertAsMarkdown } from "../clipboard/clipboard";
 import { probeDropPaths } from "../dropPathProbe";
 import { markdownReference } from "../links/linkTarget";

@@ -5,7 +5,7 @@ import type { ComponentType, ReactNode } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { NodeSelection, Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
-import { OverlayRootProvider } from "../../shell/overlays/OverlayRootProvider";
+import { OverlayRootProvider } from "../../ui/overlays/OverlayRootProvider";
 
 export interface MountedRoot {
   render(node: ReactNode): void;

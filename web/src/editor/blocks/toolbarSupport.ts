@@ -2,7 +2,7 @@
 // the block, and a target the user dismissed staying hidden until another
 // target comes.
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
-import { placeAbovePreferred } from "../../shell/hooks/band";
+import { placeAbovePreferred } from "../../ui/hooks/band";
 import type { ViewHost } from "./mount";
 
 /** Re-renders on every view update of the host's editor. */

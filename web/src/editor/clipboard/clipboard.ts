@@ -8,7 +8,7 @@ import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { frontmatterVisible, parseMarkdownToDoc, type EditorContext } from "../../markdown";
 import { preferencesPort } from "../../ports/preferences";
-import { runExclusive, showNotice } from "../../shell/actions";
+import { runExclusive, showNotice } from "../../ui/actions";
 import { htmlOfSlice, markdownOfSlice, plainTextOfSlice, tocPayload } from "./clipboardText";
 import { mergeFrontmatter } from "./frontmatterMerge";
 import { detectStyle } from "./markdownStyle";

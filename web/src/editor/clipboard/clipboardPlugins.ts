@@ -8,7 +8,7 @@ import { NodeSelection, Plugin, PluginKey, Selection, TextSelection, type Editor
 import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { editorViewSlice, frontmatterVisible, type EditorContext, type EditorPlugin } from "../../markdown";
-import { showNotice } from "../../shell/actions";
+import { showNotice } from "../../ui/actions";
 import { htmlToSlice } from "../ingestHtml";
 import {
   copyFormat,

@@ -5,7 +5,7 @@ import { DOMSerializer, Slice, type Node } from "prosemirror-model";
 import type { EditorView } from "prosemirror-view";
 import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
-import { showNotice } from "../../shell/actions";
+import { showNotice } from "../../ui/actions";
 import { sessionOfView } from "../viewSessions";
 import { copyToClipboardAction, type CopyPayload as ClipboardPayload } from "./clipboard";
 

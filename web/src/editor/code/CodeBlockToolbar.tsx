@@ -5,7 +5,7 @@ import { CopyOutlined, DeleteOutlined, EyeInvisibleOutlined, EyeOutlined, NodeIn
 import { Button, Select, Tooltip } from "antd";
 import { useLayoutEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { getUsableBand } from "../../shell/hooks/band";
+import { getUsableBand } from "../../ui/hooks/band";
 import { CODE_THEMES } from "../../themes/codeThemes";
 import { copyTextAction } from "../blocks/copyActions";
 import type { ViewHost } from "../blocks/mount";

@@ -1,9 +1,9 @@
 // The format completion menu beside the trigger: preview, label and shortcut
 // per row. Pressing it keeps the editor's focus.
 import { useTranslation } from "react-i18next";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
-import { shortcutLabel } from "../../shell/platform/keyLabels";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
+import { shortcutLabel } from "../../ui/platform/keyLabels";
 import { placeAtPos } from "../overlays/caretPlacement";
 import { useEditorView, useStore } from "../overlays/useEditorView";
 import { shortcutText } from "../shortcuts/shortcutTable";

@@ -5,9 +5,9 @@ import { Button, Image, InputNumber, Radio, Select, Space, Switch, Typography } 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { EditorView } from "prosemirror-view";
-import { showNotice } from "../../shell/actions";
-import { usePanZoom } from "../../shell/hooks/usePanZoom";
-import { EditPanel } from "../../shell/overlays/EditPanel";
+import { showNotice } from "../../ui/actions";
+import { usePanZoom } from "../../ui/hooks/usePanZoom";
+import { EditPanel } from "../../ui/overlays/EditPanel";
 import { copyImageAction, downloadBlob } from "../blocks/copyActions";
 import { renderPng } from "../blocks/imageExport";
 import { openNodePanel, type NodePanelOptions } from "../blocks/mount";

@@ -6,8 +6,8 @@ import { useTranslation } from "react-i18next";
 import type { ViewHost } from "../blocks/mount";
 import { deleteNodeAt } from "../blocks/nodeActions";
 import { keepEditorFocus, useBlockPlacement, useDismissable, useViewVersion } from "../blocks/toolbarSupport";
-import { useOverlay } from "../../shell/overlays/useOverlay";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
 import { diagramTypeLabel, lookLabel, optionLabel, settingLabel, themeLabel } from "./labels";
 import { diagramSelectionKey, type DiagramTarget } from "./plugin";
 import {

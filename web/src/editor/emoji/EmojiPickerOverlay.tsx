@@ -1,7 +1,7 @@
 // The emoji picker opened by a ":" typed in the editor, beside the colon,
 // over a backdrop that closes it. Typing goes on in the document.
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
 import { placeAtPos } from "../overlays/caretPlacement";
 import { useEditorView, useStore } from "../overlays/useEditorView";
 import { EmojiPicker } from "./EmojiPicker";

@@ -4,8 +4,8 @@ import { useEffect, useRef, useState, type ClipboardEvent, type KeyboardEvent } 
 import { Button, Input, Tooltip, type InputRef } from "antd";
 import { ArrowDownOutlined, ArrowUpOutlined, CloseOutlined, SwapOutlined } from "@ant-design/icons";
 import { useTranslation } from "react-i18next";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
 import { useLayoutTick } from "../overlays/useLayoutTick";
 import { useEditorView, useStore } from "../overlays/useEditorView";
 import {

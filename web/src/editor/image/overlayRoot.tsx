@@ -2,7 +2,7 @@
 // the insert, replace and crop dialogs, in a root of their own on the body.
 import { useSyncExternalStore } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { OverlayRootProvider } from "../../shell/overlays/OverlayRootProvider";
+import { OverlayRootProvider } from "../../ui/overlays/OverlayRootProvider";
 import { applyCrop } from "./imageActions";
 import { CropModal } from "./CropModal";
 import { ImageInsertModal } from "./ImageInsertModal";

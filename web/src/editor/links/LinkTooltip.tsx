@@ -7,9 +7,9 @@ import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } fr
 import { createPortal } from "react-dom";
 import { useTranslation } from "react-i18next";
 import { createObservable } from "../../base/observable";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
-import { Z_INDEX_BUBBLE } from "../../shell/overlays/zIndex";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
+import { Z_INDEX_BUBBLE } from "../../ui/overlays/zIndex";
 import { copyToClipboardAction } from "../clipboard/clipboard";
 import type { EditorOverlayProps } from "../overlays/overlayRegistry";
 import { linkTooltipOf, type LinkTooltipState } from "./linkTooltip";

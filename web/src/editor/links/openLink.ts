@@ -9,9 +9,9 @@ import { translate } from "../../i18n";
 import { slugify } from "../../markdown";
 import { documentsPort } from "../../ports/documents";
 import { mediaPort } from "../../ports/media";
-import { showNotice, type NoticeLevel } from "../../shell/actions";
-import { isDesktopRealFileMode } from "../../shell/platform/featurePolicy";
-import { openExternal } from "../../shell/platform/linkOpener";
+import { showNotice, type NoticeLevel } from "../../ui/actions";
+import { isDesktopRealFileMode } from "../../ui/platform/featurePolicy";
+import { openExternal } from "../../ui/platform/linkOpener";
 import { EditorManager } from "../editorManager";
 import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "./linkTarget";
 

@@ -5,8 +5,8 @@ import { Button, ColorPicker, Image, InputNumber, Space, Tooltip, Typography } f
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { EditorView } from "prosemirror-view";
-import { showNotice } from "../../shell/actions";
-import { EditPanel } from "../../shell/overlays/EditPanel";
+import { showNotice } from "../../ui/actions";
+import { EditPanel } from "../../ui/overlays/EditPanel";
 import { copyImageAction, copyTextAction, downloadBlob } from "../blocks/copyActions";
 import { renderPng } from "../blocks/imageExport";
 import { openNodePanel, type NodePanelOptions } from "../blocks/mount";

@@ -3,8 +3,8 @@
 import { DeleteOutlined, EditOutlined, EyeInvisibleOutlined, EyeOutlined, UndoOutlined } from "@ant-design/icons";
 import { Button, InputNumber, Tooltip } from "antd";
 import { useTranslation } from "react-i18next";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
 import type { ViewHost } from "../blocks/mount";
 import { deleteNodeAt, setNodeAttrsAt } from "../blocks/nodeActions";
 import { keepEditorFocus, useBlockPlacement, useDismissable, useViewVersion } from "../blocks/toolbarSupport";

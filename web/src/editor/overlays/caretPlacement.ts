@@ -1,7 +1,7 @@
 // Places a floating menu next to a document position, inside the usable
 // band of the window (viewport coordinates, for fixed positioning).
 import type { EditorView } from "prosemirror-view";
-import { clampToBand, getUsableBand } from "../../shell/hooks/band";
+import { clampToBand, getUsableBand } from "../../ui/hooks/band";
 
 export function placeAtPos(view: EditorView, pos: number, size: { width: number; maxHeight: number }, offset = 4): { top: number; left: number } | null {
   let c: { top: number; bottom: number; left: number };

@@ -1,7 +1,7 @@
 // The shortcut sheet, built from the one shortcut table.
 import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
-import { isMac, keyLabel } from "../../shell/platform/keyLabels";
+import { isMac, keyLabel } from "../../ui/platform/keyLabels";
 import { SHORTCUT_GROUPS, SHORTCUTS, shortcutKeys, type ShortcutName } from "./shortcutTable";
 import "./cheatsheet.css";
 

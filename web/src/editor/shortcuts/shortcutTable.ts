@@ -1,6 +1,6 @@
 // The one table of keyboard shortcuts: the shortcut sheet, the toolbar's
 // tooltips and the completion menus all read it.
-import { isMac, shortcutLabel } from "../../shell/platform/keyLabels";
+import { isMac, shortcutLabel } from "../../ui/platform/keyLabels";
 
 export type ShortcutGroup = "edit" | "inline" | "block" | "find" | "insert" | "writing";
 

@@ -3,9 +3,9 @@
 import { useEffect, useRef } from "react";
 import { Tooltip } from "antd";
 import { useTranslation } from "react-i18next";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
-import { Z_INDEX_PANEL } from "../../shell/overlays/zIndex";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
+import { Z_INDEX_PANEL } from "../../ui/overlays/zIndex";
 import { placeAtPos } from "../overlays/caretPlacement";
 import { useEditorView, useStore } from "../overlays/useEditorView";
 import { CATEGORY_ORDER, slashText, type SlashCommand } from "./slashCommands";

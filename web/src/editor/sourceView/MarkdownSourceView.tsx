@@ -5,7 +5,7 @@ import { Button, Tooltip } from "antd";
 import { CloseOutlined, CopyOutlined } from "@ant-design/icons";
 import { useTranslation } from "react-i18next";
 import type { MarkdownSourceViewProps } from "../../ports/editor";
-import { IconFont } from "../../shell/chrome/IconFont";
+import { IconFont } from "../../ui/chrome/IconFont";
 import { copyToClipboardAction } from "../clipboard/clipboard";
 import { EditorManager } from "../editorManager";
 import { sessionOfView } from "../viewSessions";

@@ -6,8 +6,8 @@ import { CheckOutlined, HolderOutlined, MoreOutlined, TableOutlined } from "@ant
 import { useTranslation } from "react-i18next";
 import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
-import { OverlayGroup } from "../../shell/overlays/overlayStack";
-import { useOverlay } from "../../shell/overlays/useOverlay";
+import { OverlayGroup } from "../../ui/overlays/overlayStack";
+import { useOverlay } from "../../ui/overlays/useOverlay";
 import { useLayoutTick } from "../overlays/useLayoutTick";
 import { useEditorView, useStore } from "../overlays/useEditorView";
 import {

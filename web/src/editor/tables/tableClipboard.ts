@@ -5,7 +5,7 @@ import type { EditorState } from "prosemirror-state";
 import { isInTable as libIsInTable, selectedRect } from "prosemirror-tables";
 import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
-import { showNotice } from "../../shell/actions";
+import { showNotice } from "../../ui/actions";
 import { copyToClipboardAction } from "../clipboard/clipboard";
 import { sessionOfView } from "../viewSessions";
 

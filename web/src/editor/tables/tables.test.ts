@@ -8,7 +8,7 @@ import { cutTable } from "./tableClipboard";
 import { addColumnAfter, addRowBefore, deleteRow, insertTable, setAlign } from "./tableCommands";
 
 // The window's action runner without its notifications (they would render after the test DOM is gone).
-vi.mock("../../shell/actions", () => ({
+vi.mock("../../ui/actions", () => ({
   runExclusive: async (_options: unknown, body: (ctx: unknown) => Promise<unknown>) => body({ isCancelled: () => false, setProgress: () => undefined }),
   showNotice: () => undefined,
 }));

@@ -7,10 +7,10 @@ import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { WECHAT_HOSTS } from "../../publishing/wechatHosts";
-import { IconFont } from "../../shell/chrome/IconFont";
-import { openSettings } from "../../shell/dialogs/stores";
-import { openExternal } from "../../shell/platform/linkOpener";
-import { isFeatureEnabled } from "../../shell/platform/featurePolicy";
+import { IconFont } from "../../ui/chrome/IconFont";
+import { openSettings } from "../../ui/dialogs/stores";
+import { openExternal } from "../../ui/platform/linkOpener";
+import { isFeatureEnabled } from "../../ui/platform/featurePolicy";
 
 export interface WechatMenuButtonProps {
   documentTitle?: string;

@@ -3,7 +3,7 @@
 // colour write the preference as they move.
 import { Button, ColorPicker, Slider, Switch } from "antd";
 import { useTranslation } from "react-i18next";
-import { useWritingAidSettings } from "../../shell/hooks/writingAid";
+import { useWritingAidSettings } from "../../ui/hooks/writingAid";
 import { clampTypewriterAnchor } from "./writingAidRules";
 
 const TEXT_COLOUR_FALLBACK = "#1f2329";

@@ -11,7 +11,7 @@ import { initWindowSlot } from "../../ports/documents";
 import { updatesPort } from "../../ports/updates";
 import { startQuitCoordination } from "../../quit";
 import { MessageBinder, NotificationBinder } from "../../base/pageMessage";
-import { ActionRunnerHost } from "../actions/ActionRunnerHost";
+import { ActionRunnerHost } from "../../ui/actions/ActionRunnerHost";
 import { AppRoutes } from "../AppRoutes";
 import { markMilestone, recordNativeBootMilestones } from "../../base/milestones";
 import { removeBootSplash } from "./splash";
@@ -99,7 +99,7 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   await prefs.loadPreferences();
   markMilestone("boot.preferences");
 
-  const { bootstrapDesktopPlatform } = await import("../platform/desktopPlatform");
+  const { bootstrapDesktopPlatform } = await import("../../ui/platform/desktopPlatform");
   bootstrapDesktopPlatform();
   updatesPort().startUpdateRuntime();
   markMilestone("boot.platform");

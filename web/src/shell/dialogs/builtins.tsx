@@ -2,7 +2,7 @@
 // when the page's main module loads. Each dialog's code is its own module,
 // loaded on first opening or in the idle preload after start-up.
 import { Suspense, useEffect, useRef, useSyncExternalStore, type ComponentType } from "react";
-import { isFeatureEnabled, type FeatureId } from "../platform/featurePolicy";
+import { isFeatureEnabled, type FeatureId } from "../../ui/platform/featurePolicy";
 import { lazyWithPreload, preloadWhenIdle, type PreloadableComponent } from "../../base/lazy";
 import { preferencesPort } from "../../ports/preferences";
 import { updatesPort } from "../../ports/updates";
@@ -12,9 +12,10 @@ import { editorPort } from "../../ports/editor";
 import { installPublishingPort } from "../../publishing/installPort";
 import { installSettingsPort } from "../../settings/installPort";
 import { installThemesPort } from "../../themes/installPort";
-import { WaitingNote } from "../chrome/Waiting";
-import { registerDialog, registerSiderPanel } from "./registries";
-import { useAboutOpen, useSettingsOpen } from "./stores";
+import { workspaceDialogs } from "../../workspace/registrations";
+import { WaitingNote } from "../../ui/chrome/Waiting";
+import { registerDialog, registerSiderPanel } from "../../ui/dialogs/registries";
+import { useAboutOpen, useSettingsOpen } from "../../ui/dialogs/stores";
 
 export const SettingsPanelLazy = lazyWithPreload(async () => ({ default: (await preferencesPort().loadSettingsPanel()).SettingsPanel }));
 export const AboutDialogLazy = lazyWithPreload(async () => ({ default: (await updatesPort().loadAboutDialog()).AboutDialog }));
@@ -77,6 +78,8 @@ registerDialog({
   order: 25,
   Component: gatedDialog(() => updatesPort().useUpdateDialogOpen(), UpdateDialogLazy, "app.updater"),
 });
+// The workspace's quick-open host.
+for (const dialog of workspaceDialogs) registerDialog(dialog);
 
 const OutlinePanelLazy = lazyWithPreload<{ active: boolean }>(async () => ({ default: (await editorPort().loadOutlinePanel()).OutlinePanel }));
 const MarkdownCheatsheetLazy = lazyWithPreload(() => editorPort().loadMarkdownCheatsheet());

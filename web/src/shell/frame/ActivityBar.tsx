@@ -3,9 +3,9 @@
 import { Tooltip } from "antd";
 import { Fragment } from "react";
 import { useTranslation } from "react-i18next";
-import { IconFont } from "../chrome/IconFont";
-import { openSettings } from "../dialogs/stores";
-import { filterByFeature } from "../platform/featurePolicy";
+import { IconFont } from "../../ui/chrome/IconFont";
+import { openSettings } from "../../ui/dialogs/stores";
+import { filterByFeature } from "../../ui/platform/featurePolicy";
 import { ACTIVITY_GROUPS, groupOfTab, type ActivityGroupId, type LeftTab } from "./panelState";
 
 const GROUP_ICONS: Record<ActivityGroupId, string> = {

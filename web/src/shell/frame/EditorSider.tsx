@@ -5,9 +5,9 @@ import { lazyWithPreload } from "../../base/lazy";
 import { useTranslation } from "react-i18next";
 import { mediaPort } from "../../ports/media";
 import { preferencesPort } from "../../ports/preferences";
-import { SiderTabs } from "../chrome/SiderTabs";
-import { WaitingNote } from "../chrome/Waiting";
-import { filterByFeature } from "../platform/featurePolicy";
+import { SiderTabs } from "../../ui/chrome/SiderTabs";
+import { WaitingNote } from "../../ui/chrome/Waiting";
+import { filterByFeature } from "../../ui/platform/featurePolicy";
 import { RIGHT_SIDER_TABS, rightTabsToOffer, type RightTab } from "./panelState";
 
 const ThemeSiderLazy = lazyWithPreload(async () => ({ default: (await preferencesPort().loadThemeSider()).ThemeSider }));

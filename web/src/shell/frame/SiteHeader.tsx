@@ -5,8 +5,8 @@ import { Button, ConfigProvider, Dropdown, Layout, Menu, Tooltip, type MenuProps
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { updatesPort } from "../../ports/updates";
-import { IconFont } from "../chrome/IconFont";
-import { LocaleSwitcher } from "../chrome/LocaleSwitcher";
+import { IconFont } from "../../ui/chrome/IconFont";
+import { LocaleSwitcher } from "../../ui/chrome/LocaleSwitcher";
 
 export interface SiteHeaderProps {
   items: NonNullable<MenuProps["items"]>;

@@ -8,7 +8,7 @@ import { createElement, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import type { MenuActions } from "../../ports/menuActions";
 import type { WritingAidRecord } from "../../ports/preferences";
-import { WRITING_AID_MENU_KEY, WRITING_AID_TOGGLES, useWritingAid } from "../hooks/writingAid";
+import { WRITING_AID_MENU_KEY, WRITING_AID_TOGGLES, useWritingAid } from "../../ui/hooks/writingAid";
 import type { ViewControls } from "./layoutState";
 import { LEFT_SIDER_TABS, LEFT_TAB_MENU_PREFIX, RIGHT_SIDER_TABS, RIGHT_TAB_MENU_PREFIX } from "./panelState";
 import { frameText } from "./texts";

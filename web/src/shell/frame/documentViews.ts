@@ -17,8 +17,8 @@ import {
 import { editorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { workspacePort } from "../../ports/workspace";
-import { useSettingsOpen } from "../dialogs/stores";
-import { baseName, normalizePathKey } from "../paths";
+import { useSettingsOpen } from "../../ui/dialogs/stores";
+import { baseName, normalizePathKey } from "../../ui/paths";
 import { resourcePathOfKey } from "./mainStage";
 import type { ResourceActions } from "./resourceTabs";
 import { diskAlerts, tabClose } from "./windowDocuments";

@@ -6,8 +6,8 @@
 import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
 import type { DocumentListProps } from "../../ports/documents";
 import type { WorkspaceTabActions } from "../../ports/workspace";
-import { listSiderPanels } from "../dialogs/registries";
-import { filterByFeature } from "../platform/featurePolicy";
+import { listSiderPanels } from "../../ui/dialogs/registries";
+import { filterByFeature } from "../../ui/platform/featurePolicy";
 import { LEFT_SIDER_TABS, type LeftTab } from "./panelState";
 import type { RevealRequest } from "./revealActions";
 

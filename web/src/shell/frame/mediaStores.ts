@@ -6,7 +6,7 @@
 import { createObservable, type Observable } from "../../base/observable";
 import type { WorkspaceRoot, WorkspaceTreeNode } from "../../ports/workspace";
 import type { FileKind } from "../../ports/editor";
-import { parentPath } from "../paths";
+import { parentPath } from "../../ui/paths";
 import type { ImageStageEntry } from "./mainStage";
 
 function unique(list: readonly string[]): string[] {

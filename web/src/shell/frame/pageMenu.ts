@@ -2,7 +2,7 @@
 // from reading the selection and the element tree it is handed.
 import type { MenuProps } from "antd";
 import { createElement } from "react";
-import { IconFont } from "../chrome/IconFont";
+import { IconFont } from "../../ui/chrome/IconFont";
 import { LEFT_SIDER_TABS, LEFT_TAB_MENU_PREFIX, type LeftTab } from "./panelState";
 
 export const LEFT_TAB_ICONS: Record<LeftTab, string> = {

@@ -2,7 +2,7 @@
 // is visible: which panels show, what zen mode hides, the tables of left and
 // right tabs, activity groups and panel toggles. Pure: the hook in
 // layoutState.ts keeps the state and stores it.
-import type { FeatureId } from "../platform/featurePolicy";
+import type { FeatureId } from "../../ui/platform/featurePolicy";
 
 export const PANEL_STATE_KEY = "rvmd-panel-state";
 

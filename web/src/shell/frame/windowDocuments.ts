@@ -18,7 +18,7 @@ import { getPreference } from "../../preferences/preferences";
 import { editorPort } from "../../ports/editor";
 import { WELCOME_GUIDE } from "../../ports/identity";
 import { mediaPort } from "../../ports/media";
-import { runExclusive, showNotice } from "../actions";
+import { runExclusive, showNotice } from "../../ui/actions";
 import { findRecoveredDrafts, type RecoveredDraft } from "./recoveredDrafts";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";

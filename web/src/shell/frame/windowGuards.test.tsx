@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { overlayStack } from "../overlays/overlayStack";
+import { overlayStack } from "../../ui/overlays/overlayStack";
 import { clampMenuPosition, isEditableTarget, opensPageMenu } from "./pageMenu";
 import { PageContextMenu } from "./PageContextMenu";
 import { escapeRestoresDockedMedia, installFileDropGuard, installWindowKeys, isModalOpen, isReloadKey } from "./windowGuards";

@@ -2,7 +2,7 @@
 // theme designer (offered only while a document, not an image, is shown).
 import { useTranslation } from "react-i18next";
 import type { ThemeFloatButtonsProps } from "../../ports/preferences";
-import { FloatButtonGroup, type FloatButtonItem } from "../../shell/overlays/FloatButtonGroup";
+import { FloatButtonGroup, type FloatButtonItem } from "../../ui/overlays/FloatButtonGroup";
 
 export function ThemeFloatButtons({ visible, onClose, onCustomize, showCustomize }: ThemeFloatButtonsProps) {
   const { t } = useTranslation("theme");

@@ -3,8 +3,8 @@
 // two thousand entries stays quick.
 import { Input } from "antd";
 import { memo, type DragEvent, type MouseEvent as ReactMouseEvent } from "react";
-import { IconFont } from "../../shell/chrome/IconFont";
-import { formatBytes, formatDate } from "../../shell/chrome/format";
+import { IconFont } from "../../ui/chrome/IconFont";
+import { formatBytes, formatDate } from "../../ui/chrome/format";
 import { nodeDetails, nodeIcon, type TreeRow } from "../treeModel";
 import type { TreeNode } from "../types";
 

@@ -1,6 +1,5 @@
 import type { ComponentType, ReactNode } from "react";
 import { createRegistry } from "../../base/registry";
-import { workspaceDialogs } from "../../workspace/registrations";
 
 export interface DialogRegistration {
   key: string;
@@ -33,6 +32,3 @@ export const registerSiderPanel = siderPanelRegistry.register;
 export const listSiderPanels = siderPanelRegistry.list;
 export const getSiderPanels = siderPanelRegistry.get;
 export const subscribeSiderPanels = siderPanelRegistry.subscribe;
-
-// The workspace's quick-open host.
-for (const dialog of workspaceDialogs) registerDialog(dialog);
