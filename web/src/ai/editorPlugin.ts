@@ -5,6 +5,9 @@ import { createElement, lazy, Suspense, useSyncExternalStore, type ComponentType
 import { Plugin, PluginKey } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../base/observable";
+import { overShownView } from "../editor/overlays/editorOverlays";
+import { registerOverlayComponent } from "../editor/overlays/overlayRegistry";
+import { registerEditorSide } from "../editor/pluginSlots";
 import type { EditorPlugin } from "../markdown";
 import { aiPort, type AiSurfaceItem } from "../ports/ai";
 import { getPreference, subscribePreferences } from "../preferences/preferences";
@@ -92,7 +95,10 @@ function surfaceItems(surface: AiSurface, keep: (action: AiAction) => boolean = 
 }
 
 /** Puts the assistant behind the AI port, for the editor's surfaces and the frame's menus. */
+/** The assistant's port, and its editor plugin and panel overlay put into the editor. */
 export function installAiPort(): () => void {
+  const removeSide = registerEditorSide("ai", aiEditorPlugin);
+  registerOverlayComponent("ai-panel", overShownView(AiPanelGate), { deferred: true });
   watchSwitch();
   installAiAutomationHooks();
   const removeSurfaces = installAiSurfaces();
@@ -113,6 +119,7 @@ export function installAiPort(): () => void {
     },
   });
   return () => {
+    removeSide();
     removePort();
     removeSurfaces();
   };

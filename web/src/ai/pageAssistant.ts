@@ -5,7 +5,7 @@ import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../base/observable";
 import { contextOfView } from "../editor/clipboard/clipboard";
 import { markdownOfSlice } from "../editor/clipboard/clipboardText";
-import { FORCE_FLUSH } from "../editor/editorSession";
+import { FORCE_FLUSH } from "../editor/transactionMeta";
 import { getLanguage } from "../i18n";
 import { defaultMarkdownContext, forEachMark, parseMarkdownToDoc } from "../markdown";
 import { editorPort } from "../ports/editor";

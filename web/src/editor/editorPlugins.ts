@@ -1,7 +1,8 @@
 // The editor plugins of a session, in the manifest's order: each is the
 // Markdown engine's part of that plugin (its nodes, marks and syntax plugins)
 // with the editing side added (input rules, node views, ProseMirror plugins).
-// Manifest entries whose feature is not built yet have no record.
+// Manifest entries whose feature is not built yet have no record; features
+// above the editor (the assistant) put their side in through the plugin slots.
 import type { InputRule } from "prosemirror-inputrules";
 import type { Schema } from "prosemirror-model";
 import {
@@ -36,7 +37,7 @@ import { tableEditorPlugin } from "./tables/tablePlugins";
 import { contextMenuEditorPlugin } from "./toolbar/contextMenuPlugin";
 import { selectionToolbarEditorPlugin } from "./toolbar/selectionToolbarPlugin";
 import { writingAidEditorPlugin } from "./writingAid/writingAidPlugin";
-import { aiEditorPlugin } from "../ai/editorPlugin";
+import { registeredEditorSide } from "./pluginSlots";
 
 const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
 
@@ -109,7 +110,6 @@ const EDITOR_SIDES: Partial<Record<(typeof MANIFEST_IDS)[number], EditorSide>> =
   footnote: (part) => footnoteEditorPlugin(part!),
   outline: () => outlineEditorPlugin(),
   "find-replace": () => findReplaceEditorPlugin(),
-  ai: () => aiEditorPlugin(),
   "writing-aid": () => writingAidEditorPlugin(),
 };
 
@@ -119,7 +119,7 @@ export function editorManifest(source: RuleSource): ManifestEntry[] {
   const entries: ManifestEntry[] = [];
   for (const id of MANIFEST_IDS) {
     const part = parts.get(id);
-    const side = EDITOR_SIDES[id];
+    const side = EDITOR_SIDES[id] ?? registeredEditorSide(id);
     if (!part && !side) continue;
     entries.push({
       id,

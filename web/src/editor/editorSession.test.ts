@@ -2,7 +2,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { parseMarkdownSync, serializeDocumentResult } from "../markdown";
 import type { EditorSession } from "./editorSession";
-import { PERSISTENCE_WRITE, emitDelay } from "./editorSession";
+import { emitDelay } from "./editorSession";
+import { PERSISTENCE_WRITE } from "./transactionMeta";
 import { verifyPersistable, type IntegrityDeps } from "./integrity";
 import { sessionWith, toEndOfFirstBlock, type } from "./testSession";
 

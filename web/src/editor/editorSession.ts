@@ -35,6 +35,7 @@ import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
+import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { rememberSession } from "./viewSessions";
 
 export type SessionEvents = {
@@ -80,11 +81,6 @@ export interface CommandChain {
 }
 
 export type UploadAdapter = (file: File) => Promise<{ url: string; name: string; size: number; type: string }>;
-
-/** Marks a transaction as the editor's own write of stored text: it is no user edit. */
-export const PERSISTENCE_WRITE = "persistenceWrite";
-/** Makes the session write the Markdown at once instead of after the pause. */
-export const FORCE_FLUSH = "forceFlush";
 
 const EMIT_DELAY_MS = 100;
 /** A document whose write takes longer than a frame is written after a longer pause in typing... */

@@ -34,9 +34,9 @@ import {
 } from "./clipboard/clipboard";
 import { probeDropPaths } from "./dropPathProbe";
 import { openImageInsertDialog } from "./image/imagePlugin";
+import { materialiseInView } from "./image/materialise";
 import { registerInsertAction } from "./insertActions";
 import { registerRichBlockInserts } from "./blocks";
-import { installAiPort } from "../ai/editorPlugin";
 import { WritingAidPanel } from "./writingAid/WritingAidPanel";
 import "./writingAid/writingAid.css";
 import { insertTable } from "./tables/tableCommands";
@@ -70,10 +70,9 @@ export function installEditorPort(): () => void {
     WritingAidPanel,
     openImageInsertDialog,
   });
-  const removeImages = installImagesPort();
+  const removeImages = installImagesPort(materialiseInView);
   const removeImageInsert = registerInsertAction("image", openImageInsertDialog);
   const removeRichInserts = registerRichBlockInserts();
-  const removeAi = installAiPort();
   const removeEditor = editorPort.install({
     ...editorPort(),
     configureParserWorker: configureWorker,
@@ -105,7 +104,6 @@ export function installEditorPort(): () => void {
   });
   return () => {
     removeEditor();
-    removeAi();
     removeMedia();
     removeImages();
     removeImageInsert();

@@ -11,7 +11,6 @@ import { documentsPort } from "../ports/documents";
 import { mediaPort, type ImageViewerProps, type MediaPreviewDialogProps, type ResourceInfoPanelProps } from "../ports/media";
 import { WaitingNote } from "../ui/chrome/Waiting";
 import type { EditorView } from "prosemirror-view";
-import { materialiseInView } from "../editor/image/materialise";
 import { workspaceResourceFacts } from "./resourceInfo";
 import { imageDb, imageReferences, imageStorage } from "./runtime";
 
@@ -48,7 +47,10 @@ export async function collectKeptImages(): Promise<void> {
 
 let started = false;
 
-export function installImagesPort(): () => void {
+/** Places the fostered images of an open editor into a folder; the editor hands it in. */
+export type MaterialiseInView = (view: EditorView, folder: string) => Promise<{ kind: "placed"; count: number } | { kind: "changed" }>;
+
+export function installImagesPort(materialiseInView: MaterialiseInView): () => void {
   if (!started && typeof window !== "undefined") {
     started = true;
     imageReferences.start();

@@ -6,7 +6,7 @@ import { NodeSelection, Selection, type EditorState, type Transaction } from "pr
 import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 import { frontmatterVisible } from "../../markdown";
-import { FORCE_FLUSH, PERSISTENCE_WRITE } from "../editorSession";
+import { FORCE_FLUSH, PERSISTENCE_WRITE } from "../transactionMeta";
 import { EDITOR_KEY, VISIBLE_KEY, aliasOf } from "./fields";
 import { patchYaml, type Refusal } from "./patch";
 import { formatTimestamp, splitFrontmatter, stampFrontmatterText, type StampOptions } from "./text";

@@ -6,7 +6,7 @@ import type { EditorView } from "prosemirror-view";
 import { extensionOf } from "../fileKinds";
 import { recordFileName } from "../../images/assetNaming";
 import { imageDb, imageStorage } from "../../images/runtime";
-import { PERSISTENCE_WRITE } from "../editorSession";
+import { PERSISTENCE_WRITE } from "../transactionMeta";
 
 export type MaterialiseOutcome = { kind: "placed"; count: number } | { kind: "changed" };
 

@@ -12,14 +12,13 @@ import { LinkTooltip } from "../links/LinkTooltip";
 import { SlashCommandMenu } from "../slash/SlashCommandMenu";
 import { TableHandles } from "../tables/TableHandles";
 import { WritingAidLayer } from "../writingAid/WritingAidLayer";
-import { AiPanelGate } from "../../ai/editorPlugin";
 import { ContextMenu } from "../toolbar/ContextMenu";
 import { SelectionToolbar } from "../toolbar/SelectionToolbar";
 import { registerOverlayComponent, type EditorOverlayProps } from "./overlayRegistry";
 import { useEditorView } from "./useEditorView";
 
 /** An overlay drawn over one view, given the shown editor's view (nothing without one). */
-function overShownView(Overlay: ComponentType<EditorOverlayProps>): ComponentType {
+export function overShownView(Overlay: ComponentType<EditorOverlayProps>): ComponentType {
   return function OverShownView() {
     const view = useEditorView();
     return view ? createElement(Overlay, { view }) : null;
@@ -40,5 +39,4 @@ export function registerEditorOverlays(): void {
   registerOverlayComponent("link-tooltip", overShownView(LinkTooltip));
   registerOverlayComponent("block-handle", overShownView(BlockHandle));
   registerOverlayComponent("writing-aid-layer", overShownView(WritingAidLayer));
-  registerOverlayComponent("ai-panel", overShownView(AiPanelGate), { deferred: true });
 }

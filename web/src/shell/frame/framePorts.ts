@@ -9,6 +9,7 @@ import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
 import { installDocumentsPort } from "../../documents/installPort";
 import { installEditorPort } from "../../editor/installPort";
+import { installAiPort } from "../../ai/editorPlugin";
 import { installExportPort } from "../../export/installPort";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
 import { installPreferencesPort } from "../../preferences/installPort";
@@ -44,6 +45,7 @@ export function installPagePorts(): void {
   pagePortsInstalled = true;
   installPreferencesPort();
   installEditorPort();
+  installAiPort();
   installDocumentsPort(windowSession);
   documentsPort.install({ ...documentsPort(), grantFileScope, grantDirScope });
   installExportPort(windowSession);
