@@ -3,7 +3,7 @@
 // modules, with the shell (frame, boot, routes) on top. Each listed folder
 // names the folders of src/ it may import from; a folder not listed is a
 // feature and may import anything except the shell's top (boot, routes,
-// provisional frame, application frame).
+// application frame, dialog builtins).
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 
@@ -22,7 +22,7 @@ const allowed = {
   diagnostics: ["base", "bridge", "i18n", "markdown"],
 };
 // The shell's composition top: only the shell itself and the entry script reach it.
-const shellTop = ["shell/boot", "shell/provisional", "shell/frame", "shell/AppRoutes"];
+const shellTop = ["shell/boot", "shell/frame", "shell/AppRoutes", "shell/dialogs"];
 
 function* walk(dir) {
   for (const name of readdirSync(dir)) {
