@@ -15,12 +15,12 @@ const { By, until } = require("selenium-webdriver");
 test("a stored document that would not read back correctly gets its suspect mark after idle time, a healthy one none", async () => {
   const home = makeHome();
   const healthy = join(home, "healthy.md");
-  // Quotes nested this deep exhaust the parser: the text cannot be read back
-  // as a document, so it could not be stored again safely.
+  // A link definition followed by a line of HTML does not read back as the
+  // same document, so it could not be stored again safely.
   const damaged = join(home, "damaged.md");
   const shown = join(home, "shown.md");
   writeFileSync(healthy, "# Healthy\n\nplain text with **bold**\n\n```js\nx = 1\n```\n");
-  writeFileSync(damaged, "intro\n\n" + "> ".repeat(30000) + "deep\n");
+  writeFileSync(damaged, "intro\n\n[a]: https://x.example\n<br>\n");
   writeFileSync(shown, "# Shown\n");
 
   // The first start puts the three documents in the library, the last one shown.
@@ -55,7 +55,7 @@ test("a stored document that would not read back correctly gets its suspect mark
       new MutationObserver((records) => {
         for (const r of records) for (const n of r.addedNodes) if (n.textContent) window.__shownTexts.push(n.textContent);
       }).observe(document.body, { childList: true, subtree: true });`);
-    // Reading the damaged document back exhausts the parser, which takes a while on a loaded machine.
+    // The scan starts after idle time and takes a while on a loaded machine.
     const suspect = `[data-testid="document-list"] [data-doc-id="${ids.damaged}"] .document-list__suspect`;
     await driver.wait(until.elementLocated(By.css(suspect)), 90000);
     // The toast comes when the run ends, after the documents checked behind the damaged one.

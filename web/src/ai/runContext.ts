@@ -1,9 +1,9 @@
 // What a run reads from the editor: the target range with its Markdown, and
 // the surrounding document that fills the template's placeholders.
-import { CORE_SCHEMA, load } from "js-yaml";
 import type { Node } from "prosemirror-model";
 import type { EditorState } from "prosemirror-state";
 import type { RunContext } from "./prompts";
+import { loadYaml } from "../markdown";
 
 export interface RunTarget {
   range: { from: number; to: number };
@@ -20,7 +20,7 @@ export function frontmatterOf(doc: Node): Record<string, unknown> {
   const first = doc.firstChild;
   if (!first || first.type.name !== "yaml_frontmatter") return {};
   try {
-    const data = load(String(first.attrs.rawYaml ?? ""), { schema: CORE_SCHEMA });
+    const data = loadYaml(String(first.attrs.rawYaml ?? ""));
     return data && typeof data === "object" && !Array.isArray(data) ? (data as Record<string, unknown>) : {};
   } catch {
     return {};

@@ -19,6 +19,8 @@ export interface RestoreInput {
   storedEmpty: boolean;
   activeDocId: string | null;
   bootOpenPaths: readonly string[];
+  /** Documents an earlier start never finished opening: not opened on their own. */
+  avoidIds?: readonly string[];
 }
 
 export function buildRestorePlan(input: RestoreInput): RestoreStep[] {
@@ -29,10 +31,19 @@ export function buildRestorePlan(input: RestoreInput): RestoreStep[] {
     plan.push({ kind: "empty" });
     return plan;
   }
-  const known = new Set(input.documentIds);
+  const avoid = new Set(input.avoidIds ?? []);
+  const known = new Set(input.documentIds.filter((id) => !avoid.has(id)));
+  if (known.size === 0) {
+    plan.push({ kind: "empty" });
+    return plan;
+  }
   const given = input.workset.slots.length > 0 || input.storedEmpty;
   if (!given) {
-    const id = input.lastOpenedId !== null && known.has(input.lastOpenedId) ? input.lastOpenedId : input.documentIds[0]!;
+    if (input.lastOpenedId !== null && avoid.has(input.lastOpenedId)) {
+      plan.push({ kind: "empty" });
+      return plan;
+    }
+    const id = input.lastOpenedId !== null && known.has(input.lastOpenedId) ? input.lastOpenedId : input.documentIds.find((d) => known.has(d))!;
     plan.push({ kind: "restore", id });
     return plan;
   }

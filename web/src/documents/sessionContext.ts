@@ -18,6 +18,7 @@ import type { FileRepository } from "./fileRepository";
 import type { FilePickers } from "./filePickers";
 import { isNotUtf8Error } from "./filePickers";
 import type { SessionRegistry } from "./sessionRegistry";
+import type { OpenGuard } from "./openGuard";
 import type { WorksetStorage } from "./worksetStorage";
 import { isResourceKey } from "./worksets";
 
@@ -66,6 +67,8 @@ export interface DocumentSessionDeps {
   editor: EditorLink;
   files: Pick<FilePickers, "readMarkdownFile" | "pickMarkdownFile" | "pickSavePath" | "saveMarkdownFile">;
   worksetStorage: WorksetStorage;
+  /** Notes the document a start opens on its own until the editor has shown it. */
+  openGuard?: OpenGuard;
   /** The editor's scroll position, read when a document is left; and a scroll back to the top. */
   scroll?: { read(): ScrollAnchor | null; toTop(): void };
   /** The page's window, for the documents' window events, focus and visibility. */

@@ -7,6 +7,7 @@
 import { createTabLeaseFollower, followDocActivateRequests } from "../leases";
 import type { DocumentEntry } from "../ports/documents";
 import type { DocumentActions } from "./documentActions";
+import { noteNames } from "./openGuard";
 import { buildRestorePlan, type RestoreStep } from "./restorePlan";
 import type { SessionContext } from "./sessionContext";
 import { isResourceKey, isStoredEmptyWorkset, keepValid, sanitizeStoredWorkset } from "./worksets";
@@ -14,6 +15,15 @@ import { isResourceKey, isStoredEmptyWorkset, keepValid, sanitizeStoredWorkset }
 export const DOC_UPDATED_EVENT = "rvmd-doc-updated";
 export const DOC_EDITED_EVENT = "rvmd-doc-edited";
 export const DOC_RELOCATED_EVENT = "rvmd-doc-relocated";
+
+// After the editor has taken a document: its next frame has been drawn (or a
+// second has passed where the window draws no frames, as when hidden).
+const afterShown = () =>
+  new Promise<void>((resolve) => {
+    const done = () => setTimeout(resolve, 0);
+    const timer = setTimeout(resolve, 1000);
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => (clearTimeout(timer), done()));
+  });
 
 const byUpdatedDesc = (a: DocumentEntry, b: DocumentEntry) => b.updatedAt - a.updatedAt;
 
@@ -68,6 +78,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
   async function runStep(step: Exclude<RestoreStep, { kind: "open-path" }>): Promise<void> {
     if (step.kind === "restore-workset") {
       const order = [step.activeDocId, ...step.ids.filter((id) => id !== step.activeDocId)];
+      deps.openGuard?.begin({ id: step.activeDocId });
       if ((await actions.activateFirst(order)) === null) {
         ctx.setWorkset((ws) => keepValid({ ...ws, activeKey: null }, isResourceKey));
         await store.setLastOpenedId(null);
@@ -75,6 +86,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
       return;
     }
     if (step.kind === "restore") {
+      deps.openGuard?.begin({ id: step.id });
       await actions.openDocument(step.id, {}, () => true);
       return;
     }
@@ -100,6 +112,10 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
       }
       await mirror.resetDraftMirrorAtStart(mirrorIds());
       if (mirror.isDisabled()) ui.mirrorFailed(retryMirror);
+      const unfinished = deps.openGuard?.unfinished() ?? null;
+      const avoided = documents.filter((d) => noteNames(unfinished, d));
+      deps.openGuard?.finish();
+      for (const doc of avoided) ui.warning(ui.text("documents:notReopenedAfterHang", { name: store.displayName(doc) }), 10);
       const plan = buildRestorePlan({
         documentIds: documents.map((d) => d.id),
         lastOpenedId: await store.getLastOpenedId(),
@@ -107,15 +123,25 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
         storedEmpty,
         activeDocId: ctx.activeId(),
         bootOpenPaths,
+        avoidIds: avoided.map((d) => d.id),
       });
-      for (const step of plan) {
-        if (stopped()) return;
-        if (step.kind === "open-path") {
-          const outcome = await actions.openFileByPath(step.path, { announceSuccess: false, preview: false });
-          if (outcome === "opened" || outcome === "stale") break;
-          continue;
+      try {
+        for (const step of plan) {
+          if (stopped()) return;
+          if (step.kind === "open-path") {
+            deps.openGuard?.begin({ path: step.path });
+            const outcome = await actions.openFileByPath(step.path, { announceSuccess: false, preview: false });
+            if (outcome === "opened" || outcome === "stale") break;
+            continue;
+          }
+          await ctx.queue.run(() => runStep(step));
         }
-        await ctx.queue.run(() => runStep(step));
+      } finally {
+        // Only an open that never comes back (a hung page) leaves its note.
+        if (deps.openGuard) {
+          await afterShown();
+          deps.openGuard.finish();
+        }
       }
     } catch (e) {
       console.error("[sessionRuntime] 文档仓储初始化失败:", e);

@@ -13,6 +13,7 @@ import { readScrollAnchor, scrollEditorToTop } from "./scrollMemory";
 import type { SessionUi } from "./sessionContext";
 import { sessionRegistry } from "./sessionRegistry";
 import { documentText } from "./texts";
+import { createOpenGuard } from "./openGuard";
 import { browserStorageFor, createWorksetStorage } from "./worksetStorage";
 
 export function createWindowDocumentSession(ui: SessionUi, editor: EditorLink = portEditorLink) {
@@ -30,6 +31,7 @@ export function createWindowDocumentSession(ui: SessionUi, editor: EditorLink = 
     editor,
     files: filePickers,
     worksetStorage: createWorksetStorage(getWindowSlot, browserStorageFor),
+    openGuard: createOpenGuard(getWindowSlot, browserStorageFor),
     scroll: { read: () => readScrollAnchor(editor.view()), toTop: () => scrollEditorToTop(editor.view()) },
     events: win,
     visibility: typeof document === "undefined" ? null : document,

@@ -2,7 +2,7 @@
 // syntax-tree readers and writers. Editor features (views, toolbars, input
 // rules) extend these records; the text form lives here.
 
-import { load, CORE_SCHEMA } from "js-yaml";
+import { loadYaml } from "./yamlLoad";
 import type { Node, NodeSpec } from "prosemirror-model";
 import type { Nodes as MdNode, PhrasingContent } from "mdast";
 import { BLOCKQUOTE_DIRECTIVE, encodeQuoted, formatDirective, metaOf, parseDirectiveAttrs } from "./dialect/comments";
@@ -402,7 +402,7 @@ export function readDiagramSettings(code: string): Record<string, unknown> {
   if (!m) return {};
   let header: unknown;
   try {
-    header = load(m[1], { schema: CORE_SCHEMA });
+    header = loadYaml(m[1]);
   } catch {
     return {};
   }
@@ -456,7 +456,7 @@ const mermaidNode: NodeExtension = {
 export function frontmatterVisible(rawYaml: string, delimiter: string): boolean {
   if (delimiter === "+++") return true;
   try {
-    const data = load(rawYaml, { schema: CORE_SCHEMA }) as Record<string, unknown> | null;
+    const data = loadYaml(rawYaml) as Record<string, unknown> | null;
     return !(data && typeof data === "object" && data._visible === false);
   } catch {
     return true;

@@ -43,6 +43,11 @@
  *     around a link); where two runs overlap, the link stays whole.
  *   - `writeNormalised(doc, options, context)`: the normalised form alone.
  *
+ * - YAML of a document
+ *   - `loadYaml(text, {schema?})`: js-yaml's load, refusing (`YamlExpansionError`) text whose
+ *     aliases expand past `YAML_EXPANSION_LIMIT` values. Every reader of front matter and
+ *     diagram headers goes through it.
+ *
  * - Fidelity and diagnostics
  *   - `planFidelity`, `assembleFidelity`, `formatFidelitySummary`, `resetFidelityCounters`.
  *   - `setParseStageRecorder(fn)` receives "parse.preprocess" (when the page preprocesses),
@@ -74,6 +79,7 @@ export {
   type PluginRegistry,
 } from "./schema";
 export { markdownPluginParts, readImageUrl, writeImageUrl, readDiagramSettings, frontmatterVisible } from "./extensions";
+export { loadYaml, YamlExpansionError, YAML_EXPANSION_LIMIT } from "./yamlLoad";
 export {
   configureParserWorker,
   convertRulesFor,

@@ -424,3 +424,32 @@ describe("preprocessing", () => {
     expect(text.startsWith(fm)).toBe(true);
   });
 });
+
+describe("deep nesting", () => {
+  const depthOf = (md: string) => {
+    let deepest = 0;
+    const walk = (node: import("prosemirror-model").Node, depth: number) => {
+      deepest = Math.max(deepest, depth);
+      node.forEach((child) => walk(child, depth + 1));
+    };
+    const { doc, degraded } = parseMarkdownSync(md);
+    walk(doc, 0);
+    return { deepest, degraded, text: doc.textContent };
+  };
+
+  test.each([
+    ["50,000 nested quotes", ">".repeat(50_000) + " deep"],
+    ["10,000 list markers on one line", "- ".repeat(10_000) + "deep"],
+    ["3,000 lists nested by indentation", Array.from({ length: 3_000 }, (_, i) => "  ".repeat(i) + "- item").join("\n")],
+  ])("%s are read to a bounded depth, the rest as text", (_, md) => {
+    const { deepest, degraded, text } = depthOf(md);
+    expect(degraded).toBe(false);
+    // Each quote or list level is at most two nodes (list and item).
+    expect(deepest).toBeLessThanOrEqual(2 * 100 + 4);
+    expect(text).toMatch(/deep|item/);
+  });
+
+  test("nesting within the limit is kept as it is", () => {
+    expect(depthOf(">".repeat(20) + " x").deepest).toBe(22);
+  });
+});

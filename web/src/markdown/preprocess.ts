@@ -52,6 +52,57 @@ export function normaliseListMarkers(text: string): string {
   return out.join("\n");
 }
 
+/**
+ * Block containers (quotes and list items) nested deeper than this are read
+ * as text: the marker that would open the next level is escaped. Deeper
+ * nesting shows nothing a reader can use, and the parser, the tree walks
+ * and the engine's layout all grow with it (tens of thousands of levels
+ * froze the page or overflowed the stack).
+ */
+export const MAX_CONTAINER_DEPTH = 100;
+
+const CONTAINER_MARKER = /^[ \t]{0,3}(?:>[ \t]?|(?:[-+*]|\d{1,9}[.)])(?:[ \t]+|$))/;
+
+function columnsOf(space: string): number {
+  let columns = 0;
+  for (const ch of space) columns = ch === "\t" ? columns + 4 - (columns % 4) : columns + 1;
+  return columns;
+}
+
+/**
+ * Escapes the first container marker of a line past `MAX_CONTAINER_DEPTH`
+ * levels. A line's depth is the markers it starts with, plus half its
+ * indentation for the lists it may continue (each list level indents by at
+ * least two columns).
+ */
+export function limitContainerDepth(text: string): string {
+  if (text.length < MAX_CONTAINER_DEPTH / 2) return text;
+  const lines = text.split("\n");
+  let changed = false;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    if (line.length < MAX_CONTAINER_DEPTH / 2) continue;
+    const indent = /^[ \t]*/.exec(line)![0];
+    let depth = Math.floor(columnsOf(indent) / 2);
+    let at = depth >= MAX_CONTAINER_DEPTH ? indent.length : 0;
+    while (depth < MAX_CONTAINER_DEPTH) {
+      const m = CONTAINER_MARKER.exec(line.slice(at));
+      if (!m) break;
+      at += m[0].length;
+      depth++;
+    }
+    if (depth < MAX_CONTAINER_DEPTH) continue;
+    const rest = line.slice(at);
+    const marker = /^[ \t]*(?:>|[-+*](?=[ \t]|$)|\d{1,9}(?=[.)](?:[ \t]|$)))/.exec(rest);
+    if (!marker) continue;
+    const cut = at + marker[0].length;
+    // "\>", "\-", or "12\." for an ordered marker.
+    lines[i] = /\d$/.test(marker[0]) ? `${line.slice(0, cut)}\\${line.slice(cut)}` : `${line.slice(0, cut - 1)}\\${line.slice(cut - 1)}`;
+    changed = true;
+  }
+  return changed ? lines.join("\n") : text;
+}
+
 const CJK_PUNCT = "“”‘’（）《》「」『』【】、，。；：？！—…·";
 const ASCII_PUNCT = "!\"#$%&'()+,\\-./:;<=>?@\\[\\\\\\]^`{|}~";
 const SET = `[${CJK_PUNCT}${ASCII_PUNCT}]`;
@@ -201,7 +252,7 @@ export function preprocessMarkdown(text: string, extra: ReadonlyArray<(text: str
   // Nor to the HTML of the file: it is read, and written back, as it stands.
   let out = outsideHtmlBlocks(body, (markdown) =>
     outsideFences(removeEmptyFences(markdown), (outer) => {
-      let step = normaliseListMarkers(outer);
+      let step = normaliseListMarkers(limitContainerDepth(outer));
       if (joiner) step = insertJoiners(step, joiner);
       return step.replace(/\n{3,}/g, "\n\n");
     }),

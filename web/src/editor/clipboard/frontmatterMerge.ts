@@ -3,7 +3,8 @@
 // comments, order and layout of the block stay as they are, and a key whose
 // edit cannot be shown to read back as the pasted value is left alone and
 // reported instead.
-import { CORE_SCHEMA, dump, load } from "js-yaml";
+import { dump } from "js-yaml";
+import { loadYaml } from "../../markdown";
 
 export interface FrontmatterMerge {
   /** The document's YAML with the pasted keys merged in. */
@@ -18,7 +19,7 @@ type Mapping = Record<string, unknown>;
 function readMapping(yaml: string): Mapping | null {
   if (yaml.trim() === "") return {};
   try {
-    const value = load(yaml, { schema: CORE_SCHEMA });
+    const value = loadYaml(yaml);
     if (value === null || value === undefined) return {};
     return typeof value === "object" && !Array.isArray(value) ? (value as Mapping) : null;
   } catch {

@@ -2,7 +2,8 @@
 // source's settings header): comments are collected by the key they precede
 // so a dump can put them back, and a block the standard reader refuses is
 // read by a lenient line reader whose result carries warnings.
-import { CORE_SCHEMA, dump, load, mergeTag } from "js-yaml";
+import { CORE_SCHEMA, dump, mergeTag } from "js-yaml";
+import { loadYaml } from "../../markdown";
 import { translate } from "../../i18n";
 
 export const COMMENT_MAP_KEY = "__commentMap__";
@@ -19,7 +20,8 @@ export interface CommentMap {
 
 export type YamlRecord = Record<string, unknown>;
 
-// Core types only (dates stay text); aliases and merge keys are accepted.
+// Core types only (dates stay text); aliases and merge keys are accepted,
+// within the expansion bound of the document YAML reader.
 const LOAD_SCHEMA = CORE_SCHEMA.withTags(mergeTag);
 
 const TOP_KEY_LINE = /^(\w[\w.-]*)\s*:/;
@@ -37,7 +39,7 @@ const isComment = (line: string) => line.trimStart().startsWith("#");
 export function strictLoad(text: string): { ok: true; value: unknown } | { ok: false; error: Error } {
   if (text.split("\n").every((line) => isBlank(line) || isComment(line))) return { ok: true, value: null };
   try {
-    return { ok: true, value: load(text, { schema: LOAD_SCHEMA, maxAliases: 1000 }) };
+    return { ok: true, value: loadYaml(text, { schema: LOAD_SCHEMA, maxAliases: 1000 }) };
   } catch (error) {
     return { ok: false, error: error instanceof Error ? error : new Error(String(error)) };
   }

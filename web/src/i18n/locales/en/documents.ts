@@ -29,6 +29,7 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "Unsaved",
   "openDocuments": "Open documents",
   "worksetPersistFailed": "The tabs could not be saved; a reload may bring back the previous session",
+  "notReopenedAfterHang": "\"{{name}}\" was not opened again: the last start did not finish opening it. Open it from the document list when you want it.",
   "unmaterializedHint": "Not saved to disk yet (Ctrl+S to choose where)",
   "tabSaveFailed": "Save failed",
   "tabSaving": "Saving",

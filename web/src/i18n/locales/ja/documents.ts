@@ -29,6 +29,7 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "未保存",
   "openDocuments": "開いているドキュメント",
   "worksetPersistFailed": "タブの状態を保存できませんでした。再読み込みすると前回のセッションに戻る可能性があります",
+  "notReopenedAfterHang": "前回の起動で「{{name}}」を開き終えられなかったため、今回は自動で開きませんでした。必要なときに文書一覧から開いてください。",
   "unmaterializedHint": "まだディスクに保存されていません（Ctrl+S で保存先を選択）",
   "tabSaveFailed": "保存に失敗しました",
   "tabSaving": "保存中",

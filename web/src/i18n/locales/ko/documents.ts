@@ -29,6 +29,7 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "저장 안 됨",
   "openDocuments": "열린 문서",
   "worksetPersistFailed": "탭 상태를 저장하지 못했습니다. 새로 고치면 이전 세션으로 돌아갈 수 있습니다",
+  "notReopenedAfterHang": "지난번 시작 때 \"{{name}}\"을(를) 끝까지 열지 못해 이번에는 자동으로 열지 않았습니다. 필요할 때 문서 목록에서 여세요.",
   "unmaterializedHint": "아직 디스크에 저장되지 않았습니다(Ctrl+S로 저장 위치 선택)",
   "tabSaveFailed": "저장 실패",
   "tabSaving": "저장 중",

@@ -29,6 +29,7 @@ const messages = {
   "tabUnsaved": "未保存",
   "openDocuments": "已打开的文档",
   "worksetPersistFailed": "标签状态未能保存，刷新后可能恢复上一次会话",
+  "notReopenedAfterHang": "上次启动未能打开完“{{name}}”，这次没有自动打开它。需要时请从文档列表打开。",
   "unmaterializedHint": "尚未保存到磁盘（Ctrl+S 选择保存位置）",
   "tabSaveFailed": "保存失败",
   "tabSaving": "保存中",

@@ -29,6 +29,7 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "未儲存",
   "openDocuments": "已開啟的文件",
   "worksetPersistFailed": "標籤狀態未能儲存，重新整理後可能恢復上一次的工作階段",
+  "notReopenedAfterHang": "上次啟動未能開啟完「{{name}}」，這次沒有自動開啟它。需要時請從文件清單開啟。",
   "unmaterializedHint": "尚未儲存到磁碟（Ctrl+S 選擇儲存位置）",
   "tabSaveFailed": "儲存失敗",
   "tabSaving": "儲存中",
