@@ -45,6 +45,12 @@ describe("the start-up restore plan", () => {
       [{ kind: "open-path", path: "/d/one.md" }, { kind: "empty" }],
     ],
     ["a boot path is not opened over a document already shown", { bootOpenPaths: ["/d/one.md"], activeDocId: "a" }, [{ kind: "restore", id: "b" }]],
+    ["a last opened document a start never finished opening is not opened", { avoidIds: ["b"] }, [{ kind: "empty" }]],
+    [
+      "a tab a start never finished opening stays closed, the others come back",
+      { workset: tabs(["a", "b"], "a"), avoidIds: ["a"] },
+      [{ kind: "restore-workset", ids: ["b"], activeDocId: "b" }],
+    ],
   ])("%s", (_name, input, plan) => {
     expect(buildRestorePlan({ ...base, ...input })).toEqual(plan);
   });
