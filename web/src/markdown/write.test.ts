@@ -31,6 +31,8 @@ describe("parse then write", () => {
   test.each([
     ["snake_case_words", "snake_case_words\n"],
     ["see https://example.com/a_b:c now", "see https://example.com/a_b:c now\n"],
+    ["fonts at http://people.example.com/~jkew/woff/ here", "fonts at http://people.example.com/~jkew/woff/ here\n"],
+    ["see www.example.com/~a/b and ~c~", "see www.example.com/~a/b and ~~c~~\n"],
     ["**one** **two**", "**one two**\n"],
     ["<!-- @node:codeBlock showLang=false -->\n```js\nx\n```", "<!-- @node:codeBlock showLang=false -->\n```js\nx\n```\n"],
     ["<!-- @node:math caption=\"a b\" fontSize=1 -->\n$$\nx\n$$", '<!-- @node:math caption="a b" -->\n$$\nx\n$$\n'],

@@ -713,7 +713,10 @@ function unescapeAddresses(line: string): string {
   const pieces: string[] = [];
   let last = 0;
   const process = (text: string) => {
-    let out = text.replace(URL_RUN, (run) => run.replace(/\\([:/.@])/g, "$1"));
+    // Nothing inside an address is escaped: the address is the link target.
+    // A tilde is left escaped only where it would end the address (GFM drops
+    // trailing punctuation from it), since it could then open a strike.
+    let out = text.replace(URL_RUN, (run) => run.replace(/\\([:/.@])/g, "$1").replace(/\\~(?=[^\s?!.,:*_~])/g, "~"));
     out = out.replace(/\S*\\@\S*/g, (run) => run.replace(/\\([:/.@])/g, "$1"));
     out = out.replace(/(?<=[\p{L}\p{N}])\\_(?=[\p{L}\p{N}])/gu, "_");
     return out;
