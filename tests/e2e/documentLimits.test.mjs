@@ -64,7 +64,9 @@ test("a document whose open never finished is not opened again on its own, and t
     await first.driver.wait(async () => (await activePath(first.driver)) === file, 20000);
     id = await idOfTab(first.driver, file);
     assert.ok(id);
-    // What a start that hung on this document leaves behind.
+    // Once this start has cleared its own note, leave the note a start that
+    // hung on this document leaves behind.
+    await first.driver.wait(async () => (await first.driver.executeScript("return localStorage.getItem('rvmd-opening:main')")) === "", 20000);
     await first.driver.executeScript("localStorage.setItem('rvmd-opening:main', JSON.stringify({ id: arguments[0] }))", id);
     // The engine writes page storage to disk a moment after the page set it.
     await new Promise((r) => setTimeout(r, 2000));

@@ -15,7 +15,7 @@ export function CloseDirtyDialog({ controller }: { controller: TabCloseControlle
     <Modal
       open
       maskClosable={false}
-      title={batch ? t("documents:tabCloseBatchTitle", { count: state.ids.length }) : t("documents:closeDirtyTitle")}
+      title={batch ? t("documents:tabCloseBatchTitle", { count: state.closingCount }) : t("documents:closeDirtyTitle")}
       onCancel={() => void controller.answer("cancel")}
       footer={[
         <Button key="cancel" onClick={() => void controller.answer("cancel")}>

@@ -69,7 +69,7 @@ describe("closing tabs", () => {
     const empty = await p.api.createDocument({ name: "empty" });
     p.drafts.stashDraft(id("a"), "typed a");
     await controller.closeOthers(id("c"));
-    expect(controller.dialog.get()).toMatchObject({ kind: "batch", ids: [id("a")], names: ["a"], unmaterializedCount: 0 });
+    expect(controller.dialog.get()).toMatchObject({ kind: "batch", ids: [id("a")], names: ["a"], unmaterializedCount: 0, closingCount: 3 });
     await controller.answer("discard");
     expect(names(p)).toEqual(["c"]);
     expect(p.drafts.getDraft(id("a"))).toBeUndefined();

@@ -9,7 +9,17 @@ import { isResourceKey } from "./worksets";
 
 export type CloseDirtyDialogState =
   | { kind: "single"; id: string; name: string; unmaterialized: boolean }
-  | { kind: "batch"; ids: string[]; names: string[]; unmaterializedCount: number; entries: CloseEntry[]; closeResourceKeys: string[] };
+  | {
+      kind: "batch";
+      /** The documents with unsaved changes the question is about. */
+      ids: string[];
+      names: string[];
+      unmaterializedCount: number;
+      /** Every tab the answer closes: documents and resources, saved or not. */
+      closingCount: number;
+      entries: CloseEntry[];
+      closeResourceKeys: string[];
+    };
 
 export interface TabCloseDeps {
   session(): Pick<DocumentSessionApi, "closeDocument" | "closeDocuments" | "closeResourceTabs" | "workset" | "documents">;
@@ -87,6 +97,7 @@ export function createTabCloseController(deps: TabCloseDeps) {
       ids: asking,
       names: asking.map(nameOf),
       unmaterializedCount: asking.filter((id) => !entryOf(id)?.filePath).length,
+      closingCount: entries.length + resources.length,
       entries,
       closeResourceKeys: resources,
     });

@@ -6,6 +6,7 @@ import { useTranslation } from "react-i18next";
 import { closeAbout, useAboutOpen } from "../ui/dialogs/stores";
 import { useObservable, type UpdateStatus } from "./store";
 import type { ManualCheckResult } from "./runtime";
+import { errorDetail } from "./updater";
 
 export interface UpdateViewsDeps {
   status: { get(): UpdateStatus; subscribe(l: () => void): () => void };
@@ -97,7 +98,7 @@ export function createUpdateViews(deps: UpdateViewsDeps) {
         {status.phase === "error" && status.errorStage ? (
           <div role="alert">
             <Typography.Text type="danger">{t(errorTitle[status.errorStage])}</Typography.Text>
-            <div style={{ whiteSpace: "pre-wrap" }}>{status.errorMessage}</div>
+            <div style={{ whiteSpace: "pre-wrap" }}>{errorDetail(status.errorMessage ?? "")}</div>
           </div>
         ) : null}
         <Space style={{ marginTop: 16, justifyContent: "flex-end", width: "100%" }}>
@@ -142,7 +143,7 @@ export function createUpdateViews(deps: UpdateViewsDeps) {
     if (check?.kind === "upToDate") return <span>{t("layout:update.upToDate")}</span>;
     if (check?.kind === "failed")
       return (
-        <Typography.Text type="danger" title={check.message}>
+        <Typography.Text type="danger" title={errorDetail(check.message)}>
           {t("layout:update.checkFailed")}
         </Typography.Text>
       );

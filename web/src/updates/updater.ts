@@ -8,6 +8,12 @@ export const DOWNLOAD_TIMEOUT_MS = 300_000;
 const PROGRESS_EVENT = "update-download-progress";
 const ACTION_TYPE = "ravlo-update";
 
+// The native updater names the failed stage at the start of its errors, in
+// its own language ("检查更新失败：HTTP 404"). The views title the stage in
+// the interface language, so they show only the detail after that name.
+const NATIVE_STAGE = /^[^：\n]*[\u3400-\u9fff][^：\n]*：\s*/;
+export const errorDetail = (message: string) => message.replace(NATIVE_STAGE, "");
+
 export interface FoundUpdate {
   handle: number;
   version: string;

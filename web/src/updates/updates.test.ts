@@ -4,7 +4,7 @@ import { createPageStorage } from "../preferences/pageStorage";
 import { CHECK_INTERVAL_MS, createUpdateRuntime, isNewerVersion, TICK_MS } from "./runtime";
 import { createUpdateStore, UPDATE_KEYS } from "./store";
 import { createTelemetrySender, scrubErrorCode } from "./telemetry";
-import type { FoundUpdate, UpdaterFacility } from "./updater";
+import { errorDetail, type FoundUpdate, type UpdaterFacility } from "./updater";
 
 const HOUR = 60 * 60 * 1000;
 const T0 = Date.UTC(2025, 0, 2, 3, 4, 5);
@@ -251,5 +251,16 @@ describe("versions", () => {
     ["1.0.6-beta", "1.0.5", true],
   ])("%s after dismissing %s → %s", (version, dismissed, newer) => {
     expect(isNewerVersion(version, dismissed)).toBe(newer);
+  });
+});
+
+describe("error texts", () => {
+  it.each([
+    ["检查更新失败：HTTP 404", "HTTP 404"],
+    ["检查更新失败：connection refused", "connection refused"],
+    ["HTTP 404", "HTTP 404"],
+    ["timeout: 30 s", "timeout: 30 s"],
+  ])("%j is shown as %j under the view's own title", (message, shown) => {
+    expect(errorDetail(message)).toBe(shown);
   });
 });

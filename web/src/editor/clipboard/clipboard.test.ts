@@ -64,6 +64,17 @@ describe("pasting", () => {
     expect(session.view.state.doc.childCount).toBe(1);
   });
 
+  it.each([
+    ["a trailing blank", "INSERTED ", "INSERTED text\n"],
+    ["a leading blank", " after", "text after\n"],
+  ])("keeps %s of a line pasted into a paragraph", async (_, pasted, expected) => {
+    session = await sessionWith("text\n");
+    const at = pasted.startsWith(" ") ? 5 : 1;
+    session.view.dispatch(session.view.state.tr.setSelection(TextSelection.create(session.view.state.doc, at)));
+    paste(session.view, { "text/plain": pasted });
+    await settled(session, expected);
+  });
+
   it("makes a code block of a code editor's clipboard in another language", async () => {
     session = await sessionWith("intro\n");
     select(session.view, "intro", 5);

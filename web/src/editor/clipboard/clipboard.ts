@@ -240,12 +240,23 @@ function inlineBlockImages(content: Fragment, schema: Schema): Fragment {
 }
 
 /** The parsed document put where the selection is. */
-function insertParsed(tr: Transaction, doc: Node): void {
-  const { paragraph } = tr.doc.type.schema.nodes;
+function insertParsed(tr: Transaction, doc: Node, source: string): void {
+  const schema = tr.doc.type.schema;
+  const { paragraph } = schema.nodes;
   const { $from } = tr.selection;
   const inParagraph = $from.parent.type === paragraph;
   if (inParagraph && doc.childCount === 1 && doc.firstChild!.type === paragraph) {
-    tr.replaceSelection(new Slice(doc.firstChild!.content, 0, 0));
+    let content = doc.firstChild!.content;
+    // Markdown drops the blanks around a line; a line pasted into a
+    // paragraph keeps them, as they separate it from the words beside it.
+    const line = source.replace(/\n$/, "");
+    if (!line.includes("\n")) {
+      const lead = /^[ \t]{1,3}(?=\S)/.exec(line)?.[0];
+      const trail = /(?<=\S)[ \t]+$/.exec(line)?.[0];
+      if (lead) content = Fragment.from(schema.text(lead)).append(content);
+      if (trail) content = content.append(Fragment.from(schema.text(trail)));
+    }
+    tr.replaceSelection(new Slice(content, 0, 0));
     return;
   }
   let content = doc.content;
@@ -289,7 +300,7 @@ export async function pasteMarkdown(view: EditorView, text: string): Promise<voi
   // A paste that waited for its parse goes where the selection is now.
   const tr = view.state.tr;
   if (fm) applyFrontmatter(tr, fm[1] ?? "", tr.selection.from <= 1);
-  if (parsed) insertParsed(tr, parsed);
+  if (parsed) insertParsed(tr, parsed, rest);
   if (!tr.docChanged && !fm) return;
   view.dispatch(tr.setMeta("uiEvent", "paste").scrollIntoView());
 }

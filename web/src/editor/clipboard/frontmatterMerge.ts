@@ -3,7 +3,7 @@
 // comments, order and layout of the block stay as they are, and a key whose
 // edit cannot be shown to read back as the pasted value is left alone and
 // reported instead.
-import { dump } from "js-yaml";
+import { CORE_SCHEMA, dump } from "js-yaml";
 import { loadYaml } from "../../markdown";
 
 export interface FrontmatterMerge {

@@ -4,13 +4,15 @@ import { keymap } from "prosemirror-keymap";
 import type { Node } from "prosemirror-model";
 import { PluginKey, type Command } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { translate } from "../../i18n";
 import type { EditorPlugin } from "../../markdown";
 import { insertBlockNode } from "../commands";
 import { toolbarMountPlugin } from "../blocks/mount";
 import { nodeSelectionPlugin } from "../blocks/nodeSelection";
 import { DiagramView, diagramStepPlugin } from "./view";
 
-export const DEFAULT_DIAGRAM = "graph TD\n  A[开始] --> B[结束]";
+/** The diagram a new block starts with, its labels in the interface language. */
+export const defaultDiagram = () => `graph TD\n  A[${translate("editor:mermaid.templateStart")}] --> B[${translate("editor:mermaid.templateEnd")}]`;
 
 export interface DiagramTarget {
   pos: number;
@@ -27,7 +29,7 @@ export const insertDefaultMermaidBlock: Command = (state, dispatch, view) => {
   const type = state.schema.nodes.mermaid;
   if (!type) return false;
   if (!dispatch || !view) return true;
-  return insertBlockNode(view, type.create({ code: DEFAULT_DIAGRAM }), { scrollIntoView: true }) >= 0;
+  return insertBlockNode(view, type.create({ code: defaultDiagram() }), { scrollIntoView: true }) >= 0;
 };
 
 const KEEP = ".mermaid-float, .mermaid-toolbar, .base-edit-overlay, .ant-select-dropdown";

@@ -64,7 +64,9 @@ function footerDom(view: EditorView, refs: readonly FootnoteRef[], title: string
   section.draggable = false;
   const header = document.createElement("section");
   header.className = "footnote-header";
-  header.textContent = title;
+  // The default title is no text of the document's: it is shown in the
+  // interface language (a title the user set is shown as written).
+  header.textContent = title === defaultFootnoteTitle(view.state.schema) ? translate("editor:footnote.defaultTitle") : title;
   header.addEventListener("click", () => {
     footnoteBubble.set(null);
     const open = footnoteTitleToolbar.get();

@@ -273,8 +273,9 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
       targets.length === 1
         ? t(windows ? "workspace.deleteConfirmTrash" : "workspace.deleteConfirmDirect", { name: lastSegment(targets[0]!) })
         : t(windows ? "workspace.deleteSelectedConfirmTrash" : "workspace.deleteSelectedConfirmDirect", { count: targets.length });
-    const editing = targets.filter((p) => props.isEditingPath?.(p)).length;
-    setDeleting({ paths: targets, snapshot, text: editing > 0 ? `${base} ${t("workspace.deleteDraftWarning", { count: editing })}` : base });
+    // Only unsaved text is at stake: a file that is merely open loses nothing.
+    const unsaved = targets.filter((p) => props.isDirtyPath?.(p)).length;
+    setDeleting({ paths: targets, snapshot, text: unsaved > 0 ? `${base} ${t("workspace.deleteDraftWarning", { count: unsaved })}` : base });
   }
 
   async function runDelete() {

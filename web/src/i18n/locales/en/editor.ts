@@ -121,6 +121,8 @@ const messages: EditorMessages = {
     "urlPlaceholder": "Enter a link address..."
   },
   "mermaid": {
+    "templateStart": "Start",
+    "templateEnd": "End",
     "chartFallback": "(Mermaid diagram)",
     "emptyChart": "(Empty Mermaid diagram, click to edit)",
     "syntaxError": "Mermaid syntax error",
@@ -515,6 +517,7 @@ const messages: EditorMessages = {
     "cutTableDone": "Table cut"
   },
   "footnote": {
+    "defaultTitle": "Notes and references",
     "empty": "(empty)",
     "refLabel": "Footnote",
     "deleteTooltip": "Delete footnote",

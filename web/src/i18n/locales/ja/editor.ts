@@ -121,6 +121,8 @@ const messages: EditorMessages = {
     "urlPlaceholder": "リンクのアドレスを入力..."
   },
   "mermaid": {
+    "templateStart": "開始",
+    "templateEnd": "終了",
     "chartFallback": "(Mermaid 図)",
     "emptyChart": "(空の Mermaid 図、クリックして編集)",
     "syntaxError": "Mermaid 構文エラー",
@@ -515,6 +517,7 @@ const messages: EditorMessages = {
     "cutTableDone": "表を切り取りました"
   },
   "footnote": {
+    "defaultTitle": "引用と注記",
     "empty": "(空)",
     "refLabel": "脚注",
     "deleteTooltip": "脚注を削除",

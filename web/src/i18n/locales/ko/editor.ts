@@ -121,6 +121,8 @@ const messages: EditorMessages = {
     "urlPlaceholder": "링크 주소 입력..."
   },
   "mermaid": {
+    "templateStart": "시작",
+    "templateEnd": "끝",
     "chartFallback": "(Mermaid 다이어그램)",
     "emptyChart": "(빈 Mermaid 다이어그램, 클릭하여 편집)",
     "syntaxError": "Mermaid 구문 오류",
@@ -515,6 +517,7 @@ const messages: EditorMessages = {
     "cutTableDone": "표를 잘라냈습니다"
   },
   "footnote": {
+    "defaultTitle": "인용 및 주석",
     "empty": "(비어 있음)",
     "refLabel": "각주",
     "deleteTooltip": "각주 삭제",

@@ -121,6 +121,8 @@ const messages = {
     "urlPlaceholder": "输入链接地址..."
   },
   "mermaid": {
+    "templateStart": "开始",
+    "templateEnd": "结束",
     "chartFallback": "(Mermaid 图表)",
     "emptyChart": "(空 Mermaid 图表，点击编辑)",
     "syntaxError": "Mermaid 语法错误",
@@ -515,6 +517,7 @@ const messages = {
     "cutTableDone": "表格已剪切"
   },
   "footnote": {
+    "defaultTitle": "引用与注解",
     "empty": "(空)",
     "refLabel": "脚注",
     "deleteTooltip": "删除脚注",

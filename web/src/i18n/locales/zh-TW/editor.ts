@@ -121,6 +121,8 @@ const messages: EditorMessages = {
     "urlPlaceholder": "輸入連結網址..."
   },
   "mermaid": {
+    "templateStart": "開始",
+    "templateEnd": "結束",
     "chartFallback": "(Mermaid 圖表)",
     "emptyChart": "(空 Mermaid 圖表，點擊編輯)",
     "syntaxError": "Mermaid 語法錯誤",
@@ -515,6 +517,7 @@ const messages: EditorMessages = {
     "cutTableDone": "表格已剪下"
   },
   "footnote": {
+    "defaultTitle": "引用與註解",
     "empty": "(空)",
     "refLabel": "腳註",
     "deleteTooltip": "刪除腳註",
