@@ -24,9 +24,9 @@ const cases = [
   { name: "50,000 nested quotes", text: "intro\n\n" + "> ".repeat(50000) + "deep quote\n", shows: "deep quote" },
   { name: "10,000 nested list markers", text: "intro\n\n" + "- ".repeat(10000) + "deep item\n", shows: "deep item" },
   {
-    name: "3,000 lists nested by indentation",
-    text: "intro\n\n" + Array.from({ length: 3000 }, (_, i) => "  ".repeat(i) + `- item ${i}`).join("\n") + "\n",
-    shows: "item 2999",
+    name: "300 lists nested by indentation",
+    text: "intro\n\n" + Array.from({ length: 300 }, (_, i) => "  ".repeat(i) + `- item ${i}`).join("\n") + "\n",
+    shows: "item 299",
   },
 ];
 

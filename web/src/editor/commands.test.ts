@@ -2,6 +2,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "./editorSession";
+import { insertBlockNode } from "./commands";
 import { computeSelectionState } from "./selectionState";
 import { press, selectText, sessionWith, type } from "./testSession";
 
@@ -85,6 +86,41 @@ describe("blocks", () => {
     run(s, "toggleBlockquote");
     // The paragraph is the one loaded, so its text comes back as it stood.
     expect(s.getMarkdown()).toBe("quote me");
+  });
+});
+
+describe("inserting a block leaves a text cursor after it, never a selection of the next block", () => {
+  const image = (s: EditorSession, src: string) => s.view.state.schema.nodes.blockImage!.create({ src });
+  const diagram = (s: EditorSession) => s.view.state.schema.nodes.mermaid!.create({ code: "graph TD\n  A --> B" });
+
+  it("two images put between a paragraph and an image keep the image after them", async () => {
+    const s = await selecting("Intro text.\n\n![pic](pic.png)\n\nAfter.\n", "Intro text.", true);
+    press(s.view, "Enter");
+    insertBlockNode(s.view, image(s, "one.png"));
+    insertBlockNode(s.view, image(s, "two.png"));
+    const md = s.getMarkdown();
+    expect(md).toContain("pic.png");
+    expect(md.indexOf("one.png")).toBeLessThan(md.indexOf("two.png"));
+    expect(md.indexOf("two.png")).toBeLessThan(md.indexOf("pic.png"));
+  });
+
+  it("text typed after a diagram put before another diagram goes into a paragraph between them", async () => {
+    const s = await selecting("Alpha\n\n```mermaid\ngraph LR\n  X --> Y\n```\n", "Alpha", true);
+    insertBlockNode(s.view, diagram(s));
+    type(s.view, "typed");
+    const md = s.getMarkdown();
+    expect(md).toContain("X --> Y");
+    expect(md).toContain("A --> B");
+    expect(md.indexOf("A --> B")).toBeLessThan(md.indexOf("typed"));
+    expect(md.indexOf("typed")).toBeLessThan(md.indexOf("X --> Y"));
+  });
+
+  it("an image put at the end of the document is followed by the cursor in a new paragraph", async () => {
+    const s = await selecting("End.\n", "End.", true);
+    insertBlockNode(s.view, image(s, "last.png"));
+    expect(s.view.state.selection).toBeInstanceOf(TextSelection);
+    type(s.view, "after");
+    expect(s.getMarkdown()).toMatch(/last\.png[^\n]*\)\n\nafter\n$/);
   });
 });
 

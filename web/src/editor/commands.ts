@@ -5,10 +5,11 @@
 import { lift, selectAll as selectWholeDocument, setBlockType, toggleMark, wrapIn } from "prosemirror-commands";
 import { Fragment, type MarkType, type Node, type NodeType, type ResolvedPos, type Schema } from "prosemirror-model";
 import { liftListItem, wrapInList } from "prosemirror-schema-list";
-import { NodeSelection, Selection, TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
+import { NodeSelection, TextSelection, type Command, type EditorState, type Transaction } from "prosemirror-state";
 import { CellSelection } from "prosemirror-tables";
 import type { EditorView } from "prosemirror-view";
 import { bareAddressAt } from "./links/autolink";
+import { textCursorAfter } from "./textCursor";
 
 export type EditorCommand = Command;
 
@@ -387,7 +388,7 @@ export function insertBlockNode(
   const placed = placeBlock(view.state, node, options.atPos);
   if (!placed) return -1;
   const { tr, pos } = placed;
-  tr.setSelection(Selection.near(tr.doc.resolve(Math.min(pos + node.nodeSize, tr.doc.content.size)), 1));
+  textCursorAfter(tr, pos + node.nodeSize);
   if (options.scrollIntoView) tr.scrollIntoView();
   view.dispatch(tr);
   return pos;

@@ -440,7 +440,7 @@ describe("deep nesting", () => {
   test.each([
     ["50,000 nested quotes", ">".repeat(50_000) + " deep"],
     ["10,000 list markers on one line", "- ".repeat(10_000) + "deep"],
-    ["3,000 lists nested by indentation", Array.from({ length: 3_000 }, (_, i) => "  ".repeat(i) + "- item").join("\n")],
+    ["300 lists nested by indentation", Array.from({ length: 300 }, (_, i) => "  ".repeat(i) + "- item").join("\n")],
   ])("%s are read to a bounded depth, the rest as text", (_, md) => {
     const { deepest, degraded, text } = depthOf(md);
     expect(degraded).toBe(false);

@@ -1,7 +1,8 @@
 // Small steps on the atomic block at a position, shared by the block views,
 // their toolbars and their edit panels.
-import { NodeSelection, Selection } from "prosemirror-state";
+import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { textCursorAfter } from "../textCursor";
 
 /** Node-selects the block at `pos` and focuses the editor. */
 export function selectNodeAt(view: EditorView, pos: number | undefined): void {
@@ -14,7 +15,7 @@ export function selectNodeAt(view: EditorView, pos: number | undefined): void {
 export function cursorAfterNode(view: EditorView, pos: number | undefined): void {
   const node = pos === undefined ? null : view.state.doc.nodeAt(pos);
   if (!node || pos === undefined) return;
-  view.dispatch(view.state.tr.setSelection(Selection.near(view.state.doc.resolve(pos + node.nodeSize), 1)));
+  view.dispatch(textCursorAfter(view.state.tr, pos + node.nodeSize));
 }
 
 /** Removes the block at `pos` when it is of one of the types, and focuses the editor. */

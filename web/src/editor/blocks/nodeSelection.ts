@@ -3,8 +3,9 @@
 // a press anywhere outside the block and its own chrome moves the selection
 // out of it (so the toolbar goes away when the user works elsewhere).
 import type { Node } from "prosemirror-model";
-import { NodeSelection, Plugin, PluginKey, Selection, type EditorState } from "prosemirror-state";
+import { NodeSelection, Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { textCursorAfter } from "../textCursor";
 
 export interface NodeTarget {
   pos: number;
@@ -20,8 +21,7 @@ export function selectedNodeOf(state: EditorState, names: readonly string[]): No
 export function leaveNode(view: EditorView): void {
   const sel = view.state.selection;
   if (!(sel instanceof NodeSelection)) return;
-  const $after = view.state.doc.resolve(sel.to);
-  view.dispatch(view.state.tr.setSelection(Selection.near($after, 1)));
+  view.dispatch(textCursorAfter(view.state.tr, sel.to));
 }
 
 export function nodeSelectionPlugin<T>(
