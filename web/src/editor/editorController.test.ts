@@ -55,7 +55,7 @@ async function editorOver(files: Record<string, string>, mode: SaveMode = "auto"
     drafts,
     baselines: { getBaselineHash: () => null, recordBaselineHash: () => undefined },
     registry: createSessionRegistry(),
-    diskGate: async () => "clean",
+    diskGate: async () => ({ state: "clean", seen: null }),
     saveMode: () => modeRef.value,
     setSaveStatus: () => undefined,
     notify: (kind) => notices.push(kind),
@@ -120,7 +120,7 @@ describe("saving", () => {
 
   it("a file that changed outside holds the write and keeps the text as a draft", async () => {
     const emitted: string[] = [];
-    const p = await editorOver({ a: "x\n" }, "auto", { diskGate: async () => "diverged", emit: (name) => emitted.push(name) });
+    const p = await editorOver({ a: "x\n" }, "auto", { diskGate: async () => ({ state: "diverged", seen: null }), emit: (name) => emitted.push(name) });
     await show(p, "a");
     typeAtEnd(p, "y");
     expect(await p.manager.requestSave("a")).toBe(false);

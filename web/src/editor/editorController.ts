@@ -5,7 +5,7 @@
 import { createObservable } from "../base/observable";
 import { fnv1aHex } from "../documents/hash";
 import { folderOf } from "../documents/paths";
-import type { DiskGate } from "../documents/fileRepository";
+import type { DiskGateReading, DiskSight } from "../documents/fileRepository";
 import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
@@ -47,7 +47,8 @@ export interface ControllerDeps {
   manager: EditorManagerApi;
   store: {
     getDocPath(id: string): Promise<string | null>;
-    setDocumentContent(id: string, text: string): Promise<{ updatedAt: number } | unknown>;
+    /** `seen` is what the disk check before this write read of the file. */
+    setDocumentContent(id: string, text: string, seen?: DiskSight): Promise<{ updatedAt: number } | unknown>;
     getPreviousContent(id: string): Promise<string | null>;
     restorePreviousContent(id: string): Promise<boolean>;
   };
@@ -58,7 +59,8 @@ export interface ControllerDeps {
   };
   baselines: { getBaselineHash(id: string): string | null; recordBaselineHash(id: string, hash: string): void };
   registry: Pick<SessionRegistry, "issueSessionToken" | "sessionState" | "sealDocument" | "cacheSession" | "takeCachedSession" | "isSuspended">;
-  diskGate(id: string, path: string): Promise<DiskGate>;
+  /** The check of the file against its baseline before a write, with what it read. */
+  diskGate(id: string, path: string): Promise<DiskGateReading>;
   saveMode(): SaveMode;
   setSaveStatus(id: string, status: SaveStatusValue): void;
   notify(kind: NoticeKind): void;
@@ -201,9 +203,13 @@ export function createEditorController(deps: ControllerDeps) {
     postCheck = { timer, text };
   }
 
-  /** Holds the write when the file changed outside or cannot be read, and says so. */
-  async function diskConflict(id: string, path: string): Promise<boolean> {
-    const state = await deps.diskGate(id, path);
+  /**
+   * Holds the write when the file changed outside or cannot be read, and says
+   * so. What the check read is handed to `sight`, for the write that follows.
+   */
+  async function diskConflict(id: string, path: string, sight: { seen?: DiskSight }): Promise<boolean> {
+    const { state, seen } = await deps.diskGate(id, path);
+    sight.seen = seen ?? undefined;
     if (state === "clean") return false;
     log.warn(
       state === "diverged"
@@ -262,16 +268,17 @@ export function createEditorController(deps: ControllerDeps) {
         }
       }
       const md = session.getMarkdown();
+      const sight: { seen?: DiskSight } = {};
       const outcome: WriteOutcome<unknown> = await runWritePipeline({
         md,
         lastPersisted: persist.lastPersistedContent,
         force: justAssigned,
-        conflictGate: () => diskConflict(id, path!),
+        conflictGate: () => diskConflict(id, path!, sight),
         injectDates: (text) => deps.injectDates?.(text, persist.lastPersistedContent) ?? text,
         preWriteVerify: null,
         write: async (text) => {
           deps.setSaveStatus(id, "saving");
-          return deps.timeStage("save.autosave", () => store.setDocumentContent(id, text));
+          return deps.timeStage("save.autosave", () => store.setDocumentContent(id, text, sight.seen));
         },
       });
       switch (outcome.kind) {
@@ -359,14 +366,15 @@ export function createEditorController(deps: ControllerDeps) {
           lastLeaveText = text;
           return true;
         }
+        const sight: { seen?: DiskSight } = {};
         const outcome = await runWritePipeline({
           md: text,
           lastPersisted: persist.lastPersistedContent,
           force: false,
-          conflictGate: () => diskConflict(id, path!),
+          conflictGate: () => diskConflict(id, path!, sight),
           injectDates: (md) => deps.injectDates?.(md, persist.lastPersistedContent) ?? md,
           preWriteVerify: (md) => gate(id, gen, md, t),
-          write: (md) => deps.timeStage("save.leave", () => store.setDocumentContent(id, md)),
+          write: (md) => deps.timeStage("save.leave", () => store.setDocumentContent(id, md, sight.seen)),
         });
         switch (outcome.kind) {
           case "conflict-hold":

@@ -1,6 +1,7 @@
 // The two pure pieces every write goes through: the persistence gate, which
 // refuses content that would not read back and rolls a damaged store back,
 // and the write pipeline shared by autosave, explicit save and leaving.
+import { DiskChangedError } from "../documents/fileRepository";
 import type { IntegrityVerdict } from "./integrity";
 
 export type GateVerifier = (content: string) => Promise<IntegrityVerdict | undefined>;
@@ -97,10 +98,16 @@ export async function runWritePipeline<R>(request: WriteRequest<R>): Promise<Wri
     return { kind: "write-error", error };
   }
   if (request.preWriteVerify && !(await request.preWriteVerify(text))) return { kind: "verify-failed" };
-  try {
-    const result = await request.write(text);
-    return { kind: "written", savedContent: text, result };
-  } catch (error) {
-    return { kind: "write-error", error };
+  // A file changed after the conflict check is checked again: an outside
+  // change holds the write as the first check would have; otherwise the
+  // write is tried once more against what the new check read.
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const result = await request.write(text);
+      return { kind: "written", savedContent: text, result };
+    } catch (error) {
+      if (!(error instanceof DiskChangedError) || !request.conflictGate || attempt > 0) return { kind: "write-error", error };
+      if (await request.conflictGate()) return { kind: "conflict-hold" };
+    }
   }
 }
