@@ -97,6 +97,43 @@ test("typed text survives a crash and is offered back at the next start", async 
   }
 });
 
+test("text typed just before a crash of a long document is mirrored within moments of the last key", async () => {
+  const home = makeHome();
+  const file = join(home, "long.md");
+  // Long enough that writing its Markdown takes longer than a frame, which
+  // makes the editor wait for a longer pause in typing before it writes.
+  const body = Array.from({ length: 4000 }, (_, i) => `Paragraph ${i} with **some** words and \`code\` in it.`).join("\n\n");
+  const saved = `# Long\n\n${body}\n`;
+  writeFileSync(file, saved);
+  let first = await startProgram({ home, args: [file] });
+  let second = null;
+  try {
+    await waitForHost(first.driver);
+    await first.driver.wait(until.elementLocated(EDITOR), 60000);
+    // A first key lets the editor measure how long its writes take.
+    await typeAtEnd(first.driver, "w");
+    await new Promise((r) => setTimeout(r, 3000));
+    await first.driver.findElement(EDITOR).sendKeys(" last words");
+    await new Promise((r) => setTimeout(r, 400));
+    await killHard(home);
+    await first.stop();
+    first = null;
+    assert.equal(readFileSync(file, "utf8"), saved);
+
+    second = await startProgram({ home });
+    const { driver } = second;
+    await waitForHost(driver);
+    const entries = await mirrorEntries(driver);
+    assert.equal(entries.length, 1);
+    assert.ok(entries[0].content.endsWith("\n\nw last words\n"), JSON.stringify(entries[0].content.slice(-40)));
+    await driver.wait(until.elementLocated(By.css('[data-testid="recovered-drafts"] li')), 15000);
+  } finally {
+    await first?.stop();
+    await second?.stop();
+    cleanup(home);
+  }
+});
+
 test("a change made outside while the file is open asks what to do", async () => {
   const home = makeHome();
   const file = join(home, "watched.md");

@@ -66,8 +66,8 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     idx.documents.find((d) => d.filePath !== undefined && pathKey(d.filePath) === key);
 
   /** Writes the text through the repository, noting it as this page's own write meanwhile. */
-  async function writeOwn(id: string | null, path: string, text: string, existed?: boolean): Promise<void> {
-    const end = id === null ? () => undefined : baselines.beginWrite(id, fnv1aHex(text));
+  async function writeOwn(id: string | null, path: string, text: string, existed?: boolean, hash = id === null ? "" : fnv1aHex(text)): Promise<void> {
+    const end = id === null ? () => undefined : baselines.beginWrite(id, hash);
     try {
       await repository.atomicWrite(path, text, existed);
     } finally {
@@ -101,8 +101,10 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
       baselines.recordBaselineFromText(id, text);
       if (!entry.firstWritePending) return { id, updatedAt: entry.updatedAt };
     } else {
-      await writeOwn(id, path, text, old !== null);
-      baselines.recordBaselineFromText(id, text);
+      // One hash of a long text serves the write's note and the baseline.
+      const hash = fnv1aHex(text);
+      await writeOwn(id, path, text, old !== null, hash);
+      baselines.recordBaselineHash(id, hash);
     }
     let updatedAt = entry.updatedAt;
     const wrote = old !== text;

@@ -10,7 +10,7 @@ import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
 import type { CapturedSession, EditorSession } from "./editorSession";
-import { persistGate, runWritePipeline, type GateDeps, type WriteOutcome } from "./persistence";
+import { gateVerdict, persistGate, runWritePipeline, settleVerdict, type GateDeps, type WriteOutcome } from "./persistence";
 
 export type SaveMode = "auto" | "manual";
 export type SaveStatusValue = "idle" | "saving" | "unsaved" | "failed";
@@ -198,9 +198,37 @@ export function createEditorController(deps: ControllerDeps) {
       if (postCheck?.timer !== timer) return;
       postCheck = null;
       if (!isCurrent(id, gen) || !tokenCurrent(id, t) || saveTimer !== null) return;
-      void manager.runPersistence(id, () => gate(id, gen, text, t));
+      void checkWritten(id, gen, t, text);
     }, POST_WRITE_CHECK_MS);
     postCheck = { timer, text };
+  }
+
+  /**
+   * The check after a write. The verifier runs beside the persistence queue,
+   * so a save never waits for it; only a verdict that is not a pass is acted
+   * on in the queue, against what is stored by then.
+   */
+  async function checkWritten(id: string, gen: number, t: number, text: string): Promise<void> {
+    const check = verifier();
+    if (!check) return;
+    const verdict = await gateVerdict(gateDeps, text, check);
+    if (verdict && !verdict.corrupt) return;
+    await manager.runPersistence(id, async () => {
+      if (!verdict || !isCurrent(id, gen) || persist.lastPersistedContent === text) {
+        return settleVerdict(gateDeps, id, gen, text, verdict, t);
+      }
+      // A later save replaced the damaged text, which is now the kept
+      // previous version: the stored text is judged instead, and a damaged
+      // one blocks writing without a roll-back onto the damaged text.
+      const stored = persist.lastPersistedContent;
+      const now = verifier();
+      const again = now ? await gateVerdict(gateDeps, stored, now) : undefined;
+      if (!again?.corrupt) return true;
+      if (!tokenCurrent(id, t) || registry.isSuspended(id)) return false;
+      if (isCurrent(id, gen)) gateDeps.block(id, stored, false);
+      else registry.sealDocument(id);
+      return false;
+    });
   }
 
   /**
@@ -319,6 +347,9 @@ export function createEditorController(deps: ControllerDeps) {
     cancelSaveTimer();
     if (isDirty()) {
       if (deps.saveMode() === "manual" || !persist.filePath) deps.setSaveStatus(id, "unsaved");
+      // The draft follows the text at once, not only when a save gives up, so
+      // the draft mirror has it moments after the key; a save settles it.
+      if (!blocked && tokenCurrent(id, token)) stashIfDirty(id);
       if (!blocked) {
         saveTimer = setTimeout(() => {
           saveTimer = null;

@@ -26,26 +26,28 @@ const log = {
   error: (...a: unknown[]) => console.error("[PersistGate]", ...a),
 };
 
-/** Pass (true) or refuse (false) a content; a corrupt one rolls the store back and blocks writing. */
-export async function persistGate(
+/** The verifier's verdict of a content; undefined when it could not answer. */
+export async function gateVerdict(deps: Pick<GateDeps, "timeVerify">, content: string, verifier: GateVerifier): Promise<IntegrityVerdict | undefined> {
+  try {
+    return await deps.timeVerify(() => verifier(content));
+  } catch (error) {
+    log.error("校验器抛出:", error);
+    return undefined;
+  }
+}
+
+/**
+ * What the gate does with a verdict: pass (true), or refuse (false), rolling
+ * a damaged store back and blocking writing when the content is corrupt.
+ */
+export async function settleVerdict(
   deps: GateDeps,
   docId: string,
   generation: number,
   content: string,
-  verifier: GateVerifier | null,
+  verdict: IntegrityVerdict | undefined,
   token?: number,
 ): Promise<boolean> {
-  if (!verifier) {
-    log.warn("持久化校验跳过：编辑器实例不可用");
-    return true;
-  }
-  let verdict: IntegrityVerdict | undefined;
-  try {
-    verdict = await deps.timeVerify(() => verifier(content));
-  } catch (error) {
-    verdict = undefined;
-    log.error("校验器抛出:", error);
-  }
   if (!verdict) {
     log.error("持久化闸门未能完成校验（内容是否安全未知，已放行但需排查校验器自身）");
     if (deps.isCurrent(docId, generation)) deps.warnUnverifiable(docId);
@@ -68,6 +70,22 @@ export async function persistGate(
   if (deps.isCurrent(docId, generation)) deps.block(docId, original, restored);
   else deps.sealDocument(docId);
   return false;
+}
+
+/** Pass (true) or refuse (false) a content; a corrupt one rolls the store back and blocks writing. */
+export async function persistGate(
+  deps: GateDeps,
+  docId: string,
+  generation: number,
+  content: string,
+  verifier: GateVerifier | null,
+  token?: number,
+): Promise<boolean> {
+  if (!verifier) {
+    log.warn("持久化校验跳过：编辑器实例不可用");
+    return true;
+  }
+  return settleVerdict(deps, docId, generation, content, await gateVerdict(deps, content, verifier), token);
 }
 
 export type WriteOutcome<R> =
