@@ -59,6 +59,15 @@ async function killHard(home) {
   assert.deepEqual(programPids(home), []);
 }
 
+/** Kills the program hard and starts it again for the same user. */
+async function crashAndRestart(home, program) {
+  await killHard(home);
+  await program.stop();
+  const next = await startProgram({ home });
+  await waitForHost(next.driver);
+  return next;
+}
+
 test("typed text survives a crash and is offered back at the next start", async () => {
   const home = makeHome();
   const file = join(home, "notes.md");
@@ -72,14 +81,10 @@ test("typed text survives a crash and is offered back at the next start", async 
     const typed = `${saved}\n${words}\n`;
     // The mirror gets the text within its schedule, without any save.
     await first.driver.wait(async () => (await mirrorEntries(first.driver)).some((e) => e.content === typed), 10000);
-    await killHard(home);
-    await first.stop();
+    second = await crashAndRestart(home, first);
     first = null;
     assert.equal(readFileSync(file, "utf8"), saved);
-
-    second = await startProgram({ home });
     const { driver } = second;
-    await waitForHost(driver);
     const offered = await driver.wait(until.elementLocated(By.css('[data-testid="recovered-drafts"] li')), 15000);
     assert.equal((await driver.findElements(By.css('[data-testid="recovered-drafts"] li'))).length, 1);
     // The boot splash lies over the page until the frame has painted.
@@ -115,14 +120,10 @@ test("text typed just before a crash of a long document is mirrored within momen
     await new Promise((r) => setTimeout(r, 3000));
     await first.driver.findElement(EDITOR).sendKeys(" last words");
     await new Promise((r) => setTimeout(r, 400));
-    await killHard(home);
-    await first.stop();
+    second = await crashAndRestart(home, first);
     first = null;
     assert.equal(readFileSync(file, "utf8"), saved);
-
-    second = await startProgram({ home });
     const { driver } = second;
-    await waitForHost(driver);
     const entries = await mirrorEntries(driver);
     assert.equal(entries.length, 1);
     assert.ok(entries[0].content.endsWith("\n\nw last words\n"), JSON.stringify(entries[0].content.slice(-40)));
