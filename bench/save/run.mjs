@@ -94,7 +94,7 @@ async function focusEnd(driver) {
 }
 
 /** Waits until the file is a new one holding `marker`; answers when it was first seen so. */
-async function waitForReplace(path, oldIno, marker, timeoutMs = 60000) {
+async function waitForReplace(path, oldIno, marker, timeoutMs = 180000) {
   const deadline = clock() + timeoutMs;
   for (;;) {
     const now = clock();
