@@ -59,6 +59,15 @@ async function killHard(home) {
   assert.deepEqual(programPids(home), []);
 }
 
+/** Kills the program hard and starts it again for the same user. */
+async function crashAndRestart(home, program) {
+  await killHard(home);
+  await program.stop();
+  const next = await startProgram({ home });
+  await waitForHost(next.driver);
+  return next;
+}
+
 test("typed text survives a crash and is offered back at the next start", async () => {
   const home = makeHome();
   const file = join(home, "notes.md");
@@ -72,14 +81,10 @@ test("typed text survives a crash and is offered back at the next start", async 
     const typed = `${saved}\n${words}\n`;
     // The mirror gets the text within its schedule, without any save.
     await first.driver.wait(async () => (await mirrorEntries(first.driver)).some((e) => e.content === typed), 10000);
-    await killHard(home);
-    await first.stop();
+    second = await crashAndRestart(home, first);
     first = null;
     assert.equal(readFileSync(file, "utf8"), saved);
-
-    second = await startProgram({ home });
     const { driver } = second;
-    await waitForHost(driver);
     const offered = await driver.wait(until.elementLocated(By.css('[data-testid="recovered-drafts"] li')), 15000);
     assert.equal((await driver.findElements(By.css('[data-testid="recovered-drafts"] li'))).length, 1);
     // The boot splash lies over the page until the frame has painted.
@@ -90,6 +95,39 @@ test("typed text survives a crash and is offered back at the next start", async 
     assert.deepEqual(await driver.findElements(By.css('[data-testid="recovered-drafts"]')), []);
     // Restoring brings the text back; only a save writes it.
     assert.equal(readFileSync(file, "utf8"), saved);
+  } finally {
+    await first?.stop();
+    await second?.stop();
+    cleanup(home);
+  }
+});
+
+test("text typed just before a crash of a long document is mirrored within moments of the last key", async () => {
+  const home = makeHome();
+  const file = join(home, "long.md");
+  // Long enough that writing its Markdown takes longer than a frame, which
+  // makes the editor wait for a longer pause in typing before it writes.
+  const body = Array.from({ length: 4000 }, (_, i) => `Paragraph ${i} with **some** words and \`code\` in it.`).join("\n\n");
+  const saved = `# Long\n\n${body}\n`;
+  writeFileSync(file, saved);
+  let first = await startProgram({ home, args: [file] });
+  let second = null;
+  try {
+    await waitForHost(first.driver);
+    await first.driver.wait(until.elementLocated(EDITOR), 60000);
+    // A first key lets the editor measure how long its writes take.
+    await typeAtEnd(first.driver, "w");
+    await new Promise((r) => setTimeout(r, 3000));
+    await first.driver.findElement(EDITOR).sendKeys(" last words");
+    await new Promise((r) => setTimeout(r, 400));
+    second = await crashAndRestart(home, first);
+    first = null;
+    assert.equal(readFileSync(file, "utf8"), saved);
+    const { driver } = second;
+    const entries = await mirrorEntries(driver);
+    assert.equal(entries.length, 1);
+    assert.ok(entries[0].content.endsWith("\n\nw last words\n"), JSON.stringify(entries[0].content.slice(-40)));
+    await driver.wait(until.elementLocated(By.css('[data-testid="recovered-drafts"] li')), 15000);
   } finally {
     await first?.stop();
     await second?.stop();

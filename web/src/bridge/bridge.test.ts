@@ -89,6 +89,7 @@ describe("desktop file port", () => {
     ]);
     expect(Array.from(await port.readBytes("/d/a.png"))).toEqual([1, 2, 3]);
     await port.writeBytes("/d/b.png", new Uint8Array([9]));
+    await port.writeNewBytes("/d/c.png", new Uint8Array([7]));
     expect(await port.statIsDirectory("/d")).toBe(true);
     await port.rename("/d/a", "/d/b");
     await port.copy("/d/a", "/d/c");
@@ -99,6 +100,7 @@ describe("desktop file port", () => {
       ["plugin:fs|read_dir", { path: "/d" }],
       ["plugin:fs|read_file", { path: "/d/a.png" }],
       ["plugin:fs|write_file", { path: "/d/b.png", data: [9] }],
+      ["plugin:fs|write_file", { path: "/d/c.png", data: [7], options: { createNew: true } }],
       ["plugin:fs|stat", { path: "/d" }],
       ["plugin:fs|rename", { oldPath: "/d/a", newPath: "/d/b" }],
       ["plugin:fs|copy_file", { fromPath: "/d/a", toPath: "/d/c" }],

@@ -36,6 +36,8 @@ export interface DesktopFilePort {
   writeText(path: string, text: string): Promise<void>;
   readBytes(path: string): Promise<Uint8Array>;
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;
+  /** Writes a file that must not exist yet; fails when something is at the path. */
+  writeNewBytes(path: string, bytes: Uint8Array): Promise<void>;
   exists(path: string): Promise<boolean>;
   remove(path: string): Promise<void>;
   rename(from: string, to: string): Promise<void>;
@@ -89,6 +91,9 @@ export const nativeFilePort: DesktopFilePort = {
   readBytes: async (path) => toBytes(await fs("read_file", { path })),
   writeBytes: async (path, bytes) => {
     await fs("write_file", { path, data: Array.from(bytes) });
+  },
+  writeNewBytes: async (path, bytes) => {
+    await fs("write_file", { path, data: Array.from(bytes), options: { createNew: true } });
   },
   exists: async (path) => (await fs("exists", { path })) === true,
   remove: async (path) => {

@@ -3,7 +3,7 @@
 // index runs under the cross-window index lock.
 import type { DiskBaselines } from "./diskState";
 import type { DocumentIndex, DocumentIndexAccess, DocumentIndexEntry } from "./documentIndex";
-import type { FileRepository } from "./fileRepository";
+import { DiskChangedError, type DiskSight, type FileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
 import { baseNameWithoutExtension, isSameOrInside, pathKey, trimTrailingSeparators } from "./paths";
 
@@ -66,29 +66,45 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     idx.documents.find((d) => d.filePath !== undefined && pathKey(d.filePath) === key);
 
   /** Writes the text through the repository, noting it as this page's own write meanwhile. */
-  async function writeOwn(id: string | null, path: string, text: string): Promise<void> {
-    const end = id === null ? () => undefined : baselines.beginWrite(id, fnv1aHex(text));
+  async function writeOwn(id: string | null, path: string, text: string, existed?: boolean, hash = id === null ? "" : fnv1aHex(text)): Promise<void> {
+    const end = id === null ? () => undefined : baselines.beginWrite(id, hash);
     try {
-      await repository.put(path, { content: text });
+      await repository.atomicWrite(path, text, existed);
     } finally {
       end();
     }
   }
 
-  async function setContentLocked(id: string, text: string): Promise<{ id: string; updatedAt: number }> {
+  /**
+   * The file's text before a write. A disk check's sight of the file stands
+   * for it while the file's metadata is unchanged; a file that has changed
+   * since into something this page does not know refuses the write.
+   */
+  async function textBeforeWrite(id: string, path: string, seen: DiskSight | undefined): Promise<string | null> {
+    if (seen?.path !== path) return repository.readTextOrNull(path);
+    if (await repository.unchangedSince(seen)) return seen.text;
+    const current = await repository.readTextOrNull(path);
+    if (current === seen.text) return current;
+    if (current === null || !baselines.isKnownDiskHash(id, fnv1aHex(current))) throw new DiskChangedError(path);
+    return current;
+  }
+
+  async function setContentLocked(id: string, text: string, seen?: DiskSight): Promise<{ id: string; updatedAt: number }> {
     const idx = await index.readIndex();
     const entry = find(idx, id);
     if (!entry) throw new Error(`文档已不在资料库，写入被拒绝: ${id}`);
     if (!entry.filePath) throw new Error(`文档尚未指定存放位置，写入被拒绝: ${id}`);
     const path = entry.filePath;
-    const old = await repository.readTextOrNull(path);
+    const old = await textBeforeWrite(id, path, seen);
     if (old === text) {
       // Already on disk: a save that had nothing to write still succeeded.
       baselines.recordBaselineFromText(id, text);
       if (!entry.firstWritePending) return { id, updatedAt: entry.updatedAt };
     } else {
-      await writeOwn(id, path, text);
-      baselines.recordBaselineFromText(id, text);
+      // One hash of a long text serves the write's note and the baseline.
+      const hash = fnv1aHex(text);
+      await writeOwn(id, path, text, old !== null, hash);
+      baselines.recordBaselineHash(id, hash);
     }
     let updatedAt = entry.updatedAt;
     const wrote = old !== text;
@@ -411,8 +427,13 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
         return record.content;
       }),
 
-    /** Writes the text when the file holds something else; equal text counts as saved. */
-    setDocumentContent: (id: string, text: string) => locked(() => setContentLocked(id, text)),
+    /**
+     * Writes the text when the file holds something else; equal text counts
+     * as saved. `seen` is what the disk check before this write read: it
+     * spares a second read, and a file changed since fails the write with
+     * `DiskChangedError`.
+     */
+    setDocumentContent: (id: string, text: string, seen?: DiskSight) => locked(() => setContentLocked(id, text, seen)),
 
     restorePreviousContent: (id: string) =>
       locked(async (): Promise<boolean> => {

@@ -87,25 +87,25 @@ async function started(mirror: ReturnType<typeof nativeMirror>, label = "main") 
 }
 
 describe("mirror schedule", () => {
-  it("mirrors a single change 600 ms after it", async () => {
+  it("mirrors a single change 100 ms after it", async () => {
     const mirror = nativeMirror();
     const { drafts } = await started(mirror);
     drafts.stashDraft("a", "hello", "0000abcd");
-    await vi.advanceTimersByTimeAsync(599);
+    await vi.advanceTimersByTimeAsync(99);
     expect(mirror.merges).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
-    expect(mirror.merges).toEqual([{ at: 600, upserts: [entry("a", "hello", "0000abcd")], deletes: [] }]);
+    expect(mirror.merges).toEqual([{ at: 100, upserts: [entry("a", "hello", "0000abcd")], deletes: [] }]);
   });
 
   it("typing without pause for 5 s merges every 2.4 s, then once after the last key", async () => {
     const mirror = nativeMirror();
     const { drafts } = await started(mirror);
-    for (let t = 0; t <= 5000; t += 100) {
+    for (let t = 0; t <= 5000; t += 50) {
       drafts.stashDraft("a", `typed ${t}`);
-      await vi.advanceTimersByTimeAsync(100);
+      await vi.advanceTimersByTimeAsync(50);
     }
     await vi.advanceTimersByTimeAsync(1000);
-    expect(mirror.merges.map((m) => m.at)).toEqual([2400, 4800, 5600]);
+    expect(mirror.merges.map((m) => m.at)).toEqual([2400, 4800, 5100]);
     expect(mirror.entries()).toEqual([entry("a", "typed 5000")]);
   });
 

@@ -1,12 +1,12 @@
 // Copies this window's drafts into the native draft mirror file shortly after
-// every change (600 ms after the last change, at most 2,400 ms after the
+// every change (100 ms after the last change, at most 2,400 ms after the
 // first of a burst), so a crash loses at most the last moments of typing.
 // A window sends only what changed since its last successful merge and
 // deletes only ids it mirrored itself, so other windows' drafts are safe.
 import type { DiskBaselines } from "./diskState";
 import type { DraftMap, DraftSnapshot } from "./draftMap";
 
-export const MIRROR_QUIET_MS = 600;
+export const MIRROR_QUIET_MS = 100;
 export const MIRROR_BURST_CAP_MS = 2_400;
 
 export interface MirrorEntry {

@@ -1,9 +1,9 @@
 // Documents are ordinary Markdown files. The repository reads them and
 // replaces them so that a failed write never leaves the document's name
-// without a complete file: the new text goes to a temporary file beside the
-// document and is renamed over it, which replaces the file in one step. With
-// kept versions on, the old text is first copied aside and becomes the
-// "<file>.ravlobak" only after the replace succeeded.
+// without a complete file: the native write puts the new text in a temporary
+// file beside the document, flushes it and renames it over the document, in
+// one call. With kept versions on, the old text is first copied aside and
+// becomes the "<file>.ravlobak" only after the replace succeeded.
 import type { DiskBaselines } from "./diskState";
 import type { DocumentFiles, FileMeta } from "./files";
 import { fnv1aHex } from "./hash";
@@ -24,6 +24,28 @@ export interface PresenceCount {
 }
 
 export type DiskGate = "clean" | "diverged" | "unreachable";
+
+/** A file's text as a disk check read it, with the metadata seen just before the read. */
+export interface DiskSight {
+  path: string;
+  text: string;
+  /** Null when the platform gave none: the sight cannot vouch for the file later. */
+  meta: FileMeta | null;
+}
+
+export interface DiskGateReading {
+  state: DiskGate;
+  /** What the check read; null when the read failed. */
+  seen: DiskSight | null;
+}
+
+/** The file no longer holds what the disk check before a write saw there. */
+export class DiskChangedError extends Error {
+  constructor(path: string) {
+    super(`文件在保存前检查之后又被改动: ${path}`);
+    this.name = "DiskChangedError";
+  }
+}
 
 export const KEPT_VERSION_SUFFIX = ".ravlobak";
 
@@ -84,39 +106,40 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     }
   }
 
-  async function atomicWrite(path: string, text: string): Promise<void> {
-    const stamp = makeStamp(now(), random);
-    const folder = folderOf(path);
-    const tmp = joinPath(folder, `.ravlo-md-write-${stamp}.tmp`);
-    await grant(tmp);
-    await files.writeText(tmp, text);
-
-    let existed = false;
-    try {
-      existed = await files.exists(path);
-    } catch {
-      existed = false;
-    }
-
+  /**
+   * Replaces the file's text. `existed` says whether the file is there when
+   * the caller knows it (an unknown answer is probed only when an old version
+   * is to be kept).
+   */
+  async function atomicWrite(path: string, text: string, existed?: boolean): Promise<void> {
+    await grant(path);
     let aside: string | null = null;
-    if (existed && deps.keepBackups()) {
-      const candidate = joinPath(folder, `.ravlo-md-backup-${stamp}.bak`);
-      try {
-        await grant(candidate);
-        await files.copy(path, candidate);
-        aside = candidate;
-      } catch (error) {
-        // Keeping the old version never fails the save.
-        console.warn("[fs-repository] 保留上一版备份失败（已回退为删除临时备份）:", path, error);
-        await ignore(() => files.remove(candidate));
+    if (deps.keepBackups()) {
+      if (existed === undefined) {
+        try {
+          existed = await files.exists(path);
+        } catch {
+          existed = false;
+        }
+      }
+      if (existed) {
+        const candidate = joinPath(folderOf(path), `.ravlo-md-backup-${makeStamp(now(), random)}.bak`);
+        try {
+          await grant(candidate);
+          await files.copy(path, candidate);
+          aside = candidate;
+        } catch (error) {
+          // Keeping the old version never fails the save.
+          console.warn("[fs-repository] 保留上一版备份失败（已回退为删除临时备份）:", path, error);
+          await ignore(() => files.remove(candidate));
+        }
       }
     }
 
     try {
-      await files.rename(tmp, path);
+      await files.writeText(path, text);
     } catch (error) {
       if (aside) await ignore(() => files.remove(aside as string));
-      await ignore(() => files.remove(tmp));
       throw error;
     }
 
@@ -218,16 +241,39 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     return count;
   }
 
-  async function diskGate(id: string, path: string): Promise<DiskGate> {
-    let hash: string;
+  /** Checks the file against the document's baseline and keeps what it read for the write that follows. */
+  async function readDiskGate(id: string, path: string): Promise<DiskGateReading> {
+    let seen: DiskSight;
     try {
-      hash = (await readDiskSnapshot(path)).hash;
+      await grant(path);
+      let meta: FileMeta | null = null;
+      try {
+        meta = await files.stat(path);
+      } catch {
+        meta = null;
+      }
+      seen = { path, text: await files.readText(path), meta: meta && meta.mtimeMs > 0 ? meta : null };
     } catch {
-      return baselines.takeMovingMark(id) ? "clean" : "unreachable";
+      return { state: baselines.takeMovingMark(id) ? "clean" : "unreachable", seen: null };
     }
     const baseline = baselines.getBaselineHash(id);
-    if (baseline === null || baselines.isKnownDiskHash(id, hash)) return "clean";
-    return "diverged";
+    const state = baseline === null || baselines.isKnownDiskHash(id, fnv1aHex(seen.text)) ? "clean" : "diverged";
+    return { state, seen };
+  }
+
+  async function diskGate(id: string, path: string): Promise<DiskGate> {
+    return (await readDiskGate(id, path)).state;
+  }
+
+  /** Whether the file's metadata still equals what was seen before the sight's read. */
+  async function unchangedSince(seen: DiskSight): Promise<boolean> {
+    if (!seen.meta) return false;
+    try {
+      const meta = await files.stat(seen.path);
+      return meta.mtimeMs === seen.meta.mtimeMs && meta.size === seen.meta.size;
+    } catch {
+      return false;
+    }
   }
 
   async function acceptDiskAsKnown(id: string, path: string): Promise<void> {
@@ -256,6 +302,8 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     probeExists,
     checkPresence,
     diskGate,
+    readDiskGate,
+    unchangedSince,
     acceptDiskAsKnown,
   };
 }

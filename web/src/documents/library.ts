@@ -3,7 +3,7 @@
 // modules of the page reach documents through the values exported here.
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
-import { currentWindowLabel, invoke, pluginCommand } from "../bridge/host";
+import { currentWindowLabel, invoke } from "../bridge/host";
 import { getPreference } from "../preferences/preferences";
 import { pageStorage } from "../preferences/pageStorage";
 import { DiskBaselines } from "./diskState";
@@ -106,9 +106,7 @@ export const filePickers = createFilePickers({
   readBytes: (path) => desktopFilePort().readBytes(path),
   writeText: (path, text) => fileRepository.atomicWrite(path, text),
   writeBytes: (path, bytes) => desktopFilePort().writeBytes(path, bytes),
-  writeBytesNew: async (path, bytes) => {
-    await invoke(pluginCommand("fs", "write_file"), { path, data: Array.from(bytes), options: { createNew: true } });
-  },
+  writeBytesNew: (path, bytes) => desktopFilePort().writeNewBytes(path, bytes),
   copy: (from, to) => desktopFilePort().copy(from, to),
   exists: (path) => desktopFilePort().exists(path),
   isDirectory: (path) => desktopFilePort().statIsDirectory(path),

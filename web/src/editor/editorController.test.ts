@@ -55,7 +55,7 @@ async function editorOver(files: Record<string, string>, mode: SaveMode = "auto"
     drafts,
     baselines: { getBaselineHash: () => null, recordBaselineHash: () => undefined },
     registry: createSessionRegistry(),
-    diskGate: async () => "clean",
+    diskGate: async () => ({ state: "clean", seen: null }),
     saveMode: () => modeRef.value,
     setSaveStatus: () => undefined,
     notify: (kind) => notices.push(kind),
@@ -120,7 +120,7 @@ describe("saving", () => {
 
   it("a file that changed outside holds the write and keeps the text as a draft", async () => {
     const emitted: string[] = [];
-    const p = await editorOver({ a: "x\n" }, "auto", { diskGate: async () => "diverged", emit: (name) => emitted.push(name) });
+    const p = await editorOver({ a: "x\n" }, "auto", { diskGate: async () => ({ state: "diverged", seen: null }), emit: (name) => emitted.push(name) });
     await show(p, "a");
     typeAtEnd(p, "y");
     expect(await p.manager.requestSave("a")).toBe(false);
@@ -148,6 +148,56 @@ describe("the persistence gate", () => {
     await vi.advanceTimersByTimeAsync(1000);
     await p.manager.waitForPersistence("a");
     expect(p.writes.length).toBe(1);
+  });
+
+  it("a save does not wait for the check after the previous save", async () => {
+    const p = await editorOver({ a: "first\n" });
+    await show(p, "a");
+    typeAtEnd(p, " one");
+    let answer: (v: { corrupt: boolean; detail: string }) => void = () => undefined;
+    const check = vi.spyOn(p.session, "verifyPersistable").mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    vi.useFakeTimers();
+    expect(await p.manager.requestSave("a")).toBe(true);
+    await vi.advanceTimersByTimeAsync(1300);
+    expect(check).toHaveBeenCalledTimes(1);
+    typeAtEnd(p, " two");
+    expect(await p.manager.requestSave("a")).toBe(true);
+    expect(p.files.get("a")).toBe("first one two\n");
+    answer({ corrupt: false, detail: "ok" });
+    await vi.advanceTimersByTimeAsync(1300);
+    await p.manager.waitForPersistence("a");
+    expect(p.controller.blockedState()).toBeNull();
+  });
+
+  it("a damaged text found after a later save replaced it: the stored text is judged, and is never rolled back onto the damaged one", async () => {
+    for (const laterCorrupt of [false, true]) {
+      const p = await editorOver({ a: "first\n" });
+      await show(p, "a");
+      typeAtEnd(p, " one");
+      const answers: Array<() => void> = [];
+      vi.spyOn(p.session, "verifyPersistable").mockImplementation(
+        (text) =>
+          new Promise((resolve) => {
+            const corrupt = text.includes("two") ? laterCorrupt : true;
+            answers.push(() => resolve({ corrupt, detail: corrupt ? "content-lost-in-round-trip" : "ok" }));
+          }),
+      );
+      vi.useFakeTimers();
+      await p.manager.requestSave("a");
+      await vi.advanceTimersByTimeAsync(1300);
+      typeAtEnd(p, " two");
+      await p.manager.requestSave("a");
+      answers[0]();
+      await vi.advanceTimersByTimeAsync(0);
+      answers[1]?.();
+      await p.manager.waitForPersistence("a");
+      expect(p.files.get("a")).toBe("first one two\n");
+      expect(p.controller.blockedState()).toEqual(laterCorrupt ? { original: "first one two\n", kind: "gate" } : null);
+      expect(p.notices).toEqual(laterCorrupt ? ["gate-no-rollback"] : []);
+      vi.useRealTimers();
+      // The last page is destroyed after the test.
+      if (!laterCorrupt) p.session.destroy();
+    }
   });
 
   it("an unverifiable check passes with one warning", async () => {

@@ -5,12 +5,12 @@
 import { createObservable } from "../base/observable";
 import { fnv1aHex } from "../documents/hash";
 import { folderOf } from "../documents/paths";
-import type { DiskGate } from "../documents/fileRepository";
+import type { DiskGateReading, DiskSight } from "../documents/fileRepository";
 import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
 import type { CapturedSession, EditorSession } from "./editorSession";
-import { persistGate, runWritePipeline, type GateDeps, type WriteOutcome } from "./persistence";
+import { gateVerdict, persistGate, runWritePipeline, settleVerdict, type GateDeps, type WriteOutcome } from "./persistence";
 
 export type SaveMode = "auto" | "manual";
 export type SaveStatusValue = "idle" | "saving" | "unsaved" | "failed";
@@ -47,7 +47,8 @@ export interface ControllerDeps {
   manager: EditorManagerApi;
   store: {
     getDocPath(id: string): Promise<string | null>;
-    setDocumentContent(id: string, text: string): Promise<{ updatedAt: number } | unknown>;
+    /** `seen` is what the disk check before this write read of the file. */
+    setDocumentContent(id: string, text: string, seen?: DiskSight): Promise<{ updatedAt: number } | unknown>;
     getPreviousContent(id: string): Promise<string | null>;
     restorePreviousContent(id: string): Promise<boolean>;
   };
@@ -58,7 +59,8 @@ export interface ControllerDeps {
   };
   baselines: { getBaselineHash(id: string): string | null; recordBaselineHash(id: string, hash: string): void };
   registry: Pick<SessionRegistry, "issueSessionToken" | "sessionState" | "sealDocument" | "cacheSession" | "takeCachedSession" | "isSuspended">;
-  diskGate(id: string, path: string): Promise<DiskGate>;
+  /** The check of the file against its baseline before a write, with what it read. */
+  diskGate(id: string, path: string): Promise<DiskGateReading>;
   saveMode(): SaveMode;
   setSaveStatus(id: string, status: SaveStatusValue): void;
   notify(kind: NoticeKind): void;
@@ -196,14 +198,46 @@ export function createEditorController(deps: ControllerDeps) {
       if (postCheck?.timer !== timer) return;
       postCheck = null;
       if (!isCurrent(id, gen) || !tokenCurrent(id, t) || saveTimer !== null) return;
-      void manager.runPersistence(id, () => gate(id, gen, text, t));
+      void checkWritten(id, gen, t, text);
     }, POST_WRITE_CHECK_MS);
     postCheck = { timer, text };
   }
 
-  /** Holds the write when the file changed outside or cannot be read, and says so. */
-  async function diskConflict(id: string, path: string): Promise<boolean> {
-    const state = await deps.diskGate(id, path);
+  /**
+   * The check after a write. The verifier runs beside the persistence queue,
+   * so a save never waits for it; only a verdict that is not a pass is acted
+   * on in the queue, against what is stored by then.
+   */
+  async function checkWritten(id: string, gen: number, t: number, text: string): Promise<void> {
+    const check = verifier();
+    if (!check) return;
+    const verdict = await gateVerdict(gateDeps, text, check);
+    if (verdict && !verdict.corrupt) return;
+    await manager.runPersistence(id, async () => {
+      if (!verdict || !isCurrent(id, gen) || persist.lastPersistedContent === text) {
+        return settleVerdict(gateDeps, id, gen, text, verdict, t);
+      }
+      // A later save replaced the damaged text, which is now the kept
+      // previous version: the stored text is judged instead, and a damaged
+      // one blocks writing without a roll-back onto the damaged text.
+      const stored = persist.lastPersistedContent;
+      const now = verifier();
+      const again = now ? await gateVerdict(gateDeps, stored, now) : undefined;
+      if (!again?.corrupt) return true;
+      if (!tokenCurrent(id, t) || registry.isSuspended(id)) return false;
+      if (isCurrent(id, gen)) gateDeps.block(id, stored, false);
+      else registry.sealDocument(id);
+      return false;
+    });
+  }
+
+  /**
+   * Holds the write when the file changed outside or cannot be read, and says
+   * so. What the check read is handed to `sight`, for the write that follows.
+   */
+  async function diskConflict(id: string, path: string, sight: { seen?: DiskSight }): Promise<boolean> {
+    const { state, seen } = await deps.diskGate(id, path);
+    sight.seen = seen ?? undefined;
     if (state === "clean") return false;
     log.warn(
       state === "diverged"
@@ -262,16 +296,17 @@ export function createEditorController(deps: ControllerDeps) {
         }
       }
       const md = session.getMarkdown();
+      const sight: { seen?: DiskSight } = {};
       const outcome: WriteOutcome<unknown> = await runWritePipeline({
         md,
         lastPersisted: persist.lastPersistedContent,
         force: justAssigned,
-        conflictGate: () => diskConflict(id, path!),
+        conflictGate: () => diskConflict(id, path!, sight),
         injectDates: (text) => deps.injectDates?.(text, persist.lastPersistedContent) ?? text,
         preWriteVerify: null,
         write: async (text) => {
           deps.setSaveStatus(id, "saving");
-          return deps.timeStage("save.autosave", () => store.setDocumentContent(id, text));
+          return deps.timeStage("save.autosave", () => store.setDocumentContent(id, text, sight.seen));
         },
       });
       switch (outcome.kind) {
@@ -312,6 +347,9 @@ export function createEditorController(deps: ControllerDeps) {
     cancelSaveTimer();
     if (isDirty()) {
       if (deps.saveMode() === "manual" || !persist.filePath) deps.setSaveStatus(id, "unsaved");
+      // The draft follows the text at once, not only when a save gives up, so
+      // the draft mirror has it moments after the key; a save settles it.
+      if (!blocked && tokenCurrent(id, token)) stashIfDirty(id);
       if (!blocked) {
         saveTimer = setTimeout(() => {
           saveTimer = null;
@@ -359,14 +397,15 @@ export function createEditorController(deps: ControllerDeps) {
           lastLeaveText = text;
           return true;
         }
+        const sight: { seen?: DiskSight } = {};
         const outcome = await runWritePipeline({
           md: text,
           lastPersisted: persist.lastPersistedContent,
           force: false,
-          conflictGate: () => diskConflict(id, path!),
+          conflictGate: () => diskConflict(id, path!, sight),
           injectDates: (md) => deps.injectDates?.(md, persist.lastPersistedContent) ?? md,
           preWriteVerify: (md) => gate(id, gen, md, t),
-          write: (md) => deps.timeStage("save.leave", () => store.setDocumentContent(id, md)),
+          write: (md) => deps.timeStage("save.leave", () => store.setDocumentContent(id, md, sight.seen)),
         });
         switch (outcome.kind) {
           case "conflict-hold":

@@ -61,7 +61,7 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
     drafts: draftMap,
     baselines: diskBaselines,
     registry: sessionRegistry,
-    diskGate: fileRepository.diskGate,
+    diskGate: fileRepository.readDiskGate,
     saveMode,
     setSaveStatus,
     notify: notifyEditor,

@@ -34,8 +34,8 @@ describe("emitting Markdown", () => {
 
   it.each([
     ["a quick write waits for a 100 ms pause", 3, 0, 100],
-    ["a write slower than a frame waits for a longer pause", 40, 0, 500],
-    ["a slow write waits no longer than 2 s after the first change", 40, 1800, 200],
+    ["a write slower than a frame waits for a longer pause", 40, 0, 150],
+    ["a slow write waits no longer than 2 s after the first change", 40, 1900, 100],
     ["a change kept waiting that long is written at once", 40, 2600, 0],
     ["a quick write close to the longest wait", 3, 1950, 50],
   ])("%s", (_name, lastWriteMs, waitedMs, delay) => {

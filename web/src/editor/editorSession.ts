@@ -83,9 +83,13 @@ export interface CommandChain {
 export type UploadAdapter = (file: File) => Promise<{ url: string; name: string; size: number; type: string }>;
 
 const EMIT_DELAY_MS = 100;
-/** A document whose write takes longer than a frame is written after a longer pause in typing... */
+/**
+ * A document whose write takes longer than a frame is written after a longer
+ * pause in typing, still short enough that the draft mirror holds the text
+ * about 300 ms after the last key...
+ */
 const SLOW_WRITE_MS = 16;
-const SLOW_EMIT_DELAY_MS = 500;
+const SLOW_EMIT_DELAY_MS = 150;
 /** ...but no change waits longer than this while typing goes on. */
 const MAX_EMIT_WAIT_MS = 2000;
 

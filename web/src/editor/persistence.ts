@@ -1,6 +1,7 @@
 // The two pure pieces every write goes through: the persistence gate, which
 // refuses content that would not read back and rolls a damaged store back,
 // and the write pipeline shared by autosave, explicit save and leaving.
+import { DiskChangedError } from "../documents/fileRepository";
 import type { IntegrityVerdict } from "./integrity";
 
 export type GateVerifier = (content: string) => Promise<IntegrityVerdict | undefined>;
@@ -25,26 +26,28 @@ const log = {
   error: (...a: unknown[]) => console.error("[PersistGate]", ...a),
 };
 
-/** Pass (true) or refuse (false) a content; a corrupt one rolls the store back and blocks writing. */
-export async function persistGate(
+/** The verifier's verdict of a content; undefined when it could not answer. */
+export async function gateVerdict(deps: Pick<GateDeps, "timeVerify">, content: string, verifier: GateVerifier): Promise<IntegrityVerdict | undefined> {
+  try {
+    return await deps.timeVerify(() => verifier(content));
+  } catch (error) {
+    log.error("校验器抛出:", error);
+    return undefined;
+  }
+}
+
+/**
+ * What the gate does with a verdict: pass (true), or refuse (false), rolling
+ * a damaged store back and blocking writing when the content is corrupt.
+ */
+export async function settleVerdict(
   deps: GateDeps,
   docId: string,
   generation: number,
   content: string,
-  verifier: GateVerifier | null,
+  verdict: IntegrityVerdict | undefined,
   token?: number,
 ): Promise<boolean> {
-  if (!verifier) {
-    log.warn("持久化校验跳过：编辑器实例不可用");
-    return true;
-  }
-  let verdict: IntegrityVerdict | undefined;
-  try {
-    verdict = await deps.timeVerify(() => verifier(content));
-  } catch (error) {
-    verdict = undefined;
-    log.error("校验器抛出:", error);
-  }
   if (!verdict) {
     log.error("持久化闸门未能完成校验（内容是否安全未知，已放行但需排查校验器自身）");
     if (deps.isCurrent(docId, generation)) deps.warnUnverifiable(docId);
@@ -67,6 +70,22 @@ export async function persistGate(
   if (deps.isCurrent(docId, generation)) deps.block(docId, original, restored);
   else deps.sealDocument(docId);
   return false;
+}
+
+/** Pass (true) or refuse (false) a content; a corrupt one rolls the store back and blocks writing. */
+export async function persistGate(
+  deps: GateDeps,
+  docId: string,
+  generation: number,
+  content: string,
+  verifier: GateVerifier | null,
+  token?: number,
+): Promise<boolean> {
+  if (!verifier) {
+    log.warn("持久化校验跳过：编辑器实例不可用");
+    return true;
+  }
+  return settleVerdict(deps, docId, generation, content, await gateVerdict(deps, content, verifier), token);
 }
 
 export type WriteOutcome<R> =
@@ -97,10 +116,16 @@ export async function runWritePipeline<R>(request: WriteRequest<R>): Promise<Wri
     return { kind: "write-error", error };
   }
   if (request.preWriteVerify && !(await request.preWriteVerify(text))) return { kind: "verify-failed" };
-  try {
-    const result = await request.write(text);
-    return { kind: "written", savedContent: text, result };
-  } catch (error) {
-    return { kind: "write-error", error };
+  // A file changed after the conflict check is checked again: an outside
+  // change holds the write as the first check would have; otherwise the
+  // write is tried once more against what the new check read.
+  for (let attempt = 0; ; attempt++) {
+    try {
+      const result = await request.write(text);
+      return { kind: "written", savedContent: text, result };
+    } catch (error) {
+      if (!(error instanceof DiskChangedError) || !request.conflictGate || attempt > 0) return { kind: "write-error", error };
+      if (await request.conflictGate()) return { kind: "conflict-hold" };
+    }
   }
 }

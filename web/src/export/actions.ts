@@ -3,7 +3,6 @@
 // as Markdown or HTML, and several documents as Markdown files into a
 // folder. Each runs as the window's one exclusive action and ends in one
 // notice; the heavy exporters are loaded on first use.
-import { invoke, pluginCommand } from "../bridge/host";
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { filePickers } from "../documents/library";
@@ -39,7 +38,7 @@ export const batchFiles: BatchFiles = {
   async createNew(path) {
     await fsGrant.grantFileScope(path);
     try {
-      await invoke(pluginCommand("fs", "write_file"), { path, data: [], options: { createNew: true } });
+      await desktopFilePort().writeNewBytes(path, new Uint8Array());
       return true;
     } catch (error) {
       if (await desktopFilePort().exists(path).catch(() => false)) return false;

@@ -2,7 +2,6 @@
 // wired to the native file access, IndexedDB, page storage and Web Locks.
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
-import { invoke, pluginCommand } from "../bridge/host";
 import { pageStorage } from "../preferences/pageStorage";
 import { currentDocumentFolder } from "./documentFolder";
 import { createImageDb } from "./imageDb";
@@ -29,9 +28,7 @@ export const imageStorage = createImageStorage({
     mkdir: (path) => desktopFilePort().mkdir(path),
     exists: (path) => desktopFilePort().exists(path),
     readBytes: (path) => desktopFilePort().readBytes(path),
-    writeBytesNew: async (path, bytes) => {
-      await invoke(pluginCommand("fs", "write_file"), { path, data: Array.from(bytes), options: { createNew: true } });
-    },
+    writeBytesNew: (path, bytes) => desktopFilePort().writeNewBytes(path, bytes),
   },
   folder: currentDocumentFolder,
   remember: (keys) => imageReferences.remember(keys),

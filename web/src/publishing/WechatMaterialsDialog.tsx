@@ -4,7 +4,6 @@
 import { Alert, Button, Checkbox, Image, Modal, Pagination, Progress, Space, Tag } from "antd";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke, pluginCommand } from "../bridge/host";
 import { pageMessage } from "../base/pageMessage";
 import { translate } from "../i18n";
 import { desktopFilePort } from "../bridge/filePort";
@@ -54,9 +53,7 @@ export function MaterialCell(props: { item: MaterialItem; selected?: boolean; on
 
 const folderWriter: FolderWriter = {
   exists: (path) => desktopFilePort().exists(path),
-  createNew: async (path, bytes) => {
-    await invoke(pluginCommand("fs", "write_file"), { path, data: Array.from(bytes), options: { createNew: true } });
-  },
+  createNew: (path, bytes) => desktopFilePort().writeNewBytes(path, bytes),
 };
 
 async function download(item: MaterialItem): Promise<{ bytes: Uint8Array; name: string }> {

@@ -34,7 +34,7 @@ async function richPage(w: World, savePath: string | null = null) {
         drafts: library.drafts,
         baselines: library.baselines,
         registry: library.registry,
-        diskGate: library.repository.diskGate,
+        diskGate: library.repository.readDiskGate,
         saveMode: () => "manual",
         setSaveStatus: (id, status) => library.marks.saveStatus.report(id, status),
         notify: (kind) => notices.push(kind),
@@ -142,12 +142,41 @@ describe("the window's session on the rich editor", () => {
   it("a failed write keeps the text as a draft and marks the document's save failed", async () => {
     const { w, p, manager, id, notices, typeAtEnd } = await opened();
     typeAtEnd(", typed");
-    w.files.failOn("rename", /\.tmp$/);
+    w.files.failOn("writeText", NOTE);
     expect(await manager.requestSave(id)).toBe(false);
     expect(w.files.text(NOTE)).toBe("on disk\n");
     expect(p.drafts.getDraftContent(id)).toBe("on disk, typed\n");
     expect(p.marks.saveStatus.get(id)).toBe("failed");
     expect(notices).toContain("save-failed");
+  });
+
+  it("a save reads the file once and writes it in one call (besides the copy kept of the old version)", async () => {
+    const { w, manager, id, typeAtEnd } = await opened();
+    typeAtEnd(", typed");
+    const from = w.files.log.length;
+    expect(await manager.requestSave(id)).toBe(true);
+    expect(w.files.log.slice(from).filter((l) => l.endsWith(` ${NOTE}`) && !l.startsWith("grant"))).toEqual([
+      `stat ${NOTE}`,
+      `readText ${NOTE}`,
+      `stat ${NOTE}`,
+      `copy ${NOTE}`,
+      `writeText ${NOTE}`,
+    ]);
+  });
+
+  it("a file changed outside after the check before a save keeps the outside text; the save is held", async () => {
+    const { w, p, manager, id, typeAtEnd } = await opened();
+    typeAtEnd(", typed");
+    const read = w.files.readText.bind(w.files);
+    w.files.readText = async (path) => {
+      const text = await read(path);
+      if (path === NOTE && text === "on disk\n") w.files.put(NOTE, "theirs\n");
+      return text;
+    };
+    expect(await manager.requestSave(id)).toBe(false);
+    expect(w.files.text(NOTE)).toBe("theirs\n");
+    expect(p.drafts.getDraftContent(id)).toBe("on disk, typed\n");
+    expect(p.marks.saveStatus.get(id)).toBe("unsaved");
   });
 
   it("restoring the previous version is checked by the editor and shown", async () => {
