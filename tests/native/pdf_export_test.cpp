@@ -67,7 +67,7 @@ struct PdfExport : ::testing::Test {
     hub->clock = clock;
     host::Builder b;
     b.invoke_handler(&bridge::invoke_dispatcher);
-    b.on_window_event(&on_window_destroyed);
+    b.on_window_event(&on_window_event);
     ASSERT_TRUE(b.manage(hub).ok());
     host::Context ctx;
     ctx.windows.push_back(host::WindowOptions{});
