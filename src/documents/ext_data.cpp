@@ -1,6 +1,7 @@
 #include "documents/ext_data.h"
 
 #include <dirent.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
-
-#include <sodium.h>
 
 #include "base/atomic_write.h"
 #include "base/json.h"

@@ -33,7 +33,6 @@ Result<Assigns> read_assigns(const Json& v) {
   return out;
 }
 
-
 bool contains(const std::vector<std::string>& list, const std::string& value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }

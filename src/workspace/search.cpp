@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -121,7 +121,8 @@ class Walker {
                 int level) {
     if (superseded()) return;
     if (level >= kSearchLevels) {
-      if (holds_relevant(dir_fd, path)) batch_.push_back(WalkItem{WalkItem::Kind::Truncated, {}, {}, 0, -1, 0, true, true});
+      if (holds_relevant(dir_fd, path))
+        batch_.push_back(WalkItem{WalkItem::Kind::Truncated, {}, {}, 0, -1, 0, true, true});
       return;
     }
     // Sorted by name, the files' sizes can wait for the workers that open
