@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libnotify-dev libsecret-1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh -DRAVLO_WERROR=ON
 
 echo "[test] native"
+# The native sources keep the layout of .clang-format.
+git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' | xargs -0 clang-format --dry-run --Werror
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "[test] page"

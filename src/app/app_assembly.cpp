@@ -112,7 +112,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   // Where the WeChat proxy may send requests.
   must(b.manage(std::make_shared<publishing::WechatEndpoints>(wechat_endpoints(inputs.automation_wechat_api_base))));
 
-  b.on_window_event(&on_window_destroyed);
+  b.on_window_event(&on_window_event);
   b.register_uri_scheme("ravlomd-paper", &on_paper_scheme_request);
   b.invoke_handler(&bridge::invoke_dispatcher);
   std::vector<std::string> args = inputs.args;

@@ -74,35 +74,23 @@ Result<std::string> write_perf_report(const DiagMode& mode, const std::string& a
   return base::lossy_utf8(file.string());
 }
 
-bool cmd_get_boot_timing(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_get_boot_timing(host::App& app, const host::Invocation&) {
   auto now = std::chrono::steady_clock::now();
   auto* clock = app.state<BootClock>();
-  if (!clock) {
-    inv.responder->resolve(Json{{"processElapsedMs", 0}, {"setupElapsedMs", nullptr}});
-    return true;
-  }
-  inv.responder->resolve(boot_timing_json(*clock, now));
-  return true;
+  if (!clock) return Json{{"processElapsedMs", 0}, {"setupElapsedMs", nullptr}};
+  return boot_timing_json(*clock, now);
 }
 
-bool cmd_is_perf_diagnostic_enabled(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_is_perf_diagnostic_enabled(host::App& app, const host::Invocation&) {
   auto* mode = app.state<DiagMode>();
-  inv.responder->resolve(mode != nullptr && mode->enabled);
-  return true;
+  return Json(mode != nullptr && mode->enabled);
 }
 
-bool cmd_write_perf_report(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_write_perf_report(host::App& app, const host::Invocation& inv) {
   auto contents = bridge::text_arg(inv, "contents");
-  if (!contents) {
-    inv.responder->reject(contents.error());
-    return true;
-  }
+  if (!contents) return err(contents.error());
   auto* mode = app.state<DiagMode>();
   auto written = write_perf_report(mode ? *mode : DiagMode{}, app.app_data_dir(), *contents);
-  if (!written) {
-    inv.responder->reject(written.error());
-    return true;
-  }
-  inv.responder->resolve(*written);
-  return true;
+  if (!written) return err(written.error());
+  return Json(*written);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 // Managed state: the process start and the write-once set-up instant.
@@ -46,6 +47,6 @@ Result<std::string> write_perf_report(const DiagMode& mode, const std::string& a
                                       const std::string& contents);
 
 // Commands.
-bool cmd_get_boot_timing(host::App& app, host::Invocation& inv);
-bool cmd_is_perf_diagnostic_enabled(host::App& app, host::Invocation& inv);
-bool cmd_write_perf_report(host::App& app, host::Invocation& inv);
+bridge::Answer cmd_get_boot_timing(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_is_perf_diagnostic_enabled(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_write_perf_report(host::App& app, const host::Invocation& inv);

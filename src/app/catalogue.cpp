@@ -49,8 +49,11 @@ Answer add_dir_scope(host::App& app, const host::Invocation& call) {
   return grant_answer(add_fs_dir_scope(*scope, *path, *recursive));
 }
 
-// The grant commands answer within the call, through their own handler.
-void run_handler(host::Invocation& call, Answer answer) { respond(call, std::move(answer)); }
+// A handler or task whose body returns its answer: the answer goes out
+// when the body returns.
+CommandFn answering(InlineFn body) {
+  return [body = std::move(body)](host::App& app, host::Invocation& call) { respond(call, body(app, call)); };
+}
 
 }  // namespace
 
@@ -60,12 +63,10 @@ std::vector<CommandSpec> command_catalogue() {
       // Handlers whose file work runs on a worker, in arrival order.
       handler_command("read_draft_mirror", cmd_read_draft_mirror),
       handler_command("merge_draft_mirror", cmd_merge_draft_mirror),
-      handler_command("acquire_doc_lease", run<cmd_acquire_doc_lease>),
-      handler_command("release_doc_lease", run<cmd_release_doc_lease>),
-      handler_command("add_fs_file_scope",
-                      [](host::App& app, host::Invocation& call) { run_handler(call, add_file_scope(app, call)); }),
-      handler_command("add_fs_dir_scope",
-                      [](host::App& app, host::Invocation& call) { run_handler(call, add_dir_scope(app, call)); }),
+      handler_command("acquire_doc_lease", answering(cmd_acquire_doc_lease)),
+      handler_command("release_doc_lease", answering(cmd_release_doc_lease)),
+      handler_command("add_fs_file_scope", answering(add_file_scope)),
+      handler_command("add_fs_dir_scope", answering(add_dir_scope)),
       // Preferences and themes: tell every window a shared state changed.
       inline_command("notify_state_changed", cmd_notify_state_changed),
       // Extension data: the page's small collections, one file each.
@@ -84,30 +85,30 @@ std::vector<CommandSpec> command_catalogue() {
       // 140 seconds, so it runs as a task.
       task_command("export_pdf", cmd_export_pdf),
       // Application shell.
-      handler_command("take_pending_open_files", run<cmd_take_pending_open_files>),
-      handler_command("new_window", run<cmd_new_window>),
-      handler_command("has_other_editor_windows", run<cmd_has_other_editor_windows>),
-      handler_command("get_boot_timing", run<cmd_get_boot_timing>),
-      handler_command("is_perf_diagnostic_enabled", run<cmd_is_perf_diagnostic_enabled>),
-      handler_command("write_perf_report", run<cmd_write_perf_report>),
-      handler_command("get_default_handler_state", run<cmd_get_default_handler_state>),
-      handler_command("set_default_handler", run<cmd_set_default_handler>),
-      handler_command("open_default_apps_settings", run<cmd_open_default_apps_settings>),
+      handler_command("take_pending_open_files", answering(cmd_take_pending_open_files)),
+      handler_command("new_window", answering(cmd_new_window)),
+      handler_command("has_other_editor_windows", answering(cmd_has_other_editor_windows)),
+      handler_command("get_boot_timing", answering(cmd_get_boot_timing)),
+      handler_command("is_perf_diagnostic_enabled", answering(cmd_is_perf_diagnostic_enabled)),
+      handler_command("write_perf_report", answering(cmd_write_perf_report)),
+      handler_command("get_default_handler_state", answering(cmd_get_default_handler_state)),
+      handler_command("set_default_handler", answering(cmd_set_default_handler)),
+      handler_command("open_default_apps_settings", answering(cmd_open_default_apps_settings)),
       // Publishing: the WeChat proxy. Network calls of up to three minutes,
       // so they run on the runtime's workers.
       task_command("wechat_api", publishing::cmd_wechat_api),
       task_command("wechat_image_bytes", publishing::cmd_wechat_image_bytes),
       // Quit coordination: the two round-opening commands run as tasks that
       // park their answer in the round.
-      task_command("app_quit_prepare", run<cmd_app_quit_prepare>),
-      handler_command("ack_quit_settle", run<cmd_ack_quit_settle>),
-      task_command("app_quit_execute", run<cmd_app_quit_execute>),
-      handler_command("ack_quit_execute", run<cmd_ack_quit_execute>),
-      handler_command("app_quit_abort", run<cmd_app_quit_abort>),
-      handler_command("quit_app", run<cmd_quit_app>),
+      task_command("app_quit_prepare", cmd_app_quit_prepare),
+      handler_command("ack_quit_settle", answering(cmd_ack_quit_settle)),
+      task_command("app_quit_execute", cmd_app_quit_execute),
+      handler_command("ack_quit_execute", answering(cmd_ack_quit_execute)),
+      handler_command("app_quit_abort", answering(cmd_app_quit_abort)),
+      handler_command("quit_app", cmd_quit_app),
       // Update events.
-      handler_command("update_telemetry_endpoint", run<cmd_update_telemetry_endpoint>),
-      task_command("report_update_event", run<cmd_report_update_event>),
+      handler_command("update_telemetry_endpoint", answering(cmd_update_telemetry_endpoint)),
+      task_command("report_update_event", answering(cmd_report_update_event)),
   };
   // Feature modules that keep their own table of commands join here, one
   // line each.

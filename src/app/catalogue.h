@@ -15,12 +15,4 @@ std::vector<CommandSpec> command_catalogue();
 // command handler.
 bool invoke_dispatcher(host::App& app, host::Invocation& call);
 
-// Adapts a command function in the form the feature modules write them
-// (answers through the responder; the result is ignored, since the catalogue
-// already decided the name is known).
-template <bool (*F)(host::App&, host::Invocation&)>
-void run(host::App& app, host::Invocation& call) {
-  (void)F(app, call);
-}
-
 }  // namespace bridge

@@ -39,8 +39,7 @@ namespace {
   if (!options.automation) wechat_api_base.reset();
 
   auto connect_origins = std::make_shared<ConnectOrigins>();
-  host::Builder builder =
-      assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins, wechat_api_base});
+  host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins, wechat_api_base});
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {

@@ -16,7 +16,8 @@ constexpr std::string_view kConnectDirective = "connect-src ";
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -24,10 +25,12 @@ bool host_name_ok(std::string_view host) {
   if (host.empty() || host.size() > 253) return false;
   if (host.front() == '[') {
     if (host.size() < 4 || host.back() != ']') return false;
-    return std::all_of(host.begin() + 1, host.end() - 1, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
+    return std::all_of(host.begin() + 1, host.end() - 1,
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.'; });
   }
   if (host.front() == '.' || host.front() == '-' || host.back() == '.') return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; });
+  return std::all_of(host.begin(), host.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; });
 }
 
 std::string file_of(const std::string& app_data_dir) { return app_data_dir + "/" + kConnectOriginsFile; }
@@ -35,12 +38,16 @@ std::string file_of(const std::string& app_data_dir) { return app_data_dir + "/"
 }  // namespace
 
 Result<std::string> canonical_origin(std::string_view text) {
-  const std::string refused = "不是可连接的服务地址（仅 http 或 https 的源，不含路径）：" + std::string(text.substr(0, 200));
+  const std::string refused =
+      "不是可连接的服务地址（仅 http 或 https 的源，不含路径）：" + std::string(text.substr(0, 200));
   std::string value = lower(text);
   std::string scheme;
-  if (value.rfind("https://", 0) == 0) scheme = "https";
-  else if (value.rfind("http://", 0) == 0) scheme = "http";
-  else return err(refused);
+  if (value.rfind("https://", 0) == 0)
+    scheme = "https";
+  else if (value.rfind("http://", 0) == 0)
+    scheme = "http";
+  else
+    return err(refused);
   std::string_view rest = std::string_view(value).substr(scheme.size() + 3);
   std::string_view host = rest;
   std::string_view port;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 #include "base/os_error.h"
@@ -104,6 +106,25 @@ Status<> replace_in_folder(int dir_fd, const std::string& name, const std::strin
   return ok();
 }
 
+// A copy that never replaces an existing file, for file systems without
+// hard links.
+Status<> copy_to_new(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return err(os_error_text(errno));
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    int e = errno;
+    close(in);
+    return err(os_error_text(e));
+  }
+  auto copied = copy_fd(in, out);
+  if (copied && fsync(out) != 0) copied = err(os_error_text(errno));
+  close(in);
+  close(out);
+  if (!copied) unlink(to.c_str());
+  return copied;
+}
+
 }  // namespace
 
 std::string io_error(const std::string& what, const std::string& path, int error_number) {
@@ -196,6 +217,21 @@ Result<std::optional<std::string>> read_file_if_exists(const std::string& path, 
   close(fd);
   if (!text) return err(text.error());
   return std::optional<std::string>(std::move(*text));
+}
+
+Result<std::string> keep_aside(const std::string& path) {
+  const long long secs =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string stamp = path + ".corrupt-" + std::to_string(std::max(0LL, secs));
+  for (int n = 0; n < 1000; ++n) {
+    std::string aside = n == 0 ? stamp : stamp + "-" + std::to_string(n);
+    if (link(path.c_str(), aside.c_str()) == 0) return aside;
+    if (errno == EEXIST) continue;
+    // No hard links here: an exclusive copy keeps it as well.
+    if (auto copied = copy_to_new(path, aside); !copied) return err(copied.error());
+    return aside;
+  }
+  return err(os_error_text(EEXIST));
 }
 
 }  // namespace base

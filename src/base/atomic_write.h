@@ -52,6 +52,12 @@ Result<std::string> read_regular_fd(int fd, size_t max_bytes);
 Result<std::optional<std::string>> read_file_if_exists(const std::string& path, size_t max_bytes,
                                                        bool follow_link = true);
 
+// Gives the file at `path` a second name "<path>.corrupt-<unix seconds>"
+// ("-1", "-2", ... appended while that is taken) before anything replaces
+// it: a hard link, or an exclusive copy on a file system without them. An
+// existing file is never replaced. Answers the name it got.
+Result<std::string> keep_aside(const std::string& path);
+
 // "<what> <path>: <system error text>".
 std::string io_error(const std::string& what, const std::string& path, int error_number);
 

@@ -10,6 +10,9 @@ namespace base {
 // Decodes one UTF-8 sequence at s[i] and advances i past it. An invalid
 // byte gives U+FFFD and advances by one.
 char32_t next_code_point(std::string_view s, size_t& i);
+// Appends the UTF-8 form of code point c. A surrogate (U+D800..U+DFFF) or a
+// value past U+10FFFF is no Unicode scalar value and is appended as U+FFFD.
+void append_utf8(std::string& out, char32_t c);
 // True when the whole text is valid UTF-8 (no overlong forms, surrogates or
 // values past U+10FFFF).
 bool is_valid_utf8(std::string_view s);

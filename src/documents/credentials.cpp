@@ -36,8 +36,8 @@ Result<std::string> ref_arg(const host::Invocation& inv) {
 
 Status<> check_credential_ref(std::string_view ref) {
   const auto colon = ref.find(':');
-  bool valid = ref.size() <= kCredentialMaxRefBytes && colon != std::string_view::npos && colon > 0 &&
-               colon + 1 < ref.size();
+  bool valid =
+      ref.size() <= kCredentialMaxRefBytes && colon != std::string_view::npos && colon > 0 && colon + 1 < ref.size();
   for (size_t i = 0; valid && i < colon; ++i) valid = ref[i] >= 'a' && ref[i] <= 'z';
   for (size_t i = colon + 1; valid && i < ref.size(); ++i) {
     const auto c = static_cast<unsigned char>(ref[i]);

@@ -1,14 +1,12 @@
 #include "documents/ext_data.h"
 
 #include <dirent.h>
-#include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -27,18 +25,14 @@ namespace {
 
 constexpr const char* kLockFailed = "poisoned lock: another task failed inside";
 // Far above any list of recent workspaces; a file this large is not one of ours.
-constexpr off_t kMaxCollectionBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxCollectionBytes = 64 * 1024 * 1024;
+constexpr std::string_view kJson = ".json";
 
-// Serialises every write and removal across all windows; the temporary-name
-// counter is read and advanced only while it is held.
-struct WriteState {
-  std::mutex mu;
-  uint64_t next_temp = 0;
-};
-
-WriteState& write_state() {
-  static WriteState state;
-  return state;
+// Serialises every write and removal across all windows, so that reading
+// the current file, keeping it aside and replacing it happen as one step.
+std::mutex& write_lock() {
+  static std::mutex mu;
+  return mu;
 }
 
 bool is_kept_ascii(char32_t c) {
@@ -54,114 +48,26 @@ bool is_device_name(std::string stem) {
          stem[3] <= '9';
 }
 
-struct FileText {
-  std::string bytes;
-  bool valid_utf8 = true;
-};
-
-// The whole file; none when it does not exist. Only a regular file of a
-// sensible size is read, and opening never waits (a FIFO in its place).
-Result<std::optional<FileText>> read_collection_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::optional<FileText>();
-    return err(base::os_error_text(errno));
+// "~" and 16 hex digits of a BLAKE2b hash of the exact bytes of `name`. No
+// name the file-name rule keeps as it is holds "~", so a marked stem never
+// meets a plain one, and two names share a mark only by a 64-bit collision.
+std::string name_mark(std::string_view name) {
+  unsigned char digest[crypto_generichash_BYTES_MIN];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr,
+                     0);
+  static const char digits[] = "0123456789abcdef";
+  std::string mark = "~";
+  for (size_t i = 0; i < 8; ++i) {
+    mark += digits[digest[i] >> 4];
+    mark += digits[digest[i] & 15];
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    int e = errno;
-    ::close(fd);
-    return err(base::os_error_text(e));
-  }
-  if (!S_ISREG(st.st_mode) || st.st_size > kMaxCollectionBytes) {
-    ::close(fd);
-    return err(base::os_error_text(S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : EFBIG));
-  }
-  FileText text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return err(base::os_error_text(e));
-    }
-    if (n == 0) break;
-    text.bytes.append(buf, static_cast<size_t>(n));
-    if (static_cast<off_t>(text.bytes.size()) > kMaxCollectionBytes) {
-      ::close(fd);
-      return err(base::os_error_text(EFBIG));
-    }
-  }
-  ::close(fd);
-  text.valid_utf8 = base::is_valid_utf8(text.bytes);
-  return std::optional<FileText>(std::move(text));
+  return mark;
 }
 
-bool is_json_object(const FileText& text) {
-  if (!text.valid_utf8) return false;
-  Json parsed = Json::parse(text.bytes, nullptr, false);
+bool is_json_object(const std::string& text) {
+  if (!base::is_valid_utf8(text)) return false;
+  Json parsed = Json::parse(text, nullptr, false);
   return !parsed.is_discarded() && parsed.is_object();
-}
-
-long long unix_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// A copy that never replaces an existing file, for file systems without
-// hard links.
-Status<> copy_to_new(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return err(base::os_error_text(errno));
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    int e = errno;
-    ::close(in);
-    return err(base::os_error_text(e));
-  }
-  auto copied = base::copy_fd(in, out);
-  if (copied && ::fsync(out) != 0) copied = err(base::os_error_text(errno));
-  ::close(in);
-  ::close(out);
-  if (!copied) ::unlink(to.c_str());
-  return copied;
-}
-
-// Gives the current file a second name "<file>.corrupt-<unix seconds>" (a
-// suffix when that is taken) before anything replaces it.
-Result<std::string> keep_aside(const std::string& path) {
-  const std::string stamp = path + ".corrupt-" + std::to_string(std::max(0LL, unix_seconds()));
-  for (int n = 0; n < 1000; ++n) {
-    std::string aside = n == 0 ? stamp : stamp + "-" + std::to_string(n);
-    if (::link(path.c_str(), aside.c_str()) == 0) return aside;
-    if (errno == EEXIST) continue;
-    // No hard links here: an exclusive copy keeps it as well.
-    if (auto copied = copy_to_new(path, aside); !copied) return err(copied.error());
-    return aside;
-  }
-  return err(base::os_error_text(EEXIST));
-}
-
-Status<> sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return err(base::os_error_text(errno));
-  int rc = ::fsync(fd);
-  int e = errno;
-  ::close(fd);
-  return rc == 0 ? Status<>(ok()) : err(base::os_error_text(e));
-}
-
-// A temporary file beside `path` that did not exist before: "<path>.tmp.<n>"
-// with the next counter value, skipping names left by an earlier run.
-Result<std::pair<std::string, int>> create_temp(const std::string& path, uint64_t& counter) {
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    std::string temp = path + ".tmp." + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return std::pair<std::string, int>(std::move(temp), fd);
-    if (errno != EEXIST) return err(base::os_error_text(errno));
-  }
-  return err(base::os_error_text(EEXIST));
 }
 
 struct Target {
@@ -173,7 +79,7 @@ Result<Target> target_of(const std::string& app_data_dir, std::string_view name,
                          const std::optional<std::string>& scope_key) {
   auto folder = ext_data_scope_dir(app_data_dir, scope_key);
   if (!folder) return err(folder.error());
-  auto file = ext_data_file_name(name);
+  auto file = ext_data_collection_file(name);
   if (!file) return err(file.error());
   return Target{*folder, *folder + "/" + *file};
 }
@@ -193,16 +99,28 @@ Result<std::string> ext_data_file_name(std::string_view name) {
   return out + ".json";
 }
 
+Result<std::string> ext_data_collection_file(std::string_view name) {
+  auto file = ext_data_file_name(name);
+  if (!file) return err(file.error());
+  if (file->size() == name.size() + kJson.size() && file->starts_with(name)) return file;
+  file->resize(file->size() - kJson.size());
+  return *file + name_mark(name) + std::string(kJson);
+}
+
 std::string ext_data_base_dir(const std::string& app_data_dir) { return app_data_dir + "/" + kExtDataFolder; }
 
 Result<std::string> ext_data_scope_dir(const std::string& app_data_dir, const std::optional<std::string>& scope_key) {
   if (app_data_dir.empty()) return err("无法解析应用数据目录");
   const std::string root = ext_data_base_dir(app_data_dir);
   if (!scope_key || base::trim_unicode_space(*scope_key).empty()) return root;
-  auto stem = ext_data_file_name(*scope_key);
+  const std::string& key = *scope_key;
+  auto stem = ext_data_file_name(key);
   if (!stem) return err(stem.error());
-  static constexpr std::string_view kJson = ".json";
+  // A key the rule keeps as it is names its folder; any other key (one
+  // whose ".json" ends would be cut off among them) gets its mark.
+  const bool plain = stem->size() == key.size() + kJson.size() && stem->starts_with(key) && !key.ends_with(kJson);
   while (stem->size() > kJson.size() && stem->ends_with(kJson)) stem->resize(stem->size() - kJson.size());
+  if (!plain) *stem += name_mark(key);
   return root + "/" + kExtDataScopesFolder + "/" + *stem;
 }
 
@@ -210,11 +128,10 @@ Result<std::optional<std::string>> read_ext_data(const std::string& app_data_dir
                                                  const std::optional<std::string>& scope_key) {
   auto target = target_of(app_data_dir, name, scope_key);
   if (!target) return err(target.error());
-  auto text = read_collection_file(target->path);
+  auto text = base::read_file_if_exists(target->path, kMaxCollectionBytes);
   if (!text) return err(text.error());
-  if (!*text) return std::optional<std::string>();
-  if (!(*text)->valid_utf8) return err(base::os_error_text(EILSEQ));
-  return std::optional<std::string>(std::move((*text)->bytes));
+  if (*text && !base::is_valid_utf8(**text)) return err(base::os_error_text(EILSEQ));
+  return text;
 }
 
 Status<> write_ext_data(const std::string& app_data_dir, std::string_view name, const std::string& content,
@@ -225,39 +142,29 @@ Status<> write_ext_data(const std::string& app_data_dir, std::string_view name, 
   fs::create_directories(target->folder, ec);
   if (ec) return err(ec.message());
 
-  WriteState& state = write_state();
-  auto lock = base::lock_or_none(state.mu);
+  auto lock = base::lock_or_none(write_lock());
   if (!lock) return err(kLockFailed);
 
   // What is there now decides: a file that cannot be read is never written
   // over, and one that is not a collection is kept before it is replaced.
-  auto current = read_collection_file(target->path);
+  auto current = base::read_file_if_exists(target->path, kMaxCollectionBytes);
   if (!current) return err(current.error());
   if (*current && !is_json_object(**current)) {
-    auto aside = keep_aside(target->path);
+    auto aside = base::keep_aside(target->path);
     if (!aside) return err(aside.error());
     base::log_line("ext-data", "集合文件不是 JSON 对象，已另存为 " + *aside);
   }
-
-  auto temp = create_temp(target->path, state.next_temp);
-  if (!temp) return err(temp.error());
-  auto [temp_path, fd] = std::move(*temp);
-  auto written = base::write_all(fd, content.data(), content.size());
-  if (written && ::fsync(fd) != 0) written = err(base::os_error_text(errno));
-  if (::close(fd) != 0 && written) written = err(base::os_error_text(errno));
-  if (written && ::rename(temp_path.c_str(), target->path.c_str()) != 0) written = err(base::os_error_text(errno));
-  if (!written) {
-    ::unlink(temp_path.c_str());
-    return written;
-  }
-  return sync_folder(target->folder);
+  base::AtomicWriteOptions options;
+  options.mode = 0600;
+  return base::write_file_atomic(
+      target->path, [&](int fd) { return base::write_all(fd, content.data(), content.size()); }, options);
 }
 
 Status<> remove_ext_data(const std::string& app_data_dir, std::string_view name,
                          const std::optional<std::string>& scope_key) {
   auto target = target_of(app_data_dir, name, scope_key);
   if (!target) return err(target.error());
-  auto lock = base::lock_or_none(write_state().mu);
+  auto lock = base::lock_or_none(write_lock());
   if (!lock) return err(kLockFailed);
   if (::unlink(target->path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
     return err(base::os_error_text(errno));

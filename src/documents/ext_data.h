@@ -17,15 +17,23 @@ inline constexpr const char* kExtDataFolder = "ext-data";
 inline constexpr const char* kExtDataScopesFolder = "workspaces";
 inline constexpr const char* kEmptyCollectionName = "集合名不能为空";
 
-// The file name of a collection: ASCII letters, digits, "-", "." and "_"
-// kept, every other character "_", a leading dot and device names prefixed
-// with "c", trailing dots and spaces dropped, then ".json".
+// The file-name rule: ASCII letters, digits, "-", "." and "_" kept, every
+// other character "_", a leading dot and device names prefixed with "c",
+// trailing dots and spaces dropped, then ".json". Different names may give
+// one file name ("a b" and "a_b").
 Result<std::string> ext_data_file_name(std::string_view name);
+// The file a collection is kept in: the rule's file name when the rule kept
+// the name as it is ("workspace-recents.json"); for any other name the
+// rule's stem marked with "~" and a 16-digit hash of the exact name
+// ("a_b~<hash>.json"), so that two names never share a file.
+Result<std::string> ext_data_collection_file(std::string_view name);
 
 // "<app data>/ext-data".
 std::string ext_data_base_dir(const std::string& app_data_dir);
 // The base folder for no scope (absent, empty or only white space), else
-// "<base>/workspaces/<the key's file name without its trailing .json>".
+// "<base>/workspaces/<stem>": the key itself when the rule keeps it as it is
+// and it does not end in ".json", else the rule's file name without its
+// trailing ".json"s, marked like a collection file.
 Result<std::string> ext_data_scope_dir(const std::string& app_data_dir, const std::optional<std::string>& scope_key);
 
 // The collection's text; none only when the file does not exist. Any other
@@ -36,8 +44,7 @@ Result<std::optional<std::string>> read_ext_data(const std::string& app_data_dir
 // Replaces the collection with `content`. Writes are serialised
 // process-wide; the current file is read again first and kept aside as
 // "<file>.corrupt-<unix seconds>" when it is not a JSON object; the new text
-// goes to a temporary file created exclusively beside it, is flushed, and
-// is renamed over it, and the folder is flushed after the rename.
+// replaces it atomically (base::write_file_atomic).
 Status<> write_ext_data(const std::string& app_data_dir, std::string_view name, const std::string& content,
                         const std::optional<std::string>& scope_key);
 // Deletes the collection; one that does not exist counts as deleted.

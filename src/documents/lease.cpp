@@ -57,42 +57,36 @@ Result<std::vector<std::string>> release_window_leases(DocLeases& leases, const 
   return released;
 }
 
-bool cmd_acquire_doc_lease(host::App& app, host::Invocation& inv) {
+namespace {
+
+// The lease table and the document id of a lease command.
+struct LeaseCall {
+  DocLeases* leases;
+  std::string doc_id;
+};
+
+Result<LeaseCall, Json> lease_call(host::App& app, const host::Invocation& inv) {
   auto doc_id = bridge::text_arg(inv, "docId");
-  if (!doc_id) {
-    inv.responder->reject(doc_id.error());
-    return true;
-  }
+  if (!doc_id) return err(Json(doc_id.error()));
   auto* leases = app.state<DocLeases>();
-  if (!leases) {
-    inv.responder->reject("文档租约表未注册");
-    return true;
-  }
-  auto granted = acquire_doc_lease(app, *leases, inv.window_label, *doc_id);
-  if (!granted) {
-    inv.responder->reject(granted.error());
-    return true;
-  }
-  inv.responder->resolve(Json{{"acquired", *granted}});
-  return true;
+  if (!leases) return err(Json("文档租约表未注册"));
+  return LeaseCall{leases, std::move(*doc_id)};
 }
 
-bool cmd_release_doc_lease(host::App& app, host::Invocation& inv) {
-  auto doc_id = bridge::text_arg(inv, "docId");
-  if (!doc_id) {
-    inv.responder->reject(doc_id.error());
-    return true;
-  }
-  auto* leases = app.state<DocLeases>();
-  if (!leases) {
-    inv.responder->reject("文档租约表未注册");
-    return true;
-  }
-  auto released = release_doc_lease(*leases, inv.window_label, *doc_id);
-  if (!released) {
-    inv.responder->reject(released.error());
-    return true;
-  }
-  inv.responder->resolve(nullptr);
-  return true;
+}  // namespace
+
+bridge::Answer cmd_acquire_doc_lease(host::App& app, const host::Invocation& inv) {
+  auto call = lease_call(app, inv);
+  if (!call) return err(call.error());
+  auto granted = acquire_doc_lease(app, *call->leases, inv.window_label, call->doc_id);
+  if (!granted) return err(granted.error());
+  return Json{{"acquired", *granted}};
+}
+
+bridge::Answer cmd_release_doc_lease(host::App& app, const host::Invocation& inv) {
+  auto call = lease_call(app, inv);
+  if (!call) return err(call.error());
+  auto released = release_doc_lease(*call->leases, inv.window_label, call->doc_id);
+  if (!released) return err(released.error());
+  return Json(nullptr);
 }

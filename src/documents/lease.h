@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 // Managed state: document id -> label of the holding window, under one lock.
@@ -29,5 +30,5 @@ Status<> release_doc_lease(DocLeases& leases, const std::string& claimant, const
 Result<std::vector<std::string>> release_window_leases(DocLeases& leases, const std::string& label);
 
 // Commands: {docId}.
-bool cmd_acquire_doc_lease(host::App& app, host::Invocation& inv);
-bool cmd_release_doc_lease(host::App& app, host::Invocation& inv);
+bridge::Answer cmd_acquire_doc_lease(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_release_doc_lease(host::App& app, const host::Invocation& inv);

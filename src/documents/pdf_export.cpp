@@ -28,8 +28,7 @@ constexpr double kPaperHeightPx = 1123;
 class SteadyPaperClock : public PaperClock {
  public:
   time_point now() const override { return std::chrono::steady_clock::now(); }
-  void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                  time_point deadline) const override {
+  void wait_until(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, time_point deadline) const override {
     cv.wait_until(lock, deadline);
   }
 };
@@ -115,7 +114,9 @@ struct PrintOutcome {
   bool touched = false;
 };
 
-PrintOutcome print_failure(std::string message, bool touched) { return PrintOutcome{false, std::move(message), touched}; }
+PrintOutcome print_failure(std::string message, bool touched) {
+  return PrintOutcome{false, std::move(message), touched};
+}
 
 std::string with_path(const char* lead, std::string_view path) {
   std::string out(lead);
@@ -356,9 +357,7 @@ Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::str
     case Handoff<Loaded>::Outcome::Closed:
       outcome = print_failure("排版用的窗口在加载完成前就收了，已中止，没有写出文件。", false);
       break;
-    case Handoff<Loaded>::Outcome::TimedOut:
-      load_timed_out = true;
-      [[fallthrough]];
+    case Handoff<Loaded>::Outcome::TimedOut: load_timed_out = true; [[fallthrough]];
     case Handoff<Loaded>::Outcome::Received:
       outcome = print_paper(app, hub, label, dest);
       if (!outcome.ok && outcome.message.empty()) outcome.message = print_timeout_message(load_timed_out);

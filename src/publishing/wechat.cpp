@@ -144,10 +144,7 @@ std::string sanitize_media_file_name(std::string_view name) {
     if (ascii_kept) {
       out += static_cast<char>(c);
     } else if (c >= 0x4E00 && c <= 0x9FA5) {
-      // Three UTF-8 bytes: every such character lies in U+0800..U+FFFF.
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      base::append_utf8(out, c);
     } else {
       out += '_';
     }

@@ -477,25 +477,19 @@ Status<> open_default_apps_settings(const AssocStore& store, host::Desktop& desk
   return err("未找到可打开默认应用设置的系统工具");
 }
 
-bool cmd_get_default_handler_state(host::App&, host::Invocation& inv) {
+bridge::Answer cmd_get_default_handler_state(host::App&, const host::Invocation&) {
   AssocStore store(AssocEnv::from_process());
-  inv.responder->resolve(default_handler_state_json(query_default_handler_state(store)));
-  return true;
+  return default_handler_state_json(query_default_handler_state(store));
 }
 
-bool cmd_set_default_handler(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_set_default_handler(host::App& app, const host::Invocation&) {
   AssocStore store(AssocEnv::from_process());
-  inv.responder->resolve(default_handler_state_json(set_default_handler(store, &app.desktop())));
-  return true;
+  return default_handler_state_json(set_default_handler(store, &app.desktop()));
 }
 
-bool cmd_open_default_apps_settings(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_open_default_apps_settings(host::App& app, const host::Invocation&) {
   AssocStore store(AssocEnv::from_process());
   auto started = open_default_apps_settings(store, app.desktop());
-  if (!started) {
-    inv.responder->reject(started.error());
-    return true;
-  }
-  inv.responder->resolve(nullptr);
-  return true;
+  if (!started) return err(started.error());
+  return Json(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 inline constexpr const char* kProgId = "com.ravlo.md.markdown";
@@ -92,6 +93,6 @@ void repair_open_command(AssocStore& store);
 Status<> open_default_apps_settings(const AssocStore& store, host::Desktop& desktop);
 
 // Commands.
-bool cmd_get_default_handler_state(host::App& app, host::Invocation& inv);
-bool cmd_set_default_handler(host::App& app, host::Invocation& inv);
-bool cmd_open_default_apps_settings(host::App& app, host::Invocation& inv);
+bridge::Answer cmd_get_default_handler_state(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_set_default_handler(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_open_default_apps_settings(host::App& app, const host::Invocation& inv);

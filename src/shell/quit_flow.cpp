@@ -7,7 +7,6 @@
 #include "bridge/decode.h"
 #include "bridge/events.h"
 #include "host/runtime.h"
-#include "shell/window_hooks.h"
 #include "shell/window_router.h"
 
 namespace {
@@ -20,11 +19,7 @@ Json replies_json(const std::vector<QuitReply>& replies) {
   return out;
 }
 
-QuitRounds* rounds_or_reject(host::App& app, host::Invocation& inv) {
-  auto* rounds = app.state<QuitRounds>();
-  if (!rounds) inv.responder->reject("退出协调未注册");
-  return rounds;
-}
+constexpr const char* kNoQuitRounds = "退出协调未注册";
 
 // {label: [document id]}.
 Result<Assigns> read_assigns(const Json& v) {
@@ -36,12 +31,6 @@ Result<Assigns> read_assigns(const Json& v) {
     out[it.key()] = std::move(ids.value());
   }
   return out;
-}
-
-// Answers a call with an error; a command that answered is handled.
-bool rejected(host::Invocation& inv, const Json& error) {
-  inv.responder->reject(error);
-  return true;
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
@@ -254,7 +243,7 @@ void QuitRounds::expire(host::App& app, uint64_t round_id) {
     done = std::move(*round_);
     round_.reset();
   }
-  base::log_line("quit", "退出协调等待超时，未答复的窗口按失败处理: " + format_id_list(silent));
+  base::log_line("quit", "退出协调等待超时，未答复的窗口按失败处理: " + base::format_id_list(silent));
   finish(app, std::move(*done));
 }
 
@@ -304,58 +293,55 @@ bool hand_close_request_to_page(host::App& app, const std::string& label) {
   return app.emit_to(label, kWindowCloseRequestedEvent, nullptr);
 }
 
-bool cmd_app_quit_prepare(host::App& app, host::Invocation& inv) {
-  auto* rounds = rounds_or_reject(app, inv);
-  if (!rounds) return true;
+void cmd_app_quit_prepare(host::App& app, host::Invocation& inv) {
+  auto* rounds = app.state<QuitRounds>();
+  if (!rounds) return inv.responder->reject(kNoQuitRounds);
   // Opens the round on the main thread, where the window table lives, and
   // leaves the worker at once: the answer is parked in the round.
   app.run_on_main(
       [&app, rounds, caller = inv.window_label, answer = inv.responder] { rounds->prepare(app, caller, answer); });
-  return true;
 }
 
-bool cmd_app_quit_execute(host::App& app, host::Invocation& inv) {
+void cmd_app_quit_execute(host::App& app, host::Invocation& inv) {
   auto choice = bridge::text_arg(inv, "choice");
-  if (!choice) return rejected(inv, choice.error());
+  if (!choice) return inv.responder->reject(choice.error());
   auto assigns = bridge::arg<Assigns>(inv, "assigns", read_assigns);
-  if (!assigns) return rejected(inv, assigns.error());
-  auto* rounds = rounds_or_reject(app, inv);
-  if (!rounds) return true;
+  if (!assigns) return inv.responder->reject(assigns.error());
+  auto* rounds = app.state<QuitRounds>();
+  if (!rounds) return inv.responder->reject(kNoQuitRounds);
   app.run_on_main([&app, rounds, caller = inv.window_label, choice = *choice, assigns = std::move(*assigns),
                    answer = inv.responder] { rounds->execute(app, caller, choice, assigns, answer); });
-  return true;
 }
 
-bool cmd_ack_quit_settle(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_ack_quit_settle(host::App& app, const host::Invocation& inv) {
   auto ok = bridge::bool_arg(inv, "ok");
-  if (!ok) return rejected(inv, ok.error());
+  if (!ok) return err(ok.error());
   auto drafts = bridge::text_list_arg(inv, "draftIds");
-  if (!drafts) return rejected(inv, drafts.error());
+  if (!drafts) return err(drafts.error());
   auto open = bridge::text_list_arg(inv, "openIds");
-  if (!open) return rejected(inv, open.error());
-  auto* rounds = rounds_or_reject(app, inv);
-  if (!rounds) return true;
+  if (!open) return err(open.error());
+  auto* rounds = app.state<QuitRounds>();
+  if (!rounds) return err(kNoQuitRounds);
   QuitReply reply;
   reply.label = inv.window_label;
   reply.ok = *ok;
   reply.draft_ids = std::move(*drafts);
   reply.open_ids = std::move(*open);
   rounds->acknowledge(app, RoundKind::Settle, std::move(reply));
-  inv.responder->resolve(nullptr);
-  return true;
+  return Json(nullptr);
 }
 
-bool cmd_ack_quit_execute(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_ack_quit_execute(host::App& app, const host::Invocation& inv) {
   auto ok = bridge::bool_arg(inv, "ok");
-  if (!ok) return rejected(inv, ok.error());
+  if (!ok) return err(ok.error());
   auto failed = bridge::text_list_arg(inv, "failedIds");
-  if (!failed) return rejected(inv, failed.error());
+  if (!failed) return err(failed.error());
   auto kept = bridge::text_list_arg(inv, "keptIds");
-  if (!kept) return rejected(inv, kept.error());
+  if (!kept) return err(kept.error());
   auto changed = bridge::bool_arg(inv, "changed");
-  if (!changed) return rejected(inv, changed.error());
-  auto* rounds = rounds_or_reject(app, inv);
-  if (!rounds) return true;
+  if (!changed) return err(changed.error());
+  auto* rounds = app.state<QuitRounds>();
+  if (!rounds) return err(kNoQuitRounds);
   QuitReply reply;
   reply.label = inv.window_label;
   reply.ok = *ok;
@@ -363,23 +349,21 @@ bool cmd_ack_quit_execute(host::App& app, host::Invocation& inv) {
   reply.kept_ids = std::move(*kept);
   reply.changed = *changed;
   rounds->acknowledge(app, RoundKind::Execute, std::move(reply));
-  inv.responder->resolve(nullptr);
-  return true;
+  return Json(nullptr);
 }
 
-bool cmd_app_quit_abort(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_app_quit_abort(host::App& app, const host::Invocation& inv) {
   auto resolved = bridge::text_list_arg(inv, "resolved");
-  if (!resolved) return rejected(inv, resolved.error());
-  auto* rounds = rounds_or_reject(app, inv);
-  if (!rounds) return true;
+  if (!resolved) return err(resolved.error());
+  auto* rounds = app.state<QuitRounds>();
+  if (!rounds) return err(kNoQuitRounds);
   rounds->abort(app, inv.window_label, *resolved);
-  inv.responder->resolve(nullptr);
-  return true;
+  return Json(nullptr);
 }
 
-bool cmd_quit_app(host::App& app, host::Invocation& inv) {
+void cmd_quit_app(host::App& app, host::Invocation& inv) {
+  // Answered before the program is told to end, so the page hears it.
   inv.responder->resolve(nullptr);
   // Nothing is asked and nothing is saved: the page settled everything.
   app.exit(0);
-  return true;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 // How long a round waits for a window that has not answered. Settling is
@@ -132,10 +133,11 @@ std::vector<std::string> editor_window_labels(host::App& app, const std::string&
 bool hand_close_request_to_page(host::App& app, const std::string& label);
 
 // Commands. The first two run as tasks that only open their round and
-// return; the rest answer within the call.
-bool cmd_app_quit_prepare(host::App& app, host::Invocation& inv);
-bool cmd_app_quit_execute(host::App& app, host::Invocation& inv);
-bool cmd_ack_quit_settle(host::App& app, host::Invocation& inv);
-bool cmd_ack_quit_execute(host::App& app, host::Invocation& inv);
-bool cmd_app_quit_abort(host::App& app, host::Invocation& inv);
-bool cmd_quit_app(host::App& app, host::Invocation& inv);
+// return: the round answers when it completes. quit_app answers, then ends
+// the program. The rest return their answer.
+void cmd_app_quit_prepare(host::App& app, host::Invocation& inv);
+void cmd_app_quit_execute(host::App& app, host::Invocation& inv);
+bridge::Answer cmd_ack_quit_settle(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_ack_quit_execute(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_app_quit_abort(host::App& app, const host::Invocation& inv);
+void cmd_quit_app(host::App& app, host::Invocation& inv);

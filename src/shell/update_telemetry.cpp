@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
 #include "shell/updater_http.h"
-#include "shell/window_hooks.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ Status<> report_update_event(const Json& plugin_config, const UpdatePlatform& pl
   }
   if (!unknown.empty()) {
     std::sort(unknown.begin(), unknown.end());
-    return err("遥测体含未知字段：" + format_id_list(unknown));
+    return err("遥测体含未知字段：" + base::format_id_list(unknown));
   }
   for (size_t i = 0; i < kRequiredKeys; ++i) {
     const std::string& key = known_keys()[i];
@@ -126,34 +126,20 @@ Status<> report_update_event(const Json& plugin_config, const UpdatePlatform& pl
   return ok();
 }
 
-bool cmd_update_telemetry_endpoint(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_update_telemetry_endpoint(host::App& app, const host::Invocation&) {
   auto endpoint = update_telemetry_endpoint(app.context().plugin_config, platform_of(app));
-  if (!endpoint) {
-    inv.responder->reject(endpoint.error());
-    return true;
-  }
-  inv.responder->resolve(*endpoint);
-  return true;
+  if (!endpoint) return err(endpoint.error());
+  return Json(*endpoint);
 }
 
-bool cmd_report_update_event(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_report_update_event(host::App& app, const host::Invocation& inv) {
   auto endpoint = bridge::text_arg(inv, "endpoint");
-  if (!endpoint) {
-    inv.responder->reject(endpoint.error());
-    return true;
-  }
+  if (!endpoint) return err(endpoint.error());
   auto body = bridge::arg_value(inv, "body", false);
-  if (!body) {
-    inv.responder->reject(body.error());
-    return true;
-  }
+  if (!body) return err(body.error());
   auto* source = app.state<UpdateSource>();
   auto sent = report_update_event(app.context().plugin_config, platform_of(app), *endpoint, *body.value(),
                                   source ? source->report_timeout : std::chrono::milliseconds(10000));
-  if (!sent) {
-    inv.responder->reject(sent.error());
-    return true;
-  }
-  inv.responder->resolve(nullptr);
-  return true;
+  if (!sent) return err(sent.error());
+  return Json(nullptr);
 }

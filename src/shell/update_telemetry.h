@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 // What the derivation fills into the endpoint template: the platform words
@@ -37,5 +38,5 @@ Status<> report_update_event(const Json& plugin_config, const UpdatePlatform& pl
 
 // Commands: update_telemetry_endpoint (no arguments), report_update_event
 // {endpoint, body} (runs as a task).
-bool cmd_update_telemetry_endpoint(host::App& app, host::Invocation& inv);
-bool cmd_report_update_event(host::App& app, host::Invocation& inv);
+bridge::Answer cmd_update_telemetry_endpoint(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_report_update_event(host::App& app, const host::Invocation& inv);

@@ -175,31 +175,22 @@ std::vector<std::string> take_pending_open_files(WindowRouter& router, const std
   return paths;
 }
 
-bool cmd_take_pending_open_files(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_take_pending_open_files(host::App& app, const host::Invocation& inv) {
   Json answer = Json::array();
   if (auto* router = app.state<WindowRouter>()) {
     for (auto& p : take_pending_open_files(*router, inv.window_label)) answer.push_back(std::move(p));
   }
-  inv.responder->resolve(std::move(answer));
-  return true;
+  return answer;
 }
 
-bool cmd_new_window(host::App& app, host::Invocation& inv) {
+bridge::Answer cmd_new_window(host::App& app, const host::Invocation&) {
   auto* router = app.state<WindowRouter>();
-  if (!router) {
-    inv.responder->reject("创建窗口失败：窗口路由未注册");
-    return true;
-  }
+  if (!router) return err("创建窗口失败：窗口路由未注册");
   auto created = create_editor_window(app, *router);
-  if (!created) {
-    inv.responder->reject(created.error());
-    return true;
-  }
-  inv.responder->resolve(created.value()->label());
-  return true;
+  if (!created) return err(created.error());
+  return Json(created.value()->label());
 }
 
-bool cmd_has_other_editor_windows(host::App& app, host::Invocation& inv) {
-  inv.responder->resolve(!find_editor_window_except(app, inv.window_label).empty());
-  return true;
+bridge::Answer cmd_has_other_editor_windows(host::App& app, const host::Invocation& inv) {
+  return Json(!find_editor_window_except(app, inv.window_label).empty());
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bridge/dispatcher.h"
 #include "host/host.h"
 
 // Managed state: one per process. Each table has its own lock; no operation
@@ -64,6 +65,6 @@ void clear_ready_mark(WindowRouter& router, const std::string& label);
 std::vector<std::string> take_pending_open_files(WindowRouter& router, const std::string& label);
 
 // Commands.
-bool cmd_take_pending_open_files(host::App& app, host::Invocation& inv);
-bool cmd_new_window(host::App& app, host::Invocation& inv);
-bool cmd_has_other_editor_windows(host::App& app, host::Invocation& inv);
+bridge::Answer cmd_take_pending_open_files(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_new_window(host::App& app, const host::Invocation& inv);
+bridge::Answer cmd_has_other_editor_windows(host::App& app, const host::Invocation& inv);

@@ -131,8 +131,8 @@ bool scalar_nul_free_utf8(const unsigned char* p, const unsigned char* end) {
 // the whole blocks of [d, d + n) and answers how many bytes it checked;
 // a character cut off by the last block's end is left to the caller.
 __attribute__((target("ssse3"))) size_t ssse3_nul_free_utf8_blocks(const unsigned char* d, size_t n, bool& ok) {
-  constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
-                 kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6;
+  constexpr char kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3, kSurrogate = 1 << 4,
+                 kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6;
   constexpr char kTwoConts = static_cast<char>(1 << 7);
   constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
   const __m128i first_high = _mm_setr_epi8(  // by the high nibble of the first byte
@@ -152,9 +152,9 @@ __attribute__((target("ssse3"))) size_t ssse3_nul_free_utf8_blocks(const unsigne
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i zero = _mm_setzero_si128();
   // A lead byte this close to the block's end needs bytes of the next one.
-  const __m128i incomplete_above = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                                 static_cast<char>(0xF0 - 1), static_cast<char>(0xE0 - 1),
-                                                 static_cast<char>(0xC0 - 1));
+  const __m128i incomplete_above =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
+                    static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
   __m128i prev = zero, prev_incomplete = zero, error = zero, nul = zero;
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
@@ -279,8 +279,8 @@ size_t LiteralFinder::find(std::string_view text, size_t from) const {
   for (; pos + 16 <= last_start + 1; pos += 16) {
     __m128i x1 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + pos + rare_.at)), fold1);
     __m128i x2 = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + pos + second_.at)), fold2);
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x1, want1), _mm_cmpeq_epi8(x2, want2))));
+    auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x1, want1), _mm_cmpeq_epi8(x2, want2))));
     for (; mask; mask &= mask - 1) {
       size_t start = pos + static_cast<size_t>(__builtin_ctz(mask));
       if (matches_at(d + start)) return start;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/boot_timing.h"
+#include "app/catalogue.h"
 #include "host/fake/fake_app.h"
 
 namespace {
@@ -31,19 +32,12 @@ TEST(BootTiming, ElapsedTimesInWholeMilliseconds) {
   EXPECT_EQ(boot_timing_json(clock, start).dump(), R"({"processElapsedMs":0,"setupElapsedMs":250})");
 }
 
-bool dispatch(host::App& app, host::Invocation& inv) {
-  if (inv.command == "get_boot_timing") return cmd_get_boot_timing(app, inv);
-  if (inv.command == "is_perf_diagnostic_enabled") return cmd_is_perf_diagnostic_enabled(app, inv);
-  if (inv.command == "write_perf_report") return cmd_write_perf_report(app, inv);
-  return false;
-}
-
 struct PerfReports : ::testing::Test {
   std::unique_ptr<FakeApp> make(bool diag) {
     host::Builder b;
     (void)b.manage(std::make_shared<BootClock>(std::chrono::steady_clock::now()));
     (void)b.manage(std::make_shared<DiagMode>(DiagMode{diag}));
-    b.invoke_handler(dispatch);
+    b.invoke_handler(bridge::invoke_dispatcher);
     auto app = std::make_unique<FakeApp>(std::move(b));
     app->set_app_data_dir((root / "com.ravlo.md").string());
     return app;

@@ -60,7 +60,8 @@ Json ref(const std::string& r) { return Json{{"credentialRef", r}}; }
 TEST(CredentialCommands, SetGetReplaceAndRemoveAKey) {
   auto app = make_app();
   EXPECT_TRUE(expect_ok(*app, "credential_get", ref("provider:openai")).is_null());
-  EXPECT_TRUE(expect_ok(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-one"}}).is_null());
+  EXPECT_TRUE(
+      expect_ok(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-one"}}).is_null());
   EXPECT_EQ(expect_ok(*app, "credential_get", ref("provider:openai")), "sk-one");
   (void)expect_ok(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-two"}});
   EXPECT_EQ(expect_ok(*app, "credential_get", ref("provider:openai")), "sk-two");
@@ -79,9 +80,11 @@ TEST(CredentialCommands, MalformedReferencesAndEmptySecretsAreRefused) {
               "凭据引用无效：应为「类别:标识」，如 provider:openai");
     EXPECT_FALSE(expect_refused(*app, "credential_get", ref(bad)).empty());
   }
-  EXPECT_EQ(expect_refused(*app, "credential_set", Json{{"credentialRef", "provider:x"}, {"secret", ""}}), "密钥不能为空");
-  EXPECT_EQ(expect_refused(*app, "credential_set",
-                           Json{{"credentialRef", "provider:x"}, {"secret", std::string(kCredentialMaxSecretBytes + 1, 'k')}}),
+  EXPECT_EQ(expect_refused(*app, "credential_set", Json{{"credentialRef", "provider:x"}, {"secret", ""}}),
+            "密钥不能为空");
+  EXPECT_EQ(expect_refused(
+                *app, "credential_set",
+                Json{{"credentialRef", "provider:x"}, {"secret", std::string(kCredentialMaxSecretBytes + 1, 'k')}}),
             "密钥过长");
   EXPECT_TRUE(app->fake_secrets().entries().empty());
 }
@@ -89,7 +92,8 @@ TEST(CredentialCommands, MalformedReferencesAndEmptySecretsAreRefused) {
 TEST(CredentialCommands, WithoutAKeyringTheKeyIsRefusedAndKeptNowhere) {
   auto app = make_app();
   app->fake_secrets().set_unavailable("The name org.freedesktop.secrets was not provided by any .service files");
-  auto message = expect_refused(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-secret"}});
+  auto message =
+      expect_refused(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-secret"}});
   EXPECT_EQ(message.rfind("无法把密钥存入系统钥匙串（Secret Service）：", 0), 0u) << message;
   EXPECT_NE(message.find("密钥未保存"), std::string::npos);
   EXPECT_EQ(message.find("sk-secret"), std::string::npos);
@@ -103,18 +107,21 @@ TEST(CredentialCommands, WithoutAKeyringTheKeyIsRefusedAndKeptNowhere) {
 class PrivateBus {
  public:
   explicit PrivateBus(bool keyring) {
-    dir_ = fs::temp_directory_path() / ("ravlo-keyring-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    dir_ =
+        fs::temp_directory_path() / ("ravlo-keyring-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::create_directories(dir_ / "services");
     fs::create_directories(dir_ / "run");
     fs::permissions(dir_ / "run", fs::perms::owner_all);
-    std::ofstream(dir_ / "bus.conf") << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                        "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                        "<busconfig><type>session</type><listen>unix:dir="
-                                     << (dir_ / "run").string() << "</listen><servicedir>" << (dir_ / "services").string()
-                                     << "</servicedir><policy context=\"default\">"
-                                        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                        "<allow own=\"*\"/></policy></busconfig>\n";
-    std::string command = "dbus-daemon --config-file=" + (dir_ / "bus.conf").string() + " --fork --print-address=1 --print-pid=1";
+    std::ofstream(dir_ / "bus.conf")
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+           "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:dir="
+        << (dir_ / "run").string() << "</listen><servicedir>" << (dir_ / "services").string()
+        << "</servicedir><policy context=\"default\">"
+           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+           "<allow own=\"*\"/></policy></busconfig>\n";
+    std::string command =
+        "dbus-daemon --config-file=" + (dir_ / "bus.conf").string() + " --fork --print-address=1 --print-pid=1";
     FILE* out = ::popen(command.c_str(), "r");
     if (!out) return;
     char line[512];
@@ -148,7 +155,8 @@ class PrivateBus {
   bool keyring_started() const { return keyring_started_; }
   // What an independent client (secret-tool) finds under the reference.
   std::optional<std::string> lookup_with_secret_tool(const std::string& ref) const {
-    std::string command = "DBUS_SESSION_BUS_ADDRESS='" + address_ + "' secret-tool lookup ref '" + ref + "' 2>/dev/null";
+    std::string command =
+        "DBUS_SESSION_BUS_ADDRESS='" + address_ + "' secret-tool lookup ref '" + ref + "' 2>/dev/null";
     FILE* out = ::popen(command.c_str(), "r");
     std::string text;
     char buffer[256];
@@ -195,7 +203,8 @@ TEST(KeyringOnTheSecretService, KeysAreStoredReadReplacedAndRemoved) {
 void expect_refused_without_service() {
   auto app = make_app();
   app->use_secret_store(std::make_shared<host::gtk::SecretServiceStore>("com.ravlo.md.test"));
-  auto message = expect_refused(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-secret"}});
+  auto message =
+      expect_refused(*app, "credential_set", Json{{"credentialRef", "provider:openai"}, {"secret", "sk-secret"}});
   EXPECT_EQ(message.rfind("无法把密钥存入系统钥匙串（Secret Service）：", 0), 0u) << message;
   EXPECT_NE(message.find("密钥未保存"), std::string::npos) << message;
   EXPECT_EQ(message.find("sk-secret"), std::string::npos);

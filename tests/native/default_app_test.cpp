@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/catalogue.h"
 #include "host/fake/fake_app.h"
 #include "shell/default_app.h"
 
@@ -264,12 +265,7 @@ TEST_F(Association, CommandsWorkAgainstTheProcessEnvironment) {
   ASSERT_TRUE(AssocStore(process).install_desktop_entry(*process.exe).ok());
 
   host::Builder b;
-  b.invoke_handler([](host::App& app, host::Invocation& inv) {
-    if (inv.command == "get_default_handler_state") return cmd_get_default_handler_state(app, inv);
-    if (inv.command == "set_default_handler") return cmd_set_default_handler(app, inv);
-    if (inv.command == "open_default_apps_settings") return cmd_open_default_apps_settings(app, inv);
-    return false;
-  });
+  b.invoke_handler(bridge::invoke_dispatcher);
   host::fake::FakeApp app(std::move(b));
   EXPECT_EQ(app.call("main", "get_default_handler_state")->value, (Json{{"state", "notDefault"}}));
   EXPECT_EQ(app.call("main", "set_default_handler")->value, (Json{{"state", "alreadyDefault"}}));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "app/catalogue.h"
@@ -99,11 +100,22 @@ TEST(ExtDataNames, TheNameRule) {
   }
 }
 
+TEST(ExtDataNames, ANameTheRuleChangesIsMarkedWithItsHash) {
+  EXPECT_EQ(*ext_data_collection_file("workspace-recents"), "workspace-recents.json");
+  EXPECT_EQ(*ext_data_collection_file("x.json"), "x.json.json");
+  const std::string marked = *ext_data_collection_file("a b");
+  EXPECT_TRUE(std::regex_match(marked, std::regex("a_b~[0-9a-f]{16}\\.json"))) << marked;
+  EXPECT_NE(marked, *ext_data_collection_file("a/b"));
+  EXPECT_FALSE(ext_data_collection_file(" ").ok());
+}
+
 TEST(ExtDataNames, ScopeFolders) {
   EXPECT_EQ(*ext_data_scope_dir("/d", std::nullopt), "/d/ext-data");
   EXPECT_EQ(*ext_data_scope_dir("/d", std::string("   ")), "/d/ext-data");
   EXPECT_EQ(*ext_data_scope_dir("/d", std::string("")), "/d/ext-data");
-  EXPECT_EQ(*ext_data_scope_dir("/d", std::string("My WS.json.json")), "/d/ext-data/workspaces/My_WS");
+  EXPECT_EQ(*ext_data_scope_dir("/d", std::string("ws-1")), "/d/ext-data/workspaces/ws-1");
+  const std::string marked = *ext_data_scope_dir("/d", std::string("My WS.json.json"));
+  EXPECT_TRUE(std::regex_match(marked, std::regex("/d/ext-data/workspaces/My_WS~[0-9a-f]{16}"))) << marked;
   EXPECT_FALSE(ext_data_scope_dir("", std::nullopt).ok());
 }
 
@@ -116,7 +128,9 @@ TEST_F(ExtData, WriteThenReadRemoveAndList) {
   ASSERT_TRUE(write("scoped", "{}", "ws-1").ok);
   put(base() / "Notes.JSON", "{}");
   fs::create_directories(base() / "folder.json");
-  EXPECT_EQ(call("ext_data_keys").value, Json::array({"a_b", "workspace-recents"}));
+  // Keys are file stems: "a b" comes back marked.
+  const std::string a_b = *ext_data_collection_file("a b");
+  EXPECT_EQ(call("ext_data_keys").value, Json::array({a_b.substr(0, a_b.size() - 5), "workspace-recents"}));
   EXPECT_EQ(read("scoped", "ws-1").value, "{}");
   EXPECT_EQ(read("scoped", "   ").value, nullptr);
   EXPECT_EQ(call("ext_data_dir").value, base().string());
@@ -124,7 +138,44 @@ TEST_F(ExtData, WriteThenReadRemoveAndList) {
   EXPECT_TRUE(call("ext_data_remove", Json{{"name", "never-written"}}).ok);
   EXPECT_EQ(read("workspace-recents").value, nullptr);
   // No temporary file stays behind a successful write.
-  EXPECT_EQ(files_in(base()), (std::vector<std::string>{"Notes.JSON", "a_b.json", "folder.json", "workspaces"}));
+  EXPECT_EQ(files_in(base()), (std::vector<std::string>{"Notes.JSON", a_b, "folder.json", "workspaces"}));
+}
+
+// Names the file-name rule alone would send to one file: each keeps its own
+// collection, and a name the rule keeps as it is keeps its plain file.
+TEST_F(ExtData, NamesThatMapToOneFileStayApart) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"\xe6\x9c\x80\xe8\xbf\x91\xe5\xb7\xa5\xe4\xbd\x9c\xe5\x8c\xba",
+       "\xe6\x9c\x80\xe8\xbf\x91\xe7\x9a\x84\xe6\x96\x87\xe6\xa1\xa3"},  // two five-character names
+      {"a/b", "a_b"},
+      {"notes", "notes."},
+      {"CON", "cCON"},
+      {".cache", "c.cache"},
+      {"a b", "a_b "},
+  };
+  int n = 0;
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first);
+    const std::string a = "{\"n\":" + std::to_string(n++) + "}", b = "{\"n\":" + std::to_string(n++) + "}";
+    ASSERT_TRUE(write(first, a).ok);
+    ASSERT_TRUE(write(second, b).ok);
+    EXPECT_EQ(read(first).value, a);
+    EXPECT_EQ(read(second).value, b);
+    // The same pair as workspace scopes: one collection in each.
+    ASSERT_TRUE(write("c", a, first).ok);
+    ASSERT_TRUE(write("c", b, second).ok);
+    EXPECT_EQ(read("c", first).value, a);
+    EXPECT_EQ(read("c", second).value, b);
+  }
+  // A scope key with ".json" at its end is not the key without it.
+  ASSERT_TRUE(write("c", "{\"k\":1}", "ws").ok);
+  ASSERT_TRUE(write("c", "{\"k\":2}", "ws.json").ok);
+  EXPECT_EQ(read("c", "ws").value, "{\"k\":1}");
+  for (const char* plain : {"workspace-recents", "workspace-active", "a_b", "notes", "cCON", "c.cache"}) {
+    ASSERT_TRUE(write(plain, "{}").ok);
+    EXPECT_TRUE(fs::is_regular_file(base() / (std::string(plain) + ".json"))) << plain;
+  }
+  EXPECT_TRUE(fs::is_directory(base() / "workspaces" / "ws"));
 }
 
 TEST_F(ExtData, ArgumentsAreDecodedByKey) {

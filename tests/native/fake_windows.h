@@ -12,7 +12,7 @@
 
 inline std::unique_ptr<host::fake::FakeApp> make_app_with_windows(host::Builder b,
                                                                   const std::vector<std::string>& labels) {
-  b.on_window_event(on_window_destroyed);
+  b.on_window_event(on_window_event);
   host::Context ctx;
   for (const auto& label : labels) {
     host::WindowOptions o;

@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "app/catalogue.h"
 #include "documents/lease.h"
 #include "fake_windows.h"
 #include "host/fake/fake_app.h"
@@ -13,16 +14,10 @@ namespace {
 
 using host::fake::FakeApp;
 
-bool dispatch(host::App& app, host::Invocation& inv) {
-  if (inv.command == "acquire_doc_lease") return cmd_acquire_doc_lease(app, inv);
-  if (inv.command == "release_doc_lease") return cmd_release_doc_lease(app, inv);
-  return false;
-}
-
 std::unique_ptr<FakeApp> make_app(const std::vector<std::string>& labels) {
   host::Builder b;
   (void)b.manage(std::make_shared<DocLeases>());
-  b.invoke_handler(dispatch);
+  b.invoke_handler(bridge::invoke_dispatcher);
   return make_app_with_windows(std::move(b), labels);
 }
 

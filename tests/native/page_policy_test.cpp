@@ -27,9 +27,10 @@ TEST(ConnectOrigins, OnlyHttpAndHttpsOriginsAreAcceptedInTheirCanonicalForm) {
     ASSERT_TRUE(got) << in;
     EXPECT_EQ(*got, out);
   }
-  for (const char* refused : {"*", "https:", "https://", "ftp://x.example", "https://x.example/v1", "https://a@b.example",
-                              "https://x.example:0", "https://x.example:70000", "https://*.example.com",
-                              "https://x.example; script-src *", "http://x.example\" onload=\"", "https://-x.example"}) {
+  for (const char* refused :
+       {"*", "https:", "https://", "ftp://x.example", "https://x.example/v1", "https://a@b.example",
+        "https://x.example:0", "https://x.example:70000", "https://*.example.com", "https://x.example; script-src *",
+        "http://x.example\" onload=\"", "https://-x.example"}) {
     EXPECT_FALSE(canonical_origin(refused)) << refused;
   }
 }
@@ -49,7 +50,8 @@ TEST(ConnectOrigins, StoredOriginsJoinTheConnectDirectiveOfTheServedPage) {
   auto html = embedded.get("/index.html");
   ASSERT_TRUE(html);
   std::string text(html->begin(), html->end());
-  auto directive = text.substr(text.find("connect-src"), text.find(';', text.find("connect-src")) - text.find("connect-src"));
+  auto directive =
+      text.substr(text.find("connect-src"), text.find(';', text.find("connect-src")) - text.find("connect-src"));
   for (const char* wide : {" https:", " http:", " ws:", " wss:", " *"}) {
     EXPECT_EQ((directive + " ").find(std::string(wide) + " "), std::string::npos) << directive;
   }
@@ -83,7 +85,8 @@ TEST(ConnectOrigins, TheCommandStoresTheListForThePagesLoadedLater) {
   auto page = served.get("/index.html");
   ASSERT_TRUE(page);
   std::string text(page->begin(), page->end());
-  auto directive = text.substr(text.find("connect-src"), text.find(';', text.find("connect-src")) - text.find("connect-src"));
+  auto directive =
+      text.substr(text.find("connect-src"), text.find(';', text.find("connect-src")) - text.find("connect-src"));
   EXPECT_NE(directive.find(" http://127.0.0.1:9000 https://llm.example.com"), std::string::npos) << directive;
 
   // A later start reads them back; an unreadable file leaves none.

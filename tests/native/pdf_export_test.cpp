@@ -67,7 +67,7 @@ struct PdfExport : ::testing::Test {
     hub->clock = clock;
     host::Builder b;
     b.invoke_handler(&bridge::invoke_dispatcher);
-    b.on_window_event(&on_window_destroyed);
+    b.on_window_event(&on_window_event);
     ASSERT_TRUE(b.manage(hub).ok());
     host::Context ctx;
     ctx.windows.push_back(host::WindowOptions{});
@@ -126,7 +126,7 @@ struct PdfExport : ::testing::Test {
   Load load = Load::Finishes;
   // The engine: writes a small PDF and says it printed.
   std::function<void(const host::PdfPrintRequest&, host::PrintDone)> print = [](const host::PdfPrintRequest& r,
-                                                                               host::PrintDone done) {
+                                                                                host::PrintDone done) {
     write_file(r.dest_path, kPdf);
     done(host::PrintReport{true, {}});
   };
@@ -169,7 +169,8 @@ TEST_F(PdfExport, RefusalsComeInOrderBeforeAnythingIsStartedOrTaken) {
 TEST_F(PdfExport, ArgumentsAreDecodedByKeyFirst) {
   auto answer = app->call("main", "export_pdf", Json{{"html", kHtml}});
   ASSERT_TRUE(answer && !answer->ok);
-  EXPECT_EQ(answer->value, "invalid args `destPath` for command `export_pdf`: command export_pdf missing required key destPath");
+  EXPECT_EQ(answer->value,
+            "invalid args `destPath` for command `export_pdf`: command export_pdf missing required key destPath");
 }
 
 TEST_F(PdfExport, APaperIsServedToAHiddenScriptlessWindowAndPrintedOnA4) {

@@ -69,7 +69,7 @@ struct SecondStart : ::testing::Test {
   SecondStart() {
     host::Builder b;
     (void)b.manage(std::make_shared<WindowRouter>());
-    b.on_window_event(on_window_destroyed);
+    b.on_window_event(on_window_event);
     host::Context ctx;
     ctx.windows.push_back(host::WindowOptions{});
     app = std::make_unique<host::fake::FakeApp>(std::move(b), ctx);

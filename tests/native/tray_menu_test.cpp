@@ -22,7 +22,7 @@ std::unique_ptr<FakeApp> make_app(const std::vector<std::string>& labels, host::
   host::Builder b;
   (void)b.manage(std::make_shared<WindowRouter>());
   (void)b.manage(std::make_shared<BootClock>(std::chrono::steady_clock::now()));
-  b.on_window_event(on_window_destroyed);
+  b.on_window_event(on_window_event);
   for (const auto& label : labels) {
     host::WindowOptions o;
     o.label = label;

@@ -68,10 +68,4 @@ TEST(WindowHooks, MissingStateIsSkipped) {
   EXPECT_EQ(app->window_labels(), std::vector<std::string>{"main"});
 }
 
-TEST(WindowHooks, IdListNotation) {
-  EXPECT_EQ(format_id_list({}), "[]");
-  EXPECT_EQ(format_id_list({"a"}), "[\"a\"]");
-  EXPECT_EQ(format_id_list({"a", "b\"c"}), "[\"a\", \"b\\\"c\"]");
-}
-
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/catalogue.h"
 #include "fake_windows.h"
 #include "host/fake/fake_app.h"
 #include "shell/window_hooks.h"
@@ -11,21 +12,11 @@ namespace {
 
 using host::fake::FakeApp;
 
-bool dispatch(host::App& app, host::Invocation& inv) {
-  static const std::map<std::string, bool (*)(host::App&, host::Invocation&)> table = {
-      {"take_pending_open_files", cmd_take_pending_open_files},
-      {"new_window", cmd_new_window},
-      {"has_other_editor_windows", cmd_has_other_editor_windows},
-  };
-  auto it = table.find(inv.command);
-  return it != table.end() && it->second(app, inv);
-}
-
 // An application with the router, the hook and the given windows.
 std::unique_ptr<FakeApp> make_app(const std::vector<std::string>& labels) {
   host::Builder b;
   (void)b.manage(std::make_shared<WindowRouter>());
-  b.invoke_handler(dispatch);
+  b.invoke_handler(bridge::invoke_dispatcher);
   return make_app_with_windows(std::move(b), labels);
 }
 

@@ -24,11 +24,22 @@ std::string ascii_lower(std::string s) {
 // character falls against the sixteen-byte blocks.
 TEST(WorkspaceSearchText, TheTextTestAgreesWithThePlainChecks) {
   const std::string pieces[] = {
-      "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF",  // valid
-      std::string(1, '\0'),                                              // a zero byte
-      "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",                    // overlong
-      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",            // surrogate, past U+10FFFF
-      "\x80", "\xC3", "\xE4\xB8", "\xF0\x9F\x98", "\xFF",                // cut short, stray bytes
+      "\xC3\xA9",
+      "\xE4\xB8\xAD",
+      "\xF0\x9F\x98\x80",
+      "\xF4\x8F\xBF\xBF",    // valid
+      std::string(1, '\0'),  // a zero byte
+      "\xC0\xAF",
+      "\xE0\x80\xAF",
+      "\xF0\x80\x80\xAF",  // overlong
+      "\xED\xA0\x80",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",  // surrogate, past U+10FFFF
+      "\x80",
+      "\xC3",
+      "\xE4\xB8",
+      "\xF0\x9F\x98",
+      "\xFF",  // cut short, stray bytes
   };
   for (const auto& piece : pieces) {
     for (size_t at = 0; at < 40; ++at) {
@@ -83,21 +94,21 @@ TEST(WorkspaceSearchText, TheLiteralAPatternStartsWith) {
   } cases[] = {
       {"needle[0-9]+", false, "needle"},
       {"Needle", true, "needle"},
-      {"ab?c", false, "a"},        // the quantifier may drop the b
+      {"ab?c", false, "a"},  // the quantifier may drop the b
       {"ab*", false, "a"},
       {"ab{0,2}", false, "a"},
-      {"a\\.b", false, "a.b"},     // escaped punctuation stands for itself
-      {"a\\db", false, "a"},       // other escapes end the literal
-      {"x|abc", false, ""},        // either alternative may match
+      {"a\\.b", false, "a.b"},  // escaped punctuation stands for itself
+      {"a\\db", false, "a"},    // other escapes end the literal
+      {"x|abc", false, ""},     // either alternative may match
       {"(x|y)abc", false, ""},
-      {"[|]abc", false, ""},       // a class at the start ends it at once
-      {"(?i)abc", false, ""},      // an option may change the rest
+      {"[|]abc", false, ""},   // a class at the start ends it at once
+      {"(?i)abc", false, ""},  // an option may change the rest
       {"^abc", false, ""},
-      {"中文+", false, "中文"},     // one or more keeps the last character
+      {"中文+", false, "中文"},  // one or more keeps the last character
       {"中文?", false, "中"},
-      {"中文", true, ""},          // a non-ASCII letter has other cases
-      {"ask", true, "a"},          // S and K match non-ASCII letters caselessly
-      {"a[]|]b|c", false, ""},     // the class holds "]" and "|"; the last "|" is real
+      {"中文", true, ""},       // a non-ASCII letter has other cases
+      {"ask", true, "a"},       // S and K match non-ASCII letters caselessly
+      {"a[]|]b|c", false, ""},  // the class holds "]" and "|"; the last "|" is real
       {"a[[:alpha:]|]b", false, "a"},
   };
   for (const auto& c : cases) EXPECT_EQ(regex_literal_prefix(c.pattern, c.caseless), c.prefix) << c.pattern;
@@ -133,7 +144,7 @@ TEST(WorkspaceSearchText, PatternsWithOptionalOrOtherCaseLiteralsStillFindTheirL
   EXPECT_EQ(lines("kelvin", false, true), (L{4}));  // KELVIN SIGN matches k caselessly
   EXPECT_EQ(lines("sun", false, true), (L{5}));     // so does LONG S for s
   EXPECT_EQ(lines("x\\.y", true, true), (L{6}));
-  EXPECT_EQ(lines("c here$", true, true), (L{2}));    // the line's "\r" is not part of it
+  EXPECT_EQ(lines("c here$", true, true), (L{2}));  // the line's "\r" is not part of it
   EXPECT_EQ(lines("abc", false, false), (L{3, 7}));
   EXPECT_EQ(lines("ABC", true, false), (L{3}));
 }
