@@ -2,7 +2,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "./editorSession";
+import { NodeSelection } from "prosemirror-state";
 import { insertBlockNode } from "./commands";
+import { DiagramView } from "./diagram/view";
 import { computeSelectionState } from "./selectionState";
 import { press, selectText, sessionWith, type } from "./testSession";
 
@@ -121,6 +123,19 @@ describe("inserting a block leaves a text cursor after it, never a selection of 
     expect(s.view.state.selection).toBeInstanceOf(TextSelection);
     type(s.view, "after");
     expect(s.getMarkdown()).toMatch(/last\.png[^\n]*\)\n\nafter\n$/);
+  });
+});
+
+describe("keys on a selected diagram", () => {
+  it.each(["Space", "Enter"])("%s opens its editor and leaves the document as it is", async (key) => {
+    const open = vi.spyOn(DiagramView.prototype, "openEditor").mockImplementation(() => undefined);
+    const s = await selecting("Alpha\n\n```mermaid\ngraph LR\n  X --> Y\n```\n", "Alpha", true);
+    const before = s.getMarkdown();
+    s.view.dispatch(s.view.state.tr.setSelection(NodeSelection.create(s.view.state.doc, s.view.state.doc.firstChild!.nodeSize)));
+    expect(press(s.view, key === "Space" ? " " : key)).toBe(true);
+    expect(open).toHaveBeenCalledTimes(1);
+    expect(s.getMarkdown()).toBe(before);
+    open.mockRestore();
   });
 });
 

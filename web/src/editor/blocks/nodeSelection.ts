@@ -43,6 +43,19 @@ export function nodeSelectionPlugin<T>(
         return target ? toState(target) : null;
       },
     },
+    props: {
+      // The editor, not the block, has the focus while the block is
+      // selected: Enter or Space is handed to the block (which opens its
+      // editor) instead of replacing the selected block.
+      handleKeyDown(view, event) {
+        if ((event.key !== "Enter" && event.key !== " ") || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return false;
+        const target = selectedNodeOf(view.state, names);
+        const dom = target ? view.nodeDOM(target.pos) : null;
+        if (!(dom instanceof HTMLElement)) return false;
+        dom.dispatchEvent(new KeyboardEvent("keydown", { key: event.key, cancelable: true }));
+        return true;
+      },
+    },
     view: (view) => {
       const onPress = (e: MouseEvent) => {
         const target = selectedNodeOf(view.state, names);
