@@ -3,7 +3,7 @@
 // above that top. Read when a document is left, used once when it is shown
 // again.
 import type { EditorView } from "prosemirror-view";
-import type { ScrollAnchor } from "./documentMarks";
+import { documentMarks, type ScrollAnchor } from "./documentMarks";
 
 function scrollContainerOf(element: Element): Element | null {
   for (let el: Element | null = element; el; el = el.parentElement) {
@@ -38,4 +38,27 @@ export function scrollEditorToTop(view: EditorView | null): void {
   if (!view || typeof document === "undefined") return;
   const container = scrollContainerOf(view.dom);
   if (container) container.scrollTop = 0;
+}
+
+/** Scrolls so that the anchor's block lies where it lay; false when that block is gone. */
+export function restoreScrollAnchor(view: EditorView, anchor: ScrollAnchor): boolean {
+  if (anchor.pos > view.state.doc.content.size) return false;
+  const dom = view.nodeDOM(anchor.pos);
+  const container = scrollContainerOf(view.dom);
+  if (!(dom instanceof Element) || !container) return false;
+  const top = container === document.scrollingElement ? 0 : container.getBoundingClientRect().top;
+  container.scrollTop += dom.getBoundingClientRect().top - top + anchor.offset;
+  return true;
+}
+
+/**
+ * Brings the reader back where they were in a document the editor has just
+ * entered: to the source line an opening asked for (a search hit), else to
+ * the scroll position it had when it was left.
+ */
+export function returnToPlace(id: string, view: EditorView, revealSourceLine: (line: number) => boolean): void {
+  const line = documentMarks.takePendingReveal(id);
+  const anchor = documentMarks.takeScroll(id);
+  if (line !== null && revealSourceLine(line)) return;
+  if (anchor) restoreScrollAnchor(view, anchor);
 }

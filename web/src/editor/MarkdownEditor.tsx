@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Button, Modal } from "antd";
 import { useTranslation } from "react-i18next";
 import { markMilestone } from "../base/milestones";
+import { returnToPlace } from "../documents/scrollMemory";
 import type { MarkdownEditorProps } from "../ports/editor";
 import { showNotice } from "../ui/actions";
 import { reloadPage } from "../ui/platform/reload";
@@ -104,7 +105,14 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
 
   const revision = contentRevisions?.[docId] ?? 0;
   useEffect(() => {
-    if (session) void controller.show(docId, initialContent, revision);
+    if (!session) return;
+    let live = true;
+    void controller.show(docId, initialContent, revision).then(() => {
+      if (live && controller.view.get().docId === docId) returnToPlace(docId, session.view, (line) => session.revealSourceLine(line));
+    });
+    return () => {
+      live = false;
+    };
   }, [controller, session, docId, initialContent, revision]);
 
   // Ctrl+S is caught on the window before any other handler.

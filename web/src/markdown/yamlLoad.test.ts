@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { loadYaml, YamlExpansionError } from "./yamlLoad";
-import { parseWarnings, parseYaml } from "../editor/frontMatter/yaml";
 
 // Nested aliases: each level is a list of `width` aliases of the level below.
 function aliasBomb(levels: number, width = 9): string {
@@ -22,12 +21,5 @@ describe("loadYaml", () => {
     const row = ["x", "x", "x"];
     expect((loadYaml(aliasBomb(2, 3)) as Record<string, unknown>).a2).toEqual([[row, row, row], [row, row, row], [row, row, row]]);
     expect(loadYaml("base: &b {lang: en}\npost: *b")).toEqual({ base: { lang: "en" }, post: { lang: "en" } });
-  });
-
-  it("leaves front matter with an alias bomb as text the lenient reader keeps, with a warning", () => {
-    const record = parseYaml(`title: Bomb\n${aliasBomb(8)}`);
-    expect(record.title).toBe("Bomb");
-    expect(record.a8).toMatch(/^&a8 \[\*a7, /);
-    expect(parseWarnings(record).join("\n")).toMatch(/aliases expand to more than/);
   });
 });

@@ -4,6 +4,7 @@ import { NodeSelection, TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
 import { sessionWith, type } from "../testSession";
 import { detectKey } from "../code/plugin";
+import { defaultDiagram } from "../diagram/plugin";
 import { injectFrontmatterDates, setFrontmatterEditorSource } from "../frontMatter/blockState";
 
 let session: EditorSession | null = null;
@@ -117,6 +118,6 @@ describe("insert commands", () => {
     session = await sessionWith("");
     expect(session.protocols.commands.list()).toEqual(expect.arrayContaining(["insertMermaid", "insertDisplayMath", "insertInlineMath", "insertToc"]));
     expect(session.protocols.commands.execute("insertMermaid")).toBe(true);
-    expect(session.view.state.doc.firstChild!.attrs.code).toBe("graph TD\n  A[开始] --> B[结束]");
+    expect(session.view.state.doc.firstChild!.attrs.code).toBe(defaultDiagram());
   });
 });

@@ -8,6 +8,15 @@ const set = (key: string, value: unknown): PatchOperation => ({ op: "set", key, 
 const del = (key: string): PatchOperation => ({ op: "delete", key });
 
 describe("reading and writing the block's YAML", () => {
+  test("front matter whose aliases expand without bound is read by the lenient reader, with its warnings", () => {
+    const levels = ["a0: &a0 [x, x, x, x, x, x, x, x, x]"];
+    for (let i = 1; i <= 8; i++) levels.push(`a${i}: &a${i} [${Array(9).fill(`*a${i - 1}`).join(", ")}]`);
+    const record = parseYaml(["title: Bomb", ...levels].join("\n"));
+    expect(record.title).toBe("Bomb");
+    expect(record.a8).toMatch(/^&a8 \[\*a7, /);
+    expect(parseWarnings(record)).toHaveLength(2);
+  });
+
   test("comments stay with the key they precede through a dump", () => {
     const yaml = "# about\ntitle: A\n# the tags\ntags: [a, b]\n# end";
     const record = parseYaml(yaml);
