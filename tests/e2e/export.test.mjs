@@ -134,18 +134,23 @@ test("a PDF of a few pages embeds only font subsets, and the save dialog is aske
   try {
     await ready(driver);
     const pdfPath = join(home, "annual.pdf");
-    // The dialog notes whether the hidden rendering session is still on the page when it is asked.
+    // The order of the dialog's question and the hidden rendering session's coming and going.
     await driver.executeScript(
-      `window.__askedWhileRendering = null;
-       window.__ravloDesktopFilePort__.current.save = async () => {
-         window.__askedWhileRendering = !!document.querySelector('body > div[aria-hidden="true"][style*="-99999px"]');
-         return arguments[0];
-       };`,
+      `const steps = (window.__exportSteps = []);
+       const session = (node) => node.nodeType === 1 && node.getAttribute("aria-hidden") === "true" && (node.getAttribute("style") || "").includes("-99999px");
+       new MutationObserver((records) => {
+         for (const r of records) {
+           for (const n of r.addedNodes) if (session(n)) steps.push("rendering");
+           for (const n of r.removedNodes) if (session(n)) steps.push("rendered");
+         }
+       }).observe(document.body, { childList: true });
+       window.__ravloDesktopFilePort__.current.save = async () => (steps.push("asked"), arguments[0]);`,
       pdfPath,
     );
     const exported = await run(driver, "() => window.__ravloExportAutomation.exportPdf('user')");
     assert.deepEqual(exported, { ok: true, v: true });
-    assert.equal(await driver.executeScript("return window.__askedWhileRendering"), true);
+    const steps = await driver.executeScript("return window.__exportSteps");
+    assert.ok(steps.includes("rendered") && steps.indexOf("asked") < steps.indexOf("rendered"), steps.join(", "));
 
     const pages = Number(/Pages:\s+(\d+)/.exec(spawnSync("pdfinfo", [pdfPath], { encoding: "utf8" }).stdout)?.[1]);
     assert.ok(pages >= 3, `${pages} pages`);

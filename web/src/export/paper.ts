@@ -114,13 +114,15 @@ const lastSegment = (path: string) => path.split(/[\\/]/).pop() || path;
 export async function exportPdfFromMarkdown(markdown: string, options: PdfOptions = {}, deps: Partial<PdfDeps> = {}): Promise<PdfExportResult | null> {
   const use = { ...defaultDeps, ...deps };
   if (!markdown.trim() || options.isCancelled?.()) return null;
+  const title = options.title?.trim();
+  // The question goes out before the rendering starts, whose first part (the parse) holds this thread.
+  const picking = title ? use.pickPdfPath(exportFileName(title, ".pdf")) : null;
   const rendering = use.materialize(markdown, { title: options.title, onProgress: options.onProgress, baseDir: options.baseDir });
   // A rendering that fails while the dialog is open is reported once both are done.
   rendering.catch(() => undefined);
-  const title = options.title?.trim();
   let dest: string | null = null;
-  if (title) {
-    dest = await use.pickPdfPath(exportFileName(title, ".pdf"));
+  if (picking) {
+    dest = await picking;
     // The rendering left behind finishes on its own and cleans up after itself.
     if (!dest) return null;
   }
