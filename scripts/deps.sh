@@ -9,6 +9,7 @@ packages=(
   build-essential cmake pkg-config git clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libnotify-dev libsecret-1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev libbrotli-dev
+  libharfbuzz-dev zlib1g-dev
   libgtest-dev libgmock-dev
   xvfb xauth webkit2gtk-driver chromium poppler-utils
   dbus gnome-keyring libsecret-tools

@@ -1,9 +1,11 @@
-// Export time of a 200 KB document: to single-file HTML and to PDF through
-// the real program (from the page's call to the written file, median of
-// several runs), beside printing the very same paper HTML with a bare
-// hidden WebKitGTK web view and its print operation. The ratio PDF / bare
-// print is what the export's own machinery (materialisation, the paper
-// window, the scheme) costs on top of the engine's print.
+// Export time of a 20 KB and a 200 KB document (each with a diagram and
+// formulas): to single-file HTML and to PDF through the real program, the
+// PDF both to the moment the save dialog is asked and to the written file
+// (median of several runs), beside printing the very same paper HTML with a
+// bare hidden WebKitGTK web view and its print operation. The ratio PDF /
+// bare print is what the export's own machinery (materialisation, the paper
+// window, the scheme, the font subsetting) costs on top of the engine's
+// print; the sizes show what the subsetting saves over the engine's own file.
 // Usage: xvfb-run -a node bench/export/run.mjs [runs]   (after ./scripts/build.sh)
 import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, statSync, writeFileSync } from "node:fs";
@@ -20,10 +22,11 @@ function buildBare() {
   if (cc.status !== 0) throw new Error("the bare print program does not build");
 }
 
-function document200k() {
-  const parts = [];
-  for (let i = 0; parts.join("\n").length < 200_000; i++) {
-    parts.push(`## Section ${i}`, "", `Paragraph ${i}: ` + "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ".repeat(8), "");
+function documentOf(bytes) {
+  const parts = ["```mermaid", "graph TD", "  A[Start] --> B{Check}", "  B -->|yes| C[Done]", "  B -->|no| A", "```", ""];
+  parts.push("$$", "\\int_0^1 x^2 \\, dx = \\frac{1}{3}", "$$", "");
+  for (let i = 0; parts.join("\n").length < bytes; i++) {
+    parts.push(`## Section ${i}`, "", `Paragraph ${i} with $e^{i\\pi} + ${i} = ${i - 1}$: ` + "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ".repeat(8), "");
     parts.push("- first item", "- second item with **bold** and `code`", "");
     parts.push("| a | b |", "| --- | --- |", `| ${i} | ${i * 2} |`, "");
     parts.push("```js", `const value${i} = ${i};`, "```", "");
@@ -31,15 +34,19 @@ function document200k() {
   return "# Benchmark\n\n" + parts.join("\n");
 }
 
+// Milliseconds from the call to the save dialog's question and to the end.
 async function timed(driver, script, target) {
-  await driver.executeScript("window.__ravloDesktopFilePort__.current.save = async () => arguments[0];", target);
+  await driver.executeScript(
+    "window.__dialogAt = null; window.__ravloDesktopFilePort__.current.save = async () => { window.__dialogAt = performance.now(); return arguments[0]; };",
+    target,
+  );
   const answer = await driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const t0 = performance.now();
-     (${script})().then((ok) => done({ ok, ms: performance.now() - t0 }), (e) => done({ ok: false, e: String(e) }));`,
+     (${script})().then((ok) => done({ ok, ms: performance.now() - t0, dialog: window.__dialogAt - t0 }), (e) => done({ ok: false, e: String(e) }));`,
   );
   if (!answer.ok) throw new Error(`export failed: ${answer.e ?? "nothing written"}`);
-  return answer.ms;
+  return answer;
 }
 
 function bareOnce(html, pdf, home) {
@@ -61,37 +68,45 @@ function bareOnce(html, pdf, home) {
   });
 }
 
-buildBare();
-const home = makeHome();
-mkdirSync(join(home, "out"), { recursive: true });
-const docPath = join(home, "bench.md");
-const markdown = document200k();
-writeFileSync(docPath, markdown);
-const program = await startProgram({ home, args: [docPath] });
-const html = [];
-const pdf = [];
-let paper = "";
-try {
-  const { driver } = program;
-  await waitForHost(driver);
-  await driver.wait(async () => driver.executeScript("return !!window.__ravloExportAutomation && !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 30000);
-  for (let i = 0; i < runs; i++) html.push(await timed(driver, "() => window.__ravloExportAutomation.exportSingleHtml()", join(home, "out", `b${i}.html`)));
-  for (let i = 0; i < runs; i++) pdf.push(await timed(driver, "() => window.__ravloExportAutomation.exportPdf('user')", join(home, "out", `b${i}.pdf`)));
-  paper = await driver.executeAsyncScript(
-    "const done = arguments[arguments.length - 1]; window.__ravloExportAutomation.paperHtml(arguments[0]).then(done, (e) => done(''));",
-    markdown,
-  );
-} finally {
-  await program.stop();
+async function measure(name, bytes) {
+  const home = makeHome();
+  mkdirSync(join(home, "out"), { recursive: true });
+  const docPath = join(home, `${name}.md`);
+  const markdown = documentOf(bytes);
+  writeFileSync(docPath, markdown);
+  const program = await startProgram({ home, args: [docPath] });
+  const html = [];
+  const pdf = [];
+  let paper = "";
+  try {
+    const { driver } = program;
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript("return !!window.__ravloExportAutomation && !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 30000);
+    for (let i = 0; i < runs; i++) html.push((await timed(driver, "() => window.__ravloExportAutomation.exportSingleHtml()", join(home, "out", `b${i}.html`))).ms);
+    for (let i = 0; i < runs; i++) pdf.push(await timed(driver, "() => window.__ravloExportAutomation.exportPdf('user')", join(home, "out", `b${i}.pdf`)));
+    paper = await driver.executeAsyncScript(
+      "const done = arguments[arguments.length - 1]; window.__ravloExportAutomation.paperHtml(arguments[0]).then(done, (e) => done(''));",
+      markdown,
+    );
+  } finally {
+    await program.stop();
+  }
+  const paperPath = join(home, "out", "paper.html");
+  writeFileSync(paperPath, paper);
+  const printed = [];
+  for (let i = 0; i < runs; i++) printed.push(await bareOnce(paperPath, join(home, "out", `bare${i}.pdf`), home));
+  const sizeKb = (p) => (statSync(p).size / 1024).toFixed(0);
+  const total = median(pdf.map((r) => r.ms));
+  console.log(`${name}: ${(markdown.length / 1024).toFixed(0)} KB of Markdown, paper ${(paper.length / 1024).toFixed(0)} KB`);
+  console.log(`  single-file HTML export:  ${median(html).toFixed(0)} ms (median of ${runs})`);
+  console.log(`  PDF export, to the dialog: ${median(pdf.map((r) => r.dialog)).toFixed(0)} ms`);
+  console.log(`  PDF export, to the file:   ${total.toFixed(0)} ms`);
+  console.log(`  bare WebKitGTK print:      ${median(printed).toFixed(0)} ms (load to finished print)`);
+  console.log(`  ratio PDF export / bare print: ${(total / median(printed)).toFixed(2)}`);
+  console.log(`  PDF size: ${sizeKb(join(home, "out", "b0.pdf"))} KB (bare print of the same paper: ${sizeKb(join(home, "out", "bare0.pdf"))} KB)`);
+  cleanup(home);
 }
-const paperPath = join(home, "out", "paper.html");
-writeFileSync(paperPath, paper);
-const printed = [];
-for (let i = 0; i < runs; i++) printed.push(await bareOnce(paperPath, join(home, "out", `bare${i}.pdf`), home));
-const sizeKb = (p) => (statSync(p).size / 1024).toFixed(0);
-console.log(`document: ${(markdown.length / 1024).toFixed(0)} KB of Markdown, paper ${(paper.length / 1024).toFixed(0)} KB, PDF ${sizeKb(join(home, "out", "b0.pdf"))} KB`);
-console.log(`single-file HTML export: ${median(html).toFixed(0)} ms (median of ${runs})`);
-console.log(`PDF export:              ${median(pdf).toFixed(0)} ms (median of ${runs})`);
-console.log(`bare WebKitGTK print:    ${median(printed).toFixed(0)} ms (median of ${runs}, load to finished print)`);
-console.log(`ratio PDF export / bare print: ${(median(pdf) / median(printed)).toFixed(2)}`);
-cleanup(home);
+
+buildBare();
+await measure("20 KB document", 20_000);
+await measure("200 KB document", 200_000);

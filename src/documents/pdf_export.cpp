@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "bridge/decode.h"
 #include "bridge/dispatcher.h"
+#include "documents/pdf_fonts.h"
 #include "host/runtime.h"
 
 namespace {
@@ -240,6 +241,16 @@ std::string print_timeout_message(bool load_timed_out) {
   return "排版超过 " + print_limit + " 秒没有回音，已中止。文档很长或图片很大时可以再试一次。";
 }
 
+// The engine embeds each font it prints with as the whole font file; the
+// printed file is cut down to the glyphs it shows. A file that cannot be
+// cut stays as printed: it is complete, only larger.
+void compact_fonts(const std::string& dest) {
+  char real[PATH_MAX];
+  if (::realpath(dest.c_str(), real) == nullptr) return;
+  auto compacted = pdf_fonts::compact_pdf_file(real);
+  if (!compacted) base::log_line("pdf-export", "字体没能精简，保留原样：" + compacted.error());
+}
+
 }  // namespace
 
 std::shared_ptr<const PaperClock> steady_paper_clock() {
@@ -369,6 +380,8 @@ Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::str
       outcome = print_failure("说排好了，但读不到那个文件：" + base::os_error_text(errno), true);
     } else if (st.st_size == 0) {
       outcome = print_failure("排版引擎交回了一个 0 字节的文件", true);
+    } else {
+      compact_fonts(dest);
     }
   }
 

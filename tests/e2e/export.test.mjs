@@ -8,7 +8,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { chooseFromMenu, cleanup, makeHome, startFrame, startProgram, waitForHost } from "./harness.mjs";
 
@@ -101,6 +101,74 @@ test("a document exports to single-file HTML that shows its image from inside th
     assert.deepEqual(labels, { ok: true, v: ["main"] });
   } finally {
     await again.stop();
+    cleanup(home);
+  }
+});
+
+// About three A4 pages of text in regular, bold, italic and monospaced faces.
+function reportOfPages() {
+  const lines = ["# Annual Report", ""];
+  for (let i = 1; i <= 14; i++) {
+    lines.push(`## Section ${i}`, "", `Paragraph ${i} has **bold words**, *italic words* and \`inline code\`. ` + "The quick brown fox jumps over the lazy dog. ".repeat(6), "");
+  }
+  return lines.join("\n");
+}
+
+// Share of inked pixels on the first page, drawn small in grey.
+function inkOfFirstPage(pdfPath) {
+  const pgm = spawnSync("pdftoppm", ["-r", "50", "-gray", "-f", "1", "-l", "1", "-singlefile", pdfPath], { maxBuffer: 1 << 24 }).stdout;
+  // The header "P5\n<w> <h>\n255\n" is followed by one byte per pixel.
+  const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/.exec(pgm.subarray(0, 40).toString("latin1"));
+  const pixels = pgm.subarray(header[0].length);
+  let dark = 0;
+  for (const p of pixels) if (p < 200) dark++;
+  return dark / pixels.length;
+}
+
+test("a PDF of a few pages embeds only font subsets, and the save dialog is asked while the document still renders", async () => {
+  const home = makeHome();
+  const doc = join(home, "annual.md");
+  writeFileSync(doc, reportOfPages());
+  const program = await startProgram({ home, args: [doc] });
+  const { driver } = program;
+  try {
+    await ready(driver);
+    const pdfPath = join(home, "annual.pdf");
+    // The order of the dialog's question and the hidden rendering session's coming and going.
+    await driver.executeScript(
+      `const steps = (window.__exportSteps = []);
+       const session = (node) => node.nodeType === 1 && node.getAttribute("aria-hidden") === "true" && (node.getAttribute("style") || "").includes("-99999px");
+       new MutationObserver((records) => {
+         for (const r of records) {
+           for (const n of r.addedNodes) if (session(n)) steps.push("rendering");
+           for (const n of r.removedNodes) if (session(n)) steps.push("rendered");
+         }
+       }).observe(document.body, { childList: true });
+       window.__ravloDesktopFilePort__.current.save = async () => (steps.push("asked"), arguments[0]);`,
+      pdfPath,
+    );
+    const exported = await run(driver, "() => window.__ravloExportAutomation.exportPdf('user')");
+    assert.deepEqual(exported, { ok: true, v: true });
+    const steps = await driver.executeScript("return window.__exportSteps");
+    assert.ok(steps.includes("rendered") && steps.indexOf("asked") < steps.indexOf("rendered"), steps.join(", "));
+
+    const pages = Number(/Pages:\s+(\d+)/.exec(spawnSync("pdfinfo", [pdfPath], { encoding: "utf8" }).stdout)?.[1]);
+    assert.ok(pages >= 3, `${pages} pages`);
+    const fonts = spawnSync("pdffonts", [pdfPath], { encoding: "utf8" }).stdout.trim().split("\n").slice(2);
+    assert.ok(fonts.length >= 3, fonts.join("\n"));
+    // Columns from the end: object ID (two), uni, sub, emb.
+    for (const row of fonts) {
+      const cols = row.trim().split(/\s+/);
+      assert.deepEqual(cols.slice(-5, -2), ["yes", "yes", "yes"], row);
+    }
+    // Whole font files made this file several megabytes.
+    const size = statSync(pdfPath).size;
+    assert.ok(size < 1024 * 1024, `${size} bytes for ${pages} pages`);
+    assert.match(spawnSync("pdftotext", [pdfPath, "-"], { encoding: "utf8" }).stdout, /Section 14/);
+    // The subset fonts still draw their glyphs: the text page carries ink.
+    assert.ok(inkOfFirstPage(pdfPath) > 0.02);
+  } finally {
+    await program.stop();
     cleanup(home);
   }
 });

@@ -165,6 +165,28 @@ describe("materialisation and the pages built on it", () => {
     expect(result).toBeNull();
     expect(exportPdf).not.toHaveBeenCalled();
   });
+
+  it("asks for the PDF destination while the document renders, prints once it has rendered, and a cancel does not wait for it", async () => {
+    const doc = (await materializeMarkdown("# T\n\nbody"))!;
+    let finish: (d: typeof doc) => void = () => undefined;
+    const materialize = () => new Promise<typeof doc>((resolve) => (finish = resolve));
+    const steps: string[] = [];
+    const exportPdf = vi.fn(async (html: string, path: string) => (steps.push(`print ${html.includes("body")}`), { path, loadTimedOut: false }));
+    const pickPdfPath = async (name: string) => {
+      steps.push(`dialog ${name}`);
+      setTimeout(() => finish(doc), 0);
+      return "/out/T.pdf";
+    };
+    const result = await exportPdfFromMarkdown("# T\n\nbody", { title: "Report" }, { materialize, pickPdfPath, exportPdf });
+    expect(steps).toEqual(["dialog Report.pdf", "print true"]);
+    expect(result).toEqual({ name: "T.pdf", path: "/out/T.pdf", loadTimedOut: false });
+
+    // The rendering never ends here: a cancelled dialog answers at once.
+    exportPdf.mockClear();
+    const cancelled = await exportPdfFromMarkdown("# T", { title: "Report" }, { materialize: () => new Promise(() => undefined), pickPdfPath: async () => null, exportPdf });
+    expect(cancelled).toBeNull();
+    expect(exportPdf).not.toHaveBeenCalled();
+  });
 });
 
 describe("batch export names", () => {

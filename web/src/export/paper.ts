@@ -106,15 +106,32 @@ const defaultDeps: PdfDeps = {
 
 const lastSegment = (path: string) => path.split(/[\\/]/).pop() || path;
 
-/** Renders the paper, asks where to save it and has it printed; null when empty or cancelled. A refusal throws its message. */
+/**
+ * Renders the paper, asks where to save it and has it printed; null when empty or cancelled. A refusal throws its message.
+ * With a title from the caller the save dialog opens at once and the document renders behind it, so the user is not kept
+ * waiting for the question; without one the name comes from the rendered document and the dialog follows the rendering.
+ */
 export async function exportPdfFromMarkdown(markdown: string, options: PdfOptions = {}, deps: Partial<PdfDeps> = {}): Promise<PdfExportResult | null> {
   const use = { ...defaultDeps, ...deps };
-  const doc = await use.materialize(markdown, { title: options.title, onProgress: options.onProgress, baseDir: options.baseDir });
+  if (!markdown.trim() || options.isCancelled?.()) return null;
+  const title = options.title?.trim();
+  // The question goes out before the rendering starts, whose first part (the parse) holds this thread.
+  const picking = title ? use.pickPdfPath(exportFileName(title, ".pdf")) : null;
+  const rendering = use.materialize(markdown, { title: options.title, onProgress: options.onProgress, baseDir: options.baseDir });
+  // A rendering that fails while the dialog is open is reported once both are done.
+  rendering.catch(() => undefined);
+  let dest: string | null = null;
+  if (picking) {
+    dest = await picking;
+    // The rendering left behind finishes on its own and cleans up after itself.
+    if (!dest) return null;
+  }
+  const doc = await rendering;
   if (!doc) return null;
   const html = paperHtml(doc, options.background ?? "user");
   options.onProgress?.(null);
   if (options.isCancelled?.()) return null;
-  const dest = await use.pickPdfPath(exportFileName(options.title || doc.title, ".pdf"));
+  dest ??= await use.pickPdfPath(exportFileName(doc.title, ".pdf"));
   if (!dest) return null;
   const answer = await use.exportPdf(html, dest);
   return { name: lastSegment(answer.path), path: answer.path, loadTimedOut: answer.loadTimedOut === true };
