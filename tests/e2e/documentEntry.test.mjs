@@ -1,0 +1,95 @@
+// Entering a document in the real program brings the reader where they
+// were: a tab switched back to shows the part of the document it showed when
+// it was left, and a search hit in a document that is not shown opens it at
+// the hit's line at the first click.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { activePath, cleanup, handOver, makeHome, openWorkspace, READY_EDITOR, repoRoot, showPanel, showWorkspace, startProgram, texts, visible, waitForPage } from "./harness.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, until } = require("selenium-webdriver");
+
+const paragraphs = (n, mark = () => "") => Array.from({ length: n }, (_, i) => `Paragraph ${i + 1} ${mark(i + 1)}text that fills the line.`).join("\n\n") + "\n";
+
+// The editor's scrolling area, its scroll offset and the first paragraph whose bottom lies below its top.
+const VIEW_STATE = `
+  const pm = document.querySelector('[data-testid="markdown-editor"] .ProseMirror');
+  let box = pm;
+  while (box && !(['auto', 'scroll'].includes(getComputedStyle(box).overflowY) && box.scrollHeight > box.clientHeight)) box = box.parentElement;
+  box = box ?? document.scrollingElement;
+  const top = box.getBoundingClientRect().top;
+  const first = [...pm.children].find((el) => el.getBoundingClientRect().bottom > top + 1);
+  return { scrollTop: box.scrollTop, first: first?.textContent ?? null, top, bottom: box.getBoundingClientRect().bottom };`;
+
+const waitShown = (driver, path) =>
+  driver.wait(async () => (await activePath(driver)) === path && (await driver.findElements(READY_EDITOR)).length > 0, 20000);
+
+test("a tab switched back to shows what it showed when it was left", async () => {
+  const home = makeHome();
+  const long = join(home, "long.md");
+  const other = join(home, "other.md");
+  writeFileSync(long, paragraphs(150));
+  writeFileSync(other, "# Other\n\nshort\n");
+  const { driver, stop, env } = await startProgram({ home, args: [long] });
+  try {
+    await waitForPage(driver);
+    await waitShown(driver, long);
+    // Scroll the long document to its middle.
+    await driver.executeScript(VIEW_STATE.replace("return {", "box.scrollTop = box.scrollHeight / 2; return {"));
+    await new Promise((r) => setTimeout(r, 300));
+    const left = await driver.executeScript(VIEW_STATE);
+    assert.ok(left.scrollTop > 1000 && left.first, JSON.stringify(left));
+    handOver(env, other);
+    await waitShown(driver, other);
+    handOver(env, long);
+    await waitShown(driver, long);
+    await driver.wait(async () => (await driver.executeScript(VIEW_STATE)).first === left.first, 10000).catch(() => {});
+    const back = await driver.executeScript(VIEW_STATE);
+    assert.equal(back.first, left.first, `back at ${JSON.stringify(back)}, left at ${JSON.stringify(left)}`);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("a search hit in a document that is not shown opens it at the hit's line", async () => {
+  const dir = mkdtempSync(join(tmpdir(), "ravlo-e2e-entry-"));
+  writeFileSync(join(dir, "long.md"), paragraphs(150, (n) => (n === 120 ? "needle " : "")));
+  writeFileSync(join(dir, "other.md"), "# Other\n\nshort\n");
+  const home = makeHome();
+  const { driver, stop, env } = await startProgram({ home, args: [join(dir, "other.md")] });
+  try {
+    await waitForPage(driver);
+    await waitShown(driver, join(dir, "other.md"));
+    assert.ok(await showWorkspace(driver), "the workspace tab shows");
+    await openWorkspace(driver, dir);
+    // The search tab is shown from the page's menu, beside the document area.
+    await driver.actions().contextClick(await driver.findElement(By.css("[data-page-context-menu]"))).perform();
+    await driver.wait(async () => visible(driver, '.context-menu-popup [data-menu-id$="left-tab-search"]'), 10000);
+    await driver.findElement(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]')).click();
+    assert.ok(await showPanel(driver, '[data-testid="workspace-search"]', texts("layout", "sider.tabs.search")), "the search tab shows");
+    await driver.findElement(By.css('[data-testid="workspace-search-input"]')).sendKeys("needle");
+    const hit = await driver.wait(until.elementLocated(By.css(".ws-search__hit")), 15000);
+    await hit.click();
+    await waitShown(driver, join(dir, "long.md"));
+    const inView = async () =>
+      driver.executeScript(
+        VIEW_STATE.replace(
+          "return {",
+          "const p = [...pm.children].find((el) => el.textContent.includes('needle')); const r = p?.getBoundingClientRect(); return { hit: !!r && r.top >= top - 1 && r.bottom <= box.getBoundingClientRect().bottom + 1,",
+        ),
+      );
+    await driver.wait(async () => (await inView()).hit, 10000).catch(() => {});
+    const seen = await inView();
+    assert.ok(seen.hit, `the hit's paragraph is in view: ${JSON.stringify(seen)}`);
+    void env;
+  } finally {
+    await stop();
+    cleanup(home);
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
