@@ -429,9 +429,9 @@ class Document {
     const Value* filter = resolve(obj.value.get("Filter"));
     if (!filter) return std::string(raw);
     if (obj.value.get("DecodeParms")) return std::nullopt;
-    const bool flate = filter->is_name("FlateDecode") ||
-                       (filter->kind == Value::Kind::Array && filter->items.size() == 1 &&
-                        filter->items[0].is_name("FlateDecode"));
+    const bool flate =
+        filter->is_name("FlateDecode") ||
+        (filter->kind == Value::Kind::Array && filter->items.size() == 1 && filter->items[0].is_name("FlateDecode"));
     if (!flate) return std::nullopt;
     auto out = inflate_bytes(raw);
     if (!out) return std::nullopt;
@@ -623,7 +623,8 @@ Drawing find_drawing(const Document& doc) {
     if (!obj.stream) continue;
     const Value* subtype = obj.value.get("Subtype");
     const Value* pattern = obj.value.get("PatternType");
-    if ((subtype && subtype->is_name("Form")) || (pattern && pattern->kind == Value::Kind::Int && pattern->integer == 1))
+    if ((subtype && subtype->is_name("Form")) ||
+        (pattern && pattern->kind == Value::Kind::Int && pattern->integer == 1))
       out.content_streams.insert(num);
   }
   return out;
@@ -688,8 +689,8 @@ bool scan_content(std::string_view content, const Drawing& drawing, const FontPr
 // the pages need no change; none when it cannot be subset or is no smaller.
 std::optional<std::string> subset_program(const std::string& program, const GlyphSet& glyphs) {
   if (program.size() < 12 || program.compare(0, 4, "ttcf") == 0) return std::nullopt;
-  hb_blob_t* blob = hb_blob_create(program.data(), static_cast<unsigned>(program.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob =
+      hb_blob_create(program.data(), static_cast<unsigned>(program.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   const unsigned count = hb_face_get_glyph_count(face);
@@ -759,8 +760,8 @@ std::optional<std::string> subset_fonts(std::string_view pdf, Compaction* stats)
     const std::string packed = deflate_bytes(*subset);
     if (packed.empty() || packed.size() >= obj->data_size) continue;
     replaced[file] = std::to_string(file) + " " + std::to_string(obj->gen) + " obj\n<</Length1 " +
-                     std::to_string(subset->size()) + " /Filter /FlateDecode /Length " +
-                     std::to_string(packed.size()) + ">>\nstream\n" + packed + "\nendstream\nendobj\n";
+                     std::to_string(subset->size()) + " /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+                     ">>\nstream\n" + packed + "\nendstream\nendobj\n";
   }
   if (replaced.empty()) return std::nullopt;
   std::string out = doc.rewrite(replaced);
@@ -776,7 +777,8 @@ Result<Compaction> compact_pdf_file(const std::string& path) {
   stats.bytes_before = stats.bytes_after = (*read)->size();
   auto smaller = subset_fonts(**read, &stats);
   if (!smaller) return stats;
-  auto written = base::write_file_atomic(path, [&](int fd) { return base::write_all(fd, smaller->data(), smaller->size()); });
+  auto written =
+      base::write_file_atomic(path, [&](int fd) { return base::write_all(fd, smaller->data(), smaller->size()); });
   if (!written) return err(written.error());
   return stats;
 }

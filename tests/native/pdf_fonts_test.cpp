@@ -34,7 +34,8 @@ std::string deflate(const std::string& in) {
 std::string inflate_all(const std::string& in) {
   std::string out(64 << 20, '\0');
   uLongf size = out.size();
-  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), in.size()) != Z_OK)
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()), in.size()) !=
+      Z_OK)
     return {};
   out.resize(size);
   return out;
@@ -50,7 +51,8 @@ struct PdfWriter {
     out += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
   }
   void stream(int num, std::string dict_entries, const std::string& data) {
-    object(num, "<<" + dict_entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream");
+    object(num,
+           "<<" + dict_entries + " /Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream");
   }
   std::string finish() {
     const size_t xref = out.size();
@@ -61,7 +63,8 @@ struct PdfWriter {
       std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets.at(n));
       out += line;
     }
-    out += "trailer\n<</Size " + std::to_string(size) + " /Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out +=
+        "trailer\n<</Size " + std::to_string(size) + " /Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return out;
   }
 };
@@ -82,22 +85,26 @@ std::string page_pdf(const Fixture& f, const std::string& content_filter = "/Fla
   PdfWriter w;
   w.object(1, "<</Type /Catalog /Pages 2 0 R>>");
   w.object(2, "<</Type /Pages /Kids [3 0 R] /Count 1>>");
-  w.object(3,
-           "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources <</Font <</F4 4 0 R>> /XObject <</X9 9 0 R>>>>"
-           " /Contents 8 0 R>>");
-  w.object(4, "<</Type /Font /Subtype /Type0 /BaseFont /AAAAAA+DejaVuSans /Encoding /Identity-H /DescendantFonts [5 0 R]>>");
-  w.object(5,
-           "<</Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+DejaVuSans /CIDSystemInfo <</Registry (Adobe) /Ordering "
-           "(Identity) /Supplement 0>> /FontDescriptor 6 0 R /CIDToGIDMap /Identity /DW 600>>");
-  w.object(6,
-           "<</Type /FontDescriptor /FontName /AAAAAA+DejaVuSans /Flags 4 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
-           " /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 7 0 R>>");
+  w.object(
+      3,
+      "<</Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources <</Font <</F4 4 0 R>> /XObject <</X9 9 0 R>>>>"
+      " /Contents 8 0 R>>");
+  w.object(
+      4, "<</Type /Font /Subtype /Type0 /BaseFont /AAAAAA+DejaVuSans /Encoding /Identity-H /DescendantFonts [5 0 R]>>");
+  w.object(
+      5,
+      "<</Type /Font /Subtype /CIDFontType2 /BaseFont /AAAAAA+DejaVuSans /CIDSystemInfo <</Registry (Adobe) /Ordering "
+      "(Identity) /Supplement 0>> /FontDescriptor 6 0 R /CIDToGIDMap /Identity /DW 600>>");
+  w.object(
+      6,
+      "<</Type /FontDescriptor /FontName /AAAAAA+DejaVuSans /Flags 4 /FontBBox [-1021 -463 1793 1232] /ItalicAngle 0"
+      " /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 7 0 R>>");
   w.stream(7, "/Length1 " + std::to_string(f.font.size()) + " /Filter /FlateDecode", deflate(f.font));
   const std::string page = "BT /F4 40 Tf 10 50 Td <" + f.hex('A') + "> Tj ET\nq /X9 Do Q\n";
   w.stream(8, "/Filter " + content_filter, content_filter == "/FlateDecode" ? deflate(page) : page);
   w.stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources <</Font <</F4 4 0 R>>>>",
-           "BT /F4 40 Tf 80 50 Td [(\\000" + std::string(1, static_cast<char>(f.glyphs.at('B'))) + ") -50 <" + f.hex('C') +
-               ">] TJ ET");
+           "BT /F4 40 Tf 80 50 Td [(\\000" + std::string(1, static_cast<char>(f.glyphs.at('B'))) + ") -50 <" +
+               f.hex('C') + ">] TJ ET");
   return w.finish();
 }
 
@@ -141,7 +148,8 @@ bool has_outline(const std::string& program, hb_codepoint_t glyph) {
 
 std::string render(const fs::path& pdf) {
   const fs::path base = pdf.string() + "-page";
-  const std::string command = "pdftoppm -r 36 -gray -singlefile '" + pdf.string() + "' '" + base.string() + "' 2>/dev/null";
+  const std::string command =
+      "pdftoppm -r 36 -gray -singlefile '" + pdf.string() + "' '" + base.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   return read_file(base.string() + ".pgm");
 }
@@ -200,8 +208,9 @@ TEST(PdfFonts, LeavesAloneWhatItCannotReadSafely) {
       {"content under an unknown filter", page_pdf(*f, "/LZWDecode")},
       {"cut off before its table", good.substr(0, good.size() / 2)},
       {"a table offset past the end", good.substr(0, good.rfind("startxref")) + "startxref\n99999999\n%%EOF\n"},
-      {"no font at all", "%PDF-1.4\n1 0 obj\n<</Type /Catalog>>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
-                         "trailer\n<</Size 2 /Root 1 0 R>>\nstartxref\n43\n%%EOF\n"},
+      {"no font at all",
+       "%PDF-1.4\n1 0 obj\n<</Type /Catalog>>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
+       "trailer\n<</Size 2 /Root 1 0 R>>\nstartxref\n43\n%%EOF\n"},
       {"not a PDF", "%PDF-1.7\n% a small but real start\n"},
   };
   for (const auto& c : cases) EXPECT_FALSE(pdf_fonts::subset_fonts(c.pdf).has_value()) << c.what;
