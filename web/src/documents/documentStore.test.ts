@@ -192,7 +192,7 @@ describe("writing content", () => {
   it("best-effort save never throws", async () => {
     const { w, store, id } = await saved();
     vi.spyOn(console, "error").mockImplementation(() => undefined);
-    w.files.failOn("writeText", /\.tmp$/);
+    w.files.failOn("writeText", "/d/a.md");
     await expect(store.saveBestEffort(id, "x", null)).resolves.toBe(false);
     await expect(store.saveBestEffort(id, "x", null)).resolves.toBe(true);
     expect(w.files.text("/d/a.md")).toBe("x");
@@ -208,15 +208,15 @@ describe("compare-and-write", () => {
     ["an edit made outside", "managed", (w) => w.files.put(PATH, "edited"), { kind: "conflict", reason: "external-modified", applied: false }, "edited"],
     ["a vanished file", "managed", (w) => w.files.files.delete(PATH), { kind: "unchanged", reason: "missing" }, undefined],
     ["an unreadable file", "managed", (w) => w.files.failOn("readText", PATH, new Error("EACCES"), 1), { kind: "failed", reason: "io" }, "old"],
-    ["a failed write that left the old text", "managed", (w) => w.files.failOn("writeText", /\.tmp$/), { kind: "failed", reason: "io" }, "old"],
+    ["a failed write that left the old text", "managed", (w) => w.files.failOn("writeText", PATH), { kind: "failed", reason: "io" }, "old"],
     ["a failed second read", "managed", (w) => w.files.failOn("readText", PATH, new Error("EIO"), 2), { kind: "failed", reason: "io" }, "old"],
     [
       "a write that reported failure but landed",
       "managed",
       (w) => {
-        const rename = w.files.rename.bind(w.files);
-        w.files.rename = async (from, to) => {
-          await rename(from, to);
+        const writeText = w.files.writeText.bind(w.files);
+        w.files.writeText = async (path, text) => {
+          await writeText(path, text);
           throw new Error("reply lost");
         };
       },
@@ -227,10 +227,10 @@ describe("compare-and-write", () => {
       "someone writing right after us",
       "managed",
       (w) => {
-        const rename = w.files.rename.bind(w.files);
-        w.files.rename = async (from, to) => {
-          await rename(from, to);
-          if (to === PATH) w.files.put(PATH, "theirs");
+        const writeText = w.files.writeText.bind(w.files);
+        w.files.writeText = async (path, text) => {
+          await writeText(path, text);
+          if (path === PATH) w.files.put(PATH, "theirs");
         };
       },
       { kind: "conflict", reason: "post-write-diverged", applied: true },
@@ -240,7 +240,7 @@ describe("compare-and-write", () => {
       "a write whose outcome cannot be told",
       "managed",
       (w) => {
-        w.files.rename = async () => {
+        w.files.writeText = async () => {
           w.files.put(PATH, "half");
           throw new Error("EIO");
         };

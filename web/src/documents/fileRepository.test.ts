@@ -91,12 +91,11 @@ describe("atomic write", () => {
   // holding the old text or the new one, and the save fails only when the new
   // text did not arrive.
   const steps: Array<[FileOp, RegExp, "fails" | "saves"]> = [
-    ["grant", /\.tmp$/, "saves"], // a failed grant is the grant's to log; the write still goes on
-    ["writeText", /\.tmp$/, "fails"],
     ["exists", /a\.md$/, "saves"],
-    ["grant", /\.bak$/, "saves"],
+    ["grant", /\.bak$/, "saves"], // a failed grant is the grant's to log; the write still goes on
     ["copy", /a\.md$/, "saves"],
-    ["rename", /\.tmp$/, "fails"],
+    ["grant", /a\.md$/, "saves"],
+    ["writeText", /a\.md$/, "fails"],
     ["grant", /ravlobak$/, "saves"],
     ["rename", /\.bak$/, "saves"],
   ];
@@ -128,12 +127,15 @@ describe("atomic write", () => {
     expect(leftovers(files)).toEqual([]);
   });
 
-  it("names the temporary and aside files after one stamp in the document's folder", async () => {
+  // The file write replaces the document in one step itself (and so writes
+  // through a link to the file it leads to); no file of the page's own is
+  // renamed over the document's name.
+  it("writes the document itself and names the aside copy after a stamp in its folder", async () => {
     const { files, repo } = setup(true);
     files.put(DOC, "old");
     await repo.put(DOC, { content: "new" });
-    const written = files.log.filter((l) => l.startsWith("writeText") || l.startsWith("copy")).join("\n");
-    expect(written).toContain("writeText /notes/.ravlo-md-write-1700000000000-ssssss.tmp");
+    expect(files.log.filter((l) => l.startsWith("writeText"))).toEqual([`writeText ${DOC}`]);
+    expect(files.log.filter((l) => l.startsWith("rename") && l.endsWith(DOC))).toEqual([]);
     expect(files.log).toContain("grant /notes/.ravlo-md-backup-1700000000000-ssssss.bak");
   });
 });

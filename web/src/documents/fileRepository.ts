@@ -1,9 +1,9 @@
 // Documents are ordinary Markdown files. The repository reads them and
 // replaces them so that a failed write never leaves the document's name
-// without a complete file: the new text goes to a temporary file beside the
-// document and is renamed over it, which replaces the file in one step. With
-// kept versions on, the old text is first copied aside and becomes the
-// "<file>.ravlobak" only after the replace succeeded.
+// without a complete file: the file write puts the new text in a temporary
+// file beside the file and renames it over it, which replaces the file in one
+// step. With kept versions on, the old text is first copied aside and becomes
+// the "<file>.ravlobak" only after the replace succeeded.
 import type { DiskBaselines } from "./diskState";
 import type { DocumentFiles, FileMeta } from "./files";
 import { fnv1aHex } from "./hash";
@@ -87,9 +87,6 @@ export function createFileRepository(deps: FileRepositoryDeps) {
   async function atomicWrite(path: string, text: string): Promise<void> {
     const stamp = makeStamp(now(), random);
     const folder = folderOf(path);
-    const tmp = joinPath(folder, `.ravlo-md-write-${stamp}.tmp`);
-    await grant(tmp);
-    await files.writeText(tmp, text);
 
     let existed = false;
     try {
@@ -112,11 +109,16 @@ export function createFileRepository(deps: FileRepositoryDeps) {
       }
     }
 
+    // The file write itself replaces the file in one step: the new text goes
+    // to a temporary file in the folder of the file the path leads to (so a
+    // link at the path stays a link and its file gets the text), which keeps
+    // the file's mode and owner and is renamed over it; a read-only file is
+    // refused and keeps its text.
     try {
-      await files.rename(tmp, path);
+      await grant(path);
+      await files.writeText(path, text);
     } catch (error) {
       if (aside) await ignore(() => files.remove(aside as string));
-      await ignore(() => files.remove(tmp));
       throw error;
     }
 

@@ -142,7 +142,7 @@ describe("the window's session on the rich editor", () => {
   it("a failed write keeps the text as a draft and marks the document's save failed", async () => {
     const { w, p, manager, id, notices, typeAtEnd } = await opened();
     typeAtEnd(", typed");
-    w.files.failOn("rename", /\.tmp$/);
+    w.files.failOn("writeText", NOTE);
     expect(await manager.requestSave(id)).toBe(false);
     expect(w.files.text(NOTE)).toBe("on disk\n");
     expect(p.drafts.getDraftContent(id)).toBe("on disk, typed\n");
