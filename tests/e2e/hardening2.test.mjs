@@ -1,5 +1,6 @@
-// What a save and an export write, in the real program: a saved file keeps
-// its mode, a read-only file is not replaced; saving and the draft
+// What a save and an export write, in the real program: a save through a
+// symbolic link reaches the file it leads to and keeps the link, a file
+// keeps its mode, a read-only file is not replaced; saving and the draft
 // mirror go on while WeChat calls hang on a silent server; a PDF export never
 // writes through a link at its destination.
 import { test } from "node:test";
@@ -29,24 +30,28 @@ async function mirrorTexts(driver) {
   return (answer.value ?? []).map((e) => e.content);
 }
 
-test("a save keeps the file's mode and leaves a read-only file alone", async () => {
+test("a save writes through a link, keeps the file's mode and leaves a read-only file alone", async () => {
   const home = makeHome();
+  mkdirSync(join(home, "real"));
   mkdirSync(join(home, "docs"));
-  const own = join(home, "docs/notes.md");
-  writeFileSync(own, "own text\n");
-  chmodSync(own, 0o600);
+  const real = join(home, "real/notes.md");
+  writeFileSync(real, "real text\n");
+  chmodSync(real, 0o600);
+  const link = join(home, "docs/link.md");
+  symlinkSync(real, link);
   const locked = join(home, "docs/locked.md");
   writeFileSync(locked, "locked text\n");
   chmodSync(locked, 0o444);
-  const program = await startProgram({ home, args: [own] });
+  const program = await startProgram({ home, args: [link] });
   const { driver } = program;
   try {
     await waitForHost(driver);
-    let editor = await showFile(driver, "own text");
-    await typeAtEnd(driver, editor, "kept private");
+    let editor = await showFile(driver, "real text");
+    await typeAtEnd(driver, editor, "through the link");
     await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
-    await driver.wait(() => readFileSync(own, "utf8").includes("kept private"), 10000, "the save");
-    assert.equal(statSync(own).mode & 0o777, 0o600);
+    await driver.wait(() => readFileSync(real, "utf8").includes("through the link"), 10000, "the linked file gets the text");
+    assert.ok(lstatSync(link).isSymbolicLink(), "the link stays a link");
+    assert.equal(statSync(real).mode & 0o777, 0o600);
 
     // Read-only by its mode (root could write it): the save fails, says so,
     // and the text stays a draft.
