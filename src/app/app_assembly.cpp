@@ -14,6 +14,7 @@
 #include "bridge/dispatcher.h"
 #include "documents/lease.h"
 #include "documents/pdf_export.h"
+#include "documents/save_choices.h"
 #include "plugins/app_plugin.h"
 #include "plugins/dialog_plugin.h"
 #include "plugins/drop_path_probe_plugin.h"
@@ -100,6 +101,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   must(b.manage(std::make_shared<BootClock>(inputs.boot_instant)));
   must(b.manage(std::make_shared<DiagMode>(DiagMode{inputs.diag})));
   must(b.manage(std::make_shared<PaperHub>()));
+  must(b.manage(std::make_shared<SaveChoices>()));
   must(b.manage(std::make_shared<DocLeases>()));
   must(b.manage(std::make_shared<QuitRounds>()));
   must(b.manage(std::make_shared<UpdateSource>(UpdateSource{update_platform()})));

@@ -67,13 +67,33 @@ void sync_folder(int dir_fd) {
 struct Existing {
   bool exists = false;
   mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
 };
+
+Existing existing_of(bool exists, const struct stat& st) {
+  return exists ? Existing{true, st.st_mode, st.st_uid, st.st_gid} : Existing{};
+}
+
+// A file whose mode gives its owner no write permission is read-only for
+// the user, whoever runs the program (root writes it regardless): it is
+// not replaced behind the user's back. Nor is a file this process may not
+// write, although the folder would let a rename replace it.
+std::optional<std::string> read_only_refusal(int dir_fd, const std::string& name, const std::string& shown,
+                                             const Existing& existing) {
+  if (!existing.exists) return std::nullopt;
+  if ((existing.mode & S_IWUSR) == 0 ||
+      (::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)))
+    return "cannot write " + shown + ": the file is read-only";
+  return std::nullopt;
+}
 
 // The temporary file, the flush and the rename, all in the folder dir_fd.
 Status<> replace_in_folder(int dir_fd, const std::string& name, const std::string& path, const Existing& existing,
                            const std::function<Status<>(int fd)>& fill, const AtomicWriteOptions& options) {
   if (existing.exists && options.create_new) return err(io_error("cannot create", path, EEXIST));
   if (!existing.exists && !options.create) return err(io_error("cannot write", path, ENOENT));
+  if (auto refusal = read_only_refusal(dir_fd, name, path, existing)) return err(std::move(*refusal));
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
@@ -91,8 +111,17 @@ Status<> replace_in_folder(int dir_fd, const std::string& name, const std::strin
     return err(std::move(message));
   };
 
-  if (existing.exists && fchmod(fd, existing.mode & 07777) != 0)
-    return fail(io_error("cannot set the mode of a temporary file beside", path, errno));
+  if (existing.exists) {
+    // The replacement keeps the owner where the process may give it (root,
+    // or a group the user is in) and then the mode, which a change of owner
+    // would otherwise strip of set-id bits.
+    struct stat made {};
+    if (fstat(fd, &made) == 0 && (made.st_uid != existing.uid || made.st_gid != existing.gid)) {
+      if (fchown(fd, existing.uid, existing.gid) != 0) (void)fchown(fd, static_cast<uid_t>(-1), existing.gid);
+    }
+    if (fchmod(fd, existing.mode & 07777) != 0)
+      return fail(io_error("cannot set the mode of a temporary file beside", path, errno));
+  }
   if (auto r = fill(fd); !r) return fail("cannot write " + path + ": " + r.error());
   if (fsync(fd) != 0) return fail(io_error("cannot flush", path, errno));
   int closed = close(fd);
@@ -167,7 +196,7 @@ Status<> write_file_atomic(const std::string& path, const std::function<Status<>
   auto [folder, name] = split_parent(path);
   int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return err(io_error("cannot create a temporary file beside", path, errno));
-  auto r = replace_in_folder(dir_fd, name, path, Existing{exists, st.st_mode}, fill, options);
+  auto r = replace_in_folder(dir_fd, name, path, existing_of(exists, st), fill, options);
   close(dir_fd);
   return r;
 }
@@ -180,7 +209,7 @@ Status<> write_file_atomic_at(int dir_fd, const std::string& name, const std::st
   if (exists && S_ISDIR(st.st_mode)) return err(io_error("cannot write", shown, EISDIR));
   if (exists && S_ISLNK(st.st_mode)) return err(io_error("cannot write", shown, ELOOP));
   if (exists && !S_ISREG(st.st_mode)) return err("cannot write " + shown + ": not a regular file");
-  return replace_in_folder(dir_fd, name, shown, Existing{exists, st.st_mode}, fill, options);
+  return replace_in_folder(dir_fd, name, shown, existing_of(exists, st), fill, options);
 }
 
 Result<std::string> read_regular_fd(int fd, size_t max_bytes) {

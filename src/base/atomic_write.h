@@ -19,9 +19,12 @@ struct AtomicWriteOptions {
   // even one that appears while the contents are written.
   bool create_new = false;
   // Permission bits of a new file (before the umask); an existing file keeps
-  // its own.
+  // its own, and its owner and group where the process may give them.
   std::optional<mode_t> mode;
 };
+// An existing file that is read-only (its mode gives its owner no write
+// permission, or this process may not write it) is never replaced: the write
+// fails with "cannot write <path>: the file is read-only".
 
 // Writes `path` with the contents `fill` writes to the temporary file's
 // descriptor. `path` names the file itself, not a symbolic link to it.

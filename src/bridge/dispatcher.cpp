@@ -68,6 +68,17 @@ CommandSpec task_command(std::string name, CommandFn body) {
   return CommandSpec{std::move(name), RunMode::Task, std::move(body)};
 }
 
+CommandSpec prompt_task_command(std::string name, CommandFn body) {
+  CommandSpec spec{std::move(name), RunMode::Task, std::move(body)};
+  spec.start_limit = kTaskStartLimit;
+  return spec;
+}
+
+void continue_on_network(host::App& app, host::Invocation& call, CommandFn body) {
+  auto moved = std::make_shared<host::Invocation>(std::move(call));
+  app.runtime().spawn_network([&app, moved, body = std::move(body)] { run_guarded(body, app, *moved); });
+}
+
 void respond(host::Invocation& call, Answer answer) {
   if (answer) {
     call.responder->resolve(std::move(answer.value()));
@@ -116,7 +127,18 @@ bool Dispatcher::dispatch_as(host::App& app, std::string_view name, host::Invoca
   task->origin = call.origin;
   task->responder = std::move(call.responder);
   CommandFn fn = spec->fn;
-  app.runtime().spawn([&app, task, fn = std::move(fn)] { run_guarded(fn, app, *task); });
+  if (!spec->start_limit) {
+    app.runtime().spawn([&app, task, fn = std::move(fn)] { run_guarded(fn, app, *task); });
+    return true;
+  }
+  const auto limit = *spec->start_limit;
+  app.runtime().spawn_within(
+      limit, [&app, task, fn = std::move(fn)] { run_guarded(fn, app, *task); },
+      [task, limit] {
+        base::log_line("bridge", "命令 " + task->command + " 等不到后台线程，没有执行");
+        task->responder->reject(Json("cannot start " + task->command + ": every worker has been busy for " +
+                                     std::to_string(limit.count() / 1000) + " s; nothing was done"));
+      });
   return true;
 }
 

@@ -6,8 +6,10 @@
 // or as a task (the call moves to a worker thread of the runtime and the
 // handler answers when it finishes). Every handled call is answered exactly
 // once; an unknown name is left to the framework ("Command <name> not found").
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +39,17 @@ CommandSpec inline_command(std::string name, InlineFn body);
 CommandSpec handler_command(std::string name, CommandFn handler);
 // `body` runs on a worker thread with its own copy of the call.
 CommandSpec task_command(std::string name, CommandFn body);
+// A task the user waits for (a file read or write): when no worker has
+// taken it up within kTaskStartLimit, the call is answered "cannot start
+// <command>: …" and the body never runs, so a save behind a full pool says
+// so instead of waiting without end.
+CommandSpec prompt_task_command(std::string name, CommandFn body);
+inline constexpr std::chrono::milliseconds kTaskStartLimit{4000};
+
+// Moves a running task's call onto the runtime's network lane, where `body`
+// goes on with it: a call that may wait minutes on a remote host gives its
+// worker back at once.
+void continue_on_network(host::App& app, host::Invocation& call, CommandFn body);
 
 // One row of the command catalogue.
 class CommandSpec {
@@ -44,12 +57,16 @@ class CommandSpec {
   std::string name;
   RunMode mode;
   CommandFn fn;
+  // Tasks only: how long the call may wait for a worker (none: as long as
+  // it takes).
+  std::optional<std::chrono::milliseconds> start_limit;
 
  private:
   CommandSpec(std::string name, RunMode mode, CommandFn fn) : name(std::move(name)), mode(mode), fn(std::move(fn)) {}
   friend CommandSpec inline_command(std::string name, InlineFn body);
   friend CommandSpec handler_command(std::string name, CommandFn handler);
   friend CommandSpec task_command(std::string name, CommandFn body);
+  friend CommandSpec prompt_task_command(std::string name, CommandFn body);
 };
 
 // Answers a call with a result or an error value.

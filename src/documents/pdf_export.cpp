@@ -1,5 +1,7 @@
 #include "documents/pdf_export.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "access/path_guard.h"
+#include "base/descriptors.h"
 #include "base/log.h"
 #include "base/os_error.h"
 #include "base/path_flavour.h"
@@ -15,13 +18,13 @@
 #include "bridge/decode.h"
 #include "bridge/dispatcher.h"
 #include "documents/pdf_fonts.h"
+#include "documents/save_choices.h"
 #include "host/runtime.h"
 
 namespace {
 
 constexpr path_flavour::Flavour kFlavour = path_flavour::runtime_flavour();
 constexpr const char* kPaperTitle = "ravloMD 正在导出 PDF";
-constexpr const char* kMaybeIncomplete = "（那个位置上的文件可能不完整）";
 // A4 at 96 pixels per inch.
 constexpr double kPaperWidthPx = 794;
 constexpr double kPaperHeightPx = 1123;
@@ -145,20 +148,6 @@ bool has_pdf_extension(std::string_view dest) {
   return true;
 }
 
-// Where the destination lies once symbolic links are followed: the whole
-// path when something is there, else its resolved folder and its name.
-std::optional<std::string> resolved_destination(const std::string& dest) {
-  char buf[PATH_MAX];
-  if (::realpath(dest.c_str(), buf) != nullptr) return std::string(buf);
-  auto parent = path_flavour::parent(kFlavour, dest);
-  if (!parent || ::realpath(parent->c_str(), buf) == nullptr) return std::nullopt;
-  const path_flavour::ParsedPath parsed = path_flavour::parse(kFlavour, dest);
-  std::string resolved(buf);
-  if (resolved != "/") resolved += "/";
-  resolved += parsed.components.back().text;
-  return resolved;
-}
-
 // The checks of the destination, in order; none when it may be written.
 std::optional<std::string> destination_refusal(const std::string& dest) {
   if (!path_flavour::is_absolute(kFlavour, dest)) return with_path("导出目标必须是绝对路径：", dest);
@@ -171,17 +160,132 @@ std::optional<std::string> destination_refusal(const std::string& dest) {
       return with_path("拒绝导出到系统敏感位置：", dest) + "（命中 " + form.text + "）";
     case path_guard::PathForm::Outcome::Accepted: break;
   }
-  // A folder reached through a link is judged by where it really is.
-  if (auto resolved = resolved_destination(dest)) {
-    if (auto hit = path_guard::sensitive_location_of(*resolved))
-      return with_path("拒绝导出到系统敏感位置：", dest) + "（命中 " + hit->row + "）";
-  }
   return std::nullopt;
 }
 
-bool something_at(const std::string& path) {
+// The destination, resolved once: its folder open as a descriptor (links on
+// the way followed this one time), so everything after reaches that very
+// folder, whatever is swapped in under its path meanwhile.
+struct Destination {
+  base::UniqueFd folder;  // O_PATH
+  std::string name;
+  // The user chose exactly this path in a save dialog.
+  bool chosen = false;
+};
+
+// Whatever stands at the final name may be replaced by a regular file only:
+// a link only when the user chose that name in the dialog (the link is then
+// replaced, never followed).
+std::optional<std::string> final_name_refusal(const Destination& d, const std::string& dest) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  if (::fstatat(d.folder.get(), d.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return with_path("导出目标读不到：", dest) + "（" + base::os_error_text(errno) + "）";
+  }
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) {
+    if (d.chosen) return std::nullopt;
+    return with_path("导出目标是一个符号链接，不会顺着它写，也不会替换它：", dest);
+  }
+  if (S_ISDIR(st.st_mode)) return with_path("导出目标是一个文件夹：", dest);
+  return with_path("导出目标不是普通文件：", dest);
+}
+
+Result<Destination> open_destination(const std::string& dest, const SaveChoices* choices) {
+  const path_flavour::ParsedPath parsed = path_flavour::parse(kFlavour, dest);
+  auto parent = path_flavour::parent(kFlavour, dest);
+  if (!parent || parsed.components.empty()) return err(with_path("导出目标不能是文件系统根目录：", dest));
+  Destination d;
+  d.name = std::string(parsed.components.back().text);
+  d.chosen = choices != nullptr && choices->chosen(dest);
+  int fd = ::open(parent->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return err(with_path("导出目标所在的文件夹打不开：", dest) + "（" + base::os_error_text(errno) + "）");
+  d.folder = base::UniqueFd(fd);
+  // The folder is judged by where it really is, a folder reached through a
+  // link included.
+  char buf[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = ::readlink(self.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return err(with_path("导出目标所在的文件夹打不开：", dest) + "（" + base::os_error_text(errno) + "）");
+  std::string real(buf, static_cast<size_t>(n));
+  if (real != "/") real += "/";
+  real += d.name;
+  if (auto hit = path_guard::sensitive_location_of(real))
+    return err(with_path("拒绝导出到系统敏感位置：", dest) + "（命中 " + hit->row + "）");
+  if (auto refusal = final_name_refusal(d, dest)) return err(std::move(*refusal));
+  return d;
+}
+
+// The file the engine prints into: created new (O_EXCL) in the destination's
+// folder under a name of its own, and named to the engine by its descriptor,
+// so the print lands in this very file whatever appears under any name.
+struct PrintTarget {
+  // Held by the engine's answer as well: the path below names this
+  // descriptor's number, which must not go to another file while an engine
+  // that gave up late may still open it.
+  std::shared_ptr<base::UniqueFd> file;
+  std::string name;
+  // The path the engine opens: the descriptor's entry under /proc.
+  std::string path;
+};
+
+std::string random_suffix() {
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    static std::atomic<unsigned> counter{0};
+    unsigned v = counter.fetch_add(1) * 2654435761u ^ static_cast<unsigned>(::getpid());
+    for (auto& b : bytes) b = static_cast<unsigned char>(v >>= 3);
+  }
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string out;
+  for (unsigned char b : bytes) out += digits[b % 36];
+  return out;
+}
+
+Result<PrintTarget> create_print_target(const Destination& d, uint64_t job) {
+  // A file that is replaced keeps its permission bits.
+  struct stat st {};
+  mode_t mode = 0666;
+  if (::fstatat(d.folder.get(), d.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    mode = st.st_mode & 07777;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string name = ".ravlo-pdf-" + std::to_string(job) + "-" + random_suffix() + ".tmp";
+    int fd = ::openat(d.folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (mode != 0666) (void)::fchmod(fd, mode);
+      std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+      return PrintTarget{std::make_shared<base::UniqueFd>(fd), std::move(name), std::move(path)};
+    }
+    if (errno != EEXIST) return err(std::string("导出目标所在的文件夹里建不了临时文件：") + base::os_error_text(errno));
+  }
+  return err(std::string("导出目标所在的文件夹里建不了临时文件：") + base::os_error_text(EEXIST));
+}
+
+// Whether the entry `name` of the folder is still the open file.
+bool still_ours(const Destination& d, const PrintTarget& t) {
+  struct stat at {}, open {};
+  return ::fstatat(d.folder.get(), t.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(t.file->get(), &open) == 0 &&
+         at.st_dev == open.st_dev && at.st_ino == open.st_ino;
+}
+
+void remove_print_target(const Destination& d, const PrintTarget& t) {
+  if (still_ours(d, t)) (void)::unlinkat(d.folder.get(), t.name.c_str(), 0);
+}
+
+// The printed file takes the destination's name in the folder resolved at
+// the start; a link there is replaced, not followed.
+std::optional<std::string> put_in_place(const Destination& d, const PrintTarget& t, const std::string& dest) {
+  if (::fsync(t.file->get()) != 0) return "写出的 PDF 存不进磁盘：" + base::os_error_text(errno);
+  if (auto refusal = final_name_refusal(d, dest)) return refusal;
+  if (!still_ours(d, t)) return std::string("写出的 PDF 在放到位之前被换掉了，已中止");
+  if (::renameat(d.folder.get(), t.name.c_str(), d.folder.get(), d.name.c_str()) != 0)
+    return "写出的 PDF 放不到位：" + base::os_error_text(errno);
+  int dir = ::openat(d.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return std::nullopt;
 }
 
 // Runs fn on the main thread and waits for its answer.
@@ -199,11 +303,12 @@ struct BusyRelease {
 };
 
 // The print, from the request on the main thread to its outcome.
-PrintOutcome print_paper(host::App& app, PaperHub& hub, const std::string& label, const std::string& dest) {
+PrintOutcome print_paper(host::App& app, PaperHub& hub, const std::string& label, const std::string& dest,
+                         std::shared_ptr<const void> hold) {
   Handoff<PrintOutcome> outcome;
   // The wait starts now: the engine's whole time counts.
   const auto deadline = hub.clock->now() + kPaperPrintLimit;
-  app.run_on_main([&app, label, dest, sender = outcome.sender()] {
+  app.run_on_main([&app, label, dest, hold, sender = outcome.sender()] {
     host::Window* window = app.window(label);
     if (window == nullptr) {
       sender.send(print_failure("拿不到排版引擎：排版窗口已经不在了", false));
@@ -211,7 +316,7 @@ PrintOutcome print_paper(host::App& app, PaperHub& hub, const std::string& label
     }
     host::PdfPrintRequest request;
     request.dest_path = dest;
-    auto started = window->print_to_pdf(request, [sender](host::PrintReport report) {
+    auto started = window->print_to_pdf(request, [sender, hold](host::PrintReport report) {
       if (report.printed) {
         sender.send(PrintOutcome{true, {}, false});
       } else if (!report.error.empty()) {
@@ -244,11 +349,43 @@ std::string print_timeout_message(bool load_timed_out) {
 // The engine embeds each font it prints with as the whole font file; the
 // printed file is cut down to the glyphs it shows. A file that cannot be
 // cut stays as printed: it is complete, only larger.
-void compact_fonts(const std::string& dest) {
-  char real[PATH_MAX];
-  if (::realpath(dest.c_str(), real) == nullptr) return;
-  auto compacted = pdf_fonts::compact_pdf_file(real);
-  if (!compacted) base::log_line("pdf-export", "字体没能精简，保留原样：" + compacted.error());
+// Reads or writes the whole of `data` at offset 0 of `fd`; false on an error.
+bool pread_all(int fd, std::string& data) {
+  for (size_t got = 0; got < data.size();) {
+    ssize_t n = ::pread(fd, data.data() + got, data.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool pwrite_all(int fd, std::string_view data) {
+  for (size_t put = 0; put < data.size();) {
+    ssize_t n = ::pwrite(fd, data.data() + put, data.size() - put, static_cast<off_t>(put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    put += static_cast<size_t>(n);
+  }
+  return ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+}
+
+// Subsets the fonts of the printed file in place, through its descriptor,
+// so the file put in place is still the one the engine wrote. A file the
+// pass leaves alone stays as printed; false only when rewriting it failed
+// and the printed bytes could not be put back either.
+bool compact_fonts(const PrintTarget& t) {
+  const int fd = t.file->get();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return true;
+  std::string printed(static_cast<size_t>(st.st_size), '\0');
+  if (!pread_all(fd, printed)) return true;
+  pdf_fonts::Compaction stats;
+  auto smaller = pdf_fonts::subset_fonts(printed, &stats);
+  if (!smaller) return true;
+  if (pwrite_all(fd, *smaller)) return true;
+  base::log_line("pdf-export", "字体精简后的文件写不进去，改回排版引擎写的原样：" + base::os_error_text(errno));
+  return pwrite_all(fd, printed);
 }
 
 }  // namespace
@@ -320,6 +457,8 @@ void drop_paper(PaperHub& hub, uint64_t job) {
 Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::string& html, const std::string& dest) {
   if (base::trim_unicode_space(html).empty()) return err("纸面文档是空的，没有可排版的东西");
   if (auto refusal = destination_refusal(dest)) return err(std::move(*refusal));
+  auto place = open_destination(dest, app.state<SaveChoices>());
+  if (!place) return err(place.error());
 
   if (hub.busy.exchange(true)) return err("已经有一篇文档在排版了，请等它结束");
   BusyRelease release{hub.busy};
@@ -361,27 +500,38 @@ Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::str
     return err("排版用的窗口开不出来：" + built.error());
   }
 
-  const bool existed_before = something_at(dest);
   bool load_timed_out = false;
   PrintOutcome outcome;
+  std::optional<PrintTarget> target;
   switch (loaded.wait(*hub.clock, load_deadline)) {
     case Handoff<Loaded>::Outcome::Closed:
       outcome = print_failure("排版用的窗口在加载完成前就收了，已中止，没有写出文件。", false);
       break;
-    case Handoff<Loaded>::Outcome::TimedOut: load_timed_out = true; [[fallthrough]];
-    case Handoff<Loaded>::Outcome::Received:
-      outcome = print_paper(app, hub, label, dest);
+    case Handoff<Loaded>::Outcome::TimedOut:
+      load_timed_out = true;
+      [[fallthrough]];
+    case Handoff<Loaded>::Outcome::Received: {
+      auto made = create_print_target(*place, job);
+      if (!made) {
+        outcome = print_failure(made.error(), false);
+        break;
+      }
+      target.emplace(std::move(made.value()));
+      outcome = print_paper(app, hub, label, target->path, target->file);
       if (!outcome.ok && outcome.message.empty()) outcome.message = print_timeout_message(load_timed_out);
       break;
+    }
   }
   if (outcome.ok) {
     struct stat st {};
-    if (::stat(dest.c_str(), &st) != 0) {
+    if (::fstat(target->file->get(), &st) != 0) {
       outcome = print_failure("说排好了，但读不到那个文件：" + base::os_error_text(errno), true);
     } else if (st.st_size == 0) {
       outcome = print_failure("排版引擎交回了一个 0 字节的文件", true);
-    } else {
-      compact_fonts(dest);
+    } else if (!compact_fonts(*target)) {
+      outcome = print_failure("精简 PDF 字体时写坏了文件，已中止，目标位置没有动", true);
+    } else if (auto refused = put_in_place(*place, *target, dest)) {
+      outcome = print_failure(std::move(*refused), true);
     }
   }
 
@@ -391,12 +541,9 @@ Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::str
   drop_paper(hub, job);
   if (outcome.ok) return ExportPdfResult{dest, load_timed_out};
 
+  // The engine wrote only into its own file; the destination is as it was.
   std::string message = std::move(outcome.message);
-  if (outcome.touched) {
-    // A file the user had there before is never removed, only named.
-    if (!existed_before) ::unlink(dest.c_str());
-    if (something_at(dest)) message += kMaybeIncomplete;
-  }
+  if (target) remove_print_target(*place, *target);
   base::log_line("pdf-export", "第 " + std::to_string(job) + " 号导出失败：" + message);
   return err(std::move(message));
 }

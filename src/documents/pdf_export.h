@@ -75,8 +75,12 @@ struct ExportPdfResult {
 };
 
 // Exports `html` to `dest_path`; the failure is the message for the page.
-// Runs on a worker thread and blocks it while it waits; window work goes to
-// the main thread.
+// The destination's folder is resolved once to a descriptor; the engine
+// prints into a new file of the export's own in that folder, which is then
+// renamed over the destination's name there (a link at that name is replaced
+// only when the user chose the name in the save dialog, and never followed),
+// so a failed print leaves the destination as it was. Runs on a worker
+// thread and blocks it while it waits; window work goes to the main thread.
 Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::string& html,
                                    const std::string& dest_path);
 

@@ -1,5 +1,7 @@
 #include "host/runtime.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -21,7 +23,7 @@ void run_logged(const std::function<void()>& job) {
 
 }  // namespace
 
-Runtime::Runtime(unsigned workers) {
+Runtime::Runtime(unsigned workers, unsigned network_threads) : net_limit_(std::max(1u, network_threads)) {
   if (workers == 0) workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   timer_thread_ = std::thread([this] { tick(); });
@@ -34,11 +36,17 @@ Runtime::~Runtime() {
   }
   cv_.notify_all();
   {
+    std::lock_guard lock(net_mu_);
+    net_stopping_ = true;
+  }
+  net_cv_.notify_all();
+  {
     std::lock_guard lock(timer_mu_);
     timers_.clear();
   }
   timer_cv_.notify_all();
   for (auto& t : workers_) t.join();
+  for (auto& t : net_threads_) t.join();
   timer_thread_.join();
 }
 
@@ -50,10 +58,57 @@ void Runtime::spawn(std::function<void()> fn) {
   cv_.notify_one();
 }
 
+void Runtime::spawn_within(std::chrono::milliseconds limit, std::function<void()> fn, std::function<void()> late) {
+  // Whichever comes first, a worker or the limit, claims the job.
+  auto claimed = std::make_shared<std::atomic<bool>>(false);
+  auto timer = std::make_shared<std::atomic<uint64_t>>(0);
+  timer->store(after_inline(limit, [claimed, late = std::move(late)] {
+    if (!claimed->exchange(true)) run_logged(late);
+  }));
+  spawn([this, claimed, timer, fn = std::move(fn)] {
+    if (claimed->exchange(true)) return;
+    cancel(timer->load());
+    fn();
+  });
+}
+
+void Runtime::spawn_network(std::function<void()> fn) {
+  std::lock_guard lock(net_mu_);
+  net_queue_.push_back(std::move(fn));
+  // Idle threads that were woken but have not taken their call yet still
+  // count as idle, so a burst of calls starts as many threads as it needs.
+  if (net_queue_.size() > net_idle_ && net_threads_.size() < net_limit_)
+    net_threads_.emplace_back([this] { network_work(); });
+  net_cv_.notify_one();
+}
+
+void Runtime::network_work() {
+  std::unique_lock lock(net_mu_);
+  for (;;) {
+    ++net_idle_;
+    net_cv_.wait(lock, [&] { return net_stopping_ || !net_queue_.empty(); });
+    --net_idle_;
+    if (net_queue_.empty()) return;
+    auto fn = std::move(net_queue_.front());
+    net_queue_.pop_front();
+    lock.unlock();
+    run_logged(fn);
+    lock.lock();
+  }
+}
+
 uint64_t Runtime::after(std::chrono::milliseconds delay, std::function<void()> fn) {
   std::lock_guard lock(timer_mu_);
   uint64_t id = next_timer_++;
-  timers_.emplace(std::chrono::steady_clock::now() + delay, std::make_pair(id, std::move(fn)));
+  timers_.emplace(std::chrono::steady_clock::now() + delay, Timer{id, false, std::move(fn)});
+  timer_cv_.notify_all();
+  return id;
+}
+
+uint64_t Runtime::after_inline(std::chrono::milliseconds delay, std::function<void()> fn) {
+  std::lock_guard lock(timer_mu_);
+  uint64_t id = next_timer_++;
+  timers_.emplace(std::chrono::steady_clock::now() + delay, Timer{id, true, std::move(fn)});
   timer_cv_.notify_all();
   return id;
 }
@@ -61,7 +116,7 @@ uint64_t Runtime::after(std::chrono::milliseconds delay, std::function<void()> f
 bool Runtime::cancel(uint64_t timer_id) {
   std::lock_guard lock(timer_mu_);
   for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-    if (it->second.first == timer_id) {
+    if (it->second.id == timer_id) {
       timers_.erase(it);
       return true;
     }
@@ -99,10 +154,14 @@ void Runtime::tick() {
       timer_cv_.wait_until(lock, due);
       continue;
     }
-    auto fn = std::move(timers_.begin()->second.second);
+    Timer timer = std::move(timers_.begin()->second);
     timers_.erase(timers_.begin());
     lock.unlock();
-    spawn(std::move(fn));
+    if (timer.inline_run) {
+      run_logged(timer.fn);
+    } else {
+      spawn(std::move(timer.fn));
+    }
     lock.lock();
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A small asynchronous runtime: a worker pool for long-running commands,
-// timers, and one-shot channels a task can wait on with a deadline.
+// A small asynchronous runtime: a worker pool for long-running commands and
+// file work, a separate lane for calls that wait on the network, timers,
+// and one-shot channels a task can wait on with a deadline.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,13 +17,25 @@ namespace host {
 
 class Runtime {
  public:
-  explicit Runtime(unsigned workers = 0);
+  explicit Runtime(unsigned workers = 0, unsigned network_threads = kNetworkThreads);
   ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
   // Runs fn on a worker thread.
   void spawn(std::function<void()> fn);
+  // Runs fn on a worker thread when one takes it up within `limit`;
+  // otherwise `late` runs instead, on the timer thread (so it must be
+  // short, like answering a call), and fn never runs. Work the user waits
+  // for says it could not start rather than waiting behind a full pool.
+  void spawn_within(std::chrono::milliseconds limit, std::function<void()> fn, std::function<void()> late);
+  // Runs fn on the network lane: threads of its own, started as calls come
+  // and at most `network_threads` at once (later calls wait their turn
+  // there). A request may wait minutes on a remote host; on this lane it
+  // never holds a worker that file work, the draft mirror or the keyring
+  // need.
+  void spawn_network(std::function<void()> fn);
+  static constexpr unsigned kNetworkThreads = 16;
   // Runs fn on a worker thread once the delay has passed; the returned id
   // can cancel it before it runs.
   uint64_t after(std::chrono::milliseconds delay, std::function<void()> fn);
@@ -32,6 +45,9 @@ class Runtime {
  private:
   void work();
   void tick();
+  void network_work();
+  // A timer whose job runs on the timer thread itself.
+  uint64_t after_inline(std::chrono::milliseconds delay, std::function<void()> fn);
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -39,9 +55,22 @@ class Runtime {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 
+  std::mutex net_mu_;
+  std::condition_variable net_cv_;
+  std::deque<std::function<void()>> net_queue_;
+  unsigned net_limit_;
+  unsigned net_idle_ = 0;
+  bool net_stopping_ = false;
+  std::vector<std::thread> net_threads_;
+
+  struct Timer {
+    uint64_t id;
+    bool inline_run;
+    std::function<void()> fn;
+  };
   std::mutex timer_mu_;
   std::condition_variable timer_cv_;
-  std::multimap<std::chrono::steady_clock::time_point, std::pair<uint64_t, std::function<void()>>> timers_;
+  std::multimap<std::chrono::steady_clock::time_point, Timer> timers_;
   uint64_t next_timer_ = 1;
   std::thread timer_thread_;
 };

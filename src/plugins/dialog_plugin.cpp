@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "access/fs_scope.h"
+#include "documents/save_choices.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
@@ -150,6 +151,7 @@ void save_dialog(host::App& app, host::Invocation& call) {
       return;
     }
     widen(app, *picked, false, false);
+    if (auto* choices = app.state<SaveChoices>()) choices->note(*picked);
     responder->resolve(Json(*picked));
   });
 }

@@ -393,14 +393,14 @@ Answer stat_path(const FsScope& scope, const host::Invocation& call) {
 host::Plugin make_fs_plugin() {
   using Fn = Answer (*)(const FsScope&, const host::Invocation&);
   auto task = [](std::string name, Fn fn) {
-    return bridge::task_command(std::move(name), [fn](host::App& app, host::Invocation& call) {
+    return bridge::prompt_task_command(std::move(name), [fn](host::App& app, host::Invocation& call) {
       const FsScope* scope = app.state<FsScope>();
       if (scope == nullptr) return call.responder->reject(kNoScope);
       bridge::respond(call, fn(*scope, call));
     });
   };
   auto read_task = [](std::string name, bool text) {
-    return bridge::task_command(std::move(name), [text](host::App& app, host::Invocation& call) {
+    return bridge::prompt_task_command(std::move(name), [text](host::App& app, host::Invocation& call) {
       const FsScope* scope = app.state<FsScope>();
       if (scope == nullptr) return call.responder->reject(kNoScope);
       auto data = read_file(*scope, call);

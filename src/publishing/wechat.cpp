@@ -284,7 +284,9 @@ Result<std::vector<uint8_t>, WechatError> wechat_image_bytes(const WechatEndpoin
   return std::move(reply->body);
 }
 
-void cmd_wechat_api(host::App& app, host::Invocation& call) {
+namespace {
+
+void wechat_api_call(host::App& app, host::Invocation& call) {
   auto route = bridge::text_arg(call, "route");
   if (!route) return call.responder->reject(Json(route.error()));
   auto query = bridge::arg<std::vector<std::pair<std::string, std::string>>>(call, "query", read_query);
@@ -300,7 +302,7 @@ void cmd_wechat_api(host::App& app, host::Invocation& call) {
   call.responder->resolve(Json(std::move(reply.value())));
 }
 
-void cmd_wechat_image_bytes(host::App& app, host::Invocation& call) {
+void wechat_image_bytes_call(host::App& app, host::Invocation& call) {
   auto url = bridge::text_arg(call, "url");
   if (!url) return call.responder->reject(Json(url.error()));
   const WechatEndpoints* endpoints = app.state<WechatEndpoints>();
@@ -308,6 +310,16 @@ void cmd_wechat_image_bytes(host::App& app, host::Invocation& call) {
   auto bytes = wechat_image_bytes(*endpoints, *url);
   if (!bytes) return answer_error(call, bytes.error());
   call.responder->resolve_bytes(std::move(bytes.value()));
+}
+
+}  // namespace
+
+// Both wait on the network for up to three minutes: their calls go on on
+// the runtime's network lane, never holding a worker.
+void cmd_wechat_api(host::App& app, host::Invocation& call) { bridge::continue_on_network(app, call, wechat_api_call); }
+
+void cmd_wechat_image_bytes(host::App& app, host::Invocation& call) {
+  bridge::continue_on_network(app, call, wechat_image_bytes_call);
 }
 
 }  // namespace publishing

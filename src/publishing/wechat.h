@@ -80,8 +80,9 @@ Result<ParsedUrl, WechatError> check_image_address(const WechatEndpoints& endpoi
 // Downloads one image from the image hosts: its bytes.
 Result<std::vector<uint8_t>, WechatError> wechat_image_bytes(const WechatEndpoints& endpoints, const std::string& url);
 
-// The commands, as tasks of the runtime: `wechat_api` {route, query,
-// jsonBody, media} and `wechat_image_bytes` {url}.
+// The commands, as tasks of the runtime that hand their call over to its
+// network lane at once: `wechat_api` {route, query, jsonBody, media} and
+// `wechat_image_bytes` {url}.
 void cmd_wechat_api(host::App& app, host::Invocation& call);
 void cmd_wechat_image_bytes(host::App& app, host::Invocation& call);
 

@@ -9,6 +9,7 @@
 
 #include "workspace/copy.h"
 #include "workspace/entries.h"
+#include "workspace/move_recovery.h"
 #include "workspace/names.h"
 #include "workspace/workspace.h"
 
@@ -115,6 +116,9 @@ WsResult<SourceStatus> move_across_volumes(const EntryPlace& source, const Entry
 
   auto temp = alloc_move_temp(target, real_dir, ledger);
   if (!temp) return err(temp.error());
+  // Should the process die before the copy takes its name, the note tells
+  // the next move into this folder what the temporary entry is a copy of.
+  write_move_note(target.dir.get(), temp->name, source.path, target.name);
   CreationList list(target.dir.get(), parent_path(target.path).value_or(target.path));
   list.add(temp->name, temp->path, temp->object);
 
@@ -144,10 +148,16 @@ WsResult<SourceStatus> move_across_volumes(const EntryPlace& source, const Entry
     }
     return verified;
   }();
-  if (!placed) return err(list.rollback(placed.error()));
+  if (!placed) {
+    auto failure = list.rollback(placed.error());
+    // A temporary entry the rollback had to leave keeps its note.
+    if (!exists_at(target.dir.get(), temp->name)) remove_move_note(target.dir.get(), temp->name);
+    return err(failure);
+  }
   // The verified copy is on the disk under its new name before anything of
   // the source goes.
   sync_dir(target.dir.get());
+  remove_move_note(target.dir.get(), temp->name);
 
   if (!identity_unchanged(source, *snapshot)) return SourceStatus::Uncertain;
   if (remove_verified(source.dir.get(), *placed)) {
@@ -182,6 +192,8 @@ WsResult<MoveResult> move_workspace_entry(Workspace& ws, const WorkspaceLease& l
   if (!transfer) return err(transfer.error());
   const EntryPlace& source = transfer->from;
   const EntryPlace& target = transfer->to;
+  recover_interrupted_moves(target.dir.get(), parent_path(target.path).value_or(target.path));
+  if (exists_at(target.dir.get(), target.name)) return ws_err("targetExists", fill("目标已存在：{}", target.path));
   auto from_stat = stat_entry(source.dir.get(), source.name, source.dir_mount);
   if (!from_stat) return op_failed("读取源项信息失败：{}", os_text(from_stat.error()));
   const bool is_dir = from_stat->kind == EntryKind::Directory;
@@ -240,6 +252,8 @@ WsResult<bool> compensate_move(Workspace& ws, const std::string& compensation_id
   auto source = place_of(ResolvedPath{record.source_path, record.source_root});
   if (!source) return false;
 
+  if (!is_same_file(*source, *target))
+    recover_interrupted_moves(source->dir.get(), parent_path(source->path).value_or(source->path));
   const bool case_only = is_same_file(*source, *target);
   const bool source_taken = exists_at(source->dir.get(), source->name);
   if (!target_unchanged || (source_taken && !case_only)) return false;

@@ -12,6 +12,7 @@
 #include "app/catalogue.h"
 #include "bridge/dispatcher.h"
 #include "documents/pdf_export.h"
+#include "documents/save_choices.h"
 #include "host/fake/fake_app.h"
 #include "shell/window_hooks.h"
 
@@ -69,6 +70,7 @@ struct PdfExport : ::testing::Test {
     b.invoke_handler(&bridge::invoke_dispatcher);
     b.on_window_event(&on_window_event);
     ASSERT_TRUE(b.manage(hub).ok());
+    ASSERT_TRUE(b.manage(choices).ok());
     host::Context ctx;
     ctx.windows.push_back(host::WindowOptions{});
     app = std::make_unique<host::fake::FakeApp>(std::move(b), ctx);
@@ -121,6 +123,7 @@ struct PdfExport : ::testing::Test {
 
   std::shared_ptr<HandClock> clock = std::make_shared<HandClock>();
   std::shared_ptr<PaperHub> hub;
+  std::shared_ptr<SaveChoices> choices = std::make_shared<SaveChoices>();
   std::unique_ptr<host::fake::FakeApp> app;
   fs::path dir;
   Load load = Load::Finishes;
@@ -197,7 +200,9 @@ TEST_F(PdfExport, APaperIsServedToAHiddenScriptlessWindowAndPrintedOnA4) {
   EXPECT_EQ(served[0].headers, (std::vector<std::pair<std::string, std::string>>{{"cache-control", "no-store"}}));
 
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].dest_path, dest);
+  // The engine prints into a file of the export's own, named by its descriptor.
+  EXPECT_EQ(requests[0].dest_path.rfind("/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u)
+      << requests[0].dest_path;
   EXPECT_EQ(requests[0].page_width_mm, 210);
   EXPECT_EQ(requests[0].page_height_mm, 297);
   EXPECT_EQ(requests[0].margin_mm, 0);
@@ -282,15 +287,14 @@ TEST_F(PdfExport, AFailedPrintRemovesOnlyAFileItMadeAndKeepsOneThatWasThere) {
     bool existed;
     std::string message;
   };
-  const std::string kept = "（那个位置上的文件可能不完整）";
   const std::vector<Case> cases = {
       {"fails", fails, false, "排版失败：No space left on device"},
-      {"fails", fails, true, "排版失败：No space left on device" + kept},
+      {"fails", fails, true, "排版失败：No space left on device"},
       {"declines", declines, false, "排版引擎说这一篇排不出来（没有给原因，通常是文档过大或磁盘已写满）"},
       {"empty", empty, false, "排版引擎交回了一个 0 字节的文件"},
-      {"empty", empty, true, "排版引擎交回了一个 0 字节的文件" + kept},
+      {"empty", empty, true, "排版引擎交回了一个 0 字节的文件"},
       {"silent", silent, false, "排版引擎的回音通道断了（回调没送达），已中止。"},
-      {"silent", silent, true, "排版引擎的回音通道断了（回调没送达），已中止。" + kept},
+      {"silent", silent, true, "排版引擎的回音通道断了（回调没送达），已中止。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.existed ? " over a file" : " on a new file"));
@@ -299,9 +303,52 @@ TEST_F(PdfExport, AFailedPrintRemovesOnlyAFileItMadeAndKeepsOneThatWasThere) {
     if (c.existed) write_file(dest, "the user's earlier PDF");
     print = c.engine;
     EXPECT_EQ(failure(dest.string()), c.message);
+    // The engine wrote only into a file of its own, which is gone again;
+    // the file that was there is whole.
     EXPECT_EQ(fs::exists(dest), c.existed);
+    if (c.existed) {
+      EXPECT_EQ(read_file(dest), "the user's earlier PDF");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), c.existed ? 1 : 0);
   }
   EXPECT_FALSE(hub->busy.load());
+}
+
+// Links are never followed: one at the final name is replaced only when the
+// user chose that name in the save dialog, and a folder swapped for a link
+// after the call does not move where the PDF lands.
+TEST_F(PdfExport, TheDestinationIsResolvedOnceAndALinkAtItIsNeverFollowed) {
+  fs::create_directories(dir / "home");
+  write_file(dir / "home/.bashrc", "export PATH\n");
+  fs::create_symlink(dir / "home/.bashrc", dir / "evil.pdf");
+  const std::string evil = (dir / "evil.pdf").string();
+  EXPECT_EQ(failure(evil), "导出目标是一个符号链接，不会顺着它写，也不会替换它：" + evil);
+  EXPECT_TRUE(fs::is_symlink(dir / "evil.pdf"));
+  EXPECT_EQ(read_file(dir / "home/.bashrc"), "export PATH\n");
+  EXPECT_TRUE(requests.empty());
+
+  // Chosen in the dialog: the link itself gives way to the PDF.
+  choices->note(evil);
+  auto chosen = export_to(kHtml, evil);
+  ASSERT_TRUE(chosen.ok) << chosen.value.dump();
+  EXPECT_FALSE(fs::is_symlink(dir / "evil.pdf"));
+  EXPECT_EQ(read_file(dir / "evil.pdf"), kPdf);
+  EXPECT_EQ(read_file(dir / "home/.bashrc"), "export PATH\n");
+
+  // The folder is swapped for a link to a secret store while the engine
+  // prints: the PDF still lands in the folder the call named.
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "ssh");
+  print = [this](const host::PdfPrintRequest& r, host::PrintDone done) {
+    fs::rename(dir / "out", dir / "out-real");
+    fs::create_directory_symlink(dir / "ssh", dir / "out");
+    write_file(r.dest_path, kPdf);
+    done(host::PrintReport{true, {}});
+  };
+  auto swapped = export_to(kHtml, (dir / "out/report.pdf").string());
+  ASSERT_TRUE(swapped.ok) << swapped.value.dump();
+  EXPECT_EQ(read_file(dir / "out-real/report.pdf"), kPdf);
+  EXPECT_TRUE(fs::is_empty(dir / "ssh"));
 }
 
 TEST_F(PdfExport, ASecondExportWhileOneRunsIsRefusedAtOnceAndTheFirstFinishes) {

@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -190,6 +191,50 @@ TEST_F(FsPluginTest, WritesReplaceTheFileThroughATemporaryFile) {
   EXPECT_FALSE(fs::exists(p("w/fresh.md")));
   EXPECT_TRUE(fs("write_text_file", {{"path", p("w/fresh.md")}, {"data", "x"}, {"options", {{"createNew", true}}}}).ok);
   EXPECT_EQ(slurp(p("w/fresh.md")), "x");
+}
+
+// A save reaches the file the user has, whatever stands at its name: through
+// a link it writes the file the link leads to (the link stays), the file
+// keeps its mode and its owner, and a read-only file is not replaced.
+TEST_F(FsPluginTest, AWriteKeepsTheLinkTheModeAndTheOwnerAndLeavesAReadOnlyFileAlone) {
+  put(p("w/real.md"), "old");
+  ::chmod(p("w/real.md").c_str(), 0600);
+  fs::create_symlink("real.md", p("w/link.md"));
+  grant_dir(p("w"), false);
+  ASSERT_TRUE(fs("write_text_file", {{"path", p("w/link.md")}, {"data", "through the link"}}).ok);
+  EXPECT_TRUE(fs::is_symlink(p("w/link.md")));
+  EXPECT_EQ(slurp(p("w/real.md")), "through the link");
+  EXPECT_EQ(fs::status(p("w/real.md")).permissions() & fs::perms::mask, fs::perms(0600));
+
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(p("w/real.md").c_str(), 4321, 4322), 0);
+    ASSERT_TRUE(fs("write_text_file", {{"path", p("w/real.md")}, {"data", "owned"}}).ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(p("w/real.md").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+  }
+
+  // Read-only by its mode: refused even for root, who could write it.
+  for (mode_t mode : {0444, 0044, 0400}) {
+    SCOPED_TRACE(mode);
+    put(p("w/locked.md"), "keep me");
+    ::chmod(p("w/locked.md").c_str(), mode);
+    for (const std::string name : {"locked.md", "locked-link.md"}) {
+      fs::remove(p("w/locked-link.md"));
+      fs::create_symlink("locked.md", p("w/locked-link.md"));
+      auto a = fs("write_text_file", {{"path", p("w/" + name)}, {"data", "lost"}});
+      EXPECT_FALSE(a.ok) << name;
+      EXPECT_EQ(a.value, "cannot write " + p("w/" + name) + ": the file is read-only");
+      EXPECT_EQ(slurp(p("w/locked.md")), "keep me");
+      EXPECT_EQ(fs::status(p("w/locked.md")).permissions() & fs::perms::mask, fs::perms(mode));
+    }
+    fs::remove(p("w/locked.md"));
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(p("w"))) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"link.md", "locked-link.md", "real.md"}));
 }
 
 TEST_F(FsPluginTest, BytesTravelAsBytesAndTextMustBeUtf8) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "workspace/move.h"
@@ -187,12 +188,21 @@ TEST_F(TwoVolumes, ACrashAtAnyStepLeavesEveryFileWholeAtOnePlace) {
     app.ok("workspace_move_entry", transfer_args(lease, from, b_root(), "tree"));
     move_steps = dry.steps.size();
   }
+  // The next move into the folder clears up what the killed one left there.
+  auto next_move_into = [&](const std::string& folder, const std::string& other) {
+    write_file(other + "/probe.md", "probe");
+    app.ok("workspace_move_entry", transfer_args(lease, other + "/probe.md", folder, "probe.md"));
+    wstest::fs::remove(folder + "/probe.md");
+  };
   for (size_t at = 0; at < move_steps; ++at) {
     reset();
     EXPECT_TRUE(killed_at_step(at, [&] {
       (void)workspace::move_workspace_entry(app.ws(), lease_of(lease), from, b_root(), "tree");
     })) << at;
     EXPECT_EQ(lost_file(original, from, to), std::nullopt) << "killed at step " << at;
+    next_move_into(b_root(), a_root());
+    EXPECT_EQ(temporaries_in(b_root()), 0u) << "killed at step " << at;
+    EXPECT_EQ(lost_file(original, from, to), std::nullopt) << "killed at step " << at << ", cleared up";
   }
 
   // And the compensation that brings it back.
@@ -211,7 +221,40 @@ TEST_F(TwoVolumes, ACrashAtAnyStepLeavesEveryFileWholeAtOnePlace) {
         app.ok("workspace_move_entry", transfer_args(lease, from, b_root(), "tree"))["compensationId"];
     EXPECT_TRUE(killed_at_step(at, [&] { (void)workspace::compensate_move(app.ws(), id); })) << at;
     EXPECT_EQ(lost_file(original, from, to), std::nullopt) << "killed at step " << at << " of the way back";
+    next_move_into(a_root(), b_root());
+    EXPECT_EQ(temporaries_in(a_root()), 0u) << "killed at step " << at << " of the way back";
+    EXPECT_EQ(lost_file(original, from, to), std::nullopt) << "killed at step " << at << " of the way back, cleared up";
   }
+}
+
+// A copy left by a killed move whose source lost a file since: the next move
+// into the folder removes what the source still has and keeps the rest,
+// under the name the move meant to give it.
+TEST_F(TwoVolumes, WhatALeftOverCopyAloneHoldsIsKeptUnderTheMovesName) {
+  wstest::make_sample_tree(a_root() + "/tree");
+  EntryApp app;
+  Json lease = app.open_workspace({a_root(), b_root()});
+  size_t place = 0;
+  {
+    StepRecorder dry;
+    app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/tree", b_root(), "tree"));
+    place = static_cast<size_t>(std::find(dry.steps.begin(), dry.steps.end(), "place") - dry.steps.begin());
+    ASSERT_LT(place, dry.steps.size());
+  }
+  app.ok("workspace_move_entry", transfer_args(lease, b_root() + "/tree", a_root(), "tree"));
+  ASSERT_TRUE(exists(a_root() + "/tree/sub/c.md"));
+  EXPECT_TRUE(killed_at_step(place, [&] {
+    (void)workspace::move_workspace_entry(app.ws(), lease_of(lease), a_root() + "/tree", b_root(), "tree");
+  }));
+  ASSERT_EQ(temporaries_in(b_root()), 2u) << "the copy and its note";
+  // The user removes one file from the source meanwhile.
+  wstest::fs::remove(a_root() + "/tree/sub/c.md");
+
+  write_file(a_root() + "/probe.md", "probe");
+  app.ok("workspace_move_entry", transfer_args(lease, a_root() + "/probe.md", b_root(), "probe.md"));
+  EXPECT_EQ(temporaries_in(b_root()), 0u);
+  EXPECT_EQ(tree_of(b_root() + "/tree"), (std::map<std::string, std::string>{{"sub/", ""}, {"sub/c.md", "中文 c\n"}}));
+  EXPECT_TRUE(exists(a_root() + "/tree/a.md"));
 }
 
 TEST_F(TwoVolumes, TheTrashOfAnotherFileSystemIsAtTheTopOfItsMount) {

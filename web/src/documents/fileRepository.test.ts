@@ -93,7 +93,7 @@ describe("atomic write", () => {
   const steps: Array<[FileOp, RegExp, "fails" | "saves"]> = [
     ["grant", /a\.md$/, "saves"], // a failed grant is the grant's to log; the write still goes on
     ["exists", /a\.md$/, "saves"],
-    ["grant", /\.bak$/, "saves"],
+    ["grant", /\.bak$/, "saves"], // a failed grant is the grant's to log; the write still goes on
     ["copy", /a\.md$/, "saves"],
     ["writeText", /a\.md$/, "fails"],
     ["grant", /ravlobak$/, "saves"],

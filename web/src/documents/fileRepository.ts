@@ -136,6 +136,11 @@ export function createFileRepository(deps: FileRepositoryDeps) {
       }
     }
 
+    // The file write itself replaces the file in one step: the new text goes
+    // to a temporary file in the folder of the file the path leads to (so a
+    // link at the path stays a link and its file gets the text), which keeps
+    // the file's mode and owner and is renamed over it; a read-only file is
+    // refused and keeps its text.
     try {
       await files.writeText(path, text);
     } catch (error) {
