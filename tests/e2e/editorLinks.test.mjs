@@ -13,7 +13,7 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { autoSaveHome, cleanup, invoke, makeHome, openInEditor, repoRoot } from "./harness.mjs";
+import { autoSaveHome, cleanup, invoke, openInEditor, repoRoot } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -141,7 +141,7 @@ function installRecorder(home, types) {
 }
 
 test("only documents, pictures, sounds and videos are handed to the system, whatever their names say", async () => {
-  const home = makeHome();
+  const home = await autoSaveHome();
   const handed = installRecorder(home, [
     "image/png", "text/plain", "application/java-archive", "application/zip", "application/x-shellscript",
     "text/x-python", "application/x-perl", "application/vnd.debian.binary-package", "application/x-desktop",

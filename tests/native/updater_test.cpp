@@ -124,7 +124,9 @@ TEST(UpdateSignature, OnlyTheBuiltInKeyOverTheVeryBytesVerifies) {
     SCOPED_TRACE(c.name);
     auto comment = updates::verify_signature(*pub, c.signature, c.data);
     EXPECT_EQ(comment.ok(), c.verifies);
-    if (comment) EXPECT_EQ(*comment, "timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6");
+    if (comment) {
+      EXPECT_EQ(*comment, "timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6");
+    }
   }
 
   // The trusted comment is bound to the signature.
