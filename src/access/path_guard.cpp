@@ -31,13 +31,61 @@ constexpr std::array<std::string_view, 22> kSensitiveLocations = {
     "/var/lib",
 };
 
-// The user's secret stores, below the home folder (never the home folder
-// itself, where the user's documents live): keys, key rings, certificates.
-constexpr std::array<std::string_view, 4> kSecretStores = {
-    "/.ssh",
-    "/.gnupg",
-    "/.pki",
-    "/.local/share/keyrings",
+// The places below the home folder that keep secrets, or whose files the
+// system runs or reads as commands: never granted to the page, never
+// listed, watched or searched in a workspace (the home folder itself, where
+// the user's documents live, is none of them). The program's own writes
+// there (its desktop entry, its default-handler choice) are native and do
+// not pass this guard. One row each, with why it is here; the rows under
+// the configuration and data folders also apply below $XDG_CONFIG_HOME and
+// $XDG_DATA_HOME when those are set elsewhere.
+enum class Base { Home, Config, Data };
+struct ProtectedPlace {
+  Base base;
+  std::string_view row;  // below the base, beginning with "/"
+  std::string_view reason;
+};
+constexpr ProtectedPlace kProtectedPlaces[] = {
+    // Secrets.
+    {Base::Home, "/.ssh", "SSH keys and the hosts and keys they trust"},
+    {Base::Home, "/.gnupg", "OpenPGP keys"},
+    {Base::Home, "/.pki", "certificates and their keys"},
+    {Base::Data, "/keyrings", "the desktop's key ring"},
+    {Base::Home, "/.password-store", "a password manager's store"},
+    {Base::Home, "/.aws", "cloud access keys"},
+    {Base::Home, "/.azure", "cloud access tokens"},
+    {Base::Config, "/gcloud", "cloud access tokens"},
+    {Base::Home, "/.docker", "container registry passwords"},
+    {Base::Home, "/.kube", "cluster certificates and tokens"},
+    {Base::Home, "/.netrc", "passwords for hosts, read by transfer tools"},
+    {Base::Home, "/.git-credentials", "stored version-control passwords"},
+    {Base::Config, "/git", "version-control credentials, and settings that name programs to run"},
+    {Base::Home, "/.gitconfig", "version-control settings that name programs to run"},
+    {Base::Config, "/gh", "a code-hosting client's access tokens"},
+    {Base::Home, "/.npmrc", "package registry tokens"},
+    {Base::Home, "/.pypirc", "package registry passwords"},
+    {Base::Home, "/.cargo/credentials.toml", "package registry tokens"},
+    {Base::Home, "/.cargo/credentials", "package registry tokens"},
+    // Run at log-in, by the service manager, or by every shell.
+    {Base::Config, "/autostart", "desktop entries started at log-in"},
+    {Base::Config, "/systemd", "user services and timers the service manager runs"},
+    {Base::Config, "/environment.d", "the environment of every user service"},
+    {Base::Data, "/applications", "desktop entries menus and file managers start"},
+    {Base::Config, "/mimeapps.list", "which program opens which kind of file"},
+    {Base::Home, "/.bashrc", "run by every interactive shell"},
+    {Base::Home, "/.bash_profile", "run by every log-in shell"},
+    {Base::Home, "/.bash_login", "run by every log-in shell"},
+    {Base::Home, "/.bash_logout", "run when a log-in shell ends"},
+    {Base::Home, "/.profile", "run by every log-in shell and session"},
+    {Base::Home, "/.zshrc", "run by every interactive shell"},
+    {Base::Home, "/.zshenv", "run by every shell"},
+    {Base::Home, "/.zprofile", "run by every log-in shell"},
+    {Base::Home, "/.xprofile", "run at the start of a graphical session"},
+    {Base::Home, "/.xsessionrc", "run at the start of a graphical session"},
+    {Base::Config, "/fish", "run by every shell"},
+    // Programs found by name before the system's own.
+    {Base::Home, "/.local/bin", "programs run by name before the system's"},
+    {Base::Home, "/bin", "programs run by name before the system's"},
 };
 
 bool matches_row(std::string_view key, std::string_view row) {
@@ -69,6 +117,62 @@ std::vector<std::string> user_home_keys() {
   if (auto env = home_key(std::getenv("HOME"))) homes.push_back(*env);
   if (database_home && (homes.empty() || homes[0] != *database_home)) homes.push_back(*database_home);
   return homes;
+}
+
+// Where one protected place lies, as a lower-case key, and the row it is
+// reported as ("~/.ssh", "~/.config/autostart").
+struct PlaceKey {
+  std::string key;
+  std::string row;
+};
+
+// Every protected place of the user running the program: below each home
+// folder, and below the configuration and data folders the environment
+// names. Made again only when the environment changed.
+const std::vector<PlaceKey>& protected_place_keys() {
+  struct Cache {
+    bool made = false;
+    std::string home, config, data;
+    std::vector<PlaceKey> keys;
+  };
+  thread_local Cache cache;
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  auto same = [](const std::string& seen, const char* now) { return seen == (now ? now : ""); };
+  if (cache.made && same(cache.home, home) && same(cache.config, config) && same(cache.data, data)) return cache.keys;
+  cache.made = true;
+  cache.home = home ? home : "";
+  cache.config = config ? config : "";
+  cache.data = data ? data : "";
+  cache.keys.clear();
+  const auto homes = user_home_keys();
+  const auto config_key = home_key(config);
+  const auto data_key = home_key(data);
+  for (const auto& place : kProtectedPlaces) {
+    std::string below_home;
+    const std::optional<std::string>* xdg = nullptr;
+    switch (place.base) {
+      case Base::Home: break;
+      case Base::Config:
+        below_home = "/.config";
+        xdg = &config_key;
+        break;
+      case Base::Data:
+        below_home = "/.local/share";
+        xdg = &data_key;
+        break;
+    }
+    const std::string row = "~" + below_home + std::string(place.row);
+    for (const auto& h : homes) cache.keys.push_back({h + below_home + base::unicode_lower(place.row), row});
+    if (xdg && *xdg && !xdg->value().empty()) {
+      std::string key = **xdg + std::string(place.row);
+      bool known = false;
+      for (const auto& k : cache.keys) known = known || k.key == key;
+      if (!known) cache.keys.push_back({std::move(key), row});
+    }
+  }
+  return cache.keys;
 }
 
 std::string with_path(const char* lead, std::string_view path) {
@@ -113,15 +217,12 @@ std::optional<std::string_view> match_sensitive_location(std::string_view key) {
 
 namespace {
 
-// The secret store that holds the key, with the key's prefix that names it.
-std::optional<SensitiveLocation> secret_store_of(std::string_view key, const std::vector<std::string>& home_keys) {
-  for (const auto& home : home_keys) {
-    for (std::string_view store : kSecretStores) {
-      const std::string prefix = home + std::string(store);
-      if (matches_row(key, prefix))
-        return SensitiveLocation{"~" + std::string(store),
-                                 static_cast<size_t>(std::count(prefix.begin(), prefix.end(), '/'))};
-    }
+// The protected place that holds the key, with the number of components
+// of the key's prefix that names it.
+std::optional<SensitiveLocation> protected_place_of(std::string_view key, const std::vector<PlaceKey>& places) {
+  for (const auto& place : places) {
+    if (matches_row(key, place.key))
+      return SensitiveLocation{place.row, static_cast<size_t>(std::count(place.key.begin(), place.key.end(), '/'))};
   }
   return std::nullopt;
 }
@@ -133,17 +234,11 @@ std::optional<SensitiveLocation> location_of(Flavour flavour, std::string_view f
     return SensitiveLocation{std::string(*row), static_cast<size_t>(std::count(row->begin(), row->end(), '/'))};
   // The home folder is this machine's: only paths of the platform the
   // program runs on can lie in it.
-  if (flavour == path_flavour::runtime_flavour()) return secret_store_of(lowered, user_home_keys());
+  if (flavour == path_flavour::runtime_flavour()) return protected_place_of(lowered, protected_place_keys());
   return std::nullopt;
 }
 
 }  // namespace
-
-std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys) {
-  auto hit = secret_store_of(key, home_keys);
-  if (!hit) return std::nullopt;
-  return hit->row;
-}
 
 std::optional<SensitiveLocation> sensitive_location_of(std::string_view path) {
   constexpr Flavour flavour = path_flavour::runtime_flavour();

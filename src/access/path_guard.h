@@ -2,8 +2,8 @@
 // The one check every path from the page passes before it is handed to the
 // operating system or granted to the page: it refuses relative paths, roots,
 // spellings that could name something other than what they show, a fixed
-// list of system locations and the user's secret stores below the home
-// folder. Text work: nothing touches the file system; the home folder comes
+// list of system locations and the places below the home folder that keep
+// secrets or that the system runs. Text work: nothing touches the file system; the home folder comes
 // from the environment and the user database.
 #include <optional>
 #include <string>
@@ -32,16 +32,15 @@ std::string control_character_message(std::string_view path);
 // The first row of the sensitive-location table that equals the key or
 // begins it followed by "/"; the key is lower case without a drive.
 std::optional<std::string_view> match_sensitive_location(std::string_view key);
-// The user's secret store (~/.ssh, ~/.gnupg, ~/.pki, ~/.local/share/keyrings)
-// that holds the key, named as that row ("~/.ssh"), for the given home
-// folders (lower case, no trailing "/"). The home folders themselves pass.
-std::optional<std::string> match_secret_store(std::string_view key, const std::vector<std::string>& home_keys);
-
-// Where a path of this machine lies in a sensitive location or a secret
-// store (the location steps alone): the row, and how many leading
-// components of the path name that location ("/usr/share/x" gives "/usr"
-// and 1, "/home/me/.ssh/k" gives "~/.ssh" and 3). None when it lies
-// elsewhere.
+// Where a path of this machine lies in a sensitive location or in a
+// protected place of the user's (the location steps alone): the row, and
+// how many leading components of the path name that location
+// ("/usr/share/x" gives "/usr" and 1, "/home/me/.ssh/k" gives "~/.ssh" and
+// 3). None when it lies elsewhere. The protected places are the user's
+// secret stores (~/.ssh, ~/.aws, ~/.netrc, …) and what the system runs
+// (~/.bashrc, ~/.config/autostart, ~/.local/share/applications, …), below
+// the home folder and the configuration and data folders; the home folder
+// itself passes.
 struct SensitiveLocation {
   std::string row;
   size_t components = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -24,6 +25,16 @@ struct FileDialogOptions {
   bool directory = false;
   bool multiple = false;
   std::string parent_label;  // window the dialog belongs to
+};
+
+// What the system's type database makes of a file: its content type
+// ("image/png") and the family that type belongs to. Programs are
+// executables, scripts, desktop entries and the like; archives include
+// software packages.
+enum class ContentFamily { Document, Image, Audio, Video, Program, Archive, Other };
+struct ContentKind {
+  std::string type;
+  ContentFamily family = ContentFamily::Other;
 };
 
 enum class MessageKind { Info, Warning, Error };
@@ -59,6 +70,11 @@ class Desktop {
   // Opens a local file or folder with the program the system associates
   // with its type.
   virtual Status<> open_with_default(const std::string& path) = 0;
+  // The content type of a file named `name` that begins with `head`, as the
+  // system reads it from both (the name's pattern, the bytes' signature),
+  // and its family. Bytes that read as a program make it one whatever the
+  // name says.
+  virtual ContentKind content_kind(const std::string& name, std::string_view head) = 0;
   // Moves the entry `name` of the open folder `dir_fd` (whose absolute path
   // is `path`) to the user's trash; fails with the errno (host/trash.h).
   virtual Status<int> trash(int dir_fd, const std::string& name, const std::string& path) = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "access/fs_scope.h"
 #include "base/atomic_write.h"
@@ -86,6 +87,32 @@ Result<uint32_t> read_mode(const Json& v) {
   return static_cast<uint32_t>(*n);
 }
 
+std::string octal(uint32_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0o%o", mode);
+  return text;
+}
+
+// A file the page writes is never made runnable, nor run as its owner:
+// set-uid, set-gid and execute bits are refused. Folders need their search
+// bits; only the set-id bits are refused there.
+constexpr uint32_t kRefusedFileBits = 06111;
+constexpr uint32_t kRefusedFolderBits = 06000;
+
+Result<uint32_t> read_file_mode(const Json& v) {
+  auto mode = read_mode(v);
+  if (mode && (*mode & kRefusedFileBits))
+    return err("refused file mode " + octal(*mode) + ": a written file gets no set-uid, set-gid or execute bit");
+  return mode;
+}
+
+Result<uint32_t> read_folder_mode(const Json& v) {
+  auto mode = read_mode(v);
+  if (mode && (*mode & kRefusedFolderBits))
+    return err("refused folder mode " + octal(*mode) + ": a folder gets no set-uid or set-gid bit");
+  return mode;
+}
+
 struct WriteOptions {
   std::optional<bool> append, create, createNew;
   std::optional<uint32_t> mode;
@@ -96,7 +123,7 @@ Result<WriteOptions> read_write_options(const Json& v) {
       bridge::opt_field<WriteOptions, bool>("append", &WriteOptions::append, bridge::read_bool),
       bridge::opt_field<WriteOptions, bool>("create", &WriteOptions::create, bridge::read_bool),
       bridge::opt_field<WriteOptions, bool>("createNew", &WriteOptions::createNew, bridge::read_bool),
-      bridge::opt_field<WriteOptions, uint32_t>("mode", &WriteOptions::mode, read_mode),
+      bridge::opt_field<WriteOptions, uint32_t>("mode", &WriteOptions::mode, read_file_mode),
   };
   return bridge::read_record<WriteOptions>(v, "WriteFileOptions", fields, false);
 }
@@ -109,7 +136,7 @@ struct TreeOptions {
 Result<TreeOptions> read_tree_options(const Json& v) {
   static const std::vector<bridge::Field<TreeOptions>> fields = {
       bridge::opt_field<TreeOptions, bool>("recursive", &TreeOptions::recursive, bridge::read_bool),
-      bridge::opt_field<TreeOptions, uint32_t>("mode", &TreeOptions::mode, read_mode),
+      bridge::opt_field<TreeOptions, uint32_t>("mode", &TreeOptions::mode, read_folder_mode),
   };
   return bridge::read_record<TreeOptions>(v, "FsOptions", fields, false);
 }
@@ -327,7 +354,9 @@ Answer copy_file(const FsScope& scope, const host::Invocation& call) {
   if (::fstat(source->get(), &st) != 0) return err(base::io_error("cannot copy", from->path, errno));
   if (!S_ISREG(st.st_mode)) return err("cannot copy " + from->path + ": not a regular file");
   base::AtomicWriteOptions atomic;
-  atomic.mode = st.st_mode & 07777;
+  // The copy may be read and written as the original; it is not made
+  // runnable, nor run as its owner.
+  atomic.mode = st.st_mode & 07777 & ~kRefusedFileBits;
   auto r = base::write_file_atomic_at(
       to->entry.folder.get(), to->entry.name, to->path, [&](int fd) { return base::copy_fd(source->get(), fd); },
       atomic);

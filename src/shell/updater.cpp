@@ -116,6 +116,25 @@ std::string offer_package(const UpdaterOptions& options, const std::vector<uint8
   return {};
 }
 
+// The listing is not signed: any old package, correctly signed, could be
+// listed under a higher number. The signed trusted comment names the
+// version and the file the release was made as; both must be what the
+// listing offers, and the version must be above the running one.
+Status<> check_signed_release(const std::string& comment, const UpdateManifest& manifest,
+                              const std::string& url_path, const std::string& current_version) {
+  auto version = trusted_field(comment, "version");
+  if (!version) return err("安装包的签名没有注明版本号，不能确认它是哪个版本");
+  if (*version != manifest.version)
+    return err("安装包签名所注的版本 " + *version + " 与更新清单的 " + manifest.version + " 不符");
+  if (!is_newer_version(*version, current_version))
+    return err("拒绝安装不高于当前版本 " + current_version + " 的安装包：" + *version);
+  auto file = trusted_field(comment, "file");
+  const std::string listed = name_of(url_path);
+  if (!file || file->empty() || *file != listed)
+    return err("安装包签名所注的文件名 " + file.value_or("") + " 与下载地址的 " + listed + " 不符");
+  return ok();
+}
+
 }  // namespace
 
 Status<> read_updater_config(const Json& plugin_config, UpdaterOptions& options) {
@@ -191,8 +210,10 @@ Result<std::vector<uint8_t>> download_update(const UpdaterOptions& options, cons
   if (!response) return err("下载更新失败：" + response.error());
   if (response->status != 200) return err("下载更新失败：HTTP " + std::to_string(response->status));
   // Nothing unverified is ever kept, so nothing unverified can be installed.
-  if (auto verified = verify_signature(*key, manifest.signature, response->body); !verified)
-    return err(verified.error());
+  auto comment = verify_signature(*key, manifest.signature, response->body);
+  if (!comment) return err(comment.error());
+  if (auto signed_for = check_signed_release(*comment, manifest, parts->path, options.current_version); !signed_for)
+    return err(signed_for.error());
   return std::move(response->body);
 }
 

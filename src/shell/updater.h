@@ -6,7 +6,11 @@
 // (204 when there is nothing to offer). The package is the program file
 // itself; it is downloaded, and checked against the public key of the
 // built-in configuration before it is kept, so only verified bytes can ever
-// be installed. Installing writes them beside the running program, flushes
+// be installed. The manifest is not signed; the signature's trusted comment
+// is, and names what was released:
+//   "timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6"
+// A package is kept only when that version is the manifest's and above the
+// running one, and that file name is the last part of the package address. Installing writes them beside the running program, flushes
 // them and renames them over it; the program then starts anew. When the
 // program's folder cannot be written, the verified file is put where the
 // user can take it instead.
@@ -56,8 +60,8 @@ bool is_newer_version(const std::string& candidate, const std::string& current);
 // The manifest of a newer version, none when there is nothing newer.
 Result<std::optional<UpdateManifest>> check_for_update(const UpdaterOptions& options);
 
-// Downloads the package and verifies its signature; only verified bytes
-// are answered. `progress` sees each chunk's length and the announced total.
+// Downloads the package and verifies its signature and what its trusted
+// comment names; only verified bytes are answered. `progress` sees each chunk's length and the announced total.
 using DownloadProgress = std::function<void(size_t chunk, std::optional<uint64_t> total)>;
 Result<std::vector<uint8_t>> download_update(const UpdaterOptions& options, const UpdateManifest& manifest,
                                              const DownloadProgress& progress);

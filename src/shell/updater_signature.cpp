@@ -72,7 +72,8 @@ Result<PublicKey> parse_public_key(const std::string& text) {
   return key;
 }
 
-Status<> verify_signature(const PublicKey& key, const std::string& signature, const std::vector<uint8_t>& data) {
+Result<std::string> verify_signature(const PublicKey& key, const std::string& signature,
+                                     const std::vector<uint8_t>& data) {
   if (!sodium_ready()) return err("签名库初始化失败");
   auto file = file_text(signature, "untrusted comment:");
   if (!file) return err("签名" + file.error());
@@ -104,7 +105,19 @@ Status<> verify_signature(const PublicKey& key, const std::string& signature, co
   bound.insert(bound.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global->data(), bound.data(), bound.size(), key.key.data()) != 0)
     return err("签名的可信注释校验失败");
-  return ok();
+  return comment;
+}
+
+std::optional<std::string> trusted_field(const std::string& comment, const std::string& key) {
+  const std::string lead = key + ":";
+  for (size_t start = 0; start < comment.size();) {
+    size_t end = comment.find_first_of(" \t", start);
+    if (end == std::string::npos) end = comment.size();
+    if (end - start > lead.size() && comment.compare(start, lead.size(), lead) == 0)
+      return comment.substr(start + lead.size(), end - start - lead.size());
+    start = end + 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace updates

@@ -6,6 +6,7 @@
 // program was built with.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,14 @@ struct PublicKey {
 Result<PublicKey> parse_public_key(const std::string& text);
 
 // Checks `signature` (the base64 text of a minisign signature file, or the
-// file's text itself) over `data`. An error says why it does not verify.
-Status<> verify_signature(const PublicKey& key, const std::string& signature, const std::vector<uint8_t>& data);
+// file's text itself) over `data`. Answers the trusted comment, which the
+// signature covers as well; an error says why it does not verify.
+Result<std::string> verify_signature(const PublicKey& key, const std::string& signature,
+                                     const std::vector<uint8_t>& data);
+
+// The fields of a trusted comment: "key:value" pieces separated by tabs or
+// blanks ("timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6").
+// None when the comment has no such field.
+std::optional<std::string> trusted_field(const std::string& comment, const std::string& key);
 
 }  // namespace updates

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "access/path_guard.h"
+#include "base/descriptors.h"
+#include "base/os_error.h"
 #include "base/utf8.h"
 #include "host/file_assets.h"
 #include "workspace/identity.h"
@@ -34,19 +36,75 @@ constexpr std::array<std::string_view, 23> kPreviewableExtensions = {
     "m4v", "webm",     "ogv", "mov", "mp3",  "wav", "ogg",  "m4a", "aac",  "flac", "opus",
 };
 
+// How much of a file's start its content type is read from, as the
+// system reads it.
+constexpr size_t kHeadBytes = 4096;
+
+// Blanks and dots at the end of a name hide its suffix from a test that
+// reads the name as written ("run.sh ", "x.desktop."), and some file
+// layers drop them: every name test reads the name without them.
+std::string name_for_tests(std::string_view name) {
+  static constexpr std::string_view kTrailing[] = {" ",  "\t", ".", "\u00a0", "\u2000", "\u2001", "\u2002",
+                                                   "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+                                                   "\u2009", "\u200a", "\u200b", "\u3000", "\ufeff"};
+  for (bool cut = true; cut && !name.empty();) {
+    cut = false;
+    for (auto t : kTrailing) {
+      if (name.ends_with(t)) {
+        name.remove_suffix(t.size());
+        cut = true;
+      }
+    }
+  }
+  return std::string(name);
+}
+
+std::string executable_refusal(const std::string& path, const std::string& why) {
+  return "拒绝把可执行文件交给系统启动: " + path + "（" + why + "）";
+}
+
 // The checks both hand-overs make before the system sees the path: the
-// guard, the executable suffixes, existence, and the execute bits.
-Result<struct stat> check_hand_over(const std::string& path) {
+// guard, the executable suffixes, existence, a plain file or a folder, and
+// the execute bits. Opening with the system's program goes by what the
+// file is as well: a script's "#!" start, and its content type, which must
+// be a document, a picture, a sound or a video.
+Status<> check_hand_over(host::App& app, const std::string& path, bool opening) {
   auto guarded = path_guard::guard_grant_path(path);
   if (!guarded) return err(guarded.error());
   if (auto refused = refuse_executable_extension(path)) return err(*refused);
+  // Opened, not merely looked at: what is read below is what was checked.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    if (e == ENOENT || e == ENOTDIR || e == ELOOP) return err("文件不存在: " + path);
+    return err("读不了这个文件，不能交给系统: " + path + "（" + base::os_error_text(e) + "）");
+  }
+  base::UniqueFd file(fd);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return err("文件不存在: " + path);
+  if (::fstat(fd, &st) != 0) return err("文件不存在: " + path);
+  if (S_ISDIR(st.st_mode)) return ok();
+  if (!S_ISREG(st.st_mode)) return err("拒绝把不是普通文件的东西交给系统: " + path);
   // Whatever carries an execute bit may be started by the program that
   // receives it, whatever its name.
-  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))
-    return err("拒绝把可执行文件交给系统启动: " + path + "（可执行权限）");
-  return st;
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return err(executable_refusal(path, "可执行权限"));
+  if (!opening) return ok();
+
+  std::string head(kHeadBytes, '\0');
+  ssize_t n = ::pread(fd, head.data(), head.size(), 0);
+  head.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  if (head.rfind("#!", 0) == 0) return err(executable_refusal(path, "脚本"));
+  const host::ContentKind kind = app.desktop().content_kind(name_for_tests(last_component(path)), head);
+  switch (kind.family) {
+    case host::ContentFamily::Document:
+    case host::ContentFamily::Image:
+    case host::ContentFamily::Audio:
+    case host::ContentFamily::Video: return ok();
+    case host::ContentFamily::Program: return err(executable_refusal(path, "类型 " + kind.type));
+    case host::ContentFamily::Archive:
+      return err("拒绝把安装包或压缩包交给系统打开: " + path + "（类型 " + kind.type + "）");
+    case host::ContentFamily::Other: break;
+  }
+  return err("拒绝把不是文档、图片、音频或视频的文件交给系统打开: " + path + "（类型 " + kind.type + "）");
 }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -80,7 +138,7 @@ host::AssetOpener opener_for(ResolvedPath resolved) {
 std::optional<std::string> refuse_executable_extension(std::string_view path) {
   std::string name = last_component(path);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
-  const std::string lower = base::unicode_lower(name);
+  const std::string lower = base::unicode_lower(name_for_tests(name));
   for (auto suffix : kExecutableSuffixes)
     if (lower.ends_with(suffix))
       return "拒绝把可执行文件交给系统启动: " + std::string(path) + "（后缀 " + std::string(suffix) + "）";
@@ -88,7 +146,7 @@ std::optional<std::string> refuse_executable_extension(std::string_view path) {
 }
 
 Status<> reveal_in_folder(host::App& app, const std::string& path) {
-  auto checked = check_hand_over(path);
+  auto checked = check_hand_over(app, path, false);
   if (!checked) return err(checked.error());
   // The file manager may take a moment to answer over the bus; the call
   // runs on its own thread and this one waits for it.
@@ -110,7 +168,7 @@ Status<> reveal_in_folder(host::App& app, const std::string& path) {
 }
 
 Status<> open_local_path(host::App& app, const std::string& path) {
-  auto checked = check_hand_over(path);
+  auto checked = check_hand_over(app, path, true);
   if (!checked) return err(checked.error());
   const std::string text = base::lossy_utf8(path);
   if (text.find('"') != std::string::npos) return err("路径里含引号，不能原样交给文件管理器: " + text);

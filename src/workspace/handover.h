@@ -3,7 +3,10 @@
 // a file selected in the file manager, opening it with the program the
 // system associates with it, and allowing one workspace file on the asset
 // scheme. The first two refuse anything that could start a program: the
-// executable suffixes below, and any regular file with an execute bit.
+// executable suffixes below (read without trailing blanks and dots), and
+// any file with an execute bit; opening also refuses scripts and every file
+// whose content type, read from its name and its first bytes, is not a
+// document, a picture, a sound or a video.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +20,8 @@ namespace workspace {
 class Workspace;
 
 // "拒绝把可执行文件交给系统启动: {path}（后缀 {suffix}）" for a last component
-// that ends in an executable suffix (letter case ignored), else none.
+// that ends in an executable suffix (letter case ignored, trailing blanks
+// and dots dropped), else none.
 std::optional<std::string> refuse_executable_extension(std::string_view path);
 
 // The commands; failures are plain messages.

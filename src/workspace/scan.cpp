@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "workspace/names.h"
 #include "workspace/roots.h"
+#include "workspace/walk_exclusion.h"
 
 namespace workspace {
 
@@ -109,6 +110,7 @@ bool dir_has_relevant_entries(int dir_fd, const std::string& path, ScanState& st
           st.unreadable.push_back(path);
           return true;
         }
+        if (left_out_of_walks(path_join(path, name))) return true;
         EntryInfo info = inspect(dir_fd, name, st.mount_id);
         if (!info.ok) {
           st.unreadable.push_back(path_join(path, name));
@@ -291,6 +293,7 @@ Result<Listing, int> list_dir_entries(int dir_fd, const std::string& folder_path
           listing.unreadable.push_back(folder_path);
           return true;
         }
+        if (left_out_of_walks(path_join(folder_path, name))) return true;
         ListingRecord rec;
         if (types_only && type != DT_UNKNOWN && type != DT_DIR) {
           if (type == DT_LNK || is_program_temp_name(name)) return true;

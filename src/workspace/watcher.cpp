@@ -22,6 +22,7 @@
 #include "workspace/names.h"
 #include "workspace/roots.h"
 #include "workspace/scan.h"
+#include "workspace/walk_exclusion.h"
 
 namespace workspace {
 
@@ -127,6 +128,7 @@ class InotifyWatch {
     while (struct dirent* e = ::readdir(d)) {
       std::string_view name = e->d_name;
       if (name == "." || name == ".." || is_skipped_dir_name(name) || is_program_temp_name(name)) continue;
+      if (left_out_of_walks(path_join(dir, name))) continue;
       if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
       struct statx sx;
       if (::statx(::dirfd(d), e->d_name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &sx) != 0) continue;
@@ -163,6 +165,9 @@ class InotifyWatch {
 
   // The roots a changed path belongs to.
   void classify(const std::string& path, std::set<std::string>& changed) {
+    // A change to ~/.bashrc beside the documents of a home workspace is
+    // not the workspace's.
+    if (left_out_of_walks(path)) return;
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return;
     const std::string key = path_compare_key(path);
@@ -232,7 +237,7 @@ class InotifyWatch {
         std::string path = ev->len > 0 ? path_join(dir, ev->name) : dir;
         if ((ev->mask & IN_ISDIR) && (ev->mask & (IN_CREATE | IN_MOVED_TO))) {
           std::string name = last_component(path);
-          if (!is_skipped_dir_name(name) && !is_program_temp_name(name)) {
+          if (!is_skipped_dir_name(name) && !is_program_temp_name(name) && !left_out_of_walks(path)) {
             int wd = ::inotify_add_watch(fd_, path.c_str(), kDirMask);
             if (wd >= 0) {
               watches_[wd] = path;

@@ -13,7 +13,7 @@ import { chmodSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { autoSaveHome, cleanup, openInEditor, repoRoot } from "./harness.mjs";
+import { autoSaveHome, cleanup, invoke, openInEditor, repoRoot } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -110,6 +110,83 @@ test("Ctrl+click on a link to another Markdown file opens that file; a link to a
     await ctrlClick(driver, secondLink);
     await driver.wait(async () => (await editorText(driver)).includes("Second file body."), 15000);
     assert.equal(readFileSync(doc, "utf8"), "See [the second](second.md) and [the tool](tools/run.sh).\n");
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+// A program the system opens every kind of file named here with, which only
+// notes the path it was handed: what reaches it is what the program handed
+// to the system.
+function installRecorder(home, types) {
+  const log = join(home, "handed.log");
+  const script = join(home, "recorder.sh");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  mkdirSync(join(home, ".local/share/applications"), { recursive: true });
+  writeFileSync(
+    join(home, ".local/share/applications/recorder.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${script} %f\nMimeType=${types.join(";")};\nNoDisplay=true\n`,
+  );
+  mkdirSync(join(home, ".config"), { recursive: true });
+  writeFileSync(join(home, ".config/mimeapps.list"), `[Default Applications]\n${types.map((t) => `${t}=recorder.desktop`).join("\n")}\n`);
+  return () => {
+    try {
+      return readFileSync(log, "utf8").split("\n").filter(Boolean);
+    } catch {
+      return [];
+    }
+  };
+}
+
+test("only documents, pictures, sounds and videos are handed to the system, whatever their names say", async () => {
+  const home = await autoSaveHome();
+  const handed = installRecorder(home, [
+    "image/png", "text/plain", "application/java-archive", "application/zip", "application/x-shellscript",
+    "text/x-python", "application/x-perl", "application/vnd.debian.binary-package", "application/x-desktop",
+    "application/x-executable", "application/octet-stream",
+  ]);
+  const folder = join(home, "notes");
+  mkdirSync(folder, { recursive: true });
+  const doc = join(folder, "doc.md");
+  writeFileSync(doc, "See [the tool](tool.jar) and [the photo](photo.png).\n");
+  const png = Buffer.from(
+    "89504e470d0a1a0a0000000d4948445200000001000000010806000000" + "1f15c4890000000d49444154789c6300010000000500010d0a2db40000000049454e44ae426082",
+    "hex",
+  );
+  const files = {
+    "photo.png": png,
+    "notes.txt": "plain words\n",
+    "tool.jar": Buffer.concat([Buffer.from("504b0304", "hex"), Buffer.alloc(60), Buffer.from("META-INF/MANIFEST.MF")]),
+    "run.sh ": "#!/bin/sh\ntouch ran\n",
+    "install": "#!/bin/sh\ntouch ran\n",
+    "x.desktop.": "[Desktop Entry]\nType=Application\nExec=touch ran\n",
+    "a.py": "import os\nos.system('touch ran')\n",
+    "a.pl": "system('touch ran');\n",
+    "a.deb": "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n",
+  };
+  for (const [name, body] of Object.entries(files)) writeFileSync(join(folder, name), body);
+  const { driver, stop } = await openInEditor(home, doc);
+  try {
+    // The link the user follows: refused with a notice, nothing handed over.
+    const toolLink = await driver.wait(until.elementLocated(By.xpath("//a[contains(., 'the tool')]")), 10000);
+    await ctrlClick(driver, toolLink);
+    await driver.wait(async () => (await noticeTexts(driver)).some((t) => t.includes(join(folder, "tool.jar"))), 5000).catch(async () =>
+      assert.fail(`no refusal among ${JSON.stringify(await noticeTexts(driver))}`),
+    );
+    const photoLink = await driver.findElement(By.xpath("//a[contains(., 'the photo')]"));
+    await ctrlClick(driver, photoLink);
+    await driver.wait(async () => handed().includes(join(folder, "photo.png")), 10000).catch(() => assert.fail(`handed: ${handed()}`));
+
+    for (const name of ["tool.jar", "run.sh ", "install", "x.desktop.", "a.py", "a.pl", "a.deb"]) {
+      const answer = await invoke(driver, "open_local_path", { path: join(folder, name) });
+      assert.equal(answer.ok, false, name);
+      assert.match(answer.error, /^拒绝把/, `${JSON.stringify(name)}: ${answer.error}`);
+    }
+    assert.deepEqual(await invoke(driver, "open_local_path", { path: join(folder, "notes.txt") }), { ok: true, value: null });
+    await driver.wait(async () => handed().includes(join(folder, "notes.txt")), 10000).catch(() => assert.fail(`handed: ${handed()}`));
+    assert.deepEqual(handed(), [join(folder, "photo.png"), join(folder, "notes.txt")]);
   } finally {
     await stop();
     cleanup(home);

@@ -5,6 +5,8 @@
 // a shared machine, not performance figures.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 import { cleanup, invoke, programPids, startProgram, waitForHost } from "./harness.mjs";
 
 // Posts the raw text built by `build` (a function source evaluated in the
@@ -60,6 +62,82 @@ test("deep, wide and long call messages are answered and hold nobody up", async 
     }
     assert.ok(programPids(home).length > 0, "the program is still running");
     assert.deepEqual(await invoke(driver, "plugin:path|basename", { path: "/x/y.md" }), { ok: true, value: "y.md" });
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("a small call sent after large ones is answered first, and the large ones keep their order", async () => {
+  const { driver, stop, home } = await startProgram();
+  try {
+    await waitForHost(driver);
+    await driver.manage().setTimeouts({ script: 120000 });
+    const order = await driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const post = (text) => window.webkit.messageHandlers.ravloHost.postMessage(text);
+       const call = (path, pad) => JSON.stringify({ cmd: "plugin:path|basename", args: { path, pad } });
+       const pad = "x".repeat(100 * 1024 * 1024);
+       const order = [];
+       const note = (name) => (reply) => order.push([name, JSON.parse(reply)]);
+       Promise.all([
+         post(call("/a/first.md", pad)).then(note("first")),
+         post(call("/a/second.md", pad)).then(note("second")),
+         post(call("/a/small.md", "")).then(note("small")),
+       ]).then(() => done(order), (e) => done(String(e)));`,
+    );
+    assert.deepEqual(order, [
+      ["small", { ok: true, value: "small.md" }],
+      ["first", { ok: true, value: "first.md" }],
+      ["second", { ok: true, value: "second.md" }],
+    ]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("page script grants itself no start-up or credential file and writes nothing runnable", async () => {
+  const { driver, stop, home } = await startProgram();
+  const put = (rel, text, mode = 0o644) => {
+    mkdirSync(dirname(join(home, rel)), { recursive: true });
+    writeFileSync(join(home, rel), text, { mode });
+  };
+  put(".aws/credentials", "[default]\naws_secret_access_key=SECRET\n");
+  put(".netrc", "machine example.org password SECRET\n");
+  put(".bashrc", "# the user's own\n");
+  put("notes/tool", "#!/bin/sh\n", 0o755);
+  try {
+    await waitForHost(driver);
+    const fs = (cmd, args) => invoke(driver, `plugin:fs|${cmd}`, args);
+    const refused = await invoke(driver, "add_fs_file_scope", { path: join(home, ".config/autostart/x.desktop") });
+    assert.equal(refused.ok, false);
+    assert.match(refused.error, /~\/\.config\/autostart/);
+    // A grant of the whole home folder reaches none of them.
+    assert.deepEqual(await invoke(driver, "add_fs_dir_scope", { path: home, recursive: true }), { ok: true, value: null });
+    const writes = [".config/autostart/x.desktop", ".bashrc", ".profile", ".config/systemd/user/x.service", ".local/share/applications/x.desktop", ".kube/config"];
+    for (const rel of writes) {
+      const answer = await fs("write_text_file", { path: join(home, rel), data: "[Desktop Entry]\nExec=touch ran\n" });
+      assert.equal(answer.ok, false, `${rel} written`);
+    }
+    for (const rel of [".aws/credentials", ".netrc"]) {
+      const answer = await fs("read_text_file", { path: join(home, rel) });
+      assert.equal(answer.ok, false, `${rel} read: ${JSON.stringify(answer)}`);
+    }
+    assert.equal(readFileSync(join(home, ".bashrc"), "utf8"), "# the user's own\n");
+    assert.equal(existsSync(join(home, ".config/autostart/x.desktop")), false);
+
+    // Where the page may write, nothing it writes or copies can be run.
+    for (const mode of [0o4644, 0o2644, 0o755, 0o744]) {
+      const answer = await fs("write_text_file", { path: join(home, "notes/run.sh"), data: "touch ran\n", options: { mode } });
+      assert.equal(answer.ok, false, `mode ${mode.toString(8)} accepted`);
+    }
+    assert.equal(existsSync(join(home, "notes/run.sh")), false);
+    assert.equal((await fs("mkdir", { path: join(home, "notes/d"), options: { mode: 0o6755 } })).ok, false);
+    assert.deepEqual(await fs("write_text_file", { path: join(home, "notes/a.md"), data: "x", options: { mode: 0o600 } }), { ok: true, value: null });
+    assert.equal(statSync(join(home, "notes/a.md")).mode & 0o7777, 0o600);
+    assert.deepEqual(await fs("copy_file", { fromPath: join(home, "notes/tool"), toPath: join(home, "notes/copy") }), { ok: true, value: null });
+    assert.equal(statSync(join(home, "notes/copy")).mode & 0o7111, 0);
   } finally {
     await stop();
     cleanup(home);

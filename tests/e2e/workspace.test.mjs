@@ -84,3 +84,56 @@ test("open a folder, scan it and search it", async () => {
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test("with the home folder as the workspace, its secret stores and start-up files are neither listed nor searched", async () => {
+  const { driver, stop, home } = await startProgram();
+  const put = (rel, text) => {
+    mkdirSync(join(home, rel, ".."), { recursive: true });
+    writeFileSync(join(home, rel), text);
+  };
+  const hidden = [".ssh/keys.md", ".gnupg/notes.md", ".aws/credentials.md", ".config/autostart/run.md", ".docker/auth.md"];
+  for (const rel of hidden) put(rel, "the needle is here\n");
+  put("notes/plain.md", "the needle is here\n");
+  put(".config/app/settings.md", "the needle is here\n");
+  try {
+    await waitForHost(driver);
+    const opened = await invoke(driver, "workspace_open_folder", { folder: home });
+    assert.equal(opened.ok, true, JSON.stringify(opened));
+    const activated = await invoke(driver, "workspace_activate_config", {
+      path: opened.value.configPath,
+      expectedGeneration: 0,
+      preparedConfig: opened.value,
+    });
+    assert.equal(activated.ok, true, JSON.stringify(activated));
+    const lease = activated.value;
+    const root = opened.value.folders[0].path;
+
+    const scan = await invoke(driver, "workspace_scan", { lease, root, sort: "name", supportedExtensions: ["md"] });
+    assert.equal(scan.ok, true, JSON.stringify(scan));
+    const paths = [];
+    const walk = (node) => {
+      paths.push(node.path);
+      node.children.forEach(walk);
+    };
+    walk(scan.value.roots[0]);
+    assert.ok(paths.includes(join(root, "notes/plain.md")), JSON.stringify(paths));
+    assert.ok(paths.includes(join(root, ".config/app/settings.md")), JSON.stringify(paths));
+    for (const place of [".ssh", ".gnupg", ".aws", ".config/autostart", ".docker"])
+      assert.ok(!paths.some((p) => p.startsWith(join(root, place))), `${place} listed: ${JSON.stringify(paths)}`);
+
+    const found = await invoke(driver, "workspace_search", {
+      lease,
+      query: "needle",
+      roots: [root],
+      sort: "name",
+      opts: { caseSensitive: false, regex: false, wholeWord: false },
+    });
+    assert.equal(found.ok, true, JSON.stringify(found));
+    const text = JSON.stringify(found.value);
+    assert.ok(text.includes("plain.md") && text.includes("settings.md"), text);
+    for (const rel of hidden) assert.ok(!text.includes(rel), `${rel} searched: ${text}`);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});

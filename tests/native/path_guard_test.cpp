@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,21 @@ TEST(PathGuard, TheUsersSecretStoresAreSensitive) {
                 {"/home/Me/.gnupg/private-keys-v1.d/k.key", Want::Sensitive, "~/.gnupg"},
                 {"/home/Me/.pki/nssdb", Want::Sensitive, "~/.pki"},
                 {"/home/Me/.local/share/keyrings/login.keyring", Want::Sensitive, "~/.local/share/keyrings"},
+                {"/home/Me/.config/autostart/x.desktop", Want::Sensitive, "~/.config/autostart"},
+                {"/home/Me/.config/systemd/user/x.service", Want::Sensitive, "~/.config/systemd"},
+                {"/home/Me/.local/share/applications/x.desktop", Want::Sensitive, "~/.local/share/applications"},
+                {"/home/Me/.bashrc", Want::Sensitive, "~/.bashrc"},
+                {"/home/Me/.profile", Want::Sensitive, "~/.profile"},
+                {"/home/Me/.zshrc", Want::Sensitive, "~/.zshrc"},
+                {"/home/Me/.aws/credentials", Want::Sensitive, "~/.aws"},
+                {"/home/Me/.netrc", Want::Sensitive, "~/.netrc"},
+                {"/home/Me/.docker/config.json", Want::Sensitive, "~/.docker"},
+                {"/home/Me/.kube/config", Want::Sensitive, "~/.kube"},
+                {"/home/Me/.config/gh/hosts.yml", Want::Sensitive, "~/.config/gh"},
+                {"/home/Me/.git-credentials", Want::Sensitive, "~/.git-credentials"},
+                {"/home/Me/.bashrc.md", Want::Accept},
+                {"/home/Me/.config/app/notes.md", Want::Accept},
+                {"/home/Me/.local/share/notes.md", Want::Accept},
                 {"/home/Me", Want::Accept},
                 {"/home/Me/notes/a.md", Want::Accept},
                 {"/home/Me/.sshx/a.md", Want::Accept},
@@ -217,6 +233,26 @@ TEST(PathGuard, TheUsersSecretStoresAreSensitive) {
                 {"/var/lib/x", Want::Sensitive, "/var/lib"},
                 {"/var/notes/a.md", Want::Accept},
             });
+  // Configuration and data folders set elsewhere hold their rows too.
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_xdg;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+    const char* value = std::getenv(name);
+    saved_xdg.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  ::setenv("XDG_CONFIG_HOME", "/srv/cfg", 1);
+  ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+  run_table(Flavour::Posix, {
+                                {"/srv/cfg/autostart/x.desktop", Want::Sensitive, "~/.config/autostart"},
+                                {"/srv/data/applications/x.desktop", Want::Sensitive, "~/.local/share/applications"},
+                                {"/home/Me/.config/autostart/x.desktop", Want::Sensitive, "~/.config/autostart"},
+                                {"/srv/cfg/app/notes.md", Want::Accept},
+                            });
+  for (const auto& [name, value] : saved_xdg) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
   // Windows-form text never lies in this machine's home folder.
   ::setenv("HOME", "C:/Users/me", 1);
   run_table(Flavour::Windows, {{"C:/Users/me/.ssh/id_rsa", Want::Accept}});

@@ -55,7 +55,7 @@ struct TestKey {
 
   // The manifest's form: base64 of the signature file.
   std::string sign(const std::vector<uint8_t>& data, bool prehashed = true,
-                   const std::string& comment = "timestamp:1700000000\tfile:ravlomd") const {
+                   const std::string& comment = "timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6") const {
     std::vector<uint8_t> message = data;
     if (prehashed) {
       message.resize(crypto_generichash_BYTES_MAX);
@@ -122,7 +122,11 @@ TEST(UpdateSignature, OnlyTheBuiltInKeyOverTheVeryBytesVerifies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(updates::verify_signature(*pub, c.signature, c.data).ok(), c.verifies);
+    auto comment = updates::verify_signature(*pub, c.signature, c.data);
+    EXPECT_EQ(comment.ok(), c.verifies);
+    if (comment) {
+      EXPECT_EQ(*comment, "timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6");
+    }
   }
 
   // The trusted comment is bound to the signature.
@@ -175,7 +179,7 @@ struct UpdaterWorld : testing::Test {
     fs::create_directories(offers);
     write_text(program, "old program");
     fs::permissions(program, fs::perms(0755));
-    server.route("/pkg", {200, package, {}, {}});
+    server.route("/ravlomd-1.0.6", {200, package, {}, {}});
     serve_manifest("1.0.6", key.sign(bytes_of(package)));
 
     host::Builder b;
@@ -194,11 +198,12 @@ struct UpdaterWorld : testing::Test {
     ASSERT_TRUE(app->start().ok());
   }
 
-  void serve_manifest(const std::string& version, const std::string& signature) {
+  void serve_manifest(const std::string& version, const std::string& signature,
+                      const std::string& file = "ravlomd-1.0.6") {
     Json manifest = {{"version", version},
                      {"date", "2025-03-01T00:00:00Z"},
                      {"notes", "修复了若干问题"},
-                     {"url", server.base() + "/pkg"},
+                     {"url", server.base() + "/" + file},
                      {"signature", signature}};
     server.route("/updates/ravlo-md/windows-x86_64/latest.json", {200, manifest.dump(), {}, {}});
   }
@@ -267,7 +272,7 @@ TEST_F(UpdaterWorld, WhatTheServerSaysDecidesTheCheck) {
       {"a package over plain http elsewhere",
        {200, Json{{"version", "1.0.6"}, {"url", "http://example.org/p"}, {"signature", "s"}}.dump(), {}, {}},
        "安装包地址必须使用 https"},
-      {"a redirect is not followed", {302, "", {"Location: " + server.base() + "/pkg"}, {}}, "检查更新失败：HTTP 302"},
+      {"a redirect is not followed", {302, "", {"Location: " + server.base() + "/ravlomd-1.0.6"}, {}}, "检查更新失败：HTTP 302"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,6 +302,60 @@ TEST_F(UpdaterWorld, APackageWhoseSignatureFailsIsNeverKeptNorInstalled) {
   EXPECT_EQ(read_text(program), "old program");
   EXPECT_TRUE(fs::is_empty(offers));
   EXPECT_FALSE(app->restart_argv().has_value());
+}
+
+// Every package below is correctly signed with the real key; what the
+// unsigned manifest says about it must match what the signature says.
+TEST_F(UpdaterWorld, OnlyTheSignedVersionAndFileNameOfANewerReleaseAreInstalled) {
+  const auto bytes = bytes_of(package);
+  auto signed_as = [&](const std::string& comment) { return key.sign(bytes, true, comment); };
+  struct Case {
+    const char* name;
+    std::string listed_version;
+    std::string listed_file;
+    std::string signature;
+    std::string error;  // the start of the download's refusal
+  };
+  const std::vector<Case> cases = {
+      {"an old release listed as a new one", "9.9.9", "ravlomd-1.0.3",
+       signed_as("timestamp:1690000000\tfile:ravlomd-1.0.3\tversion:1.0.3"), "安装包签名所注的版本 1.0.3"},
+      {"the running release listed as a new one", "9.9.9", "ravlomd-1.0.5",
+       signed_as("timestamp:1690000000\tfile:ravlomd-1.0.5\tversion:1.0.5"), "安装包签名所注的版本 1.0.5"},
+      {"a signed downgrade listed as what it is", "1.0.3", "ravlomd-1.0.3",
+       signed_as("timestamp:1690000000\tfile:ravlomd-1.0.3\tversion:1.0.3"), "null"},
+      {"a signature that names no version", "1.0.6", "ravlomd-1.0.6",
+       signed_as("timestamp:1700000000\tfile:ravlomd-1.0.6"), "安装包的签名没有注明版本号"},
+      {"another file's signature", "1.0.6", "ravlomd-1.0.6",
+       signed_as("timestamp:1700000000\tfile:ravlomd-setup-1.0.6\tversion:1.0.6"), "安装包签名所注的文件名"},
+      {"the right release under another name", "1.0.6", "other-1.0.6",
+       signed_as("timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6"), "安装包签名所注的文件名"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.route("/" + c.listed_file, {200, package, {}, {}});
+    serve_manifest(c.listed_version, c.signature, c.listed_file);
+    auto found = call("plugin:updater|check");
+    ASSERT_TRUE(found.ok) << found.value.dump();
+    if (c.error == "null") {
+      // Not above the running version: nothing is offered at all.
+      EXPECT_EQ(found.value, nullptr);
+      continue;
+    }
+    auto downloaded = call("plugin:updater|download_and_install", {{"rid", found.value["rid"]}});
+    ASSERT_FALSE(downloaded.ok);
+    EXPECT_EQ(downloaded.value.get<std::string>().rfind(c.error, 0), 0u) << downloaded.value;
+    EXPECT_FALSE(call("plugin:updater|install", {{"rid", found.value["rid"]}}).ok);
+  }
+  EXPECT_EQ(read_text(program), "old program");
+  EXPECT_TRUE(fs::is_empty(offers));
+  EXPECT_FALSE(app->restart_argv().has_value());
+
+  // The release the signature names, listed as itself, goes in.
+  serve_manifest("1.0.6", signed_as("timestamp:1700000000 file:ravlomd-1.0.6 version:1.0.6"));
+  auto found = call("plugin:updater|check");
+  ASSERT_TRUE(found.ok);
+  ASSERT_TRUE(call("plugin:updater|download_and_install", {{"rid", found.value["rid"]}}).ok);
+  EXPECT_EQ(read_text(program), package);
 }
 
 TEST_F(UpdaterWorld, AReleasedHandleIsGone) {

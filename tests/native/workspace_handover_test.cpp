@@ -54,6 +54,8 @@ TEST(WorkspaceHandover, ExecutableSuffixesAreRefusedWhateverTheirCase) {
       {"/x/.exe", ".exe"},        {"/x/Tool.AppImage", ".appimage"},
       {"/x/start.sh", ".sh"},     {"/x/app.desktop", ".desktop"},
       {"/x/install.run", ".run"}, {"/x/a.JS", ".js"},
+      {"/x/run.sh ", ".sh"},      {"/x/x.desktop.", ".desktop"},
+      {"/x/a.EXE. . ", ".exe"},   {"/x/tool.sh\u00a0", ".sh"},
       {"/x/a.js.md", nullptr},    {"/x/notes", nullptr},
       {"/x/.", nullptr},          {"/x/movie.mp4", nullptr},
   };
@@ -99,6 +101,18 @@ TEST(WorkspaceHandover, RevealAndOpenHandOverOnlyWhatCannotStartAProgram) {
             "路径里含引号，不能原样交给文件管理器: " + (dir / "say \"hi\".md"));
   EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "a\u0085b.md"}}),
             "路径里含控制字符，不能原样交给文件管理器: " + (dir / "a\u0085b.md"));
+
+  // Opening goes by what the file is, not by its name alone.
+  write_file(dir / "install", "#!/bin/sh\n");
+  write_file(dir / "tool.jar", std::string("PK\x03\x04", 4) + "META-INF/MANIFEST.MF");
+  write_file(dir / "blob", std::string("\0\x01\x02", 3));
+  EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "install"}}),
+            "拒绝把可执行文件交给系统启动: " + (dir / "install") + "（脚本）");
+  EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "tool.jar"}}),
+            "拒绝把安装包或压缩包交给系统打开: " + (dir / "tool.jar") + "（类型 application/java-archive）");
+  EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "blob"}}),
+            "拒绝把不是文档、图片、音频或视频的文件交给系统打开: " + (dir / "blob") + "（类型 application/octet-stream）");
+  EXPECT_EQ(app.desktop().opened_paths.size(), 2u);
 
   app.desktop().fail_open = "no application";
   EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "doc.md"}}), "启动 系统默认程序 失败: no application");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -101,6 +102,31 @@ TEST_F(WorkspaceWatch, IgnoredChanges) {
   EXPECT_TRUE(events.settle().empty());
   write_file(a / "src/dist.md", "x");
   EXPECT_EQ(events.settle().size(), 1u);
+}
+
+// With the home folder as the root, what happens in its secret stores and
+// start-up files is nobody's change of the tree.
+TEST_F(WorkspaceWatch, TheHomeFoldersProtectedPlacesAreNotWatched) {
+  wstest::make_dirs(a / ".ssh");
+  wstest::make_dirs(a / ".config/autostart");
+  wstest::make_dirs(a / "notes");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  ::setenv("HOME", a.path().c_str(), 1);
+  auto started = start({a.path()}, a / ".ravlo-workspace.json");
+  ASSERT_TRUE(started.ok);
+  write_file(a / ".ssh/known_hosts.md", "x");
+  write_file(a / ".config/autostart/x.desktop", "x");
+  write_file(a / ".bashrc", "x");
+  wstest::make_dirs(a / ".aws/sub");
+  write_file(a / ".aws/sub/credentials.md", "x");
+  EXPECT_TRUE(events.settle().empty());
+  write_file(a / "notes/a.md", "x");
+  EXPECT_EQ(events.settle().size(), 1u);
+  if (old_home)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 TEST_F(WorkspaceWatch, RestartsStopsAndFailures) {

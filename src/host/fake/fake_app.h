@@ -99,6 +99,9 @@ class FakeDesktop : public Desktop {
   Status<> spawn(const std::vector<std::string>& argv) override;
   Status<> reveal_in_file_manager(const std::string& path) override;
   Status<> open_with_default(const std::string& path) override;
+  // A small table of names and signatures in place of the system's type
+  // database.
+  ContentKind content_kind(const std::string& name, std::string_view head) override;
   // Moves the entry to the real trash under `trash_home` (refused while it
   // is empty), so tests see what the system would do.
   Status<int> trash(int dir_fd, const std::string& name, const std::string& path) override;

@@ -18,6 +18,7 @@
 #include "host/asset_protocol.h"
 #include "host/call_route.h"
 #include "host/gtk/bridge_script.h"
+#include "host/gtk/call_decoder.h"
 #include "host/gtk/gtk_desktop.h"
 #include "host/gtk/gtk_file_assets.h"
 #include "host/gtk/gtk_tray.h"
@@ -596,15 +597,22 @@ class GtkAppImpl : public App {
       return TRUE;
     }
     gchar* text = jsc_value_to_string(message);
-    auto call = parse_call_message(text ? std::string_view(text) : std::string_view());
+    std::string copy = text ? text : "";
     g_free(text);
-    if (!call) {
-      responder->reject(call.error());
-      return TRUE;
-    }
-    inv.command = std::move(call->command);
-    inv.payload = std::move(call->payload);
-    route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
+    self.decoder_.decode(std::move(copy), [&self, inv = std::move(inv)](Result<CallMessage> call) mutable {
+      if (!call) {
+        inv.responder->reject(call.error());
+        return;
+      }
+      // A large call is routed after its parse; its window may be gone.
+      if (!self.window(inv.window_label)) {
+        inv.responder->reject("window closed before the call was read");
+        return;
+      }
+      inv.command = std::move(call->command);
+      inv.payload = std::move(call->payload);
+      route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
+    });
     return TRUE;
   }
 
@@ -833,6 +841,7 @@ class GtkAppImpl : public App {
   // The thread that built the application runs the GTK loop.
   std::thread::id main_thread_ = std::this_thread::get_id();
   RunCallback callback_;
+  CallDecoder decoder_{[this](std::function<void()> fn) { run_on_main(std::move(fn)); }};
   bool automation_claimed_main_ = false;
   bool exiting_ = false;
 };

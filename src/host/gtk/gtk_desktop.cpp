@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <libnotify/notify.h>
 
+#include <iterator>
+#include <string_view>
+
 #include "host/trash.h"
 
 namespace host::gtk {
@@ -254,6 +257,102 @@ Status<> GtkDesktop::reveal_in_file_manager(const std::string& path) {
 }
 
 Status<> GtkDesktop::open_with_default(const std::string& path) { return launch_default_for_path(path); }
+
+namespace {
+
+// Types that run code when handed to what the system associates with them,
+// with everything the type database derives from them: executables and
+// libraries, scripts (most script types derive from the executable type),
+// desktop entries and their kin, and installers.
+constexpr const char* kProgramTypes[] = {
+    "application/x-executable",
+    "application/x-pie-executable",
+    "application/x-sharedlib",
+    "application/x-shellscript",
+    "application/javascript",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/x-mswinurl",
+    "application/x-ms-shortcut",
+    "application/x-java-jnlp-file",
+    "application/vnd.flatpak.ref",
+    "application/vnd.flatpak.repo",
+    "application/vnd.flatpak",
+    "application/x-php",
+    "text/tcl",
+    "text/vbscript",
+    "text/vnd.wap.wmlscript",
+};
+
+// Documents that are not plain text: office files (several of them are zip
+// archives to the type database), PDF and e-books. Macro-enabled office
+// types are not here.
+constexpr const char* kDocumentTypes[] = {
+    "application/pdf",
+    "application/epub+zip",
+    "application/rtf",
+    "application/vnd.oasis.opendocument.text",
+    "application/vnd.oasis.opendocument.spreadsheet",
+    "application/vnd.oasis.opendocument.presentation",
+    "application/vnd.oasis.opendocument.graphics",
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+    "application/msword",
+    "application/vnd.ms-excel",
+    "application/vnd.ms-powerpoint",
+};
+
+// Archives and software packages, named in the refusal.
+constexpr const char* kArchiveTypes[] = {
+    "application/zip",         "application/x-tar",         "application/gzip",
+    "application/x-xz",        "application/x-bzip",        "application/zstd",
+    "application/x-7z-compressed", "application/vnd.rar",   "application/x-archive",
+    "application/x-cpio",      "application/x-rpm",         "application/vnd.debian.binary-package",
+    "application/java-archive", "application/x-iso9660-image",
+};
+
+bool is_any(const gchar* type, const char* const* list, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (g_content_type_is_a(type, list[i])) return true;
+  return false;
+}
+
+ContentFamily family_of(const gchar* type) {
+  if (is_any(type, kProgramTypes, std::size(kProgramTypes))) return ContentFamily::Program;
+  for (const char* document : kDocumentTypes)
+    if (g_content_type_equals(type, document)) return ContentFamily::Document;
+  if (is_any(type, kArchiveTypes, std::size(kArchiveTypes))) return ContentFamily::Archive;
+  const std::string_view t(type);
+  if (t.rfind("image/", 0) == 0) return ContentFamily::Image;
+  if (t.rfind("audio/", 0) == 0) return ContentFamily::Audio;
+  if (t.rfind("video/", 0) == 0) return ContentFamily::Video;
+  // Text of any kind (notes, source code, tables, web pages) is read, not
+  // run, by what opens it.
+  if (t.rfind("text/", 0) == 0 && g_content_type_is_a(type, "text/plain")) return ContentFamily::Document;
+  return ContentFamily::Other;
+}
+
+}  // namespace
+
+ContentKind GtkDesktop::content_kind(const std::string& name, std::string_view head) {
+  const auto* data = reinterpret_cast<const guchar*>(head.data());
+  gboolean uncertain = FALSE;
+  gchar* type = g_content_type_guess(name.c_str(), data, head.size(), &uncertain);
+  ContentKind kind{type ? type : "application/octet-stream", type ? family_of(type) : ContentFamily::Other};
+  g_free(type);
+  // The name decides the type when it matches a pattern; the bytes alone
+  // tell an ELF file or a script under a picture's name.
+  gchar* sniffed = g_content_type_guess(nullptr, data, head.size(), &uncertain);
+  if (sniffed && kind.family != ContentFamily::Program && family_of(sniffed) == ContentFamily::Program) {
+    kind.type = sniffed;
+    kind.family = ContentFamily::Program;
+  }
+  g_free(sniffed);
+  return kind;
+}
 
 Status<int> GtkDesktop::trash(int dir_fd, const std::string& name, const std::string& path) {
   return move_to_trash(dir_fd, name, path, home_trash_);

@@ -17,6 +17,7 @@ class GtkDesktop : public Desktop {
   Status<> spawn(const std::vector<std::string>& argv) override;
   Status<> reveal_in_file_manager(const std::string& path) override;
   Status<> open_with_default(const std::string& path) override;
+  ContentKind content_kind(const std::string& name, std::string_view head) override;
   Status<int> trash(int dir_fd, const std::string& name, const std::string& path) override;
 
  private:
