@@ -8,19 +8,10 @@ import type { EditorPlugin } from "../../markdown";
 import { insertBlockNode } from "../commands";
 import { toolbarMountPlugin } from "../blocks/mount";
 import { nodeSelectionPlugin } from "../blocks/nodeSelection";
+import { diagramSelectionKey } from "./toolbarState";
 import { DiagramView, diagramStepPlugin } from "./view";
 
 export const DEFAULT_DIAGRAM = "graph TD\n  A[开始] --> B[结束]";
-
-export interface DiagramTarget {
-  pos: number;
-  code: string;
-  scale: number | null;
-  caption: string;
-  showCaption: boolean;
-}
-
-export const diagramSelectionKey = new PluginKey<DiagramTarget | null>("mermaid-selection");
 
 /** Inserts a diagram block holding the default source where the cursor is, scrolled into view. */
 export const insertDefaultMermaidBlock: Command = (state, dispatch, view) => {
