@@ -2,7 +2,7 @@
 // describe it. Only a local target of the image kind is ever read as bytes:
 // a reference to a document or any other file is shown as blocked, so a
 // document cannot pull a file's contents into the page or an export.
-import { resolveLinkTarget, type LinkTarget } from "../editor/links/linkTarget";
+import { resolveLinkTarget, type LinkTarget } from "../documents/linkTarget";
 
 export type DegradedReason = "empty" | "unresolvable" | "network" | "blocked";
 

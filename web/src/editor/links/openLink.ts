@@ -13,7 +13,7 @@ import { showNotice, type NoticeLevel } from "../../ui/actions";
 import { isDesktopRealFileMode } from "../../ui/platform/featurePolicy";
 import { openExternal } from "../../ui/platform/linkOpener";
 import { EditorManager } from "../editorManager";
-import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "./linkTarget";
+import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "../../documents/linkTarget";
 
 export interface ReferenceHandlers {
   /** Opens a Markdown file as a document of the program; answers whether it opened. */
