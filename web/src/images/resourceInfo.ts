@@ -2,7 +2,7 @@
 // builds.
 import { workspacePort } from "../ports/workspace";
 import { formatBytes, formatRelativeTime } from "../ui/chrome/format";
-import { fileNameOf, hasInvalidNameChar, folderOf, renameKeepingExtension, splitExtension } from "../ui/paths";
+import { fileNameOf, folderOf, hasInvalidNameChar, renameKeepingExtension, splitExtension } from "../ui/paths";
 import { fileKindOf, imageMimeOf } from "../documents/fileKinds";
 
 export type RenameTarget = { kind: "empty" } | { kind: "name"; name: string };

@@ -13,7 +13,7 @@ import { isExecutablePath } from "../documents/linkTarget";
 import type { WorkspaceFileIOPort as WorkspaceFileIO } from "../ports/workspace";
 import type { WorkspaceCommands } from "./commands";
 import { PAGE_ERROR, workspaceError } from "./errors";
-import { joinPath, fileNameOf, folderOf, relativeToRoot } from "../ui/paths";
+import { fileNameOf, folderOf, joinPath, relativeToRoot } from "../ui/paths";
 import {
   applyReferenceRewrites,
   collectReferenceCandidates,

@@ -2,7 +2,7 @@
 // moved: which written targets point at the old place, and what they become.
 // Fenced blocks and inline code are never touched.
 import { encodeReferencePath, isLocalTarget, relativeReferencePath, resolveLinkTarget } from "../documents/linkTarget";
-import { keyIsInside, fileNameOf, pathKey, separatorKey } from "../ui/paths";
+import { fileNameOf, keyIsInside, pathKey, separatorKey } from "../ui/paths";
 
 export interface ReferenceMove {
   oldPath: string;

@@ -7,7 +7,7 @@
 import { createObservable } from "../base/observable";
 import type { WorkspaceCommands } from "./commands";
 import { formatWorkspaceError, PAGE_ERROR, workspaceError, workspaceErrorCode, type TextLookup } from "./errors";
-import { findRootOf, fileNameOf, pathKey } from "../ui/paths";
+import { fileNameOf, findRootOf, pathKey } from "../ui/paths";
 import type { ConfigFolder, ResolvedWorkspaceConfig, ScanResult, SortKey, TreeNode, WorkspaceLease } from "./types";
 
 export const RESCAN_DELAY_MS = 250;

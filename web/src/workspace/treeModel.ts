@@ -4,7 +4,7 @@
 // entry clipboard kept per workspace.
 import { createObservable } from "../base/observable";
 import { fileKindOf } from "../documents/fileKinds";
-import { keyIsInside, fileNameOf, folderOf, pathKey } from "../ui/paths";
+import { fileNameOf, folderOf, keyIsInside, pathKey } from "../ui/paths";
 import type { RootEntry } from "./store";
 import type { TreeNode } from "./types";
 

@@ -10,7 +10,7 @@ import { editorPort } from "../../ports/editor";
 import type { WorkspacePaneProps } from "../../ports/workspace";
 import { PAGE_ERROR } from "../errors";
 import { fileKindOf } from "../../documents/fileKinds";
-import { foldsCase, joinPath, fileNameOf, folderOf, pathKey } from "../../ui/paths";
+import { fileNameOf, folderOf, foldsCase, joinPath, pathKey } from "../../ui/paths";
 import type { MoveOptions } from "../entries";
 import { entries, lifecycle, store, workspaceFileIO } from "../runtime";
 import type { ActionSnapshot } from "../store";
