@@ -16,6 +16,9 @@ import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 
+// base/ stands alone at the bottom (with assets/ and styles/, which hold no
+// scripts) so that every folder may use it; every other folder sits in the
+// lowest tier its imports allow.
 export const tiers = [
   ["base", "assets", "styles"],
   ["i18n", "bridge", "markdown"],
