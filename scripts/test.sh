@@ -11,7 +11,7 @@ git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' | xargs -0 cl
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "[test] page"
-(cd web && node scripts/check-layers.mjs && npx tsc --noEmit -p . && npx vitest run --reporter=dot)
+(cd web && node scripts/check-layers.mjs && node --test scripts/check-layers.test.mjs && npx tsc --noEmit -p . && npx vitest run --reporter=dot)
 
 echo "[test] end-to-end"
 # One file at a time, each on a display of its own. The real program under a

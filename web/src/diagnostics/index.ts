@@ -2,6 +2,7 @@
 // report of diagnostic mode.
 export { fetchBootTiming, type BootTiming } from "../bridge/commands";
 export { recordNativeBootMilestones } from "../base/milestones";
-export { isPerfDiagnosticEnabled, isPerfHotkey, PERF_STORAGE_KEY, setupPerfDiagnostics, writePerfReport, type PerfSink } from "./perfDiagnostics";
+export { isPerfDiagnosticEnabled, isPerfHotkey, PERF_STORAGE_KEY, setupPerfDiagnostics, type PerfSink } from "./perfDiagnostics";
+export { writePerfReport } from "./reportFile";
 export { milestone, recordStageTiming, timeStage } from "./stages";
 export { formatPerfSummary } from "./summary";

@@ -175,7 +175,7 @@ describe("native diagnostic commands", () => {
       if (args.contents === "refuse") throw "诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）";
       return "/home/u/.local/share/com.ravlo.md/logs/perf-1700000000.txt";
     });
-    const { writePerfReport } = await import("./perfDiagnostics");
+    const { writePerfReport } = await import("./reportFile");
     await expect(writePerfReport("text")).resolves.toBe("/home/u/.local/share/com.ravlo.md/logs/perf-1700000000.txt");
     await expect(writePerfReport("refuse")).rejects.toBe("诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）");
     expect(calls).toEqual(['write_perf_report {"contents":"text"}', 'write_perf_report {"contents":"refuse"}']);

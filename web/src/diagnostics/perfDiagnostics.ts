@@ -26,11 +26,6 @@ export async function isPerfDiagnosticEnabled(): Promise<boolean> {
   }
 }
 
-/** Writes a report into the program's log folder; rejects with the native refusal text. */
-export function writePerfReport(contents: string): Promise<string> {
-  return invoke<string>("write_perf_report", { contents });
-}
-
 type HotkeyFields = Pick<KeyboardEvent, "ctrlKey" | "altKey" | "shiftKey" | "code" | "key">;
 
 /** Ctrl+Alt+Shift+P, by physical key or by the produced letter (other layouts). */

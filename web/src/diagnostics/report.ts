@@ -6,7 +6,8 @@ import { translate } from "../i18n";
 import { logger } from "../base/logger";
 import { pageMessage } from "../base/pageMessage";
 import { createPerfOutlet } from "./outlet";
-import { writePerfReport, type PerfReporter } from "./perfDiagnostics";
+import type { PerfReporter } from "./perfDiagnostics";
+import { writePerfReport } from "./reportFile";
 import { recordStageTiming } from "./stages";
 import { formatPerfSummary } from "./summary";
 

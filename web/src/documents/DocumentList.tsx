@@ -13,7 +13,7 @@ import { entryDisplayName } from "./documentStore";
 import { useDrafts } from "./draftMap";
 import { diskBaselines } from "./library";
 import { clickRow, emptySelection, keepListed, marqueeRows, movedBeyondClick, rectOf, type ListSelection, type Rect } from "./listSelection";
-import { fileNameOf, folderOf, joinPath } from "./paths";
+import { fileNameOf, folderOf, joinPath, splitExtension } from "../ui/paths";
 import { saveViewFrom } from "./saveView";
 import { copyText, defaultRelativePath } from "./viewHelpers";
 import "./documents.css";
@@ -37,11 +37,8 @@ function useUnreachable(): ReadonlySet<string> {
   );
 }
 
-function extensionOf(path: string | undefined): string {
-  const name = path ? fileNameOf(path) : "";
-  const dot = name.lastIndexOf(".");
-  return dot > 0 ? name.slice(dot) : "";
-}
+/** The file name's extension with its dot, as written; empty when it has none. */
+const suffixOf = (path: string | undefined) => (path ? splitExtension(fileNameOf(path)).suffix : "");
 
 interface Press {
   x: number;
@@ -181,7 +178,7 @@ export function DocumentList(props: DocumentListProps) {
       void props.onRename(entry.id, name);
       return;
     }
-    const ext = extensionOf(from);
+    const ext = suffixOf(from);
     const base = ext && name.toLowerCase().endsWith(ext.toLowerCase()) ? name.slice(0, name.length - ext.length) : name;
     const to = joinPath(folderOf(from), base + ext);
     if (to === from) return;
@@ -455,7 +452,7 @@ export function DocumentList(props: DocumentListProps) {
                       size="small"
                       autoFocus
                       value={renaming.value}
-                      suffix={extensionOf(entry.filePath) || undefined}
+                      suffix={suffixOf(entry.filePath) || undefined}
                       onChange={(e) => setRenaming({ id: entry.id, value: e.target.value })}
                       onPressEnter={() => confirmRename(entry, renaming.value)}
                       onBlur={() => confirmRename(entry, renaming.value)}

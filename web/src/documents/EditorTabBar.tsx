@@ -11,7 +11,7 @@ import { mediaPort } from "../ports/media";
 import { useSaveStatuses } from "./documentMarks";
 import { useDrafts } from "./draftMap";
 import { entryDisplayName } from "./documentStore";
-import { fileNameOf } from "./paths";
+import { fileNameOf } from "../ui/paths";
 import { saveViewFrom } from "./saveView";
 import { isModalOpen, isTypingTarget, tabKeyCommand } from "./tabKeys";
 import { copyText, defaultRelativePath } from "./viewHelpers";

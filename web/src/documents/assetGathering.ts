@@ -3,7 +3,7 @@
 // local file or kept image it names, the name it gets under the target's
 // "assets" folder, and the text with the gathered references rewritten.
 // Pure: reading and writing the files is the file pickers' part.
-import { fileNameOf, folderOf, joinPath } from "./paths";
+import { fileNameOf, folderOf, joinPath } from "../ui/paths";
 
 export const IMAGE_EXTENSIONS = ["png", "jpg", "jpeg", "gif", "webp", "svg", "avif", "bmp", "ico"] as const;
 export const ASSETS_FOLDER = "assets";

@@ -6,7 +6,7 @@
 import { claimForOpening } from "../leases";
 import type { CloseDisposition, CloseEntry, OpenOptions, OpenOutcome, RemovalResult, Workset } from "../ports/documents";
 import type { PickedMarkdown } from "./filePickers";
-import { baseNameWithoutExtension, fileNameOf, folderOf, joinPath } from "./paths";
+import { baseNameWithoutExtension, fileNameOf, folderOf, joinPath } from "../ui/paths";
 import type { SessionContext } from "./sessionContext";
 import {
   closeKeys,

@@ -5,7 +5,7 @@ import type { DiskBaselines } from "./diskState";
 import type { DocumentIndex, DocumentIndexAccess, DocumentIndexEntry } from "./documentIndex";
 import { DiskChangedError, type DiskSight, type FileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
-import { baseNameWithoutExtension, isSameOrInside, pathKey, trimTrailingSeparators } from "./paths";
+import { baseNameWithoutExtension, isSameOrInside, pathKey, trimTrailingSeparators } from "../ui/paths";
 
 export type RewriteOutcome =
   | { kind: "changed"; applied: true; indexed: boolean | null }

@@ -20,7 +20,7 @@ import {
   sameFolder,
   type GatheredAsset,
 } from "./assetGathering";
-import { fileNameOf, folderOf, joinPath } from "./paths";
+import { extensionOf, fileNameOf, folderOf, joinPath } from "../ui/paths";
 
 export const MARKDOWN_FILTER: DialogFilter = { name: "Markdown", extensions: ["md", "markdown"] };
 export const IMAGE_FILTER: DialogFilter = { name: "Image", extensions: [...IMAGE_EXTENSIONS] };
@@ -79,12 +79,6 @@ export type FosteredImageReader = (id: string) => Promise<{ name: string; blob: 
 export function isNotUtf8Error(error: unknown): boolean {
   const text = typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
   return /not valid UTF-8/i.test(text);
-}
-
-function extensionOf(path: string): string {
-  const name = fileNameOf(path);
-  const dot = name.lastIndexOf(".");
-  return dot > 0 ? name.slice(dot + 1).toLowerCase() : "";
 }
 
 function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
@@ -292,7 +286,7 @@ export function createFilePickers(deps: PickerDeps) {
         try {
           await deps.grantFile(path);
           const bytes = await deps.readBytes(path);
-          const type = IMAGE_TYPES[extensionOf(path)] ?? "image/png";
+          const type = IMAGE_TYPES[extensionOf(path) ?? ""] ?? "image/png";
           out.push({ file: new File([bytes as BlobPart], fileNameOf(path), { type }), path });
         } catch (error) {
           console.warn("[file-picker] 读取所选图片失败:", path, error);
@@ -355,7 +349,7 @@ export function createFilePickers(deps: PickerDeps) {
       try {
         await deps.grantFile(path);
         const bytes = await deps.readBytes(path);
-        const type = IMAGE_TYPES[extensionOf(path)];
+        const type = IMAGE_TYPES[extensionOf(path) ?? ""];
         return new Blob([bytes as BlobPart], type ? { type } : {});
       } catch {
         return null;

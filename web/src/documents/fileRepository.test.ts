@@ -3,7 +3,6 @@ import { DiskBaselines } from "./diskState";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
 import { MemoryFiles, type FileOp } from "./memoryFiles";
-import { folderOf, joinPath, pathKey } from "./paths";
 
 const DOC = "/notes/a.md";
 const KEPT = "/notes/a.md.ravlobak";
@@ -37,25 +36,6 @@ describe("baseline hash", () => {
     ["😁", "cc31c64b"],
   ])("hashes %j over UTF-16 code units as %s", (text, hex) => {
     expect(fnv1aHex(text)).toBe(hex);
-  });
-});
-
-describe("path helpers", () => {
-  it.each([
-    ["C:\\Docs\\A.md", "c:/docs/a.md"],
-    ["//?/C:/Docs/A.md", "c:/docs/a.md"],
-    ["\\\\?\\UNC\\Srv\\Share\\A.md", "//srv/share/a.md"],
-    ["///Srv/Share/A.md", "//srv/share/a.md"],
-    ["/home/Me/A.md", "/home/Me/A.md"],
-  ])("the key of %j is %j", (path, key) => {
-    expect(pathKey(path)).toBe(key);
-  });
-
-  it("joins with the folder's own separator without doubling one", () => {
-    expect(joinPath("C:\\a", "x")).toBe("C:\\a\\x");
-    expect(joinPath("/a/", "x")).toBe("/a/x");
-    expect(joinPath(folderOf("/a/b.md"), "x")).toBe("/a/x");
-    expect(folderOf("b.md")).toBe("");
   });
 });
 

@@ -7,7 +7,7 @@
 import type { DiskBaselines } from "./diskState";
 import type { DocumentFiles, FileMeta } from "./files";
 import { fnv1aHex } from "./hash";
-import { folderOf, joinPath } from "./paths";
+import { folderOf, joinPath } from "../ui/paths";
 
 export interface RepositoryRecord {
   content: string;

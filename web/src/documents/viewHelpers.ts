@@ -1,6 +1,6 @@
 // Small helpers shared by the tab strip and the documents panel.
 import { workspacePort } from "../ports/workspace";
-import { fileNameOf } from "./paths";
+import { fileNameOf } from "../ui/paths";
 
 /** The path relative to the workspace root that holds it, else the file name. */
 export function defaultRelativePath(path: string): string {

@@ -4,7 +4,7 @@
 // composition root wires them to the document library.
 import { createObservable } from "../base/observable";
 import { fnv1aHex } from "../documents/hash";
-import { folderOf } from "../documents/paths";
+import { folderOf } from "../ui/paths";
 import type { DiskGateReading, DiskSight } from "../documents/fileRepository";
 import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";

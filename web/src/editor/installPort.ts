@@ -23,8 +23,8 @@ import { insertFootnoteReference, toggleLinkFootnotes } from "./footnotes/footno
 import { MarkdownEditor } from "./MarkdownEditor";
 import { activeDocumentDir, installReferenceHandlers, setReferenceBasePath, setReferenceHandlers } from "./links/openLink";
 import { setLinkTooltipDefaultText } from "./links/linkTooltip";
-import { markdownReference } from "./links/linkTarget";
-import { fileKindOf } from "./fileKinds";
+import { markdownReference } from "../documents/linkTarget";
+import { fileKindOf } from "../documents/fileKinds";
 import {
   copyMarkdownOfSelection,
   copyPlainTextOfSelection,

@@ -6,7 +6,7 @@
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { filePickers } from "../documents/library";
-import { folderOf, joinPath, pathKey } from "../documents/paths";
+import { folderOf, joinPath, pathKey } from "../ui/paths";
 import { translate } from "../i18n";
 import type { DocumentEntry, OpenOptions, OpenOutcome } from "../ports/documents";
 import { openFolderAction, runExclusive, showNotice, type ActionContext, type Notice } from "../ui/actions";

@@ -3,7 +3,7 @@
 // page's file access; web pictures are fetched, at most 10 seconds each. A
 // picture that cannot be had, or a reply that is no picture, stays as it was.
 import { filePickers } from "../documents/library";
-import { isLocalTarget, resolveLinkTarget } from "../editor/links/linkTarget";
+import { isLocalTarget, resolveLinkTarget } from "../documents/linkTarget";
 
 export interface ImageSources {
   /** The bytes of a local file, typed when it is a picture; null when unreadable. */

@@ -2,7 +2,7 @@
 // links turned into numbered footnotes (WeChat articles may only link to
 // WeChat's own articles) and in-page anchors without their address. The
 // change is made on the live editor root and always undone.
-import { resolveLinkTarget } from "../editor/links/linkTarget";
+import { resolveLinkTarget } from "../documents/linkTarget";
 import { extractInlineHtml, type InlineResult } from "./inlineHtml";
 
 export type WechatBuildResult = { ok: true; html: string; strippedAnchors: number; footnotedLinks: number } | Extract<InlineResult, { ok: false }>;

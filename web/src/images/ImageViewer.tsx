@@ -19,7 +19,7 @@ import { useTranslation } from "react-i18next";
 import { grantAssetFileScope } from "../media";
 import type { ImageViewerProps } from "../ports/media";
 import { assetUrl, currentWorkspaceLease } from "./assetUrl";
-import { baseName } from "../ui/paths";
+import { fileNameOf } from "../ui/paths";
 import { createViewerCache, viewerCacheKey, type LoadedImage } from "./viewerCache";
 import { ZOOM_PRESETS, clampScale, fitted, parsePercent, rotateBy, zoomAbout, type ViewState } from "./viewerGeometry";
 import "./media.css";
@@ -214,7 +214,7 @@ export function ImageViewer({ path, siblings, position, onNavigate, onShowResour
           <img
             className="image-viewer__image"
             src={image.src}
-            alt={baseName(path)}
+            alt={fileNameOf(path)}
             draggable={false}
             style={{ transform, visibility: ready ? "visible" : "hidden", width: image.width, height: image.height }}
           />
@@ -240,7 +240,7 @@ export function ImageViewer({ path, siblings, position, onNavigate, onShowResour
           <Tooltip title={t("workspace.media.previousImage")}>
             <Button size="small" icon={<LeftOutlined />} disabled={!many} aria-label={t("workspace.media.previousImage")} onClick={() => onNavigate(-1)} />
           </Tooltip>
-          <span className="image-viewer__position">{many && index >= 0 ? `${index + 1} / ${siblings.length}` : baseName(path)}</span>
+          <span className="image-viewer__position">{many && index >= 0 ? `${index + 1} / ${siblings.length}` : fileNameOf(path)}</span>
           <Tooltip title={t("workspace.media.nextImage")}>
             <Button size="small" icon={<RightOutlined />} disabled={!many} aria-label={t("workspace.media.nextImage")} onClick={() => onNavigate(1)} />
           </Tooltip>

@@ -13,12 +13,12 @@ import {
 } from "@ant-design/icons";
 import { useTranslation } from "react-i18next";
 import { mediaPort, type MediaPreviewDialogProps } from "../ports/media";
-import { baseName } from "../ui/paths";
+import { extensionOf, fileNameOf } from "../ui/paths";
 import { OverlayGroup } from "../ui/overlays/overlayStack";
 import { useOverlay } from "../ui/overlays/useOverlay";
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
-import { extensionOf, fileKindOf } from "../editor/fileKinds";
+import { fileKindOf } from "../documents/fileKinds";
 import { grantAssetFileScope } from "../media";
 import { assetUrl, currentWorkspaceLease } from "./assetUrl";
 import "./media.css";
@@ -149,7 +149,7 @@ export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
     setOpenFailed(!(await mediaPort().shellOpenWithSystem(path)));
   };
 
-  const name = baseName(path);
+  const name = fileNameOf(path);
   const mediaEvents = {
     ref: (el: HTMLMediaElement | null) => {
       player.current = el;

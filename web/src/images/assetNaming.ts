@@ -1,6 +1,7 @@
 // Names of images stored beside a document: "<hash>.<ext>" under the folder
 // "assets", so the same picture pasted twice is one file.
-import { fileKindOf, extensionOf } from "../editor/fileKinds";
+import { fileKindOf } from "../documents/fileKinds";
+import { extensionOf } from "../ui/paths";
 
 export const ASSETS_FOLDER = "assets";
 const HASH_DIGITS = 24;

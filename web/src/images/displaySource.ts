@@ -2,7 +2,8 @@
 // describe it. Only a local target of the image kind is ever read as bytes:
 // a reference to a document or any other file is shown as blocked, so a
 // document cannot pull a file's contents into the page or an export.
-import { resolveLinkTarget, type LinkTarget } from "../editor/links/linkTarget";
+import { resolveLinkTarget, type LinkTarget } from "../documents/linkTarget";
+import { fileNameOf, folderOf } from "../ui/paths";
 
 export type DegradedReason = "empty" | "unresolvable" | "network" | "blocked";
 
@@ -48,9 +49,6 @@ export interface SourceDescription {
   revealable: boolean;
 }
 
-const fileName = (path: string) => path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-const folderOf = (path: string) => path.slice(0, Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")));
-
 export function describeSource(src: string | null | undefined, baseDir: string | null): SourceDescription {
   const raw = src ?? "";
   const target = resolveLinkTarget(raw, { baseDir });
@@ -62,7 +60,7 @@ export function describeSource(src: string | null | undefined, baseDir: string |
   let location = "";
   const path = absPath ?? (target.kind === "network" ? raw.trim() : null);
   if (path) {
-    name = fileName(path);
+    name = fileNameOf(path);
     location = folderOf(path);
   } else if (target.kind === "remote") {
     try {

@@ -5,11 +5,11 @@
 // what is an image by its extension and by its first bytes.
 //
 // Nothing here deletes: neither records (see references.ts) nor files.
-import { joinPath } from "../documents/paths";
+import { extensionOf, joinPath } from "../ui/paths";
 import { ASSETS_FOLDER, assetExtension, assetFileName, recordFileName } from "./assetNaming";
 import { newRecordId, type ImageDb } from "./imageDb";
-import { extensionOf, imageMimeOf } from "../editor/fileKinds";
-import { relativeReferencePath } from "../editor/links/linkTarget";
+import { imageMimeOf } from "../documents/fileKinds";
+import { relativeReferencePath } from "../documents/linkTarget";
 import { sniffImageType } from "./sniff";
 
 export const IDB_PREFIX = "idb://";

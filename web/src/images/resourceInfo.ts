@@ -2,8 +2,8 @@
 // builds.
 import { workspacePort } from "../ports/workspace";
 import { formatBytes, formatRelativeTime } from "../ui/chrome/format";
-import { baseName, hasInvalidNameChar, parentPath, renameKeepingExtension, splitExtension } from "../ui/paths";
-import { fileKindOf, imageMimeOf } from "../editor/fileKinds";
+import { fileNameOf, folderOf, hasInvalidNameChar, renameKeepingExtension, splitExtension } from "../ui/paths";
+import { fileKindOf, imageMimeOf } from "../documents/fileKinds";
 
 export type RenameTarget = { kind: "empty" } | { kind: "name"; name: string };
 
@@ -12,13 +12,13 @@ export function resourceRenameTarget(path: string, typed: string): RenameTarget 
   const name = renameKeepingExtension(path, typed);
   if (name) return { kind: "name", name };
   // Not a valid name, but not empty: the rename itself says why it cannot be done.
-  if (typed.trim() && hasInvalidNameChar(typed)) return { kind: "name", name: typed.trim() + splitExtension(baseName(path)).suffix };
+  if (typed.trim() && hasInvalidNameChar(typed)) return { kind: "name", name: typed.trim() + splitExtension(fileNameOf(path)).suffix };
   return { kind: "empty" };
 }
 
 /** The name the rename field starts with: the file name without its extension. */
 export function renameFieldText(path: string): string {
-  return splitExtension(baseName(path)).stem;
+  return splitExtension(fileNameOf(path)).stem;
 }
 
 export interface ResourceFactsView {
@@ -42,8 +42,8 @@ export function resourceFactsView(
   const inside = trimmedRoot !== null && (path.startsWith(trimmedRoot + "/") || path.startsWith(trimmedRoot + "\\"));
   const relative = inside ? path.slice(trimmedRoot!.length + 1) : null;
   return {
-    name: baseName(path),
-    location: parentPath(path),
+    name: fileNameOf(path),
+    location: folderOf(path),
     size: facts ? formatBytes(facts.size) : null,
     type: imageMimeOf(path) ?? kind,
     modified: facts && facts.modifiedSeconds > 0 ? formatRelativeTime(facts.modifiedSeconds * 1000, now) : null,

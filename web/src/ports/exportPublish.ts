@@ -21,6 +21,8 @@ export interface ExportPublishPort {
   copyInlineHtml(): Promise<boolean>;
   copyWechatHtml(): Promise<boolean>;
   publishToWechatDraft(doc: { title: string; id: string }): Promise<boolean>;
+  /** Opens the WeChat platform's console or developer site in the browser. */
+  openWechatSite(site: "console" | "developer"): void;
   loadPublishWechatDialog(): Promise<{ PublishWechatDialog: ComponentType }>;
   loadWechatDraftBoxDialog(): Promise<{ WechatDraftBoxDialog: ComponentType<{ docId: string }> }>;
   loadWechatMaterialsDialog(): Promise<{ WechatMaterialsView: ComponentType }>;
@@ -40,6 +42,7 @@ export const exportPublishPort = createPort<ExportPublishPort>("export", {
   copyInlineHtml: async () => false,
   copyWechatHtml: async () => false,
   publishToWechatDraft: async () => false,
+  openWechatSite: () => undefined,
   loadPublishWechatDialog: () => Promise.reject(notInstalled("export", "PublishWechatDialog")),
   loadWechatDraftBoxDialog: () => Promise.reject(notInstalled("export", "WechatDraftBoxDialog")),
   loadWechatMaterialsDialog: () => Promise.reject(notInstalled("export", "WechatMaterialsDialog")),

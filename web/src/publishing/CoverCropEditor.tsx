@@ -7,11 +7,12 @@ import Cropper, { type Area } from "react-easy-crop";
 import { useTranslation } from "react-i18next";
 import { completeCrop, CROP_RATIOS, type CoverCrop, type CropRatio, type CropRect } from "./article";
 import { CroppedImage } from "./coverView";
+import { clamp } from "../base/clamp";
 
-const clamp = (n: number) => Math.min(1, Math.max(0, n));
+const unit = (n: number) => clamp(n, 0, 1);
 
 function rectOf(area: Area): CropRect {
-  return { x1: clamp(area.x / 100), y1: clamp(area.y / 100), x2: clamp((area.x + area.width) / 100), y2: clamp((area.y + area.height) / 100) };
+  return { x1: unit(area.x / 100), y1: unit(area.y / 100), x2: unit((area.x + area.width) / 100), y2: unit((area.y + area.height) / 100) };
 }
 
 function areaOf(rect: CropRect): Area {

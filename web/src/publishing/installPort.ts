@@ -2,8 +2,10 @@
 // states, the entry points of the WeChat menu, and the dialog modules, which
 // load on first opening. What the export installs there stays as it is.
 import { exportPublishPort } from "../ports/exportPublish";
+import { openExternal } from "../ui/platform/linkOpener";
 import { openDraftBox, openMaterials, useDraftBoxOpen, useMaterialsOpen } from "./openFlags";
 import { publishStore } from "./session";
+import { WECHAT_HOSTS } from "./wechatHosts";
 
 export function installPublishingPort(): () => void {
   return exportPublishPort.install({
@@ -14,6 +16,7 @@ export function installPublishingPort(): () => void {
     openDraftBox,
     openMaterials,
     publishToWechatDraft: publishStore.publishToWechatDraft,
+    openWechatSite: (site) => void openExternal(site === "console" ? WECHAT_HOSTS.consoleSite : WECHAT_HOSTS.developerSite),
     loadPublishWechatDialog: () => import("./PublishWechatDialog"),
     loadWechatDraftBoxDialog: () => import("./WechatDraftBoxDialog"),
     loadWechatMaterialsDialog: () => import("./WechatMaterialsDialog"),

@@ -4,7 +4,7 @@
 import type { Node as PmNode } from "prosemirror-model";
 import { invoke, pluginCommand } from "../bridge/host";
 import { pageMessage } from "../base/pageMessage";
-import { resolveLinkTarget, isLocalTarget } from "../editor/links/linkTarget";
+import { resolveLinkTarget, isLocalTarget } from "../documents/linkTarget";
 import { editorPort } from "../ports/editor";
 import { documentsPort } from "../ports/documents";
 import { preferencesPort } from "../ports/preferences";

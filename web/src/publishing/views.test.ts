@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { sanitizeDraftHtml, SET_ASIDE_HREF, sheetText } from "./draftSheet";
 import { materialFileName, writeIntoFolder, type FolderWriter } from "./materialDownload";
 import { shortSource } from "./PublishWechatDialog";
-import { isWechatImageUrl, wechatImageVariant } from "./wechatHosts";
+import { isWechatImageUrl, WECHAT_HOSTS, wechatImageVariant } from "./wechatHosts";
 
 function html(fragment: DocumentFragment): string {
   const div = document.createElement("div");
@@ -89,5 +89,24 @@ describe("addresses", () => {
     expect(wechatImageVariant("https://example.com/a/640", "cover")).toBe("https://example.com/a/640");
     expect(shortSource("data:image/png;base64,AAAA")).toBe("data:image/p…");
     expect(shortSource("https://example.com/" + "x".repeat(60) + "?token=1")).toBe("https://example.com/xxxx…" + "x".repeat(20));
+  });
+});
+
+describe("the WeChat menu with publishing installed", () => {
+  it("opens the platform's console and developer sites", async () => {
+    const { setLinkOpener } = await import("../ui/platform/linkOpener");
+    const { wechatMenuEntries } = await import("../editor/toolbar/WechatMenuButton");
+    const { installPublishingPort } = await import("./installPort");
+    const opened: string[] = [];
+    setLinkOpener((url) => void opened.push(url));
+    const remove = installPublishingPort();
+    try {
+      const entries = wechatMenuEntries({});
+      for (const key of ["wechatMpSite", "wechatDevSite"]) for (const e of entries) if (e !== "divider" && e.key === key) e.run();
+      await Promise.resolve();
+      expect(opened).toEqual([WECHAT_HOSTS.consoleSite, WECHAT_HOSTS.developerSite]);
+    } finally {
+      remove();
+    }
   });
 });

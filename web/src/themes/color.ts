@@ -2,6 +2,7 @@
 // texts, OKLab and OKLCH, gamut mapping and the 13-tone scales the palette is
 // built from. Every function is total: a colour that does not parse falls
 // back as each one says.
+import { clamp } from "../base/clamp";
 
 export interface Rgb {
   r: number;
@@ -22,7 +23,6 @@ export function isHexColor(value: unknown): value is string {
   return typeof value === "string" && HEX_3_OR_6.test(value);
 }
 
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 const round3 = (v: number) => Math.round(v * 1000) / 1000;
 
 /** The hex digits of a hex colour text (without "#"), expanded to 6 or 8 digits, or null. */

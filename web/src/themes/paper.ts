@@ -3,6 +3,7 @@
 // declarations that draw them, validation and identity keys. Pure functions.
 import { hexToRgb, normalizeColorKey, toHexColor, withAlphaPercent } from "./color";
 import { buildGradient, isSafeCssValue, toCssImageValue } from "./engine";
+import { clamp } from "../base/clamp";
 
 export interface PageBackground {
   backgroundColor?: string;
@@ -113,7 +114,6 @@ export interface ContentMetrics {
   lineHeight?: number | string;
 }
 
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const present = (v: unknown) => v !== undefined && v !== null && v !== "";
 

@@ -1,26 +1,33 @@
 import { describe, expect, it } from "vitest";
 import {
-  baseName,
+  extensionOf,
+  fileNameOf,
+  findRootOf,
+  folderOf,
   hasInvalidNameChar,
-  isInsidePath,
+  isSameOrInside,
   isValidFileName,
+  joinPath,
   joinRelativePath,
-  normalizePathKey,
-  parentPath,
+  pathKey,
   pathRoot,
   pathSeparatorOf,
+  relativeToRoot,
   renameKeepingExtension,
   sanitizeFileName,
+  separatorKey,
   splitExtension,
   uniqueFileName,
 } from "./paths";
 
-describe("splitting Windows paths as text", () => {
+describe("splitting paths as text", () => {
   it.each([
     ["C:\\a/b", "/"],
     ["C:/a\\b", "\\"],
     ["a", "/"],
     ["C:\\dir\\a.md", "\\"],
+    // A POSIX path only separates with "/".
+    ["/home/u/a\\b", "/"],
   ])("pathSeparatorOf(%j) = %j", (path, sep) => expect(pathSeparatorOf(path)).toBe(sep));
 
   it.each([
@@ -38,18 +45,22 @@ describe("splitting Windows paths as text", () => {
     ["C:\\a.md", "C:\\"],
     ["C:\\dir\\a.md", "C:\\dir"],
     ["/a.md", "/"],
-    ["a.md", "."],
-    ["C:\\dir\\", "C:\\dir"],
+    ["a.md", ""],
+    ["C:\\dir\\", "C:\\"],
     ["C:/dir/sub/a.md", "C:/dir/sub"],
-  ])("parentPath(%j) = %j", (path, parent) => expect(parentPath(path)).toBe(parent));
+    ["/home/u/dir/", "/home/u"],
+    ["\\\\srv\\share\\a.md", "\\\\srv\\share"],
+    ["/home/u/a\\b.md", "/home/u"],
+  ])("folderOf(%j) = %j", (path, parent) => expect(folderOf(path)).toBe(parent));
 
   it.each([
     ["C:\\dir\\", "dir"],
     ["C:/dir/a.md", "a.md"],
     ["", ""],
-    ["\\", ""],
+    ["/", ""],
     ["a.md", "a.md"],
-  ])("baseName(%j) = %j", (path, name) => expect(baseName(path)).toBe(name));
+    ["/home/u/a\\b.md", "a\\b.md"],
+  ])("fileNameOf(%j) = %j", (path, name) => expect(fileNameOf(path)).toBe(name));
 
   it.each([
     [".gitignore", ".gitignore", ""],
@@ -57,6 +68,15 @@ describe("splitting Windows paths as text", () => {
     ["name.", "name", "."],
     ["README", "README", ""],
   ])("splitExtension(%j)", (name, stem, suffix) => expect(splitExtension(name)).toEqual({ stem, suffix }));
+
+  it.each([
+    ["C:\\d\\Photo.JPG", "jpg"],
+    ["/a/b.tar.gz", "gz"],
+    ["/a/.gitignore", null],
+    ["/a/name.", null],
+    ["/a.d/README", null],
+    ["C:\\a.d\\README", null],
+  ])("extensionOf(%j) = %j", (path, ext) => expect(extensionOf(path)).toBe(ext));
 });
 
 describe("renameKeepingExtension", () => {
@@ -80,18 +100,59 @@ describe("joining and comparing", () => {
     ["/home/u", "a/b.md", "/home/u/a/b.md"],
   ])("joinRelativePath(%j, %j)", (base, rel, joined) => expect(joinRelativePath(base, rel)).toBe(joined));
 
-  it("normalizePathKey collapses separators, drops one trailing slash, folds only on request", () => {
-    expect(normalizePathKey("C:\\\\A//b\\")).toBe("C:/A/b");
-    expect(normalizePathKey("C:\\A\\b", true)).toBe("c:/a/b");
+  it.each([
+    ["C:\\a", "x", "C:\\a\\x"],
+    ["/a/", "x", "/a/x"],
+    ["/a", "x", "/a/x"],
+    ["", "x", "x"],
+    // A trailing "\" of a POSIX path is part of a name, not a separator.
+    ["/a\\", "x", "/a\\/x"],
+  ])("joinPath(%j, %j) = %j", (folder, name, joined) => expect(joinPath(folder, name)).toBe(joined));
+
+  it.each([
+    ["C:\\Docs\\A.md", "c:/docs/a.md"],
+    ["//?/C:/Docs/A.md", "c:/docs/a.md"],
+    ["\\\\?\\C:\\Docs\\A.md", "c:/docs/a.md"],
+    ["\\\\?\\UNC\\Srv\\Share\\A.md", "//srv/share/a.md"],
+    ["\\\\Srv\\Share\\A.md", "//srv/share/a.md"],
+    ["C:\\\\A//b\\", "c:/a/b"],
+    ["C:\\", "c:"],
+    // POSIX paths: only "/" separates and letter case counts.
+    ["///Srv/Share/A.md", "/Srv/Share/A.md"],
+    ["/home/Me/A.md", "/home/Me/A.md"],
+    ["/home/Me/a\\B.md/", "/home/Me/a\\B.md"],
+    ["/", "/"],
+  ])("the key of %j is %j", (path, key) => expect(pathKey(path)).toBe(key));
+
+  it("separatorKey keeps letter case", () => {
+    expect(separatorKey("C:\\\\A//b\\")).toBe("C:/A/b");
+    expect(separatorKey("\\\\Srv\\Share\\")).toBe("//Srv/Share");
   });
 
   it.each([
-    ["C:\\A\\b", "c:/a", false, false],
-    ["C:\\A\\b", "c:/a", true, true],
-    ["C:\\a", "C:\\a", false, false],
-    ["C:\\ab", "C:\\a", false, false],
-    ["C:\\a\\b\\c.md", "C:/a/", false, true],
-  ])("isInsidePath(%j, %j, fold %j) = %j", (path, parent, fold, inside) => expect(isInsidePath(path, parent, fold)).toBe(inside));
+    ["C:\\A\\b", "c:/a", true],
+    ["C:\\a", "C:\\a", true],
+    ["C:\\ab", "C:\\a", false],
+    ["C:\\a\\b\\c.md", "C:/a/", true],
+    ["C:\\x", "C:\\", true],
+    ["/home/u/a/b.md", "/home/u/a", true],
+    ["/home/u/a/b.md", "/home/u/a/", true],
+    ["/home/u/A/b.md", "/home/u/a", false],
+    // A backslash in a POSIX path is part of a name.
+    ["/home/u/a\\b.md", "/home/u/a", false],
+    ["/x", "/", true],
+  ])("isSameOrInside(%j, %j) = %j", (path, folder, inside) => expect(isSameOrInside(path, folder)).toBe(inside));
+
+  it("finds the root that holds a path and the path below it", () => {
+    const roots = ["/w/one", "C:\\Work"];
+    expect(findRootOf("/w/one/a/b.md", roots)).toBe("/w/one");
+    expect(findRootOf("c:/work/x.md", roots)).toBe("C:\\Work");
+    expect(findRootOf("/w/onex/a.md", roots)).toBeNull();
+    expect(relativeToRoot("C:\\Work\\Sub\\x.md", "c:/work")).toBe("Sub/x.md");
+    expect(relativeToRoot("/w/one/a\\b.md", "/w/one/")).toBe("a\\b.md");
+    expect(relativeToRoot("/w/one", "/w/one")).toBe("");
+    expect(relativeToRoot("/W/one/a.md", "/w/one")).toBeNull();
+  });
 });
 
 describe("file names", () => {

@@ -2,7 +2,7 @@
 // command by name with its named arguments and answers its answer or its
 // error as the command gave it. The tree scan and the import always send
 // every extension of the file-kind table.
-import { supportedExtensions } from "../editor/fileKinds";
+import { supportedExtensions } from "../documents/fileKinds";
 import type {
   ConfigWithLease,
   ImportItem,

@@ -9,11 +9,11 @@
 // where they are.
 import type { RelocateResult } from "../documents/documentStore";
 import { KEPT_VERSION_SUFFIX } from "../documents/fileRepository";
-import { isExecutablePath } from "../editor/links/linkTarget";
+import { isExecutablePath } from "../documents/linkTarget";
 import type { WorkspaceFileIOPort as WorkspaceFileIO } from "../ports/workspace";
 import type { WorkspaceCommands } from "./commands";
 import { PAGE_ERROR, workspaceError } from "./errors";
-import { joinChild, lastSegment, parentOf, relativeToRoot } from "./paths";
+import { fileNameOf, folderOf, joinPath, relativeToRoot } from "../ui/paths";
 import {
   applyReferenceRewrites,
   collectReferenceCandidates,
@@ -304,13 +304,13 @@ export function createEntryOperations(deps: EntryDeps) {
   }
 
   const renameWorkspaceEntry = (path: string, newName: string, snapshot: ActionSnapshot, options?: MoveOptions) =>
-    relocateEntry(path, joinChild(parentOf(path), newName), snapshot, () => commands.renameEntry(path, newName, snapshot.lease), options);
+    relocateEntry(path, joinPath(folderOf(path), newName), snapshot, () => commands.renameEntry(path, newName, snapshot.lease), options);
 
   const moveWorkspaceEntry = (from: string, toDir: string, name: string, snapshot: ActionSnapshot, options?: MoveOptions) =>
-    relocateEntry(from, joinChild(toDir, name), snapshot, () => commands.moveEntry(from, toDir, name, snapshot.lease), options);
+    relocateEntry(from, joinPath(toDir, name), snapshot, () => commands.moveEntry(from, toDir, name, snapshot.lease), options);
 
   async function renameKeepingExtension(path: string, typed: string): Promise<{ status: "empty" | "unchanged" | "failed" | "renamed"; path: string }> {
-    const oldName = lastSegment(path);
+    const oldName = fileNameOf(path);
     const dot = oldName.lastIndexOf(".");
     const suffix = dot > 0 ? oldName.slice(dot) : "";
     let stem = typed.trim();

@@ -5,7 +5,7 @@
 // the user starts makes a slower automatic reopening give way.
 import type { WorkspaceCommands } from "./commands";
 import { isStaleWorkspaceError, workspaceErrorCode } from "./errors";
-import { lastSegment } from "./paths";
+import { fileNameOf } from "../ui/paths";
 import type { RecentWorkspaces } from "./recents";
 import { sameLease, type ActionSnapshot, type WorkspaceStore } from "./store";
 import type { ConfigWithLease, ResolvedWorkspaceConfig, SortKey, WorkspaceLease } from "./types";
@@ -93,7 +93,7 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
         const config = await commands.openFolder(folder);
         await grantFolders(config);
         const lease = await commands.activateConfig(config.configPath, generation(), config);
-        await adoptWorkspace(config, { path: config.configPath, workspaceId: config.id, name: lastSegment(folder) }, lease);
+        await adoptWorkspace(config, { path: config.configPath, workspaceId: config.id, name: fileNameOf(folder) }, lease);
       } catch (e) {
         showUnlessStale(e);
       }
@@ -116,7 +116,7 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
         if (!valid()) return false;
         const lease = await commands.activateConfig(config.configPath, generation(), config);
         if (!valid()) return false;
-        const name = config.folders.length === 1 ? lastSegment(config.folders[0]!.path) : lastSegment(path);
+        const name = config.folders.length === 1 ? fileNameOf(config.folders[0]!.path) : fileNameOf(path);
         await adoptWorkspace(config, { path: config.configPath, workspaceId: config.id, name }, lease);
         return true;
       } catch (e) {
@@ -209,7 +209,7 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
       inQueue(async () => {
         const answer = await commands.saveAs(target, overwrite, snapshot.lease);
         const { config } = answer;
-        const name = config.folders.length === 1 ? lastSegment(config.folders[0]!.path) : lastSegment(config.configPath);
+        const name = config.folders.length === 1 ? fileNameOf(config.folders[0]!.path) : fileNameOf(config.configPath);
         await adoptWorkspace(config, { path: config.configPath, workspaceId: config.id, name }, answer.lease);
       });
     try {

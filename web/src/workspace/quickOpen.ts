@@ -2,7 +2,7 @@
 // path below the root. The query's characters must appear in the label in
 // order; matches at the start, after "/", at the start of the file name and
 // right after the previous match score higher, and shorter labels win ties.
-import { relativeToRoot } from "./paths";
+import { relativeToRoot } from "../ui/paths";
 import type { RootEntry } from "./store";
 import type { TreeNode } from "./types";
 

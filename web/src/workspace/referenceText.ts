@@ -1,8 +1,8 @@
 // Rewriting the links and images of one Markdown text after a file or folder
 // moved: which written targets point at the old place, and what they become.
 // Fenced blocks and inline code are never touched.
-import { encodeReferencePath, isLocalTarget, relativeReferencePath, resolveLinkTarget } from "../editor/links/linkTarget";
-import { keyIsInside, lastSegment, pathKey, separatorKey } from "./paths";
+import { encodeReferencePath, isLocalTarget, relativeReferencePath, resolveLinkTarget } from "../documents/linkTarget";
+import { fileNameOf, keyIsInside, pathKey, separatorKey } from "../ui/paths";
 
 export interface ReferenceMove {
   oldPath: string;
@@ -17,7 +17,7 @@ export interface FoundTarget {
 
 /** The texts a search must find for files that may point at `oldPath`. */
 export function referenceSearchTerms(oldPath: string): string[] {
-  const name = lastSegment(oldPath);
+  const name = fileNameOf(oldPath);
   const encoded = encodeReferencePath(name);
   return encoded === name ? [name] : [name, encoded];
 }
@@ -95,8 +95,8 @@ const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
 
 function looksReferenced(text: string, oldPath: string): boolean {
   const lower = text.toLowerCase();
-  const name = lastSegment(oldPath).toLowerCase();
-  const encoded = encodeReferencePath(lastSegment(oldPath)).toLowerCase();
+  const name = fileNameOf(oldPath).toLowerCase();
+  const encoded = encodeReferencePath(fileNameOf(oldPath)).toLowerCase();
   const parens = encoded.replace(/%28/g, "(").replace(/%29/g, ")");
   return [name, encoded, parens].some((form) => form !== "" && lower.includes(form));
 }

@@ -4,7 +4,7 @@
 // write-back port, so nothing that changed meanwhile is overwritten, and one
 // document's failure never stops the others or undoes the move.
 import { isStaleWorkspaceError } from "./errors";
-import { parentOf } from "./paths";
+import { folderOf } from "../ui/paths";
 import { referenceSearchTerms, rewriteReferences, type ReferenceMove } from "./referenceText";
 import type { WorkspaceWriteOutcome } from "../ports/workspace";
 
@@ -63,7 +63,7 @@ export async function collectReferenceCandidates(move: ReferenceMove, io: Pick<R
       missing.push(path);
       continue;
     }
-    const rewritten = rewriteReferences(text, parentOf(path), move);
+    const rewritten = rewriteReferences(text, folderOf(path), move);
     if (rewritten.count > 0) candidates.push({ path, count: rewritten.count, expected: text, rewritten: rewritten.text });
   }
   return { candidates, truncated, unreadable: [...unreadable], missing };

@@ -1,7 +1,7 @@
 // The search panel's results as it shows them: grouped by root in root order
 // (one group for the open documents), then by file in the order of the hits,
 // with a key per hit for keyboard navigation.
-import { findWorkspaceRoot, parentOf, pathKey, relativeToRoot } from "./paths";
+import { findRootOf, folderOf, pathKey, relativeToRoot } from "../ui/paths";
 import type { SearchHit, SearchResult } from "./types";
 
 export const SEARCH_DEBOUNCE_MS = 300;
@@ -36,10 +36,10 @@ export function groupSearchResult(
     const key = pathKey(hit.path);
     let fileGroup = files.get(key);
     if (!fileGroup) {
-      const rootPath = roots ? (roots.find((r) => pathKey(r.path) === pathKey(hit.root))?.path ?? findWorkspaceRoot(hit.path, roots.map((r) => r.path))) : null;
+      const rootPath = roots ? (roots.find((r) => pathKey(r.path) === pathKey(hit.root))?.path ?? findRootOf(hit.path, roots.map((r) => r.path))) : null;
       const group = rootPath === null ? groups[0] : groups.find((g) => g.key === rootPath);
       if (!group) continue;
-      const folder = rootPath === null ? parentOf(hit.path) : (relativeToRoot(parentOf(hit.path), rootPath) ?? "");
+      const folder = rootPath === null ? folderOf(hit.path) : (relativeToRoot(folderOf(hit.path), rootPath) ?? "");
       fileGroup = { key, path: hit.path, name: hit.name, folder, capped: capped.has(key), hits: [] };
       files.set(key, fileGroup);
       group.files.push(fileGroup);

@@ -7,7 +7,7 @@
 import { createObservable } from "../base/observable";
 import type { WorkspaceCommands } from "./commands";
 import { formatWorkspaceError, PAGE_ERROR, workspaceError, workspaceErrorCode, type TextLookup } from "./errors";
-import { findWorkspaceRoot as findRootOf, lastSegment, pathKey } from "./paths";
+import { fileNameOf, findRootOf, pathKey } from "../ui/paths";
 import type { ConfigFolder, ResolvedWorkspaceConfig, ScanResult, SortKey, TreeNode, WorkspaceLease } from "./types";
 
 export const RESCAN_DELAY_MS = 250;
@@ -112,7 +112,7 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
     patch({ scanning: false, error: format(error) });
   }
 
-  const nameOf = (folder: ConfigFolder, tree?: TreeNode | null) => folder.name || tree?.name || lastSegment(folder.path);
+  const nameOf = (folder: ConfigFolder, tree?: TreeNode | null) => folder.name || tree?.name || fileNameOf(folder.path);
   const fromScan = (folder: ConfigFolder, result: ScanResult): RootEntry => ({
     path: folder.path,
     name: nameOf(folder, result.roots[0]),
@@ -136,7 +136,7 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
         const old = s.roots.find((r) => r.path === f.path);
         return {
           path: f.path,
-          name: f.name || old?.name || lastSegment(f.path),
+          name: f.name || old?.name || fileNameOf(f.path),
           tree: old?.tree ?? null,
           truncated: old?.truncated ?? false,
           unreadable: old?.unreadable ?? [],

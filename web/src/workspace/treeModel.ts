@@ -3,8 +3,8 @@
 // a selection, where dragged entries may go, and the expanded folders and
 // entry clipboard kept per workspace.
 import { createObservable } from "../base/observable";
-import { fileKindOf } from "../editor/fileKinds";
-import { keyIsInside, lastSegment, parentOf, pathKey } from "./paths";
+import { fileKindOf } from "../documents/fileKinds";
+import { fileNameOf, folderOf, keyIsInside, pathKey } from "../ui/paths";
 import type { RootEntry } from "./store";
 import type { TreeNode } from "./types";
 
@@ -114,7 +114,7 @@ export function canMoveInto(folder: string, dragged: ReadonlyArray<{ path: strin
     dragged.length > 0 &&
     dragged.every(({ path }) => {
       const key = pathKey(path);
-      return key !== target && pathKey(parentOf(path)) !== target && !keyIsInside(target, key);
+      return key !== target && pathKey(folderOf(path)) !== target && !keyIsInside(target, key);
     })
   );
 }
@@ -123,7 +123,7 @@ export function canMoveInto(folder: string, dragged: ReadonlyArray<{ path: strin
 export function namesForArrivals(paths: readonly string[], childNames: readonly string[], foldCase: boolean): string[] {
   const taken = [...childNames];
   return paths.map((p) => {
-    const name = uniqueSiblingName(lastSegment(p), taken, foldCase);
+    const name = uniqueSiblingName(fileNameOf(p), taken, foldCase);
     taken.push(name);
     return name;
   });

@@ -6,7 +6,7 @@
 import type { RewriteOutcome } from "../documents/documentStore";
 import type { OpenFileContext } from "../ports/workspace";
 import { PAGE_ERROR, workspaceError } from "./errors";
-import { separatorKey } from "./paths";
+import { separatorKey } from "../ui/paths";
 import type { ReplaceOutcome, SearchOpts, TextFileInput } from "./types";
 
 /** Any write outcome of the document store, or of the two refusals added here. */

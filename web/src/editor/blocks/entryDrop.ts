@@ -8,7 +8,7 @@ import { translate } from "../../i18n";
 import { showNotice } from "../../ui/actions";
 import { insertAsMarkdown } from "../clipboard/clipboard";
 import { probeDropPaths } from "../dropPathProbe";
-import { markdownReference } from "../links/linkTarget";
+import { markdownReference } from "../../documents/linkTarget";
 import { activeDocumentDir } from "../links/openLink";
 
 /** The drag type of workspace entries: a JSON array of paths. */

@@ -12,7 +12,7 @@ import type { ViewHost } from "../blocks/mount";
 import { deleteNodeAt, setNodeAttrsAt } from "../blocks/nodeActions";
 import { useViewVersion } from "../blocks/toolbarSupport";
 import { LANGUAGE_MENU } from "./languages";
-import { codeToolbarState, detectedLanguageAt, keepCodeToolbar, labelWithDetection, scheduleLeave } from "./plugin";
+import { codeToolbarState, detectedLanguageAt, keepCodeToolbar, labelWithDetection, scheduleLeave } from "./toolbarState";
 import { useCodeTheme } from "./themes";
 
 const ASSUMED_HEIGHT = 32;

@@ -9,7 +9,7 @@ import { keepEditorFocus, useBlockPlacement, useDismissable, useViewVersion } fr
 import { useOverlay } from "../../ui/overlays/useOverlay";
 import { OverlayGroup } from "../../ui/overlays/overlayStack";
 import { diagramTypeLabel, lookLabel, optionLabel, settingLabel, themeLabel } from "./labels";
-import { diagramSelectionKey, type DiagramTarget } from "./plugin";
+import { diagramSelectionKey, type DiagramTarget } from "./toolbarState";
 import {
   DIAGRAM_LOOKS,
   DIAGRAM_THEMES,

@@ -9,20 +9,11 @@ import type { EditorPlugin } from "../../markdown";
 import { insertBlockNode } from "../commands";
 import { toolbarMountPlugin } from "../blocks/mount";
 import { nodeSelectionPlugin } from "../blocks/nodeSelection";
+import { diagramSelectionKey } from "./toolbarState";
 import { DiagramView, diagramStepPlugin } from "./view";
 
 /** The diagram a new block starts with, its labels in the interface language. */
 export const defaultDiagram = () => `graph TD\n  A[${translate("editor:mermaid.templateStart")}] --> B[${translate("editor:mermaid.templateEnd")}]`;
-
-export interface DiagramTarget {
-  pos: number;
-  code: string;
-  scale: number | null;
-  caption: string;
-  showCaption: boolean;
-}
-
-export const diagramSelectionKey = new PluginKey<DiagramTarget | null>("mermaid-selection");
 
 /** Inserts a diagram block holding the default source where the cursor is, scrolled into view. */
 export const insertDefaultMermaidBlock: Command = (state, dispatch, view) => {

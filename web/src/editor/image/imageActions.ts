@@ -10,7 +10,7 @@ import { currentDocumentFolder } from "../../images/documentFolder";
 import { describeSource, displaySourceOf } from "../../images/displaySource";
 import { imageStorage } from "../../images/runtime";
 import { mediaPort } from "../../ports/media";
-import { normaliseTypedLink } from "../links/linkTarget";
+import { normaliseTypedLink } from "../../documents/linkTarget";
 import { openLink } from "../links/openLink";
 import { checkImageFile } from "./insertImage";
 

@@ -3,7 +3,7 @@
 // documents and the clipboard may still point at them (see images/references).
 import type { Node } from "prosemirror-model";
 import type { EditorView } from "prosemirror-view";
-import { extensionOf } from "../fileKinds";
+import { extensionOf } from "../../ui/paths";
 import { recordFileName } from "../../images/assetNaming";
 import { imageDb, imageStorage } from "../../images/runtime";
 import { PERSISTENCE_WRITE } from "../transactionMeta";

@@ -1,5 +1,6 @@
 // Image sizes as the document stores them: block images in percent of the
 // editor's width, inline images in pixels, and the conversions between them.
+import { clamp } from "../../base/clamp";
 
 export const DEFAULT_EDITOR_WIDTH = 800;
 const SIZE = /^(\d+(?:\.\d+)?)(px|%)$/;
@@ -31,8 +32,6 @@ export function inlineToBlock(size: string | null, width = lastEditorWidth): str
   const parsed = parseSize(size);
   return parsed?.unit === "px" ? `${Math.round((parsed.value / width) * 100)}%` : size;
 }
-
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 /** The largest width a drag may give: the editor's width minus 16, at most 2,000 (800 when unknown). */
 export function resizeLimit(editorContentWidth: number | null): number {

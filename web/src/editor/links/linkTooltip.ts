@@ -10,7 +10,7 @@ import { createObservable, type Observable } from "../../base/observable";
 import { baseMarks, type EditorPlugin } from "../../markdown";
 import { setLinkTooltipOpener } from "../commands";
 import { bareAddressAt } from "./autolink";
-import { normaliseTypedLink, safeLinkHref } from "./linkTarget";
+import { normaliseTypedLink, safeLinkHref } from "../../documents/linkTarget";
 import { openLink } from "./openLink";
 
 export interface LinkTooltipState {

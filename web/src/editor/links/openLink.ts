@@ -11,9 +11,10 @@ import { documentsPort } from "../../ports/documents";
 import { mediaPort } from "../../ports/media";
 import { showNotice, type NoticeLevel } from "../../ui/actions";
 import { isDesktopRealFileMode } from "../../ui/platform/featurePolicy";
+import { folderOf } from "../../ui/paths";
 import { openExternal } from "../../ui/platform/linkOpener";
 import { EditorManager } from "../editorManager";
-import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "./linkTarget";
+import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "../../documents/linkTarget";
 
 export interface ReferenceHandlers {
   /** Opens a Markdown file as a document of the program; answers whether it opened. */
@@ -108,18 +109,10 @@ export function setReferenceBasePathSource(source: (() => string | null) | null)
   basePathSource = source;
 }
 
-function folderOf(path: string): string | null {
-  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  if (cut < 0) return null;
-  if (cut === 0) return path.charAt(0);
-  if (/^[A-Za-z]:$/.test(path.slice(0, cut))) return path.slice(0, cut + 1);
-  return path.slice(0, cut);
-}
-
 /** The folder of the active document's file, or null when it has none. */
 export function activeDocumentDir(): string | null {
   const path = basePathSource?.() ?? basePath;
-  return path ? folderOf(path) : null;
+  return (path && folderOf(path)) || null;
 }
 
 async function grantedExists(path: string): Promise<boolean> {

@@ -13,7 +13,7 @@ import { openNodePanel, type NodePanelOptions } from "../blocks/mount";
 import { deleteNodeAt } from "../blocks/nodeActions";
 import { applyColour, clearColour, colourBlocks, coloursOf, stripDelimiters } from "./formula";
 import { hasTexError, loadMathLibrary, mathLibrary, type MathJaxObject } from "./library";
-import { documentColours } from "./plugin";
+import { documentColours } from "./toolbarState";
 
 const ZOOM_MIN = 0.3;
 const ZOOM_MAX = 20;

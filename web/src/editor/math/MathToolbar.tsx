@@ -9,7 +9,7 @@ import type { ViewHost } from "../blocks/mount";
 import { deleteNodeAt, setNodeAttrsAt } from "../blocks/nodeActions";
 import { keepEditorFocus, useBlockPlacement, useDismissable, useViewVersion } from "../blocks/toolbarSupport";
 import { FONT_SIZE_MAX, FONT_SIZE_MIN, storedFontSize } from "./formula";
-import { mathSelectionKey, type MathTarget } from "./plugin";
+import { mathSelectionKey, type MathTarget } from "./toolbarState";
 import { openFormulaEditorOfSelection } from "./view";
 
 function setAttrs(host: ViewHost, target: MathTarget, attrs: Record<string, unknown>): void {

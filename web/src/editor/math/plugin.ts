@@ -1,6 +1,5 @@
 // The editing side of formulas: node views, typing $…$ and $$…$$, the
-// insert commands and shortcuts, the selection plugin feeding the toolbar,
-// and the colours the document's formulas use.
+// insert commands and shortcuts and the selection plugin feeding the toolbar.
 import { keymap } from "prosemirror-keymap";
 import type { InputRule } from "prosemirror-inputrules";
 import type { Node, Schema } from "prosemirror-model";
@@ -12,19 +11,8 @@ import { insertBlockNode } from "../commands";
 import { guardedRule, type RuleSource } from "../inputRules";
 import { toolbarMountPlugin } from "../blocks/mount";
 import { nodeSelectionPlugin } from "../blocks/nodeSelection";
-import { coloursOf } from "./formula";
+import { mathSelectionKey } from "./toolbarState";
 import { MathView } from "./view";
-
-export interface MathTarget {
-  pos: number;
-  formula: string;
-  type: "math" | "inlineMath";
-  fontSize: number | null;
-  caption: string;
-  showCaption: boolean;
-}
-
-export const mathSelectionKey = new PluginKey<MathTarget | null>("math-selection");
 
 /** Inserts an empty display formula where the cursor is, scrolled into view. */
 export const insertEmptyMathBlock: Command = (state, dispatch, view) => {
@@ -48,16 +36,6 @@ export const insertInlineMath: Command = (state, dispatch) => {
   }
   return true;
 };
-
-/** Every colour the document's formulas name with \textcolor. */
-export function documentColours(doc: Node): string[] {
-  const formulas: string[] = [];
-  doc.descendants((node) => {
-    if (node.type.name === "math" || node.type.name === "inlineMath") formulas.push(String(node.attrs.formula ?? ""));
-    return !node.isAtom;
-  });
-  return coloursOf(formulas);
-}
 
 function mathRules(source: RuleSource): (schema: Schema) => InputRule[] {
   return () => [

@@ -6,10 +6,8 @@ import { Dropdown, type MenuProps } from "antd";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { exportPublishPort } from "../../ports/exportPublish";
-import { WECHAT_HOSTS } from "../../publishing/wechatHosts";
 import { IconFont } from "../../ui/chrome/IconFont";
 import { openSettings } from "../../ui/dialogs/stores";
-import { openExternal } from "../../ui/platform/linkOpener";
 import { isFeatureEnabled } from "../../ui/platform/featurePolicy";
 
 export interface WechatMenuButtonProps {
@@ -30,8 +28,8 @@ export function wechatMenuEntries({ documentTitle, documentId }: WechatMenuButto
     "divider",
     { key: "wechatSettings", run: () => openSettings("wechat") },
     "divider",
-    { key: "wechatMpSite", run: () => openExternal(WECHAT_HOSTS.consoleSite) },
-    { key: "wechatDevSite", run: () => openExternal(WECHAT_HOSTS.developerSite) },
+    { key: "wechatMpSite", run: () => port().openWechatSite("console") },
+    { key: "wechatDevSite", run: () => port().openWechatSite("developer") },
   ];
 }
 

@@ -1,6 +1,7 @@
 // The writing aid's arithmetic: normalised settings, the active block range
 // of a selection, and the veil and wash of focus mode.
 import type { EditorState } from "prosemirror-state";
+import { clamp } from "../../base/clamp";
 
 export interface ActiveRange {
   startIndex: number;
@@ -8,7 +9,6 @@ export interface ActiveRange {
 }
 
 const num = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 export const clampTypewriterAnchor = (v: unknown): number => (num(v) ? clamp(v, 10, 90) : 38);
 export const filmAlpha = (dimStrength: unknown): number => (num(dimStrength) ? clamp(dimStrength, 0, 100) : 75) / 100;

@@ -36,7 +36,7 @@ import { isDesktopRealFileMode, isFeatureEnabled } from "../../ui/platform/featu
 import { fullscreen, useFullscreen, useFullscreenFollow } from "../../ui/platform/fullscreen";
 import { reloadPage } from "../../ui/platform/reload";
 import { setWindowTheme, setWindowTitle } from "../../ui/platform/windowAppearance";
-import { baseName } from "../../ui/paths";
+import { fileNameOf } from "../../ui/paths";
 import type { EditorSiderProps } from "./EditorSider";
 import { EditorStage } from "./EditorStage";
 import { useDocumentViews } from "./documentViews";
@@ -164,7 +164,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const activeKey = session.workset.activeKey;
   const activeResourcePath = resourcePathOfKey(activeKey);
   const activeDoc: DocumentEntry | null = session.activeDocId ? (session.documents.find((d) => d.id === session.activeDocId) ?? null) : null;
-  const activeName = activeResourcePath !== null ? baseName(activeResourcePath) : activeDoc ? docs.displayNameOf(activeDoc) : "";
+  const activeName = activeResourcePath !== null ? fileNameOf(activeResourcePath) : activeDoc ? docs.displayNameOf(activeDoc) : "";
   const activeFilePath = isDesktopRealFileMode() && activeResourcePath === null ? (activeDoc?.filePath ?? null) : null;
 
   const stage = deriveMainViewStage({
@@ -473,7 +473,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);
-  const docked = mediaEntries.filter((m) => m.presentation === "docked").map((m) => ({ id: m.id, name: baseName(m.path) }));
+  const docked = mediaEntries.filter((m) => m.presentation === "docked").map((m) => ({ id: m.id, name: fileNameOf(m.path) }));
 
   return (
     <Layout className="app-shell" style={{ minHeight: "100vh" }} data-testid="app-root">

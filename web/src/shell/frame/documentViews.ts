@@ -18,19 +18,14 @@ import { editorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { workspacePort } from "../../ports/workspace";
 import { useSettingsOpen } from "../../ui/dialogs/stores";
-import { baseName, normalizePathKey } from "../../ui/paths";
+import { fileNameOf, relativeToRoot } from "../../ui/paths";
 import { resourcePathOfKey } from "./mainStage";
 import type { ResourceActions } from "./resourceTabs";
 import { diskAlerts, tabClose } from "./windowDocuments";
 
 /** The path as written relative to the workspace root that holds it; the file name otherwise. */
 export function relativeToWorkspace(path: string, root: string | null): string {
-  if (root) {
-    const base = normalizePathKey(root);
-    const key = normalizePathKey(path);
-    if (key.toLowerCase().startsWith(base.toLowerCase() + "/")) return key.slice(base.length + 1);
-  }
-  return baseName(path);
+  return (root ? relativeToRoot(path, root) : null) || fileNameOf(path);
 }
 
 export interface DocumentViews {

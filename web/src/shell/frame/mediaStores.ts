@@ -6,7 +6,7 @@
 import { createObservable, type Observable } from "../../base/observable";
 import type { WorkspaceRoot, WorkspaceTreeNode } from "../../ports/workspace";
 import type { FileKind } from "../../ports/editor";
-import { parentPath } from "../../ui/paths";
+import { folderOf } from "../../ui/paths";
 import type { ImageStageEntry } from "./mainStage";
 
 function unique(list: readonly string[]): string[] {
@@ -110,7 +110,7 @@ export function siblingsOfKind(
   kind: FileKind,
   kindOf: (path: string) => FileKind | null,
 ): string[] | null {
-  const folder = parentPath(path);
+  const folder = folderOf(path);
   for (const root of roots) {
     const node = findFolder(root.tree, folder);
     if (node) return (node.children ?? []).filter((c) => !c.isDir && kindOf(c.path) === kind).map((c) => c.path);

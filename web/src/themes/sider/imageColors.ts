@@ -2,6 +2,7 @@
 // scored by share and saturation and deduplicated in CIELAB, with the
 // parameters the user can tune (and their presets) kept in page storage.
 import { linearRgb, rgbToHex } from "../color";
+import { clamp } from "../../base/clamp";
 
 export type ImagePresetId = "photo" | "screenshot" | "illustration" | "wireframe";
 
@@ -64,7 +65,6 @@ export const IMAGE_COLOR_RANGES: Readonly<Record<keyof PresetValues & string, [n
 };
 
 const round2 = (n: number) => Math.round(n * 100) / 100;
-const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
 /** A stored configuration made valid: numbers clamped, known presets only, the two weights summing to 1. */
 export function normalizeImageColorConfig(input: unknown): ImageColorConfig {

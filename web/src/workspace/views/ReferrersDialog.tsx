@@ -2,7 +2,7 @@
 // references" or Shift+F12.
 import { List, Modal } from "antd";
 import { useTranslation } from "react-i18next";
-import { lastSegment, parentOf } from "../paths";
+import { fileNameOf, folderOf } from "../../ui/paths";
 import type { ReferencePlan } from "../references";
 
 export type ReferrersOutcome = { kind: "reading" } | { kind: "unanswered" } | { kind: "answered"; plan: ReferencePlan };
@@ -32,8 +32,8 @@ export function ReferrersDialog({ state, onClose, onOpen }: { state: ReferrersSt
             dataSource={plan.hits}
             renderItem={(hit) => (
               <List.Item className="ws-referrer" onClick={() => onOpen(hit.path)}>
-                <span className="ws-referrer__name">{lastSegment(hit.path)}</span>
-                <span className="ws-referrer__folder">{parentOf(hit.path)}</span>
+                <span className="ws-referrer__name">{fileNameOf(hit.path)}</span>
+                <span className="ws-referrer__folder">{folderOf(hit.path)}</span>
                 <span>{t("workspace.referrers.count", { refs: hit.count })}</span>
               </List.Item>
             )}

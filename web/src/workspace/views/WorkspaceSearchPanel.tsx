@@ -9,7 +9,7 @@ import type { WorkspaceSearchPanelProps } from "../../ports/workspace";
 import { commands, defaultSearchReplace, workspaceErrorText } from "../runtime";
 import { groupSearchResult, SEARCH_DEBOUNCE_MS, stepActiveHit, visibleHitKeys, type ResultGroup } from "../searchModel";
 import { hasOpenWorkspace } from "../store";
-import { lastSegment } from "../paths";
+import { fileNameOf } from "../../ui/paths";
 import type { SearchOpts, SearchResult } from "../types";
 import { usePreference, useWorkspaceStore } from "./hooks";
 import "./workspace.css";
@@ -220,7 +220,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
       {folderScope !== null ? (
         <div className="ws-search__scope">
           <span>{t("workspace.scope")}</span>
-          <Typography.Text strong>{lastSegment(folderScope)}</Typography.Text>
+          <Typography.Text strong>{fileNameOf(folderScope)}</Typography.Text>
           <Button size="small" type="text" aria-label={t("workspace.clearScope")} onClick={props.onClearScope}>
             ×
           </Button>

@@ -9,8 +9,8 @@ import { useTranslation } from "react-i18next";
 import { editorPort } from "../../ports/editor";
 import type { WorkspacePaneProps } from "../../ports/workspace";
 import { PAGE_ERROR } from "../errors";
-import { fileKindOf } from "../../editor/fileKinds";
-import { foldsCase, joinChild, lastSegment, parentOf, pathKey } from "../paths";
+import { fileKindOf } from "../../documents/fileKinds";
+import { fileNameOf, folderOf, foldsCase, joinPath, pathKey } from "../../ui/paths";
 import type { MoveOptions } from "../entries";
 import { entries, lifecycle, store, workspaceFileIO } from "../runtime";
 import type { ActionSnapshot } from "../store";
@@ -160,7 +160,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const folderFor = (path: string | null): string | null => {
     if (path === null) return null;
     const node = nodeOf(path);
-    return node ? (node.isDir ? node.path : parentOf(node.path)) : null;
+    return node ? (node.isDir ? node.path : folderOf(node.path)) : null;
   };
   const childNames = (folder: string) => nodeOf(folder)?.children.map((c) => c.name) ?? [];
   const topSelection = () => topMostPaths(selected).filter((p) => !isRoot(p));
@@ -247,12 +247,12 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const r = renameState;
     if (!r || r.pending) return;
     const name = r.value.trim();
-    if (name === "" || name === lastSegment(r.path)) {
+    if (name === "" || name === fileNameOf(r.path)) {
       setRenameState(null);
       return;
     }
     setRenameState({ ...r, pending: true });
-    const item = { oldPath: r.path, newPath: joinChild(parentOf(r.path), name), isDir: r.isDir, label: lastSegment(r.path) };
+    const item = { oldPath: r.path, newPath: joinPath(folderOf(r.path), name), isDir: r.isDir, label: fileNameOf(r.path) };
     const options = await planReferenceFix([item], r.snapshot);
     if (options) {
       const renamed = await entries.renameWorkspaceEntry(r.path, name, r.snapshot, options[0]);
@@ -271,7 +271,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const windows = targets.some((p) => foldsCase(p));
     const base =
       targets.length === 1
-        ? t(windows ? "workspace.deleteConfirmTrash" : "workspace.deleteConfirmDirect", { name: lastSegment(targets[0]!) })
+        ? t(windows ? "workspace.deleteConfirmTrash" : "workspace.deleteConfirmDirect", { name: fileNameOf(targets[0]!) })
         : t(windows ? "workspace.deleteSelectedConfirmTrash" : "workspace.deleteSelectedConfirmDirect", { count: targets.length });
     // Only unsaved text is at stake: a file that is merely open loses nothing.
     const unsaved = targets.filter((p) => props.isDirtyPath?.(p)).length;
@@ -299,7 +299,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   function pasteablePaths(folder: string): string[] {
     if (!clipboard) return [];
     const inTree = topMostPaths(clipboard.paths).filter((p) => store.treeContainsPath(p));
-    return clipboard.mode === "cut" ? inTree.filter((p) => pathKey(parentOf(p)) !== pathKey(folder)) : inTree;
+    return clipboard.mode === "cut" ? inTree.filter((p) => pathKey(folderOf(p)) !== pathKey(folder)) : inTree;
   }
 
   async function moveEntries(items: MoveItem[], folder: string, names: string[], snapshot: ActionSnapshot): Promise<boolean> {
@@ -321,7 +321,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     if (!clip || !snapshot || paths.length === 0) return;
     const names = namesForArrivals(paths, childNames(folder), foldsCase(folder));
     if (clip.mode === "cut") {
-      const items = paths.map((p, i) => ({ oldPath: p, newPath: joinChild(folder, names[i]!), isDir: nodeOf(p)?.isDir ?? false, label: lastSegment(p) }));
+      const items = paths.map((p, i) => ({ oldPath: p, newPath: joinPath(folder, names[i]!), isDir: nodeOf(p)?.isDir ?? false, label: fileNameOf(p) }));
       if (await moveEntries(items, folder, names, snapshot)) treeClipboard.set(wsKey, null);
       return;
     }
@@ -362,7 +362,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const kind = fileKindOf(node.path);
     if (kind === "document") props.onOpenFile(node.path, { preview: !pinned });
     else if (kind === "image") {
-      const folder = nodeOf(parentOf(node.path));
+      const folder = nodeOf(folderOf(node.path));
       const siblings = (folder?.children ?? []).filter((c) => !c.isDir && fileKindOf(c.path) === "image").map((c) => c.path);
       props.onOpenImage?.(node.path, siblings.length > 0 ? siblings : [node.path], { preview: !pinned });
     } else if (kind === "video" || kind === "audio") props.onOpenMedia?.(node.path);
@@ -437,7 +437,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   }
 
   function dropFolderOf(node: TreeNode | null): string | null {
-    if (node) return node.isDir ? node.path : parentOf(node.path);
+    if (node) return node.isDir ? node.path : folderOf(node.path);
     const selectedFolder = folderFor(current);
     if (selectedFolder) return selectedFolder;
     return rootPaths.length === 1 ? rootPaths[0]! : null;
@@ -471,8 +471,8 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     if (!snapshot) return;
     if (moving && node?.isDir) {
       if (!canMoveInto(node.path, moving.map((path) => ({ path })))) return;
-      const names = moving.map(lastSegment);
-      const items = moving.map((p) => ({ oldPath: p, newPath: joinChild(node.path, lastSegment(p)), isDir: nodeOf(p)?.isDir ?? false, label: lastSegment(p) }));
+      const names = moving.map(fileNameOf);
+      const items = moving.map((p) => ({ oldPath: p, newPath: joinPath(node.path, fileNameOf(p)), isDir: nodeOf(p)?.isDir ?? false, label: fileNameOf(p) }));
       if (await moveEntries(items, node.path, names, snapshot)) setSelected([]);
       return;
     }

@@ -1,6 +1,7 @@
 // The one table of file kinds: which extensions are documents, images,
 // videos and audio. The workspace scans and imports with its extensions, the
 // link resolver and the images take kinds from it.
+import { extensionOf } from "../ui/paths";
 
 export type FileKind = "document" | "image" | "video" | "audio";
 
@@ -17,17 +18,6 @@ const IMAGE_MIME: Readonly<Record<string, string>> = { jpg: "image/jpeg", svg: "
 
 /** Every extension of the table, in table order: the workspace's `supportedExtensions`. */
 export const supportedExtensions: readonly string[] = FILE_KINDS.flatMap((k) => k.extensions);
-
-/**
- * The lower-cased extension of a path's last segment: the text after its last
- * ".", none for a name that starts with its only "." or ends with ".".
- */
-export function extensionOf(path: string): string | null {
-  const name = path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
-  const dot = name.lastIndexOf(".");
-  if (dot <= 0 || dot === name.length - 1) return null;
-  return name.slice(dot + 1).toLowerCase();
-}
 
 /** The kind of a path by its extension, or null. */
 export function fileKindOf(path: string): FileKind | null {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fileKindOf, supportedExtensions } from "../fileKinds";
+import { fileKindOf, supportedExtensions } from "./fileKinds";
 import {
   isExecutablePath,
   markdownReference,

@@ -3,7 +3,7 @@
 // place that must not be followed), the Markdown reference to a file, the
 // normalisation of a typed address and the values a rendered document may
 // carry. Pure functions: nothing here touches the file system or throws.
-import { fileKindOf } from "../fileKinds";
+import { fileKindOf } from "./fileKinds";
 
 export type LinkTarget =
   | { kind: "empty"; reference: string }
