@@ -82,8 +82,8 @@ Existing existing_of(bool exists, const struct stat& st) {
 std::optional<std::string> read_only_refusal(int dir_fd, const std::string& name, const std::string& shown,
                                              const Existing& existing) {
   if (!existing.exists) return std::nullopt;
-  if ((existing.mode & S_IWUSR) == 0 ||
-      (::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)))
+  if ((existing.mode & S_IWUSR) == 0 || (::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0 &&
+                                         (errno == EACCES || errno == EPERM || errno == EROFS)))
     return "cannot write " + shown + ": the file is read-only";
   return std::nullopt;
 }

@@ -263,9 +263,10 @@ Result<PrintTarget> create_print_target(const Destination& d, uint64_t job) {
 
 // Whether the entry `name` of the folder is still the open file.
 bool still_ours(const Destination& d, const PrintTarget& t) {
-  struct stat at {}, open {};
-  return ::fstatat(d.folder.get(), t.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(t.file->get(), &open) == 0 &&
-         at.st_dev == open.st_dev && at.st_ino == open.st_ino;
+  struct stat at {
+  }, open{};
+  return ::fstatat(d.folder.get(), t.name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(t.file->get(), &open) == 0 && at.st_dev == open.st_dev && at.st_ino == open.st_ino;
 }
 
 void remove_print_target(const Destination& d, const PrintTarget& t) {
@@ -507,9 +508,7 @@ Result<ExportPdfResult> export_pdf(host::App& app, PaperHub& hub, const std::str
     case Handoff<Loaded>::Outcome::Closed:
       outcome = print_failure("排版用的窗口在加载完成前就收了，已中止，没有写出文件。", false);
       break;
-    case Handoff<Loaded>::Outcome::TimedOut:
-      load_timed_out = true;
-      [[fallthrough]];
+    case Handoff<Loaded>::Outcome::TimedOut: load_timed_out = true; [[fallthrough]];
     case Handoff<Loaded>::Outcome::Received: {
       auto made = create_print_target(*place, job);
       if (!made) {

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "access/fs_scope.h"
-#include "documents/save_choices.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "bridge/decode.h"
+#include "documents/save_choices.h"
 #include "plugins/plugin_table.h"
 
 namespace plugins {

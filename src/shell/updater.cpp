@@ -120,8 +120,8 @@ std::string offer_package(const UpdaterOptions& options, const std::vector<uint8
 // listed under a higher number. The signed trusted comment names the
 // version and the file the release was made as; both must be what the
 // listing offers, and the version must be above the running one.
-Status<> check_signed_release(const std::string& comment, const UpdateManifest& manifest,
-                              const std::string& url_path, const std::string& current_version) {
+Status<> check_signed_release(const std::string& comment, const UpdateManifest& manifest, const std::string& url_path,
+                              const std::string& current_version) {
   auto version = trusted_field(comment, "version");
   if (!version) return err("安装包的签名没有注明版本号，不能确认它是哪个版本");
   if (*version != manifest.version)

@@ -10,10 +10,9 @@
 // is, and names what was released:
 //   "timestamp:1700000000\tfile:ravlomd-1.0.6\tversion:1.0.6"
 // A package is kept only when that version is the manifest's and above the
-// running one, and that file name is the last part of the package address. Installing writes them beside the running program, flushes
-// them and renames them over it; the program then starts anew. When the
-// program's folder cannot be written, the verified file is put where the
-// user can take it instead.
+// running one, and that file name is the last part of the package address. Installing writes them beside the running
+// program, flushes them and renames them over it; the program then starts anew. When the program's folder cannot be
+// written, the verified file is put where the user can take it instead.
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -44,9 +44,9 @@ constexpr size_t kHeadBytes = 4096;
 // reads the name as written ("run.sh ", "x.desktop."), and some file
 // layers drop them: every name test reads the name without them.
 std::string name_for_tests(std::string_view name) {
-  static constexpr std::string_view kTrailing[] = {" ",  "\t", ".", "\u00a0", "\u2000", "\u2001", "\u2002",
-                                                   "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-                                                   "\u2009", "\u200a", "\u200b", "\u3000", "\ufeff"};
+  static constexpr std::string_view kTrailing[] = {" ",      "\t",     ".",      "\u00a0", "\u2000", "\u2001",
+                                                   "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+                                                   "\u2008", "\u2009", "\u200a", "\u200b", "\u3000", "\ufeff"};
   for (bool cut = true; cut && !name.empty();) {
     cut = false;
     for (auto t : kTrailing) {

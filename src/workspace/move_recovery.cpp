@@ -173,7 +173,8 @@ void write_move_note(int dir_fd, const std::string& temp_name, const std::string
   const std::string text = source_path + "\n" + target_name + "\n";
   (void)base::write_file_atomic_at(
       dir_fd, move_note_name(temp_name), move_note_name(temp_name),
-      [&](int fd) { return base::write_all(fd, text.data(), text.size()); }, base::AtomicWriteOptions{true, true, 0600});
+      [&](int fd) { return base::write_all(fd, text.data(), text.size()); },
+      base::AtomicWriteOptions{true, true, 0600});
 }
 
 void remove_move_note(int dir_fd, const std::string& temp_name) {

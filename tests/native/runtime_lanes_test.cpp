@@ -78,13 +78,15 @@ TEST(RuntimeLanes, NetworkWorkNeverHoldsAWorkerAndALateTaskSaysSo) {
   runtime.spawn([released] { released.wait(); });
   std::atomic<bool> body_ran{false};
   std::promise<void> late;
-  runtime.spawn_within(100ms, [&] { body_ran = true; }, [&] { late.set_value(); });
+  runtime.spawn_within(
+      100ms, [&] { body_ran = true; }, [&] { late.set_value(); });
   EXPECT_EQ(late.get_future().wait_for(5s), std::future_status::ready);
   release.set_value();
   // Once free, a worker takes a task within its limit; the late path stays quiet.
   std::promise<void> body;
   std::atomic<bool> late_ran{false};
-  runtime.spawn_within(5s, [&] { body.set_value(); }, [&] { late_ran = true; });
+  runtime.spawn_within(
+      5s, [&] { body.set_value(); }, [&] { late_ran = true; });
   EXPECT_EQ(body.get_future().wait_for(5s), std::future_status::ready);
   std::this_thread::sleep_for(50ms);
   EXPECT_FALSE(body_ran.load());
@@ -132,10 +134,10 @@ TEST(RuntimeLanes, ASaveAndAMirrorWriteGoThroughWhileWechatCallsHang) {
     std::ifstream in(doc);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved");
 
-    auto mirrored = app.call(
-        "main", "merge_draft_mirror",
-        {{"upserts", Json::array({Json{{"id", "d1"}, {"content", "typed"}, {"baselineHash", nullptr}}})},
-         {"deletes", Json::array()}});
+    auto mirrored =
+        app.call("main", "merge_draft_mirror",
+                 {{"upserts", Json::array({Json{{"id", "d1"}, {"content", "typed"}, {"baselineHash", nullptr}}})},
+                  {"deletes", Json::array()}});
     ASSERT_TRUE(mirrored.has_value()) << "the mirror write got no answer";
     EXPECT_TRUE(mirrored->ok) << mirrored->value.dump();
   }

@@ -272,7 +272,9 @@ TEST_F(UpdaterWorld, WhatTheServerSaysDecidesTheCheck) {
       {"a package over plain http elsewhere",
        {200, Json{{"version", "1.0.6"}, {"url", "http://example.org/p"}, {"signature", "s"}}.dump(), {}, {}},
        "安装包地址必须使用 https"},
-      {"a redirect is not followed", {302, "", {"Location: " + server.base() + "/ravlomd-1.0.6"}, {}}, "检查更新失败：HTTP 302"},
+      {"a redirect is not followed",
+       {302, "", {"Location: " + server.base() + "/ravlomd-1.0.6"}, {}},
+       "检查更新失败：HTTP 302"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

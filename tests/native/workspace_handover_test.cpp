@@ -110,8 +110,9 @@ TEST(WorkspaceHandover, RevealAndOpenHandOverOnlyWhatCannotStartAProgram) {
             "拒绝把可执行文件交给系统启动: " + (dir / "install") + "（脚本）");
   EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "tool.jar"}}),
             "拒绝把安装包或压缩包交给系统打开: " + (dir / "tool.jar") + "（类型 application/java-archive）");
-  EXPECT_EQ(app.fail("open_local_path", {{"path", dir / "blob"}}),
-            "拒绝把不是文档、图片、音频或视频的文件交给系统打开: " + (dir / "blob") + "（类型 application/octet-stream）");
+  EXPECT_EQ(
+      app.fail("open_local_path", {{"path", dir / "blob"}}),
+      "拒绝把不是文档、图片、音频或视频的文件交给系统打开: " + (dir / "blob") + "（类型 application/octet-stream）");
   EXPECT_EQ(app.desktop().opened_paths.size(), 2u);
 
   app.desktop().fail_open = "no application";

@@ -92,17 +92,24 @@ Status<> FakeDesktop::open_with_default(const std::string& path) {
 
 ContentKind FakeDesktop::content_kind(const std::string& name, std::string_view head) {
   if (head.rfind("#!", 0) == 0) return {"application/x-shellscript", ContentFamily::Program};
-  if (head.rfind("\x7f" "ELF", 0) == 0) return {"application/x-executable", ContentFamily::Program};
+  if (head.rfind("\x7f"
+                 "ELF",
+                 0) == 0)
+    return {"application/x-executable", ContentFamily::Program};
   struct Known {
     const char* suffix;
     const char* type;
     ContentFamily family;
   };
   static const Known known[] = {
-      {".md", "text/markdown", ContentFamily::Document},   {".txt", "text/plain", ContentFamily::Document},
-      {".pdf", "application/pdf", ContentFamily::Document}, {".png", "image/png", ContentFamily::Image},
-      {".jpg", "image/jpeg", ContentFamily::Image},          {".mp3", "audio/mpeg", ContentFamily::Audio},
-      {".mp4", "video/mp4", ContentFamily::Video},           {".py", "text/x-python", ContentFamily::Program},
+      {".md", "text/markdown", ContentFamily::Document},
+      {".txt", "text/plain", ContentFamily::Document},
+      {".pdf", "application/pdf", ContentFamily::Document},
+      {".png", "image/png", ContentFamily::Image},
+      {".jpg", "image/jpeg", ContentFamily::Image},
+      {".mp3", "audio/mpeg", ContentFamily::Audio},
+      {".mp4", "video/mp4", ContentFamily::Video},
+      {".py", "text/x-python", ContentFamily::Program},
       {".jar", "application/java-archive", ContentFamily::Archive},
       {".zip", "application/zip", ContentFamily::Archive},
   };

@@ -307,11 +307,20 @@ constexpr const char* kDocumentTypes[] = {
 
 // Archives and software packages, named in the refusal.
 constexpr const char* kArchiveTypes[] = {
-    "application/zip",         "application/x-tar",         "application/gzip",
-    "application/x-xz",        "application/x-bzip",        "application/zstd",
-    "application/x-7z-compressed", "application/vnd.rar",   "application/x-archive",
-    "application/x-cpio",      "application/x-rpm",         "application/vnd.debian.binary-package",
-    "application/java-archive", "application/x-iso9660-image",
+    "application/zip",
+    "application/x-tar",
+    "application/gzip",
+    "application/x-xz",
+    "application/x-bzip",
+    "application/zstd",
+    "application/x-7z-compressed",
+    "application/vnd.rar",
+    "application/x-archive",
+    "application/x-cpio",
+    "application/x-rpm",
+    "application/vnd.debian.binary-package",
+    "application/java-archive",
+    "application/x-iso9660-image",
 };
 
 bool is_any(const gchar* type, const char* const* list, size_t n) {
