@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libkeybinder-3.0-dev libnotify-dev libsecret-1-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev libbrotli-dev
   libgtest-dev libgmock-dev
-  xvfb xauth webkit2gtk-driver chromium poppler-utils
+  xvfb xauth webkit2gtk-driver chromium poppler-utils xclip
   dbus gnome-keyring libsecret-tools
 )
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi
