@@ -14,7 +14,7 @@ import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { chooseFromMenu, cleanup, clickWhenStill, makeHome, startFrame, texts } from "./harness.mjs";
+import { chooseFromMenu, cleanup, makeHome, startFrame, texts } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -73,7 +73,7 @@ async function contentsOf(driver, html) {
      const svgs = [...doc.querySelectorAll("svg")];
      const boxes = svgs.filter((s) => s.classList.contains("task-check"));
      return {
-       diagrams: svgs.filter((s) => /Top end|Far end/.test(s.textContent)).map((s) => s.textContent.replace(/\\s+/g, " ").trim()),
+       diagrams: svgs.filter((s) => /Top\\s*end|Far\\s*end/.test(s.textContent)).map((s) => s.textContent.replace(/\\s+/g, " ").trim()),
        formulas: svgs.filter((s) => s.querySelector("path") && !s.classList.contains("task-check") && !/Top|Far/.test(s.textContent)).length,
        boxes: boxes.map((b) => !!b.querySelector("path")),
        text: doc.body.textContent,
@@ -124,10 +124,11 @@ test("the HTML and PDF exports hold every diagram, formula, footnote, link, chec
       60000,
       "the PDF file",
     );
-    // Lines of the PDF's text joined: a line may break anywhere.
-    const text = spawnSync("pdftotext", [pdfPath, "-"], { encoding: "utf8" }).stdout.replace(/\s+/g, " ");
-    assert.ok(text.includes(FOOTNOTE), `the footnote text; the PDF ends: ${text.slice(-600)}`);
-    assert.match(text, /Paragraph 150/);
+    // The PDF's text without blanks: the text extraction breaks lines and
+    // splits words of the printed fonts anywhere.
+    const text = spawnSync("pdftotext", [pdfPath, "-"], { encoding: "utf8" }).stdout.replace(/\s+/g, "");
+    assert.ok(text.includes(FOOTNOTE.replace(/\s+/g, "")), `the footnote text; the PDF ends: ${text.slice(-300)}`);
+    assert.match(text, /Paragraph150/);
     assert.doesNotMatch(text, /\\frac|x\^3|y\^2|\\sqrt/);
   } finally {
     await program.stop();
@@ -157,7 +158,8 @@ async function firstCopy(copy) {
 test("copy as inline-style HTML works as the first action after start and holds every rich block", async () => {
   const copied = await firstCopy(async (driver) => {
     const button = await driver.wait(until.elementLocated(By.css("[data-toolbar-item=copy-html]")), 15000);
-    await clickWhenStill(driver, button);
+    await driver.wait(until.elementIsVisible(button), 15000);
+    await button.click();
   });
   try {
     const { contents } = copied;
@@ -191,7 +193,7 @@ test("copy for WeChat works as the first action after start: footnotes with the 
   });
   try {
     const { contents, html } = copied;
-    assert.equal(contents.diagrams.length, 2, `diagrams: ${JSON.stringify(contents.diagrams)}`);
+    assert.equal(contents.diagrams.length, 2, `diagrams: ${JSON.stringify(contents.diagrams)} in ${html.slice(html.indexOf("Far") - 1500, html.indexOf("Far") + 200)}`);
     assert.ok(contents.text.includes(FOOTNOTE), "the footnote text");
     // Outside links are footnotes with their addresses; none stays a link.
     for (const link of LINKS) assert.ok(contents.text.includes(link), link);
