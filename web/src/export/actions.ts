@@ -61,6 +61,14 @@ function messageOf(error: unknown): string {
 
 const failedNotice = (error: unknown): Notice => ({ level: "error", title: messageOf(error) || t("documents:exportFailed") });
 
+/** An export that holds diagrams or formulas as their source because they did not render. */
+const unrenderedNotice = (result: { name: string; path: string; unrendered: number }, actions: Notice["actions"]): Notice => ({
+  level: "warning",
+  title: t("documents:exportedUnrendered", { title: result.name, count: result.unrendered }),
+  description: `${t("documents:exportedUnrenderedHint")}\n${result.path}`,
+  actions,
+});
+
 type Markdown = { ok: true; text: string } | { ok: false; notice: Notice };
 
 export function createExportActions(ctx: ExportContext, files: BatchFiles = batchFiles) {
@@ -105,7 +113,9 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
         onProgress: action.setProgress,
       });
       if (!result) return null;
-      return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions: [openFolderAction(result.path)] };
+      const actions = [openFolderAction(result.path)];
+      if (result.unrendered) return unrenderedNotice(result, actions);
+      return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions };
     });
   }
 
@@ -131,6 +141,7 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
           description: `${t("documents:exportedPdfMissingImagesHint")}\n${result.path}`,
           actions,
         };
+      if (result.unrendered) return unrenderedNotice(result, actions);
       return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions };
     });
   }

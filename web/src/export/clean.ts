@@ -78,26 +78,31 @@ function copyAttributes(from: Element, to: Element, styled: boolean): void {
   }
 }
 
+/** What stands in the copy for an element instead of its cleaned copy; null: the element is copied. */
+export type CopyReplacement = (el: Element) => Node[] | null;
+
 /** The cleaned copies of a node (none, one, or a decoration's children), made in `doc`. */
-export function cleanCopy(node: Node, doc: Document, styled = false): Node[] {
+export function cleanCopy(node: Node, doc: Document, styled = false, replace?: CopyReplacement): Node[] {
   if (node.nodeType === Node.TEXT_NODE) return [doc.createTextNode(node.nodeValue ?? "")];
   if (node.nodeType !== Node.ELEMENT_NODE) return [];
   const el = node as Element;
+  const replaced = replace?.(el);
+  if (replaced) return replaced;
   const tag = el.localName.toLowerCase();
   if (tag === "script") return [];
   if (tag === "style" && !styled) return [];
-  if (el.hasAttribute("data-editor-decoration")) return cleanChildren(el, doc, styled);
+  if (el.hasAttribute("data-editor-decoration")) return cleanChildren(el, doc, styled, replace);
   if (isDroppedFromExport(el)) return [];
   const ns = el.namespaceURI;
   const copy = ns && ns !== XHTML_NS ? doc.createElementNS(ns, el.localName) : doc.createElement(el.localName);
   const inner = styled || STYLED_KINDS.has(el.getAttribute("data-editor") ?? "");
   copyAttributes(el, copy, inner);
-  for (const child of cleanChildren(el, doc, inner)) copy.appendChild(child);
+  for (const child of cleanChildren(el, doc, inner, replace)) copy.appendChild(child);
   return [copy];
 }
 
-function cleanChildren(el: Element, doc: Document, styled: boolean): Node[] {
-  return Array.from(el.childNodes).flatMap((child) => cleanCopy(child, doc, styled));
+function cleanChildren(el: Element, doc: Document, styled: boolean, replace?: CopyReplacement): Node[] {
+  return Array.from(el.childNodes).flatMap((child) => cleanCopy(child, doc, styled, replace));
 }
 
 const SVG_NOISE = new Set(["title", "desc", "metadata"]);

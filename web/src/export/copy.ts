@@ -4,6 +4,7 @@ import { writeClipboard } from "../editor/clipboard/clipboard";
 import { translate } from "../i18n";
 import { runExclusive, type Notice } from "../ui/actions";
 import { extractInlineHtml, type InlineResult } from "./inlineHtml";
+import type { PendingClipboardWrite } from "./pendingClipboard";
 import { buildWechatHtml } from "./wechat";
 
 const t = (key: string) => translate(key);
@@ -14,27 +15,38 @@ const REFUSALS: Record<Extract<InlineResult, { ok: false }>["reason"], () => Not
   "extract-empty": () => ({ level: "warning", title: t("editor:inlineHtml.extractEmpty") }),
 };
 
-async function copyAs(scope: string, doneKey: string, produce: () => Promise<{ ok: true; html: string } | Extract<InlineResult, { ok: false }>>): Promise<boolean> {
+type Produced = { ok: true; html: string; failures?: readonly unknown[] } | Extract<InlineResult, { ok: false }>;
+
+async function copyAs(scope: string, doneKey: string, produce: () => Promise<Produced>, pending: PendingClipboardWrite | null): Promise<boolean> {
   let copied = false;
   const failed = (): Notice => ({ level: "error", title: t("editor:inlineHtml.failed") });
-  const outcome = await runExclusive({ label: t("editor:inlineHtml.copying"), mask: true, onThrow: failed }, async () => {
-    const result = await produce();
-    if (!result.ok) return { status: "failed", notice: REFUSALS[result.reason]() };
-    if (!(await writeClipboard(result.html, result.html))) return { status: "failed", notice: failed() };
-    copied = true;
-    return { status: "done", notice: { level: "success", title: t(doneKey) } };
-  });
+  let outcome: Awaited<ReturnType<typeof runExclusive>>;
+  try {
+    outcome = await runExclusive({ label: t("editor:inlineHtml.copying"), mask: true, onThrow: failed }, async () => {
+      const result = await produce();
+      if (!result.ok) return { status: "failed", notice: REFUSALS[result.reason]() };
+      const written = pending ? await pending.supply(result.html, result.html) : await writeClipboard(result.html, result.html);
+      if (!written) return { status: "failed", notice: failed() };
+      copied = true;
+      const unrendered = result.failures?.length ?? 0;
+      if (unrendered) return { status: "done", notice: { level: "warning", title: t(doneKey), description: translate("editor:inlineHtml.unrendered", { count: unrendered }) } };
+      return { status: "done", notice: { level: "success", title: t(doneKey) } };
+    });
+  } finally {
+    // Whatever ended the command before the content was handed over gives the write up.
+    pending?.abandon();
+  }
   if (outcome === "refused") return false;
   if (!copied) console.warn(`[${scope}] 未写入剪贴板：${outcome.notice?.title ?? outcome.status}`);
   return copied;
 }
 
 /** Copies the open document as inline-style HTML; true when the clipboard was written. */
-export function copyInlineHtml(): Promise<boolean> {
-  return copyAs("copy-inline-html", "editor:copyHtml.copied", () => extractInlineHtml());
+export function copyInlineHtml(pending: PendingClipboardWrite | null = null): Promise<boolean> {
+  return copyAs("copy-inline-html", "editor:copyHtml.copied", () => extractInlineHtml(), pending);
 }
 
 /** Copies the open document as WeChat-ready HTML; true when the clipboard was written. */
-export function copyWechatHtml(): Promise<boolean> {
-  return copyAs("copy-wechat", "editor:copyWechat.copied", () => buildWechatHtml());
+export function copyWechatHtml(pending: PendingClipboardWrite | null = null): Promise<boolean> {
+  return copyAs("copy-wechat", "editor:copyWechat.copied", () => buildWechatHtml(), pending);
 }

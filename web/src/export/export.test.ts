@@ -245,6 +245,23 @@ describe("the WeChat dialect", () => {
     expect(autoFixes).toContain("<code> 拆分多行 (微信换行兼容)");
   });
 
+  // Code lines as highlighted code holds them: blanks that WeChat would drop
+  // (plain spaces, tabs, blank text between elements) end up as en spaces
+  // inside the spans, each line one code element.
+  const E = "&ensp;";
+  it.each([
+    ["leading blanks before a highlighted span", 'f {\n    <span style="color: red">y</span>();\n}', `<span style="color: red" textstyle="">${E.repeat(4)}y</span>();`],
+    ["a leading tab", 'f {\n\t<span style="color: red">y</span>\n}', `<span style="color: red" textstyle="">${E.repeat(4)}y</span>`],
+    ["blanks between two spans", 'a\n<span style="color: red">x</span>  <span style="color: blue">=</span> 1', `<span style="color: red" textstyle="">x</span><span style="color: blue" textstyle="">${E.repeat(2)}=</span>${E}1`],
+    ["a span of blanks after a span", 'a\n<span style="color: red">x</span><span style="color: blue">\t </span>z', `<span style="color: red" textstyle="">x${E.repeat(5)}</span>z`],
+    ["blanks inside a span", 'a\n<span style="color: red">  two  </span>', `<span style="color: red" textstyle="">${E.repeat(2)}two${E.repeat(2)}</span>`],
+  ])("code spacing: %s", (_name, code, secondLine) => {
+    const parsed = dom(out(`<pre><code>${code}</code></pre>`).html);
+    const line = parsed.querySelectorAll("pre > code")[1]!;
+    expect(line.innerHTML.replace(/\u2002/g, E)).toBe(`<span leaf="">${secondLine}</span>`);
+    expect(line.textContent).not.toMatch(/[ \t]/);
+  });
+
   it.each([
     ['<div class="x" id="y"><p>t</p></div>', "<section><p><span leaf=\"\">t</span></p></section>"],
     ["<p><kbd>K</kbd></p>", '<p><span><span leaf="">K</span></span></p>'],

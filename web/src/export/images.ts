@@ -2,8 +2,12 @@
 // served to the editor through the asset scheme) are read through the
 // page's file access; web pictures are fetched, at most 10 seconds each. A
 // picture that cannot be had, or a reply that is no picture, stays as it was.
+// Each picture goes through the image compressor as the settings ask; what
+// it answers (the original when compressing does not pay or fails) is
+// inlined under its own type.
 import { filePickers } from "../documents/library";
 import { isLocalTarget, resolveLinkTarget } from "../documents/linkTarget";
+import { compressImage, type ImageCompressionPreference } from "../images/compressor";
 
 export interface ImageSources {
   /** The bytes of a local file, typed when it is a picture; null when unreadable. */
@@ -45,7 +49,10 @@ export function imageSourceOf(src: string, baseDir: string | null): { path: stri
 }
 
 /** The picture at `src` as a data URL; null when it cannot be had. */
-export async function imageAsDataUrl(src: string, options: { baseDir: string | null; sources?: Partial<ImageSources> }): Promise<string | null> {
+export async function imageAsDataUrl(
+  src: string,
+  options: { baseDir: string | null; sources?: Partial<ImageSources>; compression?: ImageCompressionPreference | null },
+): Promise<string | null> {
   const sources = { ...defaultSources, ...options.sources };
   const where = imageSourceOf(src, options.baseDir);
   if (!where) return null;
@@ -64,5 +71,6 @@ export async function imageAsDataUrl(src: string, options: { baseDir: string | n
   }
   // A page the server answers instead of the picture is not inlined.
   if (!blob || !blob.type.toLowerCase().startsWith("image/")) return null;
-  return blobToDataUrl(blob);
+  const compressed = await compressImage(blob, src, options.compression);
+  return blobToDataUrl(compressed.type.toLowerCase().startsWith("image/") ? compressed : blob);
 }

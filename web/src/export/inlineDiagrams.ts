@@ -52,6 +52,12 @@ export function flattenSvg(svg: SVGSVGElement): void {
     text.textContent = label;
     fo.replaceWith(text);
   }
+  // Blanks the HTML serialisation would collapse (a label's words start with
+  // one) become no-break spaces: the engine writes a collapsible blank to the
+  // clipboard as an HTML span, which ends the SVG where it is pasted.
+  const walker = svg.ownerDocument.createTreeWalker(svg, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode())
+    if (node.parentElement?.closest("text")) node.nodeValue = (node.nodeValue ?? "").replace(/^ | $| (?= )/g, "\u00a0");
   for (const el of Array.from(svg.querySelectorAll(REMOVED))) el.remove();
   for (const el of [svg, ...Array.from(svg.querySelectorAll("*"))]) {
     for (const attr of Array.from(el.attributes)) {

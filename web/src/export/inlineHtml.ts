@@ -5,6 +5,7 @@
 // default, the inherited value, an implicit default) are written;
 // generated content (::before, ::after, list markers) becomes real
 // elements; tables of contents are rebuilt; the editor's machinery goes.
+import { renderRichBlocks, type RenderFailure } from "../editor/blocks/lazyRender";
 import { editorPort } from "../ports/editor";
 import { compareSpecificity, elementMatches, lastCompounds, pseudoElementHosts, selectorSpecificity, splitSelectorList, type Specificity } from "../themes/engine/selectors";
 import { CONTENT_STYLE_ID, PAGE_BACKGROUND_ID } from "../themes/contentRuntime";
@@ -14,7 +15,16 @@ import { tocTree, type ExportHeading } from "./headings";
 import { toWechatCompatibleHtml } from "./wechatCompat";
 import { rerenderDiagrams } from "./inlineDiagrams";
 
-export type InlineResult = { ok: true; html: string } | { ok: false; reason: "editor-not-ready" | "content-empty" | "extract-empty" };
+/** A diagram or formula that did not render: the extraction holds what the editor shows of it (its source). */
+export interface UnrenderedBlock {
+  kind: RenderFailure["kind"];
+  source: string;
+  message: string;
+}
+
+export type InlineResult =
+  | { ok: true; html: string; failures: UnrenderedBlock[] }
+  | { ok: false; reason: "editor-not-ready" | "content-empty" | "extract-empty" };
 /** Changes the live editor root before extraction; answers how to undo them. */
 export type PreparatoryChange = (root: HTMLElement) => (() => void) | void;
 
@@ -757,6 +767,9 @@ export async function extractInlineHtml(prepare?: PreparatoryChange): Promise<In
   if (!view || !root || root.getAttribute("data-editor") !== "ravloMDEditor") return { ok: false, reason: "editor-not-ready" };
   const size = contentSize(view);
   if (size !== null && size <= 4) return { ok: false, reason: "content-empty" };
+  // Blocks still waiting to come near the view are rendered first, and every
+  // block's render is awaited: the copy holds what the editor shows everywhere.
+  const failures = (await renderRichBlocks(root)).map(({ kind, source, message }) => ({ kind, source, message }));
   let html = "";
   let report: { autoFixes: string[]; manualWarnings: string[] } | null = null;
   // The editor must not read the temporary changes as edits of the document.
@@ -791,5 +804,5 @@ export async function extractInlineHtml(prepare?: PreparatoryChange): Promise<In
     if (report.manualWarnings.length) lines.push(`  需人工确认 ${report.manualWarnings.length} 项`);
     console.info(lines.join("\n"));
   }
-  return { ok: true, html };
+  return { ok: true, html, failures };
 }

@@ -4,6 +4,7 @@ import type { Observable } from "../base/observable";
 import { documentsPort, type DocumentSessionApi, type DocumentSessionState } from "../ports/documents";
 import { exportPublishPort } from "../ports/exportPublish";
 import { createExportActions, type ExportContext } from "./actions";
+import { beginClipboardWrite } from "./pendingClipboard";
 
 export interface ExportSessionSource {
   store: Observable<DocumentSessionState>;
@@ -64,6 +65,19 @@ function installAutomation(): void {
   };
 }
 
+type CopyModule = typeof import("./copy");
+
+function copyThrough(run: (copy: CopyModule, pending: ReturnType<typeof beginClipboardWrite>) => Promise<boolean>): Promise<boolean> {
+  const pending = beginClipboardWrite();
+  return import("./copy").then(
+    (copy) => run(copy, pending),
+    (error: unknown) => {
+      pending?.abandon();
+      throw error;
+    },
+  );
+}
+
 /** Installs the exports and the copy commands; answers the removal of exactly this installation. */
 export function installExportPort(session: ExportSessionSource): () => void {
   const actions = createExportActions(exportContextOf(session));
@@ -71,7 +85,8 @@ export function installExportPort(session: ExportSessionSource): () => void {
   return exportPublishPort.install({
     ...exportPublishPort(),
     ...actions,
-    copyInlineHtml: async () => (await import("./copy")).copyInlineHtml(),
-    copyWechatHtml: async () => (await import("./copy")).copyWechatHtml(),
+    // The clipboard write begins within the user's click, before the copy code loads.
+    copyInlineHtml: () => copyThrough((copy, pending) => copy.copyInlineHtml(pending)),
+    copyWechatHtml: () => copyThrough((copy, pending) => copy.copyWechatHtml(pending)),
   });
 }

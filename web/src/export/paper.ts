@@ -17,6 +17,8 @@ export interface PdfExportResult {
   name: string;
   path: string;
   loadTimedOut: boolean;
+  /** How many diagrams or formulas did not render and stand as their source. */
+  unrendered: number;
 }
 
 const ROOT = '[data-editor="ravloMDEditor"]';
@@ -134,5 +136,5 @@ export async function exportPdfFromMarkdown(markdown: string, options: PdfOption
   dest ??= await use.pickPdfPath(exportFileName(doc.title, ".pdf"));
   if (!dest) return null;
   const answer = await use.exportPdf(html, dest);
-  return { name: lastSegment(answer.path), path: answer.path, loadTimedOut: answer.loadTimedOut === true };
+  return { name: lastSegment(answer.path), path: answer.path, loadTimedOut: answer.loadTimedOut === true, unrendered: doc.failures?.length ?? 0 };
 }

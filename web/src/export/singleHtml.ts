@@ -119,7 +119,7 @@ export async function exportSingleHtmlFromMarkdown(
   markdown: string,
   options: SingleHtmlOptions = {},
   deps: Partial<SingleHtmlDeps> = {},
-): Promise<{ name: string; path: string } | null> {
+): Promise<{ name: string; path: string; unrendered: number } | null> {
   const use = { ...defaultDeps, ...deps };
   const target = await use.pickHtmlSaveTarget(exportFileName(options.title ?? "", ".html"));
   if (!target) return null;
@@ -128,5 +128,5 @@ export async function exportSingleHtmlFromMarkdown(
   options.onProgress?.(null);
   if (options.isCancelled?.()) return null;
   await target.write(singleHtmlPage(doc, currentUiTheme(), pageTexts()));
-  return { name: target.name, path: target.path };
+  return { name: target.name, path: target.path, unrendered: doc.failures?.length ?? 0 };
 }

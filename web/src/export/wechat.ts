@@ -3,9 +3,11 @@
 // WeChat's own articles) and in-page anchors without their address. The
 // change is made on the live editor root and always undone.
 import { resolveLinkTarget } from "../documents/linkTarget";
-import { extractInlineHtml, type InlineResult } from "./inlineHtml";
+import { extractInlineHtml, type InlineResult, type UnrenderedBlock } from "./inlineHtml";
 
-export type WechatBuildResult = { ok: true; html: string; strippedAnchors: number; footnotedLinks: number } | Extract<InlineResult, { ok: false }>;
+export type WechatBuildResult =
+  | { ok: true; html: string; strippedAnchors: number; footnotedLinks: number; failures: UnrenderedBlock[] }
+  | Extract<InlineResult, { ok: false }>;
 
 /** The host of WeChat's articles; its links (and its subdomains') stay links. */
 export const WECHAT_ARTICLE_HOST = "mp.weixin.qq.com";
@@ -155,5 +157,5 @@ export async function buildWechatHtml(): Promise<WechatBuildResult> {
     a.removeAttribute("href");
     stripped++;
   }
-  return { ok: true, html: doc.body.innerHTML, strippedAnchors: stripped, footnotedLinks: created };
+  return { ok: true, html: doc.body.innerHTML, strippedAnchors: stripped, footnotedLinks: created, failures: result.failures };
 }

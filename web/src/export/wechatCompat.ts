@@ -182,10 +182,8 @@ function tidyStyle(el: Element, notes: Notes): void {
 
 const isSpan = (node: Node | null): node is Element => node !== null && node.nodeType === Node.ELEMENT_NODE && (node as Element).localName === "span";
 
-/** Spacing inside code as WeChat keeps it: blanks into the spans, tabs as four spaces, every blank an en space. */
-function fixCodeSpacing(parent: Element, doc: Document): void {
-  for (const child of Array.from(parent.children)) fixCodeSpacing(child, doc);
-  // White space right before a span goes into the span's start.
+/** Blank text right before a span goes into the span's start, from the outside in. */
+function moveBlanksIntoSpans(parent: Element, doc: Document): void {
   for (const node of Array.from(parent.childNodes)) {
     const next = node.nextSibling;
     if (node.nodeType !== Node.TEXT_NODE || !isSpan(next)) continue;
@@ -196,18 +194,28 @@ function fixCodeSpacing(parent: Element, doc: Document): void {
     if (tail.length === text.length) node.remove();
     else node.nodeValue = text.slice(0, text.length - tail.length);
   }
-  // A span that holds only white space joins the span before it as one en space.
+  // A span that holds only white space joins the span before it.
   for (const node of Array.from(parent.children)) {
     const prev = node.previousSibling;
     if (node.localName !== "span" || !isSpan(prev)) continue;
-    if ((node.textContent ?? "") === "" || /\S/.test(node.textContent ?? "") || node.children.length) continue;
-    prev.appendChild(doc.createTextNode(ENSP));
+    const text = node.textContent ?? "";
+    if (text === "" || /\S/.test(text) || node.children.length) continue;
+    prev.appendChild(doc.createTextNode(text));
     node.remove();
   }
-  for (const node of Array.from(parent.childNodes)) {
-    if (node.nodeType !== Node.TEXT_NODE) continue;
+  for (const child of Array.from(parent.children)) moveBlanksIntoSpans(child, doc);
+}
+
+/**
+ * Spacing inside code as WeChat keeps it: blanks moved into the spans (it
+ * drops blank text between elements), then, once nothing moves any more,
+ * every tab as four spaces and every blank as an en space at any depth.
+ */
+function fixCodeSpacing(code: Element, doc: Document): void {
+  moveBlanksIntoSpans(code, doc);
+  const walker = doc.createTreeWalker(code, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode())
     node.nodeValue = (node.nodeValue ?? "").replace(/\t/g, "    ").replace(/\s/g, ENSP);
-  }
 }
 
 /** The HTML in the WeChat editor's dialect, with what was fixed and what to check. */

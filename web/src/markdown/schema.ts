@@ -1,12 +1,25 @@
 // Document schema: the fixed base, the plugin registry, and the schema a
 // session assembles from the base plus what its editor plugins contribute.
 
-import { Schema, type MarkSpec, type NodeSpec, type MarkType, type NodeType } from "prosemirror-model";
+import { Schema, type DOMOutputSpec, type MarkSpec, type NodeSpec, type MarkType, type NodeType } from "prosemirror-model";
 import { tableNodes } from "prosemirror-tables";
 import { EditorContext, createSlice } from "./context";
 import type { EditorPlugin, MarkExtension, MarkdownStyle, NodeExtension, SyntaxPlugin, TableCellAttr } from "./types";
 
 // ---------------------------------------------------------------- slices
+
+const SVG_NS = "http://www.w3.org/2000/svg";
+
+/**
+ * A task item's check box as drawn content (an SVG in the item, not a style
+ * sheet's generated glyph), so that every export and copy of the document
+ * shows it, ticked or not, without the editor's style sheets.
+ */
+function checkBox(checked: boolean): DOMOutputSpec {
+  const box = ["rect", { x: "1.5", y: "1.5", width: "13", height: "13", rx: "3", fill: checked ? "currentColor" : "none", stroke: "currentColor", "stroke-width": "1.5" }];
+  const tick = ["path", { d: "M4.5 8.5l2.5 2.5 4.5-5", fill: "none", stroke: "#fff", "stroke-width": "1.8", "stroke-linecap": "round", "stroke-linejoin": "round" }];
+  return [`${SVG_NS} svg`, { class: "task-check", viewBox: "0 0 16 16", width: "1em", height: "1em", "aria-hidden": "true" }, box, ...(checked ? [tick] : [])] as DOMOutputSpec;
+}
 
 export interface PluginRegistry {
   plugins: Map<string, EditorPlugin>;
@@ -129,7 +142,7 @@ export const baseNodes: Record<string, NodeSpec> = {
         : [
             "li",
             { "data-checked": String(node.attrs.checked) },
-            ["section", { class: "task-list-icon", contenteditable: "false" }],
+            ["section", { class: "task-list-icon", contenteditable: "false" }, checkBox(node.attrs.checked === true)],
             ["section", { class: "children" }, 0],
           ],
   },

@@ -2,7 +2,9 @@
 // scrolling container: a document with many diagrams or formulas shows its
 // first screen without waiting for the ones far below, and blocks a little
 // ahead of the visible part render before they are scrolled to. Where the
-// engine has no intersection observer every block renders at once.
+// engine has no intersection observer every block renders at once. Whatever
+// takes the document out of the editor (exports, copies, publishing) first
+// renders every block still waiting and waits for each one's outcome.
 import type { EditorView } from "prosemirror-view";
 
 type Wake = () => void;
@@ -83,4 +85,45 @@ export function whenNearView(element: Element, wake: Wake, root: Element | null 
     pending.delete(element);
     waiting.io.unobserve(element);
   };
+}
+
+/** A rich block whose render did not succeed; it is shown (and exported) as its source. */
+export interface RenderFailure {
+  kind: "diagram" | "formula";
+  /** The block's element in the editor. */
+  element: Element;
+  source: string;
+  message: string;
+}
+
+/** The outcome of a block's current render: null once it has shown, else its failure; never rejects. */
+export type RenderOutcome = Promise<RenderFailure | null>;
+
+/** The rich blocks on the page, each with the outcome of its current render (started once woken). */
+const blocks = new Map<Element, () => RenderOutcome>();
+
+/** Registers a block's element with the outcome of its current render; answers the removal. */
+export function trackRichBlock(element: Element, outcome: () => RenderOutcome): () => void {
+  blocks.set(element, outcome);
+  return () => {
+    if (blocks.get(element) === outcome) blocks.delete(element);
+  };
+}
+
+/**
+ * Renders every block inside `within` that still waits to come near the view,
+ * and answers once each block there has shown or failed, with the failures in
+ * document order.
+ */
+export async function renderRichBlocks(within: Element): Promise<RenderFailure[]> {
+  for (const [element, waiting] of Array.from(pending)) {
+    if (!within.contains(element)) continue;
+    pending.delete(element);
+    waiting.io.unobserve(element);
+    waiting.wake();
+  }
+  const inside = Array.from(blocks).filter(([element]) => within.contains(element));
+  inside.sort(([a], [b]) => (a === b ? 0 : a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+  const outcomes = await Promise.all(inside.map(([, outcome]) => outcome()));
+  return outcomes.filter((o): o is RenderFailure => o !== null);
 }

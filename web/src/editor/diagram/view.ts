@@ -7,7 +7,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { captionMode, createCaption } from "../blocks/caption";
 import { createFloatLayer } from "../blocks/floatLayer";
-import { scrollRootOf, whenNearView } from "../blocks/lazyRender";
+import { scrollRootOf, trackRichBlock, whenNearView, type RenderFailure } from "../blocks/lazyRender";
 import { createPanelToggle, cursorAfterNode, selectNodeAt } from "../blocks/nodeActions";
 import { diagramErrorText, nextDiagramId, renderDiagram } from "./library";
 import { scaleFromWidth, updateDiagramSettings } from "./settings";
@@ -35,6 +35,9 @@ export class DiagramView implements NodeView {
   private selected = false;
   private destroyed = false;
   private cancelLazy: (() => void) | null = null;
+  /** The current render (null until the block is woken), and the removal from the blocks awaited by exports. */
+  private rendering: Promise<RenderFailure | null> | null = null;
+  private readonly untrack: () => void;
   private svg: SVGSVGElement | null = null;
   private dragStartWidth = 0;
   private dragWidth: number | null = null;
@@ -78,6 +81,7 @@ export class DiagramView implements NodeView {
     });
     this.dom.tabIndex = 0;
     this.showCaption();
+    this.untrack = trackRichBlock(this.dom, () => this.outcome());
     this.scheduleRender();
   }
 
@@ -90,13 +94,26 @@ export class DiagramView implements NodeView {
       this.dom,
       () => {
         this.cancelLazy = null;
-        void this.render();
+        this.startRender();
       },
       scrollRootOf(this.view),
     );
   }
 
-  private async render(): Promise<void> {
+  private startRender(): void {
+    this.rendering = this.render();
+  }
+
+  /** The outcome of the newest render, once it is done (a render started meanwhile is awaited too). */
+  private async outcome(): Promise<RenderFailure | null> {
+    for (;;) {
+      const seen = this.rendering;
+      const result = seen ? await seen : null;
+      if (seen === this.rendering) return this.destroyed ? null : result;
+    }
+  }
+
+  private async render(): Promise<RenderFailure | null> {
     const mine = ++this.renderCount;
     const code = String(this.node.attrs.code ?? "");
     this.dom.classList.remove("mermaid--empty", "mermaid--error");
@@ -106,17 +123,19 @@ export class DiagramView implements NodeView {
       this.box.removeAttribute("data-editor-placeholder");
       this.box.replaceChildren(document.createTextNode(translate("editor:mermaid.emptyChart")));
       this.float.place(null, false);
-      return;
+      return null;
     }
+    let failure: RenderFailure | null = null;
     try {
       const { element } = await renderDiagram(nextDiagramId(), code);
-      if (mine !== this.renderCount || this.destroyed) return;
+      if (mine !== this.renderCount || this.destroyed) return null;
       this.svg = element;
       this.box.removeAttribute("data-editor-placeholder");
       this.box.replaceChildren(element);
       this.applySize();
     } catch (error) {
-      if (mine !== this.renderCount || this.destroyed) return;
+      if (mine !== this.renderCount || this.destroyed) return null;
+      failure = { kind: "diagram", element: this.dom, source: code, message: diagramErrorText(error) };
       this.svg = null;
       this.dom.classList.add("mermaid--error");
       this.box.removeAttribute("data-editor-placeholder");
@@ -135,6 +154,7 @@ export class DiagramView implements NodeView {
       this.box.replaceChildren(content);
     }
     this.placeFloat();
+    return failure;
   }
 
   private applySize(): void {
@@ -250,7 +270,7 @@ export class DiagramView implements NodeView {
       return true;
     }
     this.showCaption();
-    if (this.svg || this.renderCount > 0) void this.render();
+    if (this.svg || this.renderCount > 0) this.startRender();
     else this.scheduleRender();
     return true;
   }
@@ -273,6 +293,7 @@ export class DiagramView implements NodeView {
   destroy(): void {
     this.destroyed = true;
     this.cancelLazy?.();
+    this.untrack();
     this.float.destroy();
     this.editor.close();
     window.removeEventListener("resize", this.onWindowResize);

@@ -2,6 +2,9 @@
 // document order, the notes listed in a footer at the end of the document
 // (a decoration, not part of it), labels kept sound after edits, the bubble
 // and title toolbar opened by clicks, and Ctrl-Shift-f to insert a footnote.
+// The footer is not part of the document, but it is what the document's
+// readers see of the notes: exports, copies and published drafts carry it,
+// so it is not marked as the editor's own interface.
 import { keymap } from "prosemirror-keymap";
 import type { Node, NodeType } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
@@ -59,7 +62,6 @@ function titleOf(doc: Node): { title: string; metaPos: number | null } {
 function footerDom(view: EditorView, refs: readonly FootnoteRef[], title: string): HTMLElement {
   const section = document.createElement("section");
   section.setAttribute("data-editor", "footnote-desc");
-  section.setAttribute("data-editor-chrome", "true");
   section.contentEditable = "false";
   section.draggable = false;
   const header = document.createElement("section");

@@ -7,7 +7,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { captionMode, createCaption, type CaptionParts } from "../blocks/caption";
 import { createFloatLayer, type FloatLayer } from "../blocks/floatLayer";
-import { scrollRootOf, whenNearView } from "../blocks/lazyRender";
+import { scrollRootOf, trackRichBlock, whenNearView, type RenderFailure } from "../blocks/lazyRender";
 import { createPanelToggle, cursorAfterNode, selectNodeAt } from "../blocks/nodeActions";
 import { dragFontSize, storedFontSize } from "./formula";
 import { hasTexError, loadMathLibrary, mathLibrary } from "./library";
@@ -33,6 +33,9 @@ export class MathView implements NodeView {
   private destroyed = false;
   private rendered = false;
   private cancelLazy: (() => void) | null = null;
+  /** The current render (null until the formula is woken), and the removal from the blocks awaited by exports. */
+  private rendering: Promise<RenderFailure | null> | null = null;
+  private readonly untrack: () => void;
   private dragStart = 1;
   private dragSize: number | null = null;
   private readonly editor = createPanelToggle();
@@ -86,6 +89,7 @@ export class MathView implements NodeView {
       }
     });
     this.showCaption();
+    this.untrack = trackRichBlock(this.dom, () => this.outcome());
     this.cancelLazy = whenNearView(
       this.dom,
       () => {
@@ -122,8 +126,25 @@ export class MathView implements NodeView {
     }
   }
 
+  /** The outcome of the newest render, once it is done (a render started meanwhile is awaited too). */
+  private async outcome(): Promise<RenderFailure | null> {
+    for (;;) {
+      const seen = this.rendering;
+      const result = seen ? await seen : null;
+      if (seen === this.rendering) return this.destroyed ? null : result;
+    }
+  }
+
   render(): void {
-    if (this.destroyed) return;
+    this.rendering = this.typeset();
+  }
+
+  private failure(message: string): RenderFailure {
+    return { kind: "formula", element: this.dom, source: this.formula(), message };
+  }
+
+  private async typeset(): Promise<RenderFailure | null> {
+    if (this.destroyed) return null;
     this.rendered = true;
     this.classes();
     const size = this.node.attrs.fontSize as number | null | undefined;
@@ -136,31 +157,39 @@ export class MathView implements NodeView {
       this.target.replaceChildren(document.createTextNode(this.emptyText()));
       this.classes("--empty");
       this.placeFloat();
-      return;
+      return null;
     }
-    const library = mathLibrary();
+    let library = mathLibrary();
     if (!library) {
       this.target.replaceChildren(document.createTextNode(translate("editor:math.loading")));
       this.classes("--empty");
-      loadMathLibrary().then(
-        () => this.render(),
-        () => {
-          if (this.destroyed) return;
-          this.classes();
-          this.showText(formula, true);
-        },
-      );
-      return;
+      try {
+        library = await loadMathLibrary();
+      } catch (error) {
+        if (this.destroyed) return null;
+        this.classes();
+        this.showText(formula, true);
+        return this.failure(error instanceof Error ? error.message : String(error));
+      }
+      // A newer render (the formula changed meanwhile) shows instead.
+      if (this.destroyed || formula !== this.formula()) return null;
+      this.classes();
     }
+    let failure: RenderFailure | null = null;
     try {
       const out = library.tex2svg(formula, { display: this.block });
       this.target.replaceChildren(out);
-      if (hasTexError(out)) this.classes("--error");
-    } catch {
+      if (hasTexError(out)) {
+        this.classes("--error");
+        failure = this.failure(out.textContent?.trim() || "TeX error");
+      }
+    } catch (error) {
       this.classes();
       this.showText(formula, true);
+      failure = this.failure(error instanceof Error ? error.message : String(error));
     }
     this.placeFloat();
+    return failure;
   }
 
   private commitSize(): void {
@@ -226,6 +255,7 @@ export class MathView implements NodeView {
   destroy(): void {
     this.destroyed = true;
     this.cancelLazy?.();
+    this.untrack();
     this.float?.destroy();
     this.editor.close();
     if (editTarget === this) editTarget = null;

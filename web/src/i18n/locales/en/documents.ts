@@ -142,6 +142,8 @@ const messages: DocumentsMessages = {
   "exportEmptyDoc": "This document is still empty; there is nothing to export",
   "exportedPdfMissingImages": "Exported \"{{title}}\", but some web images are missing",
   "exportedPdfMissingImagesHint": "Some web images could not be loaded and are blank in the PDF. Save them locally and export again.",
+  "exportedUnrendered": "Exported \"{{title}}\", but {{count}} diagram(s) or formula(s) could not be rendered",
+  "exportedUnrenderedHint": "They are included as their source code.",
   "exportAllEmpty": "There are no documents to export",
   "exportingMany": "Exporting {{count}} documents…",
   "exportStepOne": "Exporting \"{{name}}\"",

@@ -402,6 +402,7 @@ const messages: EditorMessages = {
     "copied": "Copied. Paste it in the Official Account editor"
   },
   "inlineHtml": {
+    "unrendered": "{{count}} diagram(s) or formula(s) could not be rendered; their source is included instead.",
     "copying": "Copying as inline-style HTML…",
     "failed": "Copy failed. Please try again",
     "notReady": "The editor is not ready yet",

@@ -142,6 +142,8 @@ const messages: DocumentsMessages = {
   "exportEmptyDoc": "このドキュメントはまだ空で、書き出す内容がありません",
   "exportedPdfMissingImages": "「{{title}}」を書き出しましたが、一部の Web 画像が入っていません",
   "exportedPdfMissingImagesHint": "一部の Web 画像を読み込めず、PDF の該当箇所は空白です。画像をローカルに保存してから書き出し直してください。",
+  "exportedUnrendered": "「{{title}}」を書き出しましたが、{{count}} 個の図表または数式を描画できませんでした",
+  "exportedUnrenderedHint": "それらはソースコードとして入っています。",
   "exportAllEmpty": "書き出せるドキュメントがありません",
   "exportingMany": "{{count}} 件を書き出しています…",
   "exportStepOne": "「{{name}}」を書き出しています",

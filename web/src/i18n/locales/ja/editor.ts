@@ -402,6 +402,7 @@ const messages: EditorMessages = {
     "copied": "コピーしました。公式アカウントの管理画面に貼り付けてください"
   },
   "inlineHtml": {
+    "unrendered": "{{count}} 個の図表または数式を描画できなかったため、ソースを入れました。",
     "copying": "インラインスタイル HTML としてコピーしています…",
     "failed": "コピーに失敗しました。もう一度お試しください",
     "notReady": "エディターの準備ができていません",

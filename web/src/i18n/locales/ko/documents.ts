@@ -142,6 +142,8 @@ const messages: DocumentsMessages = {
   "exportEmptyDoc": "이 문서는 아직 비어 있어 내보낼 내용이 없습니다",
   "exportedPdfMissingImages": "「{{title}}」을(를) 내보냈지만 일부 웹 이미지가 빠졌습니다",
   "exportedPdfMissingImagesHint": "일부 웹 이미지를 불러오지 못해 PDF의 해당 위치가 비어 있습니다. 이미지를 로컬에 저장한 뒤 다시 내보내세요.",
+  "exportedUnrendered": "「{{title}}」을(를) 내보냈지만 다이어그램 또는 수식 {{count}}개를 렌더링하지 못했습니다",
+  "exportedUnrenderedHint": "해당 항목은 소스 코드로 들어 있습니다.",
   "exportAllEmpty": "내보낼 문서가 없습니다",
   "exportingMany": "{{count}}개 문서를 내보내는 중…",
   "exportStepOne": "「{{name}}」 내보내는 중",

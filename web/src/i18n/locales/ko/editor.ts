@@ -402,6 +402,7 @@ const messages: EditorMessages = {
     "copied": "복사했습니다. 공식 계정 관리 화면에 붙여 넣으세요"
   },
   "inlineHtml": {
+    "unrendered": "다이어그램 또는 수식 {{count}}개를 렌더링하지 못해 소스를 대신 넣었습니다.",
     "copying": "인라인 스타일 HTML로 복사하는 중…",
     "failed": "복사하지 못했습니다. 다시 시도하세요",
     "notReady": "편집기가 아직 준비되지 않았습니다",

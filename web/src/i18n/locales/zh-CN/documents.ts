@@ -142,6 +142,8 @@ const messages = {
   "exportEmptyDoc": "这篇文档还是空的，没有可导出的内容",
   "exportedPdfMissingImages": "已导出「{{title}}」，但有网络图片没排进去",
   "exportedPdfMissingImagesHint": "部分网络图片未能加载，PDF 中对应位置为空。将图片保存到本地后重新导出即可。",
+  "exportedUnrendered": "已导出「{{title}}」，但有 {{count}} 个图表或公式未能渲染",
+  "exportedUnrenderedHint": "这些内容以源码形式放入。",
   "exportAllEmpty": "没有可导出的文档",
   "exportingMany": "正在导出 {{count}} 篇…",
   "exportStepOne": "正在导出「{{name}}」",

@@ -402,6 +402,7 @@ const messages = {
     "copied": "已复制，去公众号后台粘贴即可"
   },
   "inlineHtml": {
+    "unrendered": "有 {{count}} 个图表或公式未能渲染，已改为放入其源码。",
     "copying": "正在复制为内联样式 HTML…",
     "failed": "复制失败，请重试",
     "notReady": "编辑器尚未就绪",

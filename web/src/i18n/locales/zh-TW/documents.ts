@@ -142,6 +142,8 @@ const messages: DocumentsMessages = {
   "exportEmptyDoc": "這篇文件還是空的，沒有可匯出的內容",
   "exportedPdfMissingImages": "已匯出「{{title}}」，但有網路圖片沒排進去",
   "exportedPdfMissingImagesHint": "部分網路圖片未能載入，PDF 中對應位置為空。將圖片儲存到本機後重新匯出即可。",
+  "exportedUnrendered": "已匯出「{{title}}」，但有 {{count}} 個圖表或公式未能渲染",
+  "exportedUnrenderedHint": "這些內容以原始碼形式放入。",
   "exportAllEmpty": "沒有可匯出的文件",
   "exportingMany": "正在匯出 {{count}} 篇…",
   "exportStepOne": "正在匯出「{{name}}」",

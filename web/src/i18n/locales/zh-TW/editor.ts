@@ -402,6 +402,7 @@ const messages: EditorMessages = {
     "copied": "已複製，到公眾號後台貼上即可"
   },
   "inlineHtml": {
+    "unrendered": "有 {{count}} 個圖表或公式未能渲染，已改為放入其原始碼。",
     "copying": "正在複製為內聯樣式 HTML…",
     "failed": "複製失敗，請重試",
     "notReady": "編輯器尚未就緒",
