@@ -120,7 +120,12 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "Unsaved drafts from last time",
     "desc": "These documents had unsaved changes when the program last stopped. Restore them to keep editing and save.",
-    "restore": "Restore"
+    "restore": "Restore",
+    "dismiss": "Close",
+    "restoreFailed": "\"{{name}}\" could not be opened: {{reason}}",
+    "whyMissingLocation": "its file cannot be found",
+    "whyHeldElsewhere": "another window has it open",
+    "whyUnreadable": "its file cannot be read"
   },
   "quitDirtyTitle": "{{count}} document(s) not saved yet",
   "quitDirtyDesc": "These changes have not been written to disk:",

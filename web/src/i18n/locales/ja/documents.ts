@@ -120,7 +120,12 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "前回保存されなかった下書き",
     "desc": "これらのドキュメントには前回の終了時に保存されていない変更がありました。復元すると編集を続けて保存できます。",
-    "restore": "復元"
+    "restore": "復元",
+    "dismiss": "閉じる",
+    "restoreFailed": "「{{name}}」を開けませんでした：{{reason}}",
+    "whyMissingLocation": "ファイルが見つかりません",
+    "whyHeldElsewhere": "別のウィンドウで開かれています",
+    "whyUnreadable": "ファイルを読み取れません"
   },
   "quitDirtyTitle": "未保存のドキュメントが {{count}} 件あります",
   "quitDirtyDesc": "次の変更はまだディスクに書き込まれていません：",

@@ -120,7 +120,12 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "지난번 저장되지 않은 초안",
     "desc": "지난번 종료 시 이 문서들에 저장되지 않은 변경 사항이 있었습니다. 복원하면 계속 편집하고 저장할 수 있습니다.",
-    "restore": "복원"
+    "restore": "복원",
+    "dismiss": "닫기",
+    "restoreFailed": "\"{{name}}\"을(를) 열 수 없습니다: {{reason}}",
+    "whyMissingLocation": "파일을 찾을 수 없습니다",
+    "whyHeldElsewhere": "다른 창에서 열려 있습니다",
+    "whyUnreadable": "파일을 읽을 수 없습니다"
   },
   "quitDirtyTitle": "저장되지 않은 문서가 {{count}}개 있습니다",
   "quitDirtyDesc": "다음 변경 사항이 아직 디스크에 기록되지 않았습니다:",

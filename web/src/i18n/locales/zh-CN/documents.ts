@@ -120,7 +120,12 @@ const messages = {
   "recoveredDrafts": {
     "title": "上次未保存的草稿",
     "desc": "这些文档在上次退出前还有未保存的改动。恢复后可以继续编辑并保存。",
-    "restore": "恢复"
+    "restore": "恢复",
+    "dismiss": "关闭",
+    "restoreFailed": "无法打开“{{name}}”：{{reason}}",
+    "whyMissingLocation": "找不到它的文件",
+    "whyHeldElsewhere": "它已在另一个窗口中打开",
+    "whyUnreadable": "无法读取它的文件"
   },
   "quitDirtyTitle": "有 {{count}} 篇文档尚未保存",
   "quitDirtyDesc": "以下改动尚未写入磁盘：",

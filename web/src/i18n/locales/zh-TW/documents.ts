@@ -120,7 +120,12 @@ const messages: DocumentsMessages = {
   "recoveredDrafts": {
     "title": "上次未儲存的草稿",
     "desc": "這些文件在上次結束前還有未儲存的變更。還原後可以繼續編輯並儲存。",
-    "restore": "還原"
+    "restore": "還原",
+    "dismiss": "關閉",
+    "restoreFailed": "無法開啟「{{name}}」：{{reason}}",
+    "whyMissingLocation": "找不到它的檔案",
+    "whyHeldElsewhere": "它已在另一個視窗中開啟",
+    "whyUnreadable": "無法讀取它的檔案"
   },
   "quitDirtyTitle": "有 {{count}} 篇文件尚未儲存",
   "quitDirtyDesc": "以下變更尚未寫入磁碟：",
