@@ -5,6 +5,9 @@ import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { currentWindowLabel, invoke } from "../bridge/host";
 import { getPreference } from "../preferences/preferences";
+import { documentsPort } from "../ports/documents";
+import { workspacePort } from "../ports/workspace";
+import { folderOf, joinPath, pathRoot } from "../ui/paths";
 import { pageStorage } from "../preferences/pageStorage";
 import { DiskBaselines } from "./diskState";
 import { browserIndexLocks, createDocumentIndex } from "./documentIndex";
@@ -96,10 +99,23 @@ export const checkPresence = fileRepository.checkPresence;
 export const suspendWrites = sessionRegistry.suspendPersistence;
 export const sealSession = sessionRegistry.sealDocument;
 
+/**
+ * Where a save or export dialog offers `name`: in the shown document's
+ * folder, else in the open workspace's first folder. A bare name (neither
+ * is there) leaves the folder to the dialog, which then starts at home.
+ */
+export async function dialogStartPath(name: string | undefined): Promise<string | undefined> {
+  if (name === undefined || pathRoot(name) !== "") return name;
+  const active = documentsPort().sessionStore.get().activeDocId;
+  const file = active === null ? null : await documentStore.getDocPath(active).catch(() => null);
+  const folder = file ? folderOf(file) : (workspacePort().WorkspaceStore.get().roots[0]?.path ?? null);
+  return folder ? joinPath(folder, name) : name;
+}
+
 /** This window's file dialogs and file helpers, over the native file access. */
 export const filePickers = createFilePickers({
   open: (options) => desktopFilePort().open(options),
-  save: (options) => desktopFilePort().save(options),
+  save: async (options) => desktopFilePort().save({ ...options, defaultPath: await dialogStartPath(options.defaultPath) }),
   grantFile: (path) => fsGrant.grantFileScope(path),
   grantDir: (path, recursive) => fsGrant.grantDirScope(path, recursive),
   readText: (path) => desktopFilePort().readText(path),

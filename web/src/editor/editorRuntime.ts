@@ -4,7 +4,7 @@ import { timeStage } from "../diagnostics/stages";
 import { desktopFilePort } from "../bridge/filePort";
 import { documentMarks } from "../documents/documentMarks";
 import { draftMap } from "../documents/draftMap";
-import { diskBaselines, documentStore, fileRepository } from "../documents/library";
+import { dialogStartPath, diskBaselines, documentStore, fileRepository } from "../documents/library";
 import { sessionRegistry } from "../documents/sessionRegistry";
 import { translate } from "../i18n";
 import { preferencesPort } from "../ports/preferences";
@@ -114,7 +114,7 @@ export async function exportMarkdownAs(suggestedName: string, text: string): Pro
   await runExclusive(
     { label, onThrow: () => ({ level: "error", title: t("documents:exportFailed") }) },
     async () => {
-      const path = await desktopFilePort().save({ defaultPath: suggestedName, filters: [{ name: "Markdown", extensions: ["md", "markdown"] }] });
+      const path = await desktopFilePort().save({ defaultPath: await dialogStartPath(suggestedName), filters: [{ name: "Markdown", extensions: ["md", "markdown"] }] });
       if (!path) return { status: "cancelled" };
       await fileRepository.atomicWrite(path, text);
       return { status: "done", notice: { level: "success", title: t("documents:exported", { title: suggestedName }) } };

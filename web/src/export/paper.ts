@@ -7,6 +7,7 @@ import { invoke } from "../bridge/host";
 import { pdfExportError } from "../bridge/commands";
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
+import { dialogStartPath } from "../documents/library";
 import { escapeHtml, minifyCss, minifyHtml } from "./html";
 import { materializeMarkdown, type ExportProgress, type MaterializedDocument } from "./materialize";
 import { exportFileName } from "./names";
@@ -92,7 +93,7 @@ export interface PdfDeps {
 const defaultDeps: PdfDeps = {
   materialize: materializeMarkdown,
   async pickPdfPath(suggestedName) {
-    const path = await desktopFilePort().save({ defaultPath: suggestedName, filters: [{ name: "PDF", extensions: ["pdf"] }] });
+    const path = await desktopFilePort().save({ defaultPath: await dialogStartPath(suggestedName), filters: [{ name: "PDF", extensions: ["pdf"] }] });
     if (!path) return null;
     await fsGrant.grantFileScope(path);
     return path;

@@ -71,6 +71,7 @@ export function QuitDirtyDialog({ controller }: { controller: DirtyAskController
           <li key={item.id}>
             {item.name}
             {item.unmaterialized ? t("documents:quitNeverSaved") : null}
+            {item.window ? t("documents:quitInOtherWindow") : null}
           </li>
         ))}
       </ul>

@@ -62,6 +62,8 @@ export interface DirtyAskItem {
   name: string;
   /** The document has no file yet. */
   unmaterialized: boolean;
+  /** The label of another window that holds the document, or null for this one. */
+  window?: string | null;
 }
 
 export function createDirtyAskController() {

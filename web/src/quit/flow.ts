@@ -45,11 +45,17 @@ export interface QuitFlowPorts {
   readMirror(): Promise<MirrorRecord[] | null>;
   /** Takes mirror entries into this window's drafts; false when that failed. */
   adoptDrafts(entries: MirrorRecord[]): Promise<boolean> | boolean;
-  ask(ids: string[]): Promise<QuitChoice>;
+  /** Asks about the ids; `heldElsewhere` names the window that holds each id another window carries out. */
+  ask(ids: string[], heldElsewhere: ReadonlyMap<string, string>): Promise<QuitChoice>;
   executeLocal(choice: "discard" | "save", ids: string[], holdPause: boolean): Promise<ExecuteResult>;
   executeRound(choice: "discard" | "save", assigns: Record<string, string[]>): Promise<QuitReply[] | null>;
   /** Sent without waiting; its failure is ignored. */
   abortRound(resolved: string[]): void;
+  /**
+   * Says in this window why other windows stopped the quit: the documents
+   * they could not save, and the windows that did not answer.
+   */
+  reportOthers(failedIds: string[], silentWindows: string[]): void;
 }
 
 const THIS_WINDOW = "";
@@ -84,7 +90,11 @@ export async function runQuitFlow(ports: QuitFlowPorts): Promise<"proceed" | "bl
     } catch {
       return blocked();
     }
-    if (replies.some((r) => r.gone || !r.ok)) return blocked();
+    const silent = replies.filter((r) => r.gone || !r.ok).map((r) => r.label);
+    if (silent.length > 0) {
+      ports.reportOthers([], silent);
+      return blocked();
+    }
 
     const mirror = await ports.readMirror().catch(() => null);
     if (!mirror) return blocked();
@@ -101,7 +111,8 @@ export async function runQuitFlow(ports: QuitFlowPorts): Promise<"proceed" | "bl
     const adopted = mirror.filter((e) => owners.get(e.id) === THIS_WINDOW);
     if (!(await Promise.resolve(ports.adoptDrafts(adopted)).catch(() => false))) return blocked();
 
-    const choice = await ports.ask(ids);
+    const heldElsewhere = new Map([...owners].filter(([, owner]) => owner !== THIS_WINDOW));
+    const choice = await ports.ask(ids, heldElsewhere);
     if (choice !== "save" && choice !== "discard") return blocked();
 
     const assigns: Record<string, string[]> = {};
@@ -133,7 +144,12 @@ export async function runQuitFlow(ports: QuitFlowPorts): Promise<"proceed" | "bl
     const answered = new Set(others.map((r) => r.label));
     const allAnswered = Object.keys(assigns).every((label) => answered.has(label));
     ports.abortRound(resolved);
-    return allAnswered && results.every(({ result }) => isGood(result)) ? "proceed" : "blocked";
+    if (allAnswered && results.every(({ result }) => isGood(result))) return "proceed";
+    // This window's own failures were told by its own save; those of the others are told here.
+    const othersFailed = others.flatMap((r) => r.failedIds);
+    const silentWindows = Object.keys(assigns).filter((label) => !answered.has(label) || others.some((r) => r.label === label && r.gone));
+    if (othersFailed.length > 0 || silentWindows.length > 0) ports.reportOthers(othersFailed, silentWindows);
+    return "blocked";
   } catch (e) {
     console.warn("[quit] 退出流程异常，已取消退出:", e);
     return blocked();

@@ -167,12 +167,38 @@ const flowPorts = {
       return false;
     }
   },
-  ask: (ids: string[]) =>
-    dirtyAsk.ask(ids.map((id) => ({ id, name: nameOf(id), unmaterialized: !state().documents.find((d) => d.id === id)?.filePath }))),
+  // A document of another window is not in this window's list: it is looked
+  // up in the library all windows share, so it is named by its file.
+  ask: async (ids: string[], heldElsewhere: ReadonlyMap<string, string>) => {
+    const items = await Promise.all(
+      ids.map(async (id) => {
+        const entry = state().documents.find((d) => d.id === id) ?? (await documentStore.getDocumentMeta(id).catch(() => null));
+        return {
+          id,
+          name: entry ? documentStore.displayName(entry) : id,
+          unmaterialized: entry ? !entry.filePath : false,
+          window: heldElsewhere.get(id) ?? null,
+        };
+      }),
+    );
+    return dirtyAsk.ask(items);
+  },
   executeLocal: participation.executeLocal,
   executeRound: async (choice: "save" | "discard", assigns: Record<string, string[]>) =>
     readReplies(await invoke("app_quit_execute", { choice, assigns })),
   abortRound: (resolved: string[]) => void invoke("app_quit_abort", { resolved }).catch(() => undefined),
+  reportOthers(failedIds: string[], silentWindows: string[]) {
+    void Promise.all(failedIds.map(async (id) => {
+      const entry = state().documents.find((d) => d.id === id) ?? (await documentStore.getDocumentMeta(id).catch(() => null));
+      return entry ? documentStore.displayName(entry) : id;
+    })).then((names) => {
+      const lines = [
+        ...(names.length ? [translate("documents:quitOthersSaveFailed", { names: names.join(", ") })] : []),
+        ...(silentWindows.length ? [translate("documents:quitOthersSilent", { count: silentWindows.length })] : []),
+      ];
+      showNotice({ level: "error", title: translate("documents:quitDirtySaveFailedTitle"), description: lines.join("\n") }, NOTICE.save);
+    });
+  },
 };
 
 function QuitDialogs() {

@@ -32,6 +32,7 @@ function flowPorts(script: { own?: { draftIds: string[]; openIds: string[] }; se
     executeLocal: vi.fn(async () => ({ ok: true, failedIds: [], keptIds: [], changed: false })),
     executeRound: vi.fn(async () => script.execute ?? []),
     abortRound: vi.fn((resolved: string[]) => void calls.push(`abort ${resolved.join(",")}`)),
+    reportOthers: vi.fn((failed: string[], silent: string[]) => void calls.push(`report ${failed.join(",")}|${silent.join(",")}`)),
   };
   return { ports, calls };
 }
@@ -52,7 +53,7 @@ describe("the quit flow of the asking window", () => {
       execute: [reply("w-1")],
     });
     expect(await runQuitFlow(ports)).toBe("proceed");
-    expect(ports.ask).toHaveBeenCalledWith(["a", "b", "c", "orphan"]);
+    expect(ports.ask).toHaveBeenCalledWith(["a", "b", "c", "orphan"], new Map([["b", "w-1"]]));
     // c is open in w-2, but w-2 holds no draft of it: the asking window takes it from the mirror.
     expect(ports.adoptDrafts).toHaveBeenCalledWith([
       { id: "a", content: "a", baselineHash: null },
@@ -65,17 +66,17 @@ describe("the quit flow of the asking window", () => {
   });
 
   it.each([
-    ["cancel in the dialog", { choice: "cancel" as const }, "abort "],
-    ["a window that could not settle", { settle: [reply("w-1", [], [], { ok: false })] }, "abort "],
-    ["a window gone while settling", { settle: [reply("w-1", [], [], { gone: true, ok: false })] }, "abort "],
-    ["a failed save elsewhere", { execute: [reply("w-1", [], [], { ok: false, failedIds: ["b"] })] }, "abort a"],
-    ["a window whose text changed", { execute: [reply("w-1", [], [], { changed: true })] }, "abort a"],
-    ["a window gone before executing", { execute: [reply("w-1", [], [], { gone: true, ok: false })] }, "abort a"],
-    ["an assigned window that never answered", { execute: [] }, "abort a"],
-  ])("%s blocks the quit and settles only what was done", async (_, script, abort) => {
+    ["cancel in the dialog", { choice: "cancel" as const }, ["abort "]],
+    ["a window that could not settle", { settle: [reply("w-1", [], [], { ok: false })] }, ["report |w-1", "abort "]],
+    ["a window gone while settling", { settle: [reply("w-1", [], [], { gone: true, ok: false })] }, ["report |w-1", "abort "]],
+    ["a failed save elsewhere", { execute: [reply("w-1", [], [], { ok: false, failedIds: ["b"] })] }, ["abort a", "report b|"]],
+    ["a window whose text changed", { execute: [reply("w-1", [], [], { changed: true })] }, ["abort a"]],
+    ["a window gone before executing", { execute: [reply("w-1", [], [], { gone: true, ok: false })] }, ["abort a", "report |w-1"]],
+    ["an assigned window that never answered", { execute: [] }, ["abort a", "report |w-1"]],
+  ])("%s blocks the quit, settles only what was done and says why others stopped it", async (_, script, expected) => {
     const { ports, calls } = flowPorts({ own: { draftIds: ["a"], openIds: ["a"] }, settle: [reply("w-1", ["b"], ["b"])], mirror: ["a", "b"], execute: [reply("w-1")], ...script });
     expect(await runQuitFlow(ports)).toBe("blocked");
-    expect(calls).toEqual([abort]);
+    expect(calls).toEqual(expected);
   });
 });
 

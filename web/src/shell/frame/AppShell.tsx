@@ -59,7 +59,7 @@ import { createMenuActions, replaceEditorText } from "./menuActions";
 import { createRevealRequests, followActivation, groupActivationTab, revealDocument, revealResource, type WorkspaceView } from "./revealActions";
 import { leftPanelItems } from "./leftPanel";
 import { RecoveredDrafts } from "./RecoveredDrafts";
-import { diskAlerts, offerRecoveredDrafts, recoveredDrafts, restoreRecoveredDraft, tabClose, windowSession } from "./windowDocuments";
+import { diskAlerts, dismissRecoveredDrafts, offerRecoveredDrafts, recoveredDrafts, restoreRecoveredDraft, tabClose, windowSession } from "./windowDocuments";
 import { escapeRestoresDockedMedia, installContextMenuGuard, installFileDropGuard, installWindowKeys, isEditableFocus, isModalOpen } from "./windowGuards";
 import { frameText } from "./texts";
 import "./frame.css";
@@ -534,7 +534,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
           id="main-editor-content"
           className={["app-content", flags.source ? "app-content--source" : "", flags.image ? "app-content--image" : ""].filter(Boolean).join(" ")}
         >
-          <RecoveredDrafts drafts={recovered} onRestore={(id) => void restoreRecoveredDraft(id)} />
+          <RecoveredDrafts drafts={recovered} onRestore={(id) => void restoreRecoveredDraft(id)} onDismiss={dismissRecoveredDrafts} />
           {mainView === "editor" || !MainViewHost ? editorStage : <MainViewHost view={mainView} editor={editorStage} />}
         </Layout.Content>
         <PopupScope>

@@ -14,13 +14,17 @@ function snippetOf(content: string): string {
 export interface RecoveredDraftsProps {
   drafts: readonly RecoveredDraft[];
   onRestore(id: string): void;
+  onDismiss(): void;
 }
 
-export function RecoveredDrafts({ drafts, onRestore }: RecoveredDraftsProps) {
+export function RecoveredDrafts({ drafts, onRestore, onDismiss }: RecoveredDraftsProps) {
   const { t } = useTranslation("documents");
   if (drafts.length === 0) return null;
   return (
     <section className="recovered-drafts" data-testid="recovered-drafts">
+      <Button className="recovered-drafts__close" type="text" size="small" data-action="dismiss" aria-label={t("recoveredDrafts.dismiss")} title={t("recoveredDrafts.dismiss")} onClick={onDismiss}>
+        ×
+      </Button>
       <h2 className="recovered-drafts__title">{t("recoveredDrafts.title")}</h2>
       <p className="recovered-drafts__desc">{t("recoveredDrafts.desc")}</p>
       <ul className="recovered-drafts__list">

@@ -120,7 +120,26 @@ export function offerRecoveredDrafts(): void {
     .then((found) => recoveredDrafts.set(found));
 }
 
-/** Shows a recovered draft's document and stops offering it. */
+const RESTORE_REFUSALS: Record<string, string> = {
+  "missing-location": "documents:recoveredDrafts.whyMissingLocation",
+  "held-elsewhere": "documents:recoveredDrafts.whyHeldElsewhere",
+  unreadable: "documents:recoveredDrafts.whyUnreadable",
+};
+
+/** Shows a recovered draft's document with its draft and stops offering it, or says why it cannot. */
 export async function restoreRecoveredDraft(id: string): Promise<void> {
-  if ((await windowSession.api.switchDocument(id)) === "opened") recoveredDrafts.set((list) => list.filter((r) => r.id !== id));
+  const outcome = await windowSession.api.switchDocument(id);
+  if (outcome === "opened") {
+    recoveredDrafts.set((list) => list.filter((r) => r.id !== id));
+    return;
+  }
+  const why = RESTORE_REFUSALS[outcome];
+  if (!why) return;
+  const name = recoveredDrafts.get().find((r) => r.id === id)?.name ?? id;
+  void pageMessage.warning(translate("documents:recoveredDrafts.restoreFailed", { name, reason: translate(why) }));
+}
+
+/** Stops offering the drafts in this page; they stay in the recovery file. */
+export function dismissRecoveredDrafts(): void {
+  recoveredDrafts.set([]);
 }
