@@ -11,7 +11,7 @@
 // a document of 50 diagrams and 200 formulas have their own modes.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys] [typing|find|rich|all]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys] [typing|find|rich|all] [empty,5000,1mb]
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -27,6 +27,8 @@ const KEYS = Number(process.argv[2] ?? 150);
 // typing in the same documents, "rich" the diagram and formula document,
 // "all" every one of them.
 const MODE = process.argv[3] ?? "typing";
+// A third argument picks typing documents by name: "empty,5000,1mb" (all by default).
+const ONLY_DOCS = process.argv[4] ? process.argv[4].split(",") : null;
 
 function paragraphs(count) {
   const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
@@ -143,12 +145,13 @@ const INSTALL_PROBE = `
     take();
     requestAnimationFrame(() => {
       const frame = performance.now();
-      const counted = take();
       document.body.getBoundingClientRect();
       counts.rects--;
       const laidOut = performance.now();
       after(() => {
         const end = performance.now();
+        // What the key caused up to its painted frame, the frame's own callbacks included.
+        const counted = take();
         rec.keys.push({ total: end - start, queued: now - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, ...counted });
       });
     });
@@ -372,15 +375,18 @@ async function typingFigures(home) {
   writeFileSync(join(home, "pixel.png"), PIXEL_PNG);
   const withImages = ofSizeWithImages(1024 * 1024);
   writeFileSync(doc1m, withImages.text);
-  const small = await typingLatency(home, empty, { baseline: true });
-  printTyping("empty document", small);
-  const big = await typingLatency(home, large, { baseline: true });
-  printTyping("5,000 paragraphs", big);
-  const huge = await typingLatency(home, doc1m, { baseline: true });
-  printTyping(`1 MB, ${withImages.images} images`, huge);
-  console.log(`targets: p95 empty <= 20 ms: ${small.p95 <= 20 ? "yes" : "no"}; 5,000 paragraphs <= 33 ms: ${big.p95 <= 33 ? "yes" : "no"}; ` +
-    `1 MB <= 33 ms: ${huge.p95 <= 33 ? "yes" : "no"}`);
-  return small;
+  const docs = [
+    ["empty", "empty document", empty, 20],
+    ["5000", "5,000 paragraphs", large, 33],
+    ["1mb", `1 MB, ${withImages.images} images`, doc1m, 33],
+  ].filter(([key]) => ONLY_DOCS === null || ONLY_DOCS.includes(key));
+  const results = {};
+  for (const [key, label, file] of docs) {
+    results[key] = await typingLatency(home, file, { baseline: true });
+    printTyping(label, results[key]);
+  }
+  console.log(`targets: ${docs.map(([key, label, , target]) => `${label} p95 <= ${target} ms: ${results[key].p95 <= target ? "yes" : "no"}`).join("; ")}`);
+  return results.empty ?? null;
 }
 
 /** Find as you type beside typing in the same documents. */

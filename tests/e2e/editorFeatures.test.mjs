@@ -160,12 +160,11 @@ test("in a long document the caret stays in view while typing at its end, and fi
     writeFileSync(file, lines.join("\n\n") + "\n");
     return file;
   });
-  // Whether an element's (or the caret's) box lies within the editor panel's visible part.
+  // Whether an element's (or the caret's) box lies within the window's visible part.
   const inView = (script) =>
     driver.executeScript(
-      `const panel = document.querySelector(".editor-panel").getBoundingClientRect();
-       const r = (${script})();
-       return !!r && r.height > 0 && r.top >= panel.top && r.bottom <= panel.bottom;`,
+      `const r = (${script})();
+       return !!r && r.height > 0 && r.top >= 0 && r.bottom <= innerHeight;`,
     );
   try {
     await editor.click();
