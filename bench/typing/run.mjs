@@ -231,7 +231,7 @@ function summarise(keys) {
 
 // The same content in a bare page: the editor's rendered blocks copied into
 // one contenteditable element of an empty document (no script, no style
-// sheet) in a frame that fills the same window, the program's own page
+// sheet, no spell checking, as in the editor) in a frame that fills the same window, the program's own page
 // hidden beneath it (its layout out of the way), the caret at its end.
 async function bareBaseline(driver, html) {
   // The frame keeps its first, empty document (a frame's navigation is the
@@ -243,7 +243,7 @@ async function bareBaseline(driver, html) {
      document.body.appendChild(frame);
      const doc = frame.contentDocument;
      doc.open();
-     doc.write('<!doctype html><html><body><div id="bare" contenteditable="true"></div></body></html>');
+     doc.write('<!doctype html><html><body><div id="bare" contenteditable="true" spellcheck="false"></div></body></html>');
      doc.close();
      doc.getElementById("bare").innerHTML = arguments[0];
      return frame;`,
