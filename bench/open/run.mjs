@@ -134,9 +134,11 @@ try {
       const statics = [];
       for (let r = 0; r < RUNS; r++) {
         // A new file each run: a document already open would be switched to, not opened.
+        // Its first line names it, so the document shown before cannot pass for it.
         const file = join(home, `doc-${bytes}-${r}.md`);
-        writeFileSync(file, text);
-        runs.push(await openOnce(driver, env, file, "Section 0"));
+        const marker = `Opened ${bytes}-${r}`;
+        writeFileSync(file, `${marker}\n\n${text}`);
+        runs.push(await openOnce(driver, env, file, marker));
         statics.push(await driver.executeAsyncScript(STATIC_PAINT));
       }
       rows.push({
