@@ -1,16 +1,17 @@
 // Typing benchmark in the real program (WebKitGTK through WebDriver, under
-// Xvfb): the time from a key event to the next painted frame while typing
-// into an empty document and into a generated 5,000-paragraph one (median and
-// 95th percentile, and their ratio), the time from handing the program a
-// 200 KB and a 1 MB document to the first editable frame, for a document
-// with 50 diagrams and 200 formulas the time to its first rendered screen
-// (blocks further down render as they come near) and the typing latency in
-// it beside the empty document, and find as you type in a 30,000-character
-// and a 1 MB document (key in the find field to the painted highlight)
-// beside typing in the same documents.
+// Xvfb): keys are sent one at a time, each after the frame of the one before
+// and a short pause, and each is timed from the key event's own time stamp
+// to the first task after the frame that follows it (median and 95th
+// percentile). Typing into an empty document, a generated 5,000-paragraph
+// one and a 1 MB one with images is measured beside the same content in a
+// bare contenteditable page in the same window and run, with the split of
+// each key's time (before the frame, layout, paint), the DOM writes and
+// layout reads per key and the editor's stage timings per key, so that the
+// next change is measured against the same breakdown. Find as you type and
+// a document of 50 diagrams and 200 formulas have their own modes.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys] [find]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/typing/run.mjs [keys] [typing|find|rich|all] [empty,5000,1mb]
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -20,10 +21,14 @@ import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } f
 const require = createRequire(join(repoRoot, "web/package.json"));
 const { Key } = require("selenium-webdriver");
 
-const KEYS = Number(process.argv[2] ?? 300);
-// "find" as the second argument measures only find as you type and typing in the same documents.
-const ONLY_FIND = process.argv[3] === "find";
-const FRAME_MS = 16;
+const KEYS = Number(process.argv[2] ?? 150);
+// The second argument picks the figures: "typing" (the default) the three
+// typing documents beside their bare pages, "find" find as you type beside
+// typing in the same documents, "rich" the diagram and formula document,
+// "all" every one of them.
+const MODE = process.argv[3] ?? "typing";
+// A third argument picks typing documents by name: "empty,5000,1mb" (all by default).
+const ONLY_DOCS = process.argv[4] ? process.argv[4].split(",") : null;
 
 function paragraphs(count) {
   const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
@@ -75,24 +80,107 @@ const stats = (values) => {
   return { median: at(0.5), p95: at(0.95), n: sorted.length };
 };
 const ms = (v) => `${v.toFixed(2)} ms`;
+const mean = (xs) => (xs.length ? xs.reduce((a, b) => a + b, 0) / xs.length : 0);
 
-// Records, in the page, the time from each key press to the frame after it.
+// A 1x1 PNG the image-bearing documents point at.
+const PIXEL_PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+/** About `bytes` of sections, paragraphs, lists and code, with an image every 50 paragraphs. */
+function ofSizeWithImages(bytes) {
+  let text = "";
+  let images = 0;
+  for (let n = 0; text.length < bytes; n += 500) {
+    const body = paragraphs(500)
+      .split("\n\n")
+      .map((p, i) => (i % 50 === 25 ? `![figure ${n + i}](pixel.png)\n\n${p}` : p))
+      .join("\n\n");
+    images += 10;
+    text += `## Section ${n}\n\n` + body + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
+  }
+  return { text, images };
+}
+
+// Records, in the page, each key's time from the key event's own time stamp
+// (when the engine created it, before any handler ran) to the first task
+// after the frame that follows it: the frame's callbacks run, then style,
+// layout and paint, then that task. The span is split into the work before
+// the frame ("script": handlers, transactions, node views), the layout the
+// frame needs (forced in the frame's callback, so timed on its own) and the
+// rest (paint). It also counts, per key, the attribute writes by name, the
+// changes inside <style> elements and the calls of getBoundingClientRect.
 const INSTALL_PROBE = `
-  window.__keyLatency = [];
+  const rec = window.__keyProbe = { keys: [], pending: null };
+  const counts = { attrs: {}, styleTags: 0, rects: 0 };
+  const observer = new MutationObserver((list) => {
+    for (const m of list) {
+      const styleTag = (m.target.nodeType === 1 ? m.target : m.target.parentElement)?.closest?.("style");
+      if (styleTag) counts.styleTags++;
+      else if (m.type === "attributes") counts.attrs[m.attributeName] = (counts.attrs[m.attributeName] ?? 0) + 1;
+    }
+  });
+  observer.observe(document, { subtree: true, attributes: true, childList: true, characterData: true });
+  for (const proto of [Element.prototype, Range.prototype]) {
+    const original = proto.getBoundingClientRect;
+    proto.getBoundingClientRect = function () { counts.rects++; return original.call(this); };
+  }
+  const take = () => {
+    for (const m of observer.takeRecords()) {
+      const styleTag = (m.target.nodeType === 1 ? m.target : m.target.parentElement)?.closest?.("style");
+      if (styleTag) counts.styleTags++;
+      else if (m.type === "attributes") counts.attrs[m.attributeName] = (counts.attrs[m.attributeName] ?? 0) + 1;
+    }
+    const out = { attrs: counts.attrs, styleTags: counts.styleTags, rects: counts.rects };
+    counts.attrs = {}; counts.styleTags = 0; counts.rects = 0;
+    return out;
+  };
+  const after = (fn) => { const c = new MessageChannel(); c.port1.onmessage = fn; c.port2.postMessage(0); };
   window.addEventListener("keydown", (e) => {
-    const start = performance.now();
-    requestAnimationFrame(() => setTimeout(() => window.__keyLatency.push(performance.now() - start), 0));
+    if (e.key.length !== 1) return;
+    const now = performance.now();
+    // The stamp is on the page clock in this engine; one from another clock is replaced by the handler's time.
+    const start = e.timeStamp > 0 && e.timeStamp <= now && now - e.timeStamp < 5000 ? e.timeStamp : now;
+    take();
+    requestAnimationFrame(() => {
+      const frame = performance.now();
+      document.body.getBoundingClientRect();
+      counts.rects--;
+      const laidOut = performance.now();
+      after(() => {
+        const end = performance.now();
+        // What the key caused up to its painted frame, the frame's own callbacks included.
+        const counted = take();
+        rec.keys.push({ total: end - start, queued: now - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, ...counted });
+      });
+    });
   }, true);
 `;
 
-async function focusEnd(driver) {
+const PROBE_COUNT = "return window.__keyProbe ? window.__keyProbe.keys.length : -1";
+
+// Waits until the key sent last is recorded (or half a second passed), then a frame more.
+const AWAIT_KEY = `
+  const [want, done] = [arguments[0], arguments[arguments.length - 1]];
+  const until = performance.now() + 500;
+  const check = () => {
+    if (window.__keyProbe.keys.length >= want || performance.now() > until) requestAnimationFrame(() => setTimeout(done, 0));
+    else setTimeout(check, 2);
+  };
+  check();`;
+
+// Stage timings of the editor (plugin views, transaction, serialisation), read through its WebDriver hook.
+const STAGES = "return window.__ravloEditorTrace ? window.__ravloEditorTrace.stages() : null";
+
+async function focusEnd(driver, css = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror') {
   await driver.executeScript(`
-    const el = document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
+    const el = document.querySelector(arguments[0]);
     el.focus();
     const last = el.lastElementChild || el;
     const range = document.createRange(); range.selectNodeContents(last); range.collapse(false);
     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);
-  `);
+  `, css);
 }
 
 // Waits until no diagram near the visible area is still waiting to render.
@@ -105,7 +193,7 @@ async function withDocument(home, file, body) {
   const { driver, stop } = await startProgram({ home, args: [file] });
   try {
     await waitForHost(driver);
-    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror')`), 60000);
+    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror')`), 300000);
     await focusEnd(driver);
     return await body(driver);
   } finally {
@@ -113,22 +201,111 @@ async function withDocument(home, file, body) {
   }
 }
 
-const typingLatency = (home, file, settledScript = null) =>
+const TEXT = "the quick brown fox jumps over the lazy dog ";
+
+/** Sends `count` keys one at a time, each after the frame of the one before and a short pause; answers the probe's records. */
+async function typeMeasured(driver, count) {
+  await driver.executeScript(INSTALL_PROBE);
+  for (let i = 0; i < count; i++) {
+    await driver.actions().sendKeys(TEXT[i % TEXT.length]).perform();
+    await driver.executeAsyncScript(AWAIT_KEY, i + 1);
+    await new Promise((r) => setTimeout(r, 15 + (i % 4) * 5));
+  }
+  return driver.executeScript("return window.__keyProbe.keys");
+}
+
+function summarise(keys) {
+  const attrs = {};
+  for (const k of keys) for (const [name, n] of Object.entries(k.attrs)) attrs[name] = (attrs[name] ?? 0) + n / keys.length;
+  return {
+    ...stats(keys.map((k) => k.total)),
+    script: stats(keys.map((k) => k.script)),
+    layout: stats(keys.map((k) => k.layout)),
+    paint: stats(keys.map((k) => k.paint)),
+    queued: stats(keys.map((k) => k.queued)),
+    rects: mean(keys.map((k) => k.rects)),
+    styleTags: mean(keys.map((k) => k.styleTags)),
+    attrs,
+  };
+}
+
+// The same content in a bare page: the editor's rendered blocks copied into
+// one contenteditable element of an empty document (no script, no style
+// sheet, no spell checking, as in the editor) in a frame that fills the same window, the program's own page
+// hidden beneath it (its layout out of the way), the caret at its end.
+async function bareBaseline(driver, html) {
+  // The frame keeps its first, empty document (a frame's navigation is the
+  // program's to refuse): it is written in place.
+  const frame = await driver.executeScript(
+    `for (const el of document.body.children) el.style.display = "none";
+     const frame = document.createElement("iframe");
+     frame.style.cssText = "position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:2147483647;display:block";
+     document.body.appendChild(frame);
+     const doc = frame.contentDocument;
+     doc.open();
+     doc.write('<!doctype html><html><body><div id="bare" contenteditable="true" spellcheck="false"></div></body></html>');
+     doc.close();
+     doc.getElementById("bare").innerHTML = arguments[0];
+     return frame;`,
+    html,
+  );
+  await driver.switchTo().frame(frame);
+  await focusEnd(driver, "#bare");
+  for (let i = 0; i < 30; i++) await driver.actions().sendKeys(TEXT[i % TEXT.length]).perform();
+  await new Promise((r) => setTimeout(r, 500));
+  return summarise(await typeMeasured(driver, KEYS));
+}
+
+function stageDelta(before, after) {
+  const out = [];
+  for (const [name, s] of Object.entries(after ?? {})) {
+    const b = before?.[name] ?? { count: 0, totalMs: 0 };
+    const n = s.count - b.count;
+    if (n > 0) out.push({ name, n, total: s.totalMs - b.totalMs });
+  }
+  return out.sort((a, b) => b.total - a.total);
+}
+
+/**
+ * Typing in the document: warm-up keys, then the measured ones; with
+ * `baseline` the same window then shows the document's blocks in a bare
+ * contenteditable page and the same keys are measured there.
+ */
+const typingLatency = (home, file, { settledScript = null, baseline = false } = {}) =>
   withDocument(home, file, async (driver) => {
-    const text = "the quick brown fox jumps over the lazy dog ";
     // Warm-up keys first (code paths compiled, lazy modules loaded), then the measured ones.
-    for (let i = 0; i < 30; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
+    for (let i = 0; i < 30; i++) await driver.actions().sendKeys(TEXT[i % TEXT.length]).perform();
     await new Promise((r) => setTimeout(r, 1000));
     // Blocks that came into view render first; the keys measure typing, not rendering.
     if (settledScript) {
       await driver.wait(async () => driver.executeScript(settledScript), 60000);
       await new Promise((r) => setTimeout(r, 1000));
     }
-    await driver.executeScript(INSTALL_PROBE);
-    for (let i = 0; i < KEYS; i++) await driver.actions().sendKeys(text[i % text.length]).perform();
-    await new Promise((r) => setTimeout(r, 500));
-    return stats(await driver.executeScript("return window.__keyLatency"));
+    const stagesBefore = await driver.executeScript(STAGES);
+    const editor = summarise(await typeMeasured(driver, KEYS));
+    editor.stages = stageDelta(stagesBefore, await driver.executeScript(STAGES));
+    if (!baseline) return editor;
+    const html = await driver.executeScript(`return document.querySelector('.ProseMirror').innerHTML`);
+    return { ...editor, bare: await bareBaseline(driver, html) };
   });
+
+function printTyping(label, r) {
+  const pad = (s) => s.padEnd(34);
+  console.log(`${pad(`key to painted, ${label}:`)} p50 ${ms(r.median)}  p95 ${ms(r.p95)}  (n=${r.n})`);
+  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)})`);
+  console.log(`${pad("  layout in the frame:")} p50 ${ms(r.layout.median)}  p95 ${ms(r.layout.p95)}`);
+  console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
+  const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
+  console.log(`${pad("  per key:")} getBoundingClientRect ${r.rects.toFixed(1)}, <style> changes ${r.styleTags.toFixed(1)}, attribute writes: ${attrs || "none"}`);
+  if (r.stages?.length) {
+    const top = r.stages.slice(0, 8).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
+    console.log(`${pad("  editor stages, ms per key:")} ${top}`);
+  }
+  if (r.bare) {
+    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (layout p50 ${ms(r.bare.layout.median)})`);
+    console.log(`${pad("  ratio editor/bare:")} p50 ${(r.median / r.bare.median).toFixed(2)}x  p95 ${(r.p95 / r.bare.p95).toFixed(2)}x`);
+  }
+}
 
 // Records, in the page, the time from each typed character in the find field
 // to the first frame after its query was searched and highlighted (the
@@ -162,28 +339,6 @@ const findLatency = (home, file) =>
     return stats(await driver.executeScript("return window.__findLatency"));
   });
 
-async function timeToEditable(home, env, driver, file) {
-  await driver.executeAsyncScript(`
-    const done = arguments[arguments.length - 1];
-    window.__opened = null;
-    window.__RAVLO_HOST__.listen("open-markdown-files", () => { window.__opened = performance.now(); }).then(() => done());
-  `);
-  const before = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`);
-  const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
-  if (handed.status !== 0) throw new Error(`second start failed: ${handed.stderr}`);
-  return driver.executeAsyncScript(
-    `const [before, done] = [arguments[0], arguments[arguments.length - 1]];
-     const check = () => {
-       const el = document.querySelector('[data-testid="markdown-editor"]');
-       if (window.__opened !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
-         requestAnimationFrame(() => setTimeout(() => done(performance.now() - window.__opened), 0));
-       } else setTimeout(check, 5);
-     };
-     check();`,
-    before,
-  );
-}
-
 // From handing over a document to the first frame showing a rendered diagram and formula.
 async function timeToFirstRender(env, driver, file) {
   await driver.executeAsyncScript(`
@@ -210,37 +365,53 @@ async function timeToFirstRender(env, driver, file) {
   );
 }
 
-/** Typing in an empty and a 5,000-paragraph document, and the time to open 200 KB and 1 MB. */
-async function otherFigures(home) {
+/** Typing in an empty, a 5,000-paragraph and a 1 MB document (with images), each beside a bare contenteditable page. */
+async function typingFigures(home) {
   const empty = join(home, "empty.md");
   const large = join(home, "large.md");
+  const doc1m = join(home, "doc-1m.md");
   writeFileSync(empty, "");
   writeFileSync(large, paragraphs(5000));
-  const small = await typingLatency(home, empty);
-  const big = await typingLatency(home, large);
-  console.log(`key to next frame, empty document:       median ${ms(small.median)}  p95 ${ms(small.p95)}  (n=${small.n})`);
-  console.log(`key to next frame, 5,000 paragraphs:     median ${ms(big.median)}  p95 ${ms(big.p95)}  (n=${big.n})`);
-  console.log(`ratio large/empty:                       median ${(big.median / small.median).toFixed(2)}x  p95 ${(big.p95 / small.p95).toFixed(2)}x`);
-  console.log(`p95 within one frame (${FRAME_MS} ms):            ${big.p95 <= FRAME_MS ? "yes" : "no"}`);
-
-  const doc200 = join(home, "doc-200k.md");
-  const doc1m = join(home, "doc-1m.md");
-  writeFileSync(doc200, ofSize(200 * 1024));
-  writeFileSync(doc1m, ofSize(1024 * 1024));
-  const { driver, stop, env } = await startProgram({ home, args: [empty] });
-  try {
-    await waitForHost(driver);
-    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"]')`), 60000);
-    const t200 = await timeToEditable(home, env, driver, doc200);
-    const t1m = await timeToEditable(home, env, driver, doc1m);
-    console.log(`open to first editable frame, 200 KB:    ${ms(t200)}`);
-    console.log(`open to first editable frame, 1 MB:      ${ms(t1m)}`);
-    console.log(`ratio 1 MB/200 KB:                       ${(t1m / t200).toFixed(2)}x`);
-  } finally {
-    await stop();
+  writeFileSync(join(home, "pixel.png"), PIXEL_PNG);
+  const withImages = ofSizeWithImages(1024 * 1024);
+  writeFileSync(doc1m, withImages.text);
+  const docs = [
+    ["empty", "empty document", empty, 20],
+    ["5000", "5,000 paragraphs", large, 33],
+    ["1mb", `1 MB, ${withImages.images} images`, doc1m, 33],
+  ].filter(([key]) => ONLY_DOCS === null || ONLY_DOCS.includes(key));
+  const results = {};
+  for (const [key, label, file] of docs) {
+    results[key] = await typingLatency(home, file, { baseline: true });
+    printTyping(label, results[key]);
   }
+  console.log(`targets: ${docs.map(([key, label, , target]) => `${label} p95 <= ${target} ms: ${results[key].p95 <= target ? "yes" : "no"}`).join("; ")}`);
+  return results.empty ?? null;
+}
 
+/** Find as you type beside typing in the same documents. */
+async function findFigures(home) {
+  const doc30k = join(home, "doc-30k.md");
+  const doc1mFind = join(home, "doc-1m-find.md");
+  writeFileSync(doc30k, ofChars(30000));
+  writeFileSync(doc1mFind, ofSize(1024 * 1024));
+  const type30k = await typingLatency(home, doc30k);
+  const find30k = await findLatency(home, doc30k);
+  const type1m = await typingLatency(home, doc1mFind);
+  const find1m = await findLatency(home, doc1mFind);
+  console.log(`key to painted, 30,000 characters:       median ${ms(type30k.median)}  p95 ${ms(type30k.p95)}  (n=${type30k.n})`);
+  console.log(`find key to highlight, 30,000 chars:     median ${ms(find30k.median)}  p95 ${ms(find30k.p95)}  (n=${find30k.n})`);
+  console.log(`key to painted, 1 MB:                    median ${ms(type1m.median)}  p95 ${ms(type1m.p95)}  (n=${type1m.n})`);
+  console.log(`find key to highlight, 1 MB:             median ${ms(find1m.median)}  p95 ${ms(find1m.p95)}  (n=${find1m.n})`);
+  console.log(`ratio find/typing, 30,000 characters:    median ${(find30k.median / type30k.median).toFixed(2)}x  p95 ${(find30k.p95 / type30k.p95).toFixed(2)}x`);
+  console.log(`ratio find/typing, 1 MB:                 median ${(find1m.median / type1m.median).toFixed(2)}x  p95 ${(find1m.p95 / type1m.p95).toFixed(2)}x`);
+}
+
+/** The first rendered screen of a document with 50 diagrams and 200 formulas, and typing in it. */
+async function richFigures(home, small) {
+  const empty = join(home, "empty.md");
   const rich = join(home, "rich.md");
+  writeFileSync(empty, "");
   writeFileSync(rich, richDocument());
   const first = await startProgram({ home, args: [empty] });
   try {
@@ -251,29 +422,22 @@ async function otherFigures(home) {
   } finally {
     await first.stop();
   }
-  const typingRich = await typingLatency(home, rich, RICH_SETTLED);
-  console.log(`key to next frame, 50 diagrams + 200 formulas: median ${ms(typingRich.median)}  p95 ${ms(typingRich.p95)}  (n=${typingRich.n})`);
-  console.log(`ratio rich/empty:                        median ${(typingRich.median / small.median).toFixed(2)}x  p95 ${(typingRich.p95 / small.p95).toFixed(2)}x`);
+  const typingRich = await typingLatency(home, rich, { settledScript: RICH_SETTLED });
+  printTyping("50 diagrams + 200 formulas", typingRich);
+  if (small) console.log(`ratio rich/empty:                  p50 ${(typingRich.median / small.median).toFixed(2)}x  p95 ${(typingRich.p95 / small.p95).toFixed(2)}x`);
 }
 
 const home = makeHome();
 try {
-  const doc30k = join(home, "doc-30k.md");
-  const doc1mFind = join(home, "doc-1m-find.md");
-  writeFileSync(doc30k, ofChars(30000));
-  writeFileSync(doc1mFind, ofSize(1024 * 1024));
-  const type30k = await typingLatency(home, doc30k);
-  const find30k = await findLatency(home, doc30k);
-  const type1m = await typingLatency(home, doc1mFind);
-  const find1m = await findLatency(home, doc1mFind);
-  console.log(`key to next frame, 30,000 characters:   median ${ms(type30k.median)}  p95 ${ms(type30k.p95)}  (n=${type30k.n})`);
-  console.log(`find key to highlight, 30,000 chars:     median ${ms(find30k.median)}  p95 ${ms(find30k.p95)}  (n=${find30k.n})`);
-  console.log(`key to next frame, 1 MB:                 median ${ms(type1m.median)}  p95 ${ms(type1m.p95)}  (n=${type1m.n})`);
-  console.log(`find key to highlight, 1 MB:             median ${ms(find1m.median)}  p95 ${ms(find1m.p95)}  (n=${find1m.n})`);
-  console.log(`ratio find/typing, 30,000 characters:    median ${(find30k.median / type30k.median).toFixed(2)}x  p95 ${(find30k.p95 / type30k.p95).toFixed(2)}x`);
-  console.log(`ratio find/typing, 1 MB:                 median ${(find1m.median / type1m.median).toFixed(2)}x  p95 ${(find1m.p95 / type1m.p95).toFixed(2)}x`);
-
-  if (!ONLY_FIND) await otherFigures(home);
+  if (MODE === "find") await findFigures(home);
+  else if (MODE === "rich") await richFigures(home, null);
+  else {
+    const small = await typingFigures(home);
+    if (MODE === "all") {
+      await findFigures(home);
+      await richFigures(home, small);
+    }
+  }
 } finally {
   cleanup(home);
 }

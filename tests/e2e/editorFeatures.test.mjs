@@ -151,3 +151,41 @@ test("a right click in the editor shows the editor's context menu, not the brows
     cleanup(home);
   }
 });
+
+test("in a long document the caret stays in view while typing at its end, and find brings a far match into view", async () => {
+  const lines = [];
+  for (let i = 0; i < 3000; i++) lines.push(i === 1500 ? `Paragraph ${i} holds the zebrafinch word.` : `Paragraph ${i}: lorem **ipsum** dolor sit amet, consectetur adipiscing elit.`);
+  const { driver, stop, home, editor } = await openInEditor((h) => {
+    const file = join(h, "long.md");
+    writeFileSync(file, lines.join("\n\n") + "\n");
+    return file;
+  });
+  // Whether an element's (or the caret's) box lies within the window's visible part.
+  const inView = (script) =>
+    driver.executeScript(
+      `const r = (${script})();
+       return !!r && r.height > 0 && r.top >= 0 && r.bottom <= innerHeight;`,
+    );
+  try {
+    await editor.click();
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.END).keyUp(Key.CONTROL).perform();
+    await driver.actions().sendKeys(Key.ENTER, "tail words").perform();
+    await driver.wait(async () => (await editor.getText()).includes("tail words"), 5000);
+    await driver.wait(
+      () => inView(`() => { const el = [...document.querySelectorAll(".ProseMirror > p")].find((p) => p.textContent === "tail words"); return el && el.getBoundingClientRect(); }`),
+      5000,
+      "the typed paragraph at the end is not in view",
+    );
+    await driver.wait(() => inView(`() => { const s = getSelection(); return s.rangeCount ? s.getRangeAt(0).getClientRects()[0] : null; }`), 5000, "the caret is not in view");
+
+    await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.HOME).keyUp(Key.CONTROL).perform();
+    await driver.actions().keyDown(Key.CONTROL).sendKeys("f").keyUp(Key.CONTROL).perform();
+    await driver.wait(async () => (await driver.switchTo().activeElement().getAttribute("data-testid")) === "find-query", 5000);
+    await driver.actions().sendKeys("zebrafinch", Key.ENTER).perform();
+    await driver.wait(() => inView(`() => document.querySelector(".ProseMirror .find-match-current")?.getBoundingClientRect()`), 5000, "the far match is not in view");
+    assert.match(await driver.executeScript(`return document.querySelector(".ProseMirror .find-match-current").parentElement.textContent`), /^Paragraph 1500 /);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});

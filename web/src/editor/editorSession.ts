@@ -36,6 +36,7 @@ import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
+import { installEditorTraceHook, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
 
 export type SessionEvents = {
@@ -357,6 +358,8 @@ export class EditorSession {
       ...buildKeymaps(this.schema),
     ];
     if (this.schema.nodes.table) plugins.push(tableEditing());
+    timePluginViews(plugins);
+    installEditorTraceHook();
     return plugins;
   }
 
@@ -384,7 +387,7 @@ export class EditorSession {
     try {
       const before = this.view.state;
       const state = timeStage("transaction.apply", () => before.apply(tr));
-      this.view.updateState(state);
+      timeStage("view.updateState", () => this.view.updateState(state));
       if (!state.selection.eq(before.selection)) {
         const { from, to, empty } = state.selection;
         this.protocols.events.emit("selectionChanged", { from, to, empty });

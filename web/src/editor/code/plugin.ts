@@ -160,12 +160,15 @@ export class CodeBlockView implements NodeView {
     const detected = decorations.map((d) => (d as unknown as { spec: { detected?: string } }).spec.detected).find(Boolean) ?? null;
     const showLang = this.node.attrs.showLang !== false;
     const shownLanguage = params || detected || "";
+    // An update rewrites only what changed: the view is updated for every
+    // change of its block or of the decorations around it.
     for (const el of [this.dom, this.pre]) {
-      el.setAttribute("data-language", params);
-      el.setAttribute("data-show-lang", String(showLang));
+      if (el.getAttribute("data-language") !== params) el.setAttribute("data-language", params);
+      if (el.getAttribute("data-show-lang") !== String(showLang)) el.setAttribute("data-show-lang", String(showLang));
     }
-    this.header.hidden = !(shownLanguage && showLang);
-    this.lang.textContent = shownLanguage;
+    const hidden = !(shownLanguage && showLang);
+    if (this.header.hidden !== hidden) this.header.hidden = hidden;
+    if (this.lang.textContent !== shownLanguage) this.lang.textContent = shownLanguage;
     this.lang.classList.toggle("code-block-lang--detected", !params && Boolean(detected));
   }
 

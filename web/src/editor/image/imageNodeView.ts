@@ -19,11 +19,15 @@ const HANDLE_CORNERS = ["tl", "tr", "bl", "br"] as const;
 
 type LoadState = "pending" | "error" | "idle";
 
-// Every image's float follows the editor's layout; one frame per burst of changes.
+// The floats that show (a loading or failed image's state box, a selected
+// image's handles) follow the editor's layout, one frame per burst of
+// changes. Only those floats are placed, and only while their image is near
+// the view: an idle image has nothing floating, and the layout is read for
+// none of them, however many images the document holds.
 const floats = new Set<() => void>();
 let framePending = false;
 
-/** Asks every image float to follow the layout at the next animation frame. */
+/** Asks the showing image floats to follow the layout at the next animation frame. */
 export function scheduleFloatLayout(): void {
   if (framePending || floats.size === 0) return;
   framePending = true;
@@ -33,6 +37,36 @@ export function scheduleFloatLayout(): void {
   };
   if (typeof requestAnimationFrame === "function") requestAnimationFrame(run);
   else setTimeout(run, 16);
+}
+
+// Which images are near the view (within a screen of it): a float of an image
+// far away is hidden and not placed until its image comes near.
+const NEAR_MARGIN = "100% 0px";
+const nearness = new Map<Element, (near: boolean) => void>();
+let nearObserver: IntersectionObserver | null = null;
+
+function watchNearness(el: Element, onChange: (near: boolean) => void): void {
+  if (typeof IntersectionObserver !== "function") {
+    onChange(true);
+    return;
+  }
+  nearObserver ??= new IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) nearness.get(entry.target)?.(entry.isIntersecting);
+    },
+    { rootMargin: NEAR_MARGIN },
+  );
+  nearness.set(el, onChange);
+  nearObserver.observe(el);
+}
+
+function unwatchNearness(el: Element): void {
+  if (!nearness.delete(el)) return;
+  nearObserver?.unobserve(el);
+  if (nearness.size === 0) {
+    nearObserver?.disconnect();
+    nearObserver = null;
+  }
 }
 
 function degradedMessage(source: Extract<DisplaySource, { kind: "degraded" }>): string {
@@ -69,6 +103,10 @@ export class ImageNodeView implements NodeView {
   private selected = false;
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
   private draggedPx: number | null = null;
+  /** Whether the image is near the view; until the first report it counts as near. */
+  private near = true;
+  /** What the float shows now, so that only changes are written. */
+  private shown = { float: false, handles: false, left: "", top: "", width: "", height: "" };
   private readonly place = () => this.placeFloat();
   private readonly onWindowResize = () => {
     this.placeFloat();
@@ -105,6 +143,8 @@ export class ImageNodeView implements NodeView {
       this.handles.push(handle);
       this.float.appendChild(handle);
     }
+    this.float.hidden = true;
+    for (const handle of this.handles) handle.hidden = true;
     document.body.appendChild(this.float);
 
     this.img.addEventListener("load", () => this.onLoaded(this.loads));
@@ -115,7 +155,10 @@ export class ImageNodeView implements NodeView {
       this.selectSelf();
       this.view.focus();
     });
-    floats.add(this.place);
+    watchNearness(this.img, (near) => {
+      this.near = near;
+      this.placeFloat();
+    });
     window.addEventListener("resize", this.onWindowResize);
     this.render();
     this.load();
@@ -411,17 +454,28 @@ export class ImageNodeView implements NodeView {
   // ---------------------------------------------------------------- float
 
   private placeFloat(): void {
-    const visible = this.state !== "idle" || (this.selected && this.natural !== null);
-    this.float.hidden = !visible || !this.dom.isConnected;
-    for (const handle of this.handles) handle.hidden = !(this.selected && this.natural !== null);
-    if (this.float.hidden) return;
+    const handles = this.selected && this.natural !== null;
+    const active = (this.state !== "idle" || handles) && this.dom.isConnected;
+    if (active) floats.add(this.place);
+    else floats.delete(this.place);
+    const visible = active && this.near;
+    const shown = this.shown;
+    if (shown.float !== visible) this.float.hidden = !(shown.float = visible);
+    if (shown.handles !== handles) {
+      shown.handles = handles;
+      for (const handle of this.handles) handle.hidden = !handles;
+    }
+    if (!visible) return;
     const rect = this.img.getBoundingClientRect();
-    Object.assign(this.float.style, {
-      left: `${rect.left}px`,
-      top: `${rect.top}px`,
-      width: `${rect.width}px`,
-      height: `${rect.height}px`,
-    });
+    const style = this.float.style;
+    const set = (key: "left" | "top" | "width" | "height", value: number) => {
+      const text = `${value}px`;
+      if (shown[key] !== text) style[key] = shown[key] = text;
+    };
+    set("left", rect.left);
+    set("top", rect.top);
+    set("width", rect.width);
+    set("height", rect.height);
   }
 
   // ---------------------------------------------------------------- ProseMirror
@@ -450,6 +504,7 @@ export class ImageNodeView implements NodeView {
     this.releaseHeld();
     if (this.pendingTimer !== null) clearTimeout(this.pendingTimer);
     floats.delete(this.place);
+    unwatchNearness(this.img);
     window.removeEventListener("resize", this.onWindowResize);
     this.float.remove();
   }

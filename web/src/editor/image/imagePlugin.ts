@@ -132,12 +132,25 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
   return new Plugin({
     view(view) {
       const unmount = mountImageOverlays();
-      const follow = () => {
-        const el = view.dom as HTMLElement;
+      const el = view.dom as HTMLElement;
+      // The editor's width is read when it changes (a resize observer reports
+      // it after layout), never inside a transaction, where reading it would
+      // force a layout of the whole document at every key.
+      const measure = () => {
         if (el.clientWidth) recordEditorWidth(el.clientWidth);
-        imageUi.set((s) => ({ ...s, view, selected: selectedImage(view), layout: s.layout + 1 }));
+      };
+      const sized = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
+      sized?.observe(el);
+      // The overlays hear of an update while an image is selected (the
+      // toolbar follows the layout) or when the selected image changes; an
+      // update with no image selected before or after changes nothing there.
+      const follow = () => {
+        const selected = selectedImage(view);
+        const shown = imageUi.get();
+        if (selected || shown.selected || shown.view !== view) imageUi.set((s) => ({ ...s, view, selected, layout: s.layout + 1 }));
         scheduleFloatLayout();
       };
+      measure();
       follow();
       // The session is in the context once the view exists: give it the adapter then.
       queueMicrotask(() => {
@@ -148,7 +161,10 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
           return { url: stored.src, name: file.name, size: file.size, type: file.type };
         });
       });
-      const onResize = () => follow();
+      const onResize = () => {
+        if (!sized) measure();
+        follow();
+      };
       window.addEventListener("resize", onResize);
       const onScroll = () => {
         scheduleFloatLayout();
@@ -158,6 +174,7 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
       return {
         update: follow,
         destroy() {
+          sized?.disconnect();
           window.removeEventListener("resize", onResize);
           document.removeEventListener("scroll", onScroll, true);
           imageUi.set((s) => (s.view === view ? { ...s, view: null, selected: null, dialog: null } : s));

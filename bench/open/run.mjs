@@ -1,0 +1,165 @@
+// Opening benchmark in the real program (WebKitGTK through WebDriver, under
+// Xvfb): for a 10 KB, a 100 KB and a 1 MB document handed to the running
+// program (a second start with the file), the time from the hand-over
+// reaching the page to the first frame showing the document's text
+// ("visible") and to the first frame in which it can be edited
+// ("editable"), and the longest stretch in which the page's thread ran no
+// other task meanwhile (a 4 ms timer loop notes every gap). Beside them:
+// remark-parse (with GFM) of the same text in Node, and the same content as
+// static HTML (the editor's rendered blocks) written into a blank frame of
+// the same window, to its first painted frame.
+//
+// Run (after ./scripts/build.sh):
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs]
+import { spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { createRequire } from "node:module";
+import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+
+const require = createRequire(join(repoRoot, "web/package.json"));
+const RUNS = Number(process.argv[2] ?? 3);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
+
+function paragraphs(count, from = 0) {
+  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
+  const out = [];
+  for (let i = from; i < from + count; i++) {
+    const w = (k) => words[(i * 7 + k) % words.length];
+    out.push(`Paragraph ${i}: ${w(0)} **${w(1)}** ${w(2)} *${w(3)}* ${w(4)} \`${w(5)}\` ${w(6)} ${w(7)} ${w(8)} ${w(9)}.`);
+  }
+  return out.join("\n\n") + "\n";
+}
+
+/** About `bytes` of sections of paragraphs, a list and a code block. */
+function ofSize(bytes) {
+  let text = "";
+  for (let n = 0; text.length < bytes; n += 50) text += `## Section ${n}\n\n` + paragraphs(50, n) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
+  return text;
+}
+
+async function remarkParseMs(text) {
+  const { unified } = await import(require.resolve("unified"));
+  const remarkParse = (await import(require.resolve("remark-parse"))).default;
+  const remarkGfm = (await import(require.resolve("remark-gfm"))).default;
+  const parser = unified().use(remarkParse).use(remarkGfm);
+  parser.parse(text);
+  const times = [];
+  for (let i = 0; i < 3; i++) {
+    const t = performance.now();
+    parser.runSync(parser.parse(text));
+    times.push(performance.now() - t);
+  }
+  return median(times);
+}
+
+// Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
+const ARM = `
+  const done = arguments[arguments.length - 1];
+  const probe = window.__openProbe = { opened: null, longest: 0, stop: false };
+  let last = performance.now();
+  const tick = () => {
+    const now = performance.now();
+    if (probe.opened !== null) probe.longest = Math.max(probe.longest, now - last - 4);
+    last = now;
+    if (!probe.stop) setTimeout(tick, 4);
+  };
+  tick();
+  window.__RAVLO_HOST__.listen("open-markdown-files", () => { probe.opened = performance.now(); last = probe.opened; }).then(() => done());
+`;
+
+// Waits for the document's first text on screen and for the editor to be ready with it, each to its next frame.
+const AWAIT_OPEN = `
+  const [before, marker, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+  const probe = window.__openProbe;
+  const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
+  let visible = null;
+  const check = () => {
+    const el = document.querySelector('[data-testid="markdown-editor"]');
+    const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
+    if (visible === null && probe.opened !== null && text.includes(marker)) {
+      visible = -1;
+      painted(() => { visible = performance.now() - probe.opened; });
+    }
+    if (visible !== null && visible >= 0 && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
+      painted(() => {
+        const editable = performance.now() - probe.opened;
+        probe.stop = true;
+        done({ visible, editable, longest: probe.longest });
+      });
+    } else setTimeout(check, 2);
+  };
+  check();`;
+
+async function openOnce(driver, env, file, marker) {
+  await driver.executeAsyncScript(ARM);
+  const before = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`);
+  const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
+  if (handed.status !== 0) throw new Error(`second start failed: ${handed.stderr}`);
+  return driver.executeAsyncScript(AWAIT_OPEN, before, marker);
+}
+
+// The shown document's blocks as static HTML in a blank frame: from writing it to the first painted frame.
+const STATIC_PAINT = `
+  const done = arguments[arguments.length - 1];
+  const html = document.querySelector('.ProseMirror').innerHTML;
+  const frame = document.createElement("iframe");
+  frame.style.cssText = "position:fixed;inset:0;width:100vw;height:100vh;border:0;z-index:2147483647";
+  document.body.appendChild(frame);
+  const doc = frame.contentDocument;
+  const started = performance.now();
+  doc.open();
+  doc.write('<!doctype html><html><body>' + html + '</body></html>');
+  doc.close();
+  requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => { const t = performance.now() - started; frame.remove(); done(t); }; c.port2.postMessage(0); });`;
+
+const home = makeHome();
+try {
+  const empty = join(home, "empty.md");
+  writeFileSync(empty, "");
+  const sizes = [
+    ["10 KB", 10 * 1024],
+    ["100 KB", 100 * 1024],
+    ["1 MB", 1024 * 1024],
+  ];
+  const rows = [];
+  const { driver, stop, env } = await startProgram({ home, args: [empty] });
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"]')`), 120000);
+    for (const [label, bytes] of sizes) {
+      const text = ofSize(bytes);
+      const runs = [];
+      const statics = [];
+      for (let r = 0; r < RUNS; r++) {
+        // A new file each run: a document already open would be switched to, not opened.
+        // Its first line names it, so the document shown before cannot pass for it.
+        const file = join(home, `doc-${bytes}-${r}.md`);
+        const marker = `Opened ${bytes}-${r}`;
+        writeFileSync(file, `${marker}\n\n${text}`);
+        runs.push(await openOnce(driver, env, file, marker));
+        statics.push(await driver.executeAsyncScript(STATIC_PAINT));
+      }
+      rows.push({
+        label,
+        visible: median(runs.map((x) => x.visible)),
+        editable: median(runs.map((x) => x.editable)),
+        longest: Math.max(...runs.map((x) => x.longest)),
+        staticHtml: median(statics),
+        remark: await remarkParseMs(text),
+      });
+    }
+  } finally {
+    await stop();
+  }
+  console.log(`open (median of ${RUNS})   visible    editable   longest task   static HTML   remark-parse   visible/static  editable/remark`);
+  for (const r of rows) {
+    console.log(
+      `${r.label.padEnd(18)} ${ms(r.visible)}  ${ms(r.editable)}  ${ms(r.longest)}     ${ms(r.staticHtml)}    ${ms(r.remark)}     ${(r.visible / r.staticHtml).toFixed(2).padStart(6)}x        ${(r.editable / r.remark).toFixed(2).padStart(6)}x`,
+    );
+  }
+  console.log("targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening");
+} finally {
+  cleanup(home);
+}
