@@ -179,7 +179,7 @@ describe("materialisation and the pages built on it", () => {
     };
     const result = await exportPdfFromMarkdown("# T\n\nbody", { title: "Report" }, { materialize, pickPdfPath, exportPdf });
     expect(steps).toEqual(["dialog Report.pdf", "print true"]);
-    expect(result).toEqual({ name: "T.pdf", path: "/out/T.pdf", loadTimedOut: false });
+    expect(result).toEqual({ name: "T.pdf", path: "/out/T.pdf", loadTimedOut: false, unrendered: 0 });
 
     // The rendering never ends here: a cancelled dialog answers at once.
     exportPdf.mockClear();

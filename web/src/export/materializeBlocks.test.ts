@@ -43,6 +43,7 @@ vi.mock("../editor/math/library", async (original) => {
   return { ...real, mathLibrary: () => null, loadMathLibrary: async () => library };
 });
 
+import { initI18n } from "../i18n";
 import { materializeMarkdown } from "./materialize";
 
 const FILLER = Array.from({ length: 150 }, (_, i) => `Paragraph ${i + 1}.`).join("\n\n");
@@ -71,7 +72,11 @@ const FIXTURE = [
 ].join("\n");
 
 describe("materialising rich blocks the view never comes near", () => {
-  beforeAll(() => vi.stubGlobal("IntersectionObserver", SilentObserver));
+  beforeAll(async () => {
+    vi.stubGlobal("IntersectionObserver", SilentObserver);
+    // A failed block is told in a notice, which the interface language draws.
+    await initI18n();
+  });
   afterAll(() => vi.unstubAllGlobals());
 
   it("renders every diagram and formula, the far ones too, before copying", async () => {
