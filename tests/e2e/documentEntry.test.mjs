@@ -61,14 +61,14 @@ test("a search hit in a document that is not shown opens it at the hit's line", 
   writeFileSync(join(dir, "long.md"), paragraphs(150, (n) => (n === 120 ? "needle " : "")));
   writeFileSync(join(dir, "other.md"), "# Other\n\nshort\n");
   const home = makeHome();
-  const { driver, stop, env } = await startProgram({ home, args: [join(dir, "other.md")] });
+  // No document is shown: the hit's document is opened by the click.
+  const { driver, stop } = await startProgram({ home });
   try {
     await waitForPage(driver);
-    await waitShown(driver, join(dir, "other.md"));
     assert.ok(await showWorkspace(driver), "the workspace tab shows");
     await openWorkspace(driver, dir);
     // The search tab is shown from the page's menu, beside the document area.
-    await driver.actions().contextClick(await driver.findElement(By.css("[data-page-context-menu]"))).perform();
+    await driver.actions().contextClick(await driver.findElement(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).perform();
     await driver.wait(async () => visible(driver, '.context-menu-popup [data-menu-id$="left-tab-search"]'), 10000);
     await driver.findElement(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]')).click();
     assert.ok(await showPanel(driver, '[data-testid="workspace-search"]', texts("layout", "sider.tabs.search")), "the search tab shows");
@@ -86,7 +86,6 @@ test("a search hit in a document that is not shown opens it at the hit's line", 
     await driver.wait(async () => (await inView()).hit, 10000).catch(() => {});
     const seen = await inView();
     assert.ok(seen.hit, `the hit's paragraph is in view: ${JSON.stringify(seen)}`);
-    void env;
   } finally {
     await stop();
     cleanup(home);

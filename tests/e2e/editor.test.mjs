@@ -1,7 +1,7 @@
 // The rich-text editor in the real program, saving automatically: typed
 // Markdown shortcuts reach the file as the expected Markdown, an edit of one
 // paragraph of a README changes only that paragraph's lines, and a document
-// whose parse degrades is never written.
+// nested past the depth limit keeps its deep part through an edit elsewhere.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -127,21 +127,22 @@ test("editing one paragraph of a README changes only that paragraph's lines", as
   }
 });
 
-test("a document whose parse degrades is never written", async () => {
+test("a document nested past the depth limit opens readable, and an edit elsewhere leaves its deep part as it was", async () => {
   const home = await autoSaveHome();
   const file = join(home, "deep.md");
-  // Nesting this deep exhausts the parser; the document opens degraded.
-  const text = "intro\n\n" + "> ".repeat(30000) + "deep\n";
+  // Nesting this deep once exhausted the parser; past the limit it is text.
+  const deep = "> ".repeat(30000) + "deep\n";
+  const text = "intro\n\n" + deep;
   writeFileSync(file, text);
   const { driver, stop, editor } = await openInEditor(home, file);
   try {
-    const banner = await driver.wait(until.elementLocated(By.css('[data-testid="editor-blocked"]')), 20000);
-    assert.equal(await banner.getAttribute("data-kind"), "parse");
-    await caretAtEnd(driver, editor);
+    await driver.wait(async () => (await editor.getText()).includes("deep"), 20000);
+    assert.deepEqual(await driver.findElements(By.css('[data-testid="editor-blocked"]')), []);
+    const intro = await editor.findElement(By.css("p"));
+    await caretAtEnd(driver, intro);
     await editor.sendKeys(" typed");
     await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
-    await new Promise((r) => setTimeout(r, 2000));
-    assert.equal(readFileSync(file, "utf8"), text);
+    await waitForFile(driver, file, "intro typed\n\n" + deep);
   } finally {
     await stop();
     cleanup(home);

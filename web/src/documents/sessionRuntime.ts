@@ -115,7 +115,12 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
       const unfinished = deps.openGuard?.unfinished() ?? null;
       const avoided = documents.filter((d) => noteNames(unfinished, d));
       deps.openGuard?.finish();
-      for (const doc of avoided) ui.warning(ui.text("documents:notReopenedAfterHang", { name: store.displayName(doc) }), 10);
+      if (avoided.length > 0) {
+        // Its tab goes too: a tab left active would show it again.
+        const gone = new Set(avoided.map((d) => d.id));
+        ctx.setWorkset((ws) => ({ ...ws, slots: ws.slots.filter((s) => !gone.has(s.key)), activeKey: ws.activeKey !== null && gone.has(ws.activeKey) ? null : ws.activeKey }));
+        for (const doc of avoided) ui.warning(ui.text("documents:notReopenedAfterHang", { name: store.displayName(doc) }), 10);
+      }
       const plan = buildRestorePlan({
         documentIds: documents.map((d) => d.id),
         lastOpenedId: await store.getLastOpenedId(),
