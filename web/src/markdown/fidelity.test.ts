@@ -175,13 +175,38 @@ describe("edits", () => {
     expect(save(withPlaceholder, snapshot)).toBe("```\ncode\n```\n");
   });
 
-  test("a changed paragraph with a footnote rewrites its definition and removes the old lines", () => {
-    const source = "Intro[^a].\n\nOther[^b].\n\n[^a]: Old note\n    continued.\n\n[^b]: Kept note.\n";
-    const { doc, snapshot } = open(source);
-    const para = doc.child(0);
-    const edited = para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]);
-    const out = save(replaceChild(doc, 0, edited), snapshot);
-    expect(out).toBe("Changed[^a].\n\n[^a]: Old note\n    continued.\n\nOther[^b].\n\n[^b]: Kept note.\n");
+  const FOOTNOTED = "Intro[^a].\n\nOther[^b].\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n";
+  test.each([
+    [
+      "a changed paragraph with a footnote leaves its unchanged definition where it stands",
+      (doc: Node) => {
+        const para = doc.child(0);
+        return replaceChild(doc, 0, para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]));
+      },
+      "Changed[^a].\n\nOther[^b].\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n",
+    ],
+    [
+      "a changed note is written anew in its definition's place, continuation lines included",
+      (doc: Node) => {
+        const para = doc.child(0);
+        const ref = para.child(1);
+        return replaceChild(doc, 0, para.type.create(null, [para.child(0), ref.type.create({ ...ref.attrs, content: "New note" }), para.child(2)]));
+      },
+      "Intro[^a].\n\nOther[^b].\n\n[^a]: New note\n\n[^b]: Kept note.\n",
+    ],
+    [
+      "a removed reference takes its definition with it",
+      (doc: Node) => replaceChild(doc, 1, doc.type.schema.nodes.paragraph.create(null, doc.type.schema.text("Other."))),
+      "Intro[^a].\n\nOther.\n\n[^a]: Old *note*\n    continued.\n",
+    ],
+    [
+      "a paragraph added at the end goes before the definitions that end the file",
+      (doc: Node) => doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create(null, doc.type.schema.text("Added."))))),
+      "Intro[^a].\n\nOther[^b].\n\nAdded.\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n",
+    ],
+  ])("%s", (_name, change, expected) => {
+    const { doc, snapshot } = open(FOOTNOTED);
+    expect(save(change(doc), snapshot)).toBe(expected);
   });
 
   test("footnote labels that are not numbers stay as written when another block changes", () => {
