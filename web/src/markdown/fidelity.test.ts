@@ -234,6 +234,24 @@ describe("edits", () => {
   });
 });
 
+describe("mixed line endings", () => {
+  test.each([
+    ["CRLF lines among LF lines", "# T\n\nOne\r\ntwo.\r\n\r\nThree\nfour.\n\nEdit me.\n"],
+    ["bare CRs among LF lines", "# T\r\rOne\rtwo.\n\nThree\nfour.\n\nEdit me.\n"],
+    ["a code block and a list in CRLF in an LF file", "```js\r\na();\r\n```\r\n\r\n- x\r\n- y\n\nEdit me.\n"],
+  ])("%s: an edit elsewhere keeps them, and the written text reads back as the document and writes back unchanged", (_name, raw) => {
+    const { doc, snapshot } = open(raw);
+    const changed = replaceChild(doc, doc.childCount - 1, edited(doc.child(doc.childCount - 1)));
+    const out = save(changed, snapshot);
+    const head = raw.slice(0, raw.indexOf("Edit me."));
+    expect(out.startsWith(head)).toBe(true);
+    expect(out.slice(head.length).replace(/\r/g, "")).toBe("Edit me. EDITED\n");
+    const back = open(out);
+    expect(back.doc.eq(changed)).toBe(true);
+    expect(save(back.doc, back.snapshot)).toBe(out);
+  });
+});
+
 describe("fidelity summary", () => {
   test("counts and percentages", () => {
     resetFidelityCounters();
