@@ -115,11 +115,14 @@ test("editing one paragraph of a README changes only that paragraph's lines", as
     await caretAtEnd(driver, paragraph);
     // Keys go to the focused editor, where the caret is.
     await driver.actions().sendKeys(" Now edited.").perform();
+    // The body changed, so the front matter gains its `updated` date after its last key.
     const expected = README.replace("Edit this paragraph.\n", "Edit this paragraph. Now edited.\n");
-    await waitForFile(driver, file, expected);
+    const stamped = () => readFileSync(file, "utf8").replace(/^updated: "\d{4}-\d\d-\d\d \d\d:\d\d:\d\d"\n/m, "");
+    await driver.wait(async () => stamped() === expected, 10000).catch(() => assert.equal(stamped(), expected));
+    assert.match(readFileSync(file, "utf8"), /^tags: \[docs, sample\]\nupdated: "[^"]+"\n---\n/m);
     // The check after the write found nothing wrong: the text stays.
     await new Promise((r) => setTimeout(r, 2000));
-    assert.equal(readFileSync(file, "utf8"), expected);
+    assert.equal(stamped(), expected);
     assert.deepEqual(await driver.findElements(By.css('[data-testid="editor-blocked"]')), []);
   } finally {
     await stop();

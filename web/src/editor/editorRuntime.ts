@@ -69,9 +69,8 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
     onContentChange: (markdown) => onContentChange()(markdown),
     timeStage,
     now: Date.now,
-    // A save renews the `updated` date of front matter that keeps one; it
-    // adds no key the user's file does not have.
-    injectDates: (text, previousContent) => injectFrontmatterDates(text, { previousContent, keepKeys: true }),
+    // A save whose body changed sets the front matter's `updated` date.
+    injectDates: (text, previousContent) => injectFrontmatterDates(text, { previousContent }),
     documentFolder: setCurrentDocumentFolder,
     async placeKeptImages(session, folder) {
       const outcome = await materialiseInView(session.view, folder);

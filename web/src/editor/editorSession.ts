@@ -12,6 +12,7 @@ import { recordStageTiming, timeStage } from "../diagnostics/stages";
 import {
   EditorContext,
   ParseAbortError,
+  editingDomParser,
   editorViewSlice,
   markdownStyleSlice,
   parseMarkdownToDoc,
@@ -308,6 +309,8 @@ export class EditorSession {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
           nodeViews: pluginNodeViews(this.context),
+          // What the browser changed is read back keeping a text block's line breaks.
+          domParser: editingDomParser(this.schema),
           dispatchTransaction: (tr) => this.dispatch(tr),
           // Pasting is the clipboard plugin's; HTML the library reads by itself is sanitised first.
           transformPastedHTML: (html) => sanitizeHtml(html),

@@ -175,13 +175,38 @@ describe("edits", () => {
     expect(save(withPlaceholder, snapshot)).toBe("```\ncode\n```\n");
   });
 
-  test("a changed paragraph with a footnote rewrites its definition and removes the old lines", () => {
-    const source = "Intro[^a].\n\nOther[^b].\n\n[^a]: Old note\n    continued.\n\n[^b]: Kept note.\n";
-    const { doc, snapshot } = open(source);
-    const para = doc.child(0);
-    const edited = para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]);
-    const out = save(replaceChild(doc, 0, edited), snapshot);
-    expect(out).toBe("Changed[^a].\n\n[^a]: Old note\n    continued.\n\nOther[^b].\n\n[^b]: Kept note.\n");
+  const FOOTNOTED = "Intro[^a].\n\nOther[^b].\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n";
+  test.each([
+    [
+      "a changed paragraph with a footnote leaves its unchanged definition where it stands",
+      (doc: Node) => {
+        const para = doc.child(0);
+        return replaceChild(doc, 0, para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]));
+      },
+      "Changed[^a].\n\nOther[^b].\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n",
+    ],
+    [
+      "a changed note is written anew in its definition's place, continuation lines included",
+      (doc: Node) => {
+        const para = doc.child(0);
+        const ref = para.child(1);
+        return replaceChild(doc, 0, para.type.create(null, [para.child(0), ref.type.create({ ...ref.attrs, content: "New note" }), para.child(2)]));
+      },
+      "Intro[^a].\n\nOther[^b].\n\n[^a]: New note\n\n[^b]: Kept note.\n",
+    ],
+    [
+      "a removed reference takes its definition with it",
+      (doc: Node) => replaceChild(doc, 1, doc.type.schema.nodes.paragraph.create(null, doc.type.schema.text("Other."))),
+      "Intro[^a].\n\nOther.\n\n[^a]: Old *note*\n    continued.\n",
+    ],
+    [
+      "a paragraph added at the end goes before the definitions that end the file",
+      (doc: Node) => doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create(null, doc.type.schema.text("Added."))))),
+      "Intro[^a].\n\nOther[^b].\n\nAdded.\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n",
+    ],
+  ])("%s", (_name, change, expected) => {
+    const { doc, snapshot } = open(FOOTNOTED);
+    expect(save(change(doc), snapshot)).toBe(expected);
   });
 
   test("footnote labels that are not numbers stay as written when another block changes", () => {
@@ -206,6 +231,24 @@ describe("edits", () => {
     const odd = "x\n\n\n\n\n- y\n\n```\n\n```\n";
     const { doc, snapshot } = open(odd);
     expect(save(doc, snapshot)).toBe(odd);
+  });
+});
+
+describe("mixed line endings", () => {
+  test.each([
+    ["CRLF lines among LF lines", "# T\n\nOne\r\ntwo.\r\n\r\nThree\nfour.\n\nEdit me.\n"],
+    ["bare CRs among LF lines", "# T\r\rOne\rtwo.\n\nThree\nfour.\n\nEdit me.\n"],
+    ["a code block and a list in CRLF in an LF file", "```js\r\na();\r\n```\r\n\r\n- x\r\n- y\n\nEdit me.\n"],
+  ])("%s: an edit elsewhere keeps them, and the written text reads back as the document and writes back unchanged", (_name, raw) => {
+    const { doc, snapshot } = open(raw);
+    const changed = replaceChild(doc, doc.childCount - 1, edited(doc.child(doc.childCount - 1)));
+    const out = save(changed, snapshot);
+    const head = raw.slice(0, raw.indexOf("Edit me."));
+    expect(out.startsWith(head)).toBe(true);
+    expect(out.slice(head.length).replace(/\r/g, "")).toBe("Edit me. EDITED\n");
+    const back = open(out);
+    expect(back.doc.eq(changed)).toBe(true);
+    expect(save(back.doc, back.snapshot)).toBe(out);
   });
 });
 

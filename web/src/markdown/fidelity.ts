@@ -6,6 +6,8 @@
 import type { Node } from "prosemirror-model";
 import type { EditorContext } from "./context";
 import type { PairingEntry } from "./convert";
+import type { Nodes as MdNode } from "mdast";
+import { treeText } from "./syntax";
 import { trimBlankEdges, writeNormalised, withoutTrailingPlaceholder, type WriteOptions } from "./write";
 
 export interface FidelitySegment {
@@ -15,6 +17,8 @@ export interface FidelitySegment {
   astType: string;
   nodes?: Node[];
   identifier?: string;
+  /** A footnote definition's note as the document reads it (its paragraphs' text). */
+  note?: string;
 }
 
 export interface FidelitySnapshot {
@@ -22,6 +26,8 @@ export interface FidelitySnapshot {
   segments: FidelitySegment[];
   nodeToSegment: Map<Node, number>;
   eol: "\r\n" | "\n";
+  /** Lower-cased labels of the footnote references of the loaded document. */
+  footnoteLabels?: ReadonlySet<string>;
   /**
    * True when the block map could not be built: the snapshot then only knows
    * that the loaded document as a whole came from `raw`, so an unedited
@@ -40,6 +46,8 @@ export interface FidelityPlan {
   ops: PlanOp[];
   allClean: boolean;
   anyNonVerbatim: boolean;
+  /** The document's footnotes in order: lower-cased label → the reference as written and its note. */
+  footnotes?: Map<string, { id: string; note: string; node: Node }>;
 }
 
 type GiveWay = { ok: false; reason: string };
@@ -179,6 +187,27 @@ function fail(reason: string): GiveWay {
   return { ok: false, reason };
 }
 
+/** A footnote definition's note as reading the file gives it to its references. */
+function footnoteNote(definition: unknown): string {
+  const kids = (definition as { children?: MdNode[] }).children ?? [];
+  return kids
+    .filter((n) => n.type === "paragraph")
+    .map((n) => treeText(n))
+    .join("\n");
+}
+
+function footnoteRefsOf(node: Node): Array<{ id: string; note: string; node: Node }> {
+  const type = node.type.schema.nodes.footnoteRef;
+  const refs: Array<{ id: string; note: string; node: Node }> = [];
+  if (!type) return refs;
+  const visit = (n: Node) => {
+    if (n.type === type) refs.push({ id: String(n.attrs.id ?? ""), note: String(n.attrs.content ?? ""), node: n });
+    else if (!n.type.spec.code) n.forEach(visit);
+  };
+  visit(node);
+  return refs;
+}
+
 /** Builds the block map of a clean parse. */
 export function buildBlockSnapshot(
   raw: string,
@@ -194,6 +223,7 @@ export function buildBlockSnapshot(
   if (!map) return fail("align-failed");
   const segments: FidelitySegment[] = [];
   const nodeToSegment = new Map<Node, number>();
+  const footnoteLabels = new Set<string>();
   let prevEnd = 0;
   for (const entry of pairing) {
     const pos = entry.treeNode.position;
@@ -218,22 +248,25 @@ export function buildBlockSnapshot(
     const tree = entry.treeNode as { type: string; identifier?: string; label?: string };
     const index = segments.length;
     if (entry.anchor || entry.nodes.length === 0) {
-      segments.push({
+      const segment: FidelitySegment = {
         kind: "anchor",
         rawFrom,
         rawTo,
         astType: tree.type,
         identifier: (tree.identifier ?? tree.label ?? "").toLowerCase(),
-      });
+      };
+      if (tree.type === "footnoteDefinition") segment.note = footnoteNote(entry.treeNode);
+      segments.push(segment);
       continue;
     }
+    for (const node of entry.nodes) for (const ref of footnoteRefsOf(node)) footnoteLabels.add(ref.id.toLowerCase());
     for (const node of entry.nodes) {
       if (nodeToSegment.has(node)) return fail("duplicate-node-claim");
       nodeToSegment.set(node, index);
     }
     segments.push({ kind: "block", rawFrom, rawTo, astType: tree.type, nodes: entry.nodes });
   }
-  return { ok: true, snapshot: { raw, segments, nodeToSegment, eol: raw.includes("\r\n") ? "\r\n" : "\n" } };
+  return { ok: true, snapshot: { raw, segments, nodeToSegment, eol: raw.includes("\r\n") ? "\r\n" : "\n", footnoteLabels } };
 }
 
 /**
@@ -335,9 +368,12 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
     for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
     if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
     const held: number[] = [];
+    // Definitions after the last block (footnotes at the end of a file) stay
+    // after text added at the end.
+    const atEnd = p === segs.length && !blocks.length;
     for (let k = s; k < p; k++) {
       if (segs[k].kind !== "anchor") continue;
-      if (!blocks.length || k < blocks[0]) ops.push({ op: "seg", segment: k });
+      if (!atEnd && (!blocks.length || k < blocks[0])) ops.push({ op: "seg", segment: k });
       else held.push(k);
     }
     const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
@@ -356,7 +392,9 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
       if (op.op === "seg" && segs[op.segment].kind === "block" && hasToc(segs[op.segment].nodes)) return fail("hostile-node");
     }
   }
-  return { ops, allClean, anyNonVerbatim: !allClean };
+  const footnotes = new Map<string, { id: string; note: string; node: Node }>();
+  if (!allClean) for (const node of nodes) for (const ref of footnoteRefsOf(node)) if (!footnotes.has(ref.id.toLowerCase())) footnotes.set(ref.id.toLowerCase(), ref);
+  return { ops, allClean, anyNonVerbatim: !allClean, footnotes };
 }
 
 // ---------------------------------------------------------------- assemble
@@ -392,12 +430,15 @@ export function assembleFidelity(
   const { raw, eol, segments } = snapshot;
   if (plan.allClean) return { ok: true, markdown: raw };
   const schema = (plan.ops.find((op) => op.op === "chunk") as { nodes: Node[] } | undefined)?.nodes[0]?.type.schema;
+  const footnotes = footnotePlacement(plan, snapshot, context, options);
+  if (footnotes && !footnotes.ok) return footnotes;
+  const chunkOptions = footnotes ? { ...options, footnoteDefinitions: false } : options;
   const chunkText = new Map<PlanOp, string>();
   const regenerated = new Set<string>();
   for (const op of plan.ops) {
     if (op.op !== "chunk") continue;
     const doc = schema!.topNodeType.create(null, op.nodes);
-    const result = writeNormalised(doc, options, context);
+    const result = writeNormalised(doc, chunkOptions, context);
     if (result.issues.length) return fail("chunk-degraded");
     result.definitions.forEach((d) => regenerated.add(d));
     let text = trimBlankEdges(result.markdown);
@@ -446,6 +487,20 @@ export function assembleFidelity(
       separate = true;
     } else {
       const seg = segments[op.segment];
+      const placed = footnotes?.text.get(op.segment);
+      if (placed !== undefined) {
+        copyTo(seg.rawFrom);
+        cursor = seg.rawTo;
+        if (placed === null) {
+          // A definition dropped between blocks leaves one blank line; in a run of definitions, none.
+          if (LEADING_BLANK_LINES.test(raw.slice(cursor)) || !raw.slice(cursor).trim()) separate = true;
+        } else emit(placed);
+        if (op.segment === footnotes!.last && footnotes!.added) {
+          if (separate) emit(footnotes!.added);
+          else buffer += (buffer && !/[\r\n]$/.test(buffer) ? eol : "") + footnotes!.added;
+        }
+        continue;
+      }
       if (seg.kind === "anchor" && seg.identifier && regenerated.has(seg.identifier)) {
         copyTo(seg.rawFrom);
         cursor = seg.rawTo;
@@ -466,6 +521,75 @@ export function assembleFidelity(
   }
   copyTo(raw.length);
   return { ok: true, markdown: buffer };
+}
+
+interface FootnotePlacement {
+  ok: true;
+  /** Per footnote definition segment: its text to write (the raw text when unchanged), or null to leave it out. */
+  text: Map<number, string | null>;
+  /** The last footnote definition segment, after which definitions without one are written. */
+  last: number;
+  added: string;
+}
+
+const DEFINITION_LABEL = /^( {0,3}\[\^)([^\]^]+)(\]:)/;
+
+/**
+ * Where the footnote definitions go when the file has some: each stays where
+ * it stands, byte for byte while its label and note are unchanged; a note
+ * renumbered takes the text of the definition that held it, under its new
+ * label; a changed note is written anew in its place; a definition whose
+ * references are all gone is left out; a new one follows the last definition.
+ */
+function footnotePlacement(
+  plan: FidelityPlan,
+  snapshot: FidelitySnapshot,
+  context: EditorContext,
+  options: WriteOptions,
+): FootnotePlacement | GiveWay | null {
+  const { raw, eol, segments } = snapshot;
+  const current = plan.footnotes;
+  const anchors = segments.flatMap((seg, index) => (seg.kind === "anchor" && seg.astType === "footnoteDefinition" ? [index] : []));
+  if (!current || !anchors.length) return null;
+  const loaded = snapshot.footnoteLabels ?? new Set<string>();
+  const rawOf = (seg: FidelitySegment) => raw.slice(seg.rawFrom, seg.rawTo);
+  const withEol = (text: string) => (/[\r\n]$/.test(text) ? text : text + eol);
+  const byNote = new Map<string, FidelitySegment>();
+  for (const index of anchors) {
+    const seg = segments[index];
+    if (seg.note !== undefined && !byNote.has(seg.note)) byNote.set(seg.note, seg);
+  }
+  let failed: string | null = null;
+  const written = (ref: { node: Node }): string => {
+    const schema = ref.node.type.schema;
+    const doc = schema.topNodeType.create(null, schema.nodes.paragraph.create(null, ref.node));
+    const result = writeNormalised(doc, options, context);
+    if (result.issues.length) failed = "chunk-degraded";
+    const text = trimBlankEdges(result.markdown).split(/\n\n/).slice(1).join("\n\n");
+    return eol === "\r\n" ? text.replace(/\r?\n/g, "\r\n") : text;
+  };
+  // A note the file already holds keeps that definition's text, under the reference's label.
+  const definition = (ref: { id: string; note: string; node: Node }) => {
+    const source = byNote.get(ref.note);
+    return withEol(source ? rawOf(source).replace(DEFINITION_LABEL, (_m, a: string, _l, b: string) => a + ref.id + b) : written(ref));
+  };
+  const placed = new Set<string>();
+  const text = new Map<number, string | null>();
+  for (const index of anchors) {
+    const seg = segments[index];
+    const label = seg.identifier ?? "";
+    const ref = current.get(label);
+    if (!ref) {
+      text.set(index, loaded.has(label) ? null : rawOf(seg));
+      continue;
+    }
+    if (ref.note === seg.note) text.set(index, rawOf(seg));
+    else text.set(index, placed.has(label) ? null : definition(ref));
+    placed.add(label);
+  }
+  const added = [...current].filter(([label]) => !placed.has(label)).map(([, ref]) => definition(ref));
+  if (failed) return fail(failed);
+  return { ok: true, text, last: anchors[anchors.length - 1], added: added.join("") };
 }
 
 /** Plans and assembles; the reason when it gives way. */

@@ -32,6 +32,8 @@
  *     standard preprocessors the worker preprocesses the text and builds the tree, and sends
  *     the tree in parts of bounded size; the page converts it in slices of at most ~8 ms.
  *   - `parseMarkdownSync` does the same at once on this thread (tools, tests).
+ *   - `editingDomParser(schema)`: the view's DOM parser; text the browser changed inside a text
+ *     block keeps its line breaks (a paragraph's soft breaks), which the stock parser turns into blanks.
  *
  * - Writing
  *   - `serializeDocumentResult(doc, options, fallbackText, context, snapshot)` → `WriteResult`
@@ -55,6 +57,7 @@
  */
 
 export { EditorContext, createSlice, type ContextSlice } from "./context";
+export { editingDomParser } from "./editingParser";
 export {
   baseSchema,
   baseNodes,

@@ -18,6 +18,8 @@ import type { Issue, MarkExtension, MarkdownStyle, NodeExtension, SerializerStat
 export interface WriteOptions {
   linkStyle?: "inline" | "reference";
   optimization?: { trimSpaces?: boolean };
+  /** False leaves the footnote definitions out (block fidelity places them itself). */
+  footnoteDefinitions?: boolean;
 }
 
 export interface WriteResult {
@@ -90,9 +92,11 @@ class MdastSerializer implements SerializerState {
     this.issues.push({ reason, nodeType, error });
   }
 
-  root(doc: Node): Root {
+  root(doc: Node, footnoteDefinitions = true): Root {
     const children = this.blocks(doc) as RootContent[];
-    return { type: "root", children: [...children, ...this.footnotes.values(), ...this.links.values()] };
+    const footnotes = footnoteDefinitions ? [...this.footnotes.values()] : [];
+    if (!footnoteDefinitions) this.footnotes.clear();
+    return { type: "root", children: [...children, ...footnotes, ...this.links.values()] };
   }
 
   blocks(node: Node): MdNode[] {
@@ -847,7 +851,7 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
   const nodes = withoutTrailingPlaceholder(doc);
   const body = nodes.length === doc.childCount ? doc : schema.topNodeType.create(doc.attrs, nodes);
   const serializer = new MdastSerializer(schema, options.linkStyle ?? style.linkStyle ?? "inline", context);
-  const tree = serializer.root(body);
+  const tree = serializer.root(body, options.footnoteDefinitions !== false);
   try {
     tidy(tree, options.optimization?.trimSpaces !== false);
     insertDirectives(tree);

@@ -105,7 +105,7 @@ describe("front matter", () => {
     const md = "---\ntitle: T\nupdated: 2020-01-01 00:00:00\n---\n\nBody edited\n";
     session = await sessionWith(md);
     setFrontmatterEditorSource(() => session!.view);
-    const stamped = injectFrontmatterDates(md, { previousContent: md.replace(" edited", ""), keepKeys: true });
+    const stamped = injectFrontmatterDates(md, { previousContent: md.replace(" edited", "") });
     expect(stamped).not.toBe(md);
     expect(stamped).toMatch(/^---\ntitle: T\nupdated: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\n---\n\nBody edited\n$/);
     expect(session.getMarkdown()).toBe(stamped);

@@ -2,7 +2,7 @@
 // footer's title, add or remove footnotes after every link, and the locate
 // jumps between a reference and the footer.
 import type { Mark, Node } from "prosemirror-model";
-import { NodeSelection, type EditorState } from "prosemirror-state";
+import { TextSelection, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { defaultFootnoteTitle, footnoteBubble, footnoteRefs, nextFootnoteId, type FootnoteRef } from "./footnoteState";
 
@@ -12,7 +12,7 @@ export function openBubbleForRef(view: EditorView, ref: FootnoteRef, source: "re
   footnoteBubble.set({ from: ref.pos, id: ref.id, ordinal: ref.ordinal, content: ref.content, clickX, clickY, source, fresh });
 }
 
-/** Inserts a reference with the next free number at the selection's start and opens its bubble. */
+/** Inserts a reference at the selection's start (numbered by its place), puts the caret after it and opens its bubble. */
 export function insertFootnoteReference(view: EditorView | null | undefined): boolean {
   if (!view) return false;
   const type = view.state.schema.nodes.footnoteRef;
@@ -25,7 +25,8 @@ export function insertFootnoteReference(view: EditorView | null | undefined): bo
   }
   const id = nextFootnoteId(footnoteRefs(state.doc));
   const tr = state.tr.insert(at, type.create({ id, content: "" }));
-  tr.setSelection(NodeSelection.create(tr.doc, at));
+  // The caret goes after the marker: typing goes on after it, Enter leaves it on its line.
+  tr.setSelection(TextSelection.create(tr.doc, at + 1));
   view.dispatch(tr.scrollIntoView());
   const ref = footnoteRefs(view.state.doc).find((r) => r.pos === at);
   if (ref) openBubbleForRef(view, ref, "ref", undefined, undefined, true);

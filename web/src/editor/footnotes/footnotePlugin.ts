@@ -1,6 +1,6 @@
 // The footnote plugin's editing side: references shown with their number in
 // document order, the notes listed in a footer at the end of the document
-// (a decoration, not part of it), labels kept sound after edits, the bubble
+// (a decoration, not part of it), labels numbered in document order after edits, the bubble
 // and title toolbar opened by clicks, and Ctrl-Shift-f to insert a footnote.
 // The footer is not part of the document, but it is what the document's
 // readers see of the notes: exports, copies and published drafts carry it,
@@ -11,10 +11,9 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirr
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import type { EditorPlugin } from "../../markdown";
-import { changedRanges } from "../docChanges";
 import { positionOfTarget } from "../domTargets";
 import { insertFootnoteReference, openBubbleForRef } from "./footnoteCommands";
-import { cleanFootnoteMeta, defaultFootnoteTitle, footnoteBubble, footnoteRefs, footnoteTitleToolbar, relabelFootnotes, type FootnoteRef } from "./footnoteState";
+import { cleanFootnoteMeta, defaultFootnoteTitle, footnoteBubble, footnoteRefs, footnoteTitleToolbar, numberFootnotes, type FootnoteRef } from "./footnoteState";
 
 export const footnoteKey = new PluginKey<FootnoteState>("footnote");
 
@@ -174,10 +173,11 @@ export function footnotePlugin(): Plugin<FootnoteState> {
       },
     },
     appendTransaction(transactions, _old, state) {
-      const types = footnoteTypes(state);
-      if (!state.schema.nodes.footnoteRef || !transactions.some((tr) => tr.docChanged && touches(tr, types))) return null;
-      const tr = relabelFootnotes(state, changedRanges(transactions)) ?? state.tr;
-      cleanFootnoteMeta(state, tr, (footnoteKey.getState(state)?.refs.length ?? 0) > 0);
+      if (!state.schema.nodes.footnoteRef || !transactions.some((tr) => tr.docChanged)) return null;
+      // The plugin's references are current (rebuilt when footnotes were touched, else mapped).
+      const refs = footnoteKey.getState(state)?.refs ?? footnoteRefs(state.doc);
+      const tr = numberFootnotes(state, refs) ?? state.tr;
+      if (transactions.some((t) => t.docChanged && touches(t, footnoteTypes(state)))) cleanFootnoteMeta(state, tr, refs.length > 0);
       return tr.docChanged ? tr : null;
     },
     props: {

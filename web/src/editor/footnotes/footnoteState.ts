@@ -1,12 +1,9 @@
-// Footnote references of a document and the rule that keeps their labels
-// sound after an edit. A reference's label (its `id`, written as `[^id]`) is
-// never changed in a block the edit did not touch, so untouched paragraphs
-// and their definitions are written back as they stood; the number shown is
-// the reference's place in document order.
+// Footnote references of a document and their numbering: after an edit the
+// labels (`id`, written as `[^id]`) are 1, 2, 3 … in document order, the
+// number each reference shows.
 import type { Node, Schema } from "prosemirror-model";
 import type { EditorState, Transaction } from "prosemirror-state";
 import { createObservable } from "../../base/observable";
-import type { ChangedRange } from "../docChanges";
 
 export interface FootnoteRef {
   pos: number;
@@ -39,41 +36,20 @@ export function nextFootnoteId(refs: readonly Pick<FootnoteRef, "id">[]): string
   return String(max + 1);
 }
 
-const hasLabel = (id: string) => id.trim() !== "" && id !== "auto" && id !== "null";
-
 /**
- * The relabelling an edit needs, or null: a reference without a label
- * (a new one, or "auto") gets the next free number; references that share a
- * label but carry different notes keep it for the first one outside the
- * changed ranges (else the first) and every other gets the next free number.
- * References sharing a label and a note are one note cited twice.
+ * The numbering an edit needs, or null: the references are numbered 1, 2, 3 …
+ * in document order, and every one whose label differs is relabelled (its
+ * definition follows it when the document is written).
  */
-export function relabelFootnotes(state: EditorState, changed: readonly ChangedRange[]): Transaction | null {
-  const refs = footnoteRefs(state.doc);
-  if (!refs.length) return null;
-  const inChange = (pos: number) => changed.some((r) => pos >= r.from - 1 && pos <= r.to);
-  const owners = new Map<string, FootnoteRef>();
-  for (const ref of refs) {
-    if (!hasLabel(ref.id)) continue;
-    const key = ref.id.toLowerCase();
-    const owner = owners.get(key);
-    if (!owner || (inChange(owner.pos) && !inChange(ref.pos))) owners.set(key, ref);
-  }
-  const relabel: FootnoteRef[] = refs.filter((ref) => {
-    if (!hasLabel(ref.id)) return true;
-    const owner = owners.get(ref.id.toLowerCase())!;
-    return owner !== ref && owner.content !== ref.content;
-  });
-  if (!relabel.length) return null;
-  const taken = refs.filter((r) => !relabel.includes(r));
+export function numberFootnotes(state: EditorState, refs: readonly FootnoteRef[] = footnoteRefs(state.doc)): Transaction | null {
+  const stale = refs.filter((ref) => ref.id !== String(ref.ordinal));
+  if (!stale.length) return null;
   const tr = state.tr;
-  for (const ref of relabel) {
-    const id = nextFootnoteId(taken);
-    taken.push({ ...ref, id });
-    const node = state.doc.nodeAt(ref.pos)!;
-    tr.setNodeMarkup(ref.pos, undefined, { ...node.attrs, id });
+  for (const ref of stale) {
+    const node = state.doc.nodeAt(ref.pos);
+    if (node?.type === state.schema.nodes.footnoteRef) tr.setNodeMarkup(ref.pos, undefined, { ...node.attrs, id: String(ref.ordinal) });
   }
-  return tr;
+  return tr.docChanged ? tr : null;
 }
 
 /** No section title without references, and at most one. */

@@ -19,35 +19,52 @@ const shown = (s: EditorSession) => [...s.view.dom.querySelectorAll("sup[data-ed
 const SOURCE = "Intro[^note] here.\n\nMiddle[^1].\n\nLast paragraph.\n\n[^note]: A *custom* note with [a link](https://example.com).\n[^1]: Plain `code` note.\n";
 
 describe("labels after edits", () => {
-  it("a custom label and the definitions' own formatting stay while those notes are unedited", async () => {
+  it("an edit numbers the references in document order; the definitions keep their text and their place under the new labels", async () => {
     session = await sessionWith(SOURCE);
     cursorAfter(session, "Last paragraph");
     type(session.view, "!");
-    expect(session.getMarkdown()).toBe(SOURCE.replace("Last paragraph.", "Last paragraph!."));
+    expect(session.getMarkdown()).toBe(
+      "Intro[^1] here.\n\nMiddle[^2].\n\nLast paragraph!.\n\n[^1]: A *custom* note with [a link](https://example.com).\n[^2]: Plain `code` note.\n",
+    );
     expect(shown(session)).toEqual(["[1]", "[2]"]);
   });
 
-  it("a new footnote takes the next free number, leaves other paragraphs alone and its definition is the only new one", async () => {
+  it("deleting the first of three footnotes renumbers the others, rewrites their labels and leaves no definition behind", async () => {
+    const source = "A[^1].\n\nB[^2].\n\nC[^3].\n\nLast.\n\n[^1]: one\n[^2]: two\n[^3]: *three*\n";
+    session = await sessionWith(source);
+    const first = footnoteRefs(session.view.state.doc)[0];
+    session.view.dispatch(session.view.state.tr.delete(first.pos, first.pos + 1));
+    expect(footnoteRefs(session.view.state.doc).map((r) => [r.id, r.content])).toEqual([
+      ["1", "two"],
+      ["2", "three"],
+    ]);
+    expect(session.getMarkdown()).toBe("A.\n\nB[^1].\n\nC[^2].\n\nLast.\n\n[^1]: two\n[^2]: *three*\n");
+  });
+
+  it("a new footnote takes its place's number, the caret goes after it, and its definition follows the others", async () => {
     session = await sessionWith(SOURCE);
     cursorAfter(session, "Last paragraph");
     expect(insertFootnoteReference(session.view)).toBe(true);
-    const ref = footnoteRefs(session.view.state.doc).find((r) => r.id === "2")!;
+    const ref = footnoteRefs(session.view.state.doc)[2];
+    expect(ref.id).toBe("3");
     expect(footnoteBubble.get()).toMatchObject({ from: ref.pos, ordinal: 3, fresh: true });
-    saveFootnoteContent(session.view, ref.pos, "  third  ");
-    const out = session.getMarkdown();
-    expect(out).toContain("Intro[^note] here.\n\nMiddle[^1].\n\nLast paragraph[^2].\n\n[^2]: third\n");
-    expect(out).toContain("[^note]: A *custom* note with [a link](https://example.com).\n[^1]: Plain `code` note.\n");
-    expect(out.match(/^\[\^/gm)).toHaveLength(3);
+    // Typing goes on after the marker.
+    type(session.view, " end");
+    expect(session.view.state.doc.textBetween(0, session.view.state.doc.content.size, "|", "^")).toContain("Last paragraph^ end.");
+    saveFootnoteContent(session.view, footnoteRefs(session.view.state.doc)[2].pos, "  third  ");
+    expect(session.getMarkdown()).toBe(
+      "Intro[^1] here.\n\nMiddle[^2].\n\nLast paragraph[^3] end.\n\n[^1]: A *custom* note with [a link](https://example.com).\n[^2]: Plain `code` note.\n[^3]: third\n",
+    );
   });
 
-  it("a copied reference whose note is then changed gets its own number; the original paragraph is not rewritten", async () => {
+  it("a copied reference gets the next number and keeps it when its note changes; the original paragraph is not rewritten", async () => {
     session = await sessionWith("One[^1].\n\nTwo.\n\n[^1]: first\n");
     const { view } = session;
     const original = footnoteRefs(view.state.doc)[0];
     cursorAfter(session, "Two");
     view.dispatch(view.state.tr.insert(view.state.selection.from, view.state.doc.nodeAt(original.pos)!));
     const copy = footnoteRefs(view.state.doc)[1];
-    expect(copy.id).toBe("1");
+    expect(copy.id).toBe("2");
     saveFootnoteContent(view, copy.pos, "second");
     expect(footnoteRefs(view.state.doc).map((r) => [r.id, r.content])).toEqual([
       ["1", "first"],

@@ -95,10 +95,12 @@ describe("dates on saving", () => {
     expect(stampFrontmatterText(edited, { previousContent: previous, now }).text).toBe(doc("2025-01-02 03:04:05", "new body\n"));
   });
 
-  test("a missing updated key is added (quoted, as dates are) after the last meaningful line, unless only existing keys may change", () => {
+  test("a missing updated key is added (quoted, as dates are) after the last meaningful line", () => {
     const text = "---\ntitle: T # t\n# c\n---\nbody";
     expect(stampFrontmatterText(text, { previousContent: null, now }).text).toBe('---\ntitle: T # t\nupdated: "2025-01-02 03:04:05"\n# c\n---\nbody');
-    expect(stampFrontmatterText(text, { previousContent: null, now, keepKeys: true }).text).toBe(text);
+    expect(stampFrontmatterText(text, { previousContent: "---\ntitle: T # t\n# c\n---\nold body", now }).text).toBe(
+      '---\ntitle: T # t\nupdated: "2025-01-02 03:04:05"\n# c\n---\nbody',
+    );
   });
 
   test("a \"+++\" block is never touched", () => {

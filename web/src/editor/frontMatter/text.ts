@@ -53,11 +53,12 @@ export interface StampOptions {
   forceCreated?: boolean;
   createdAt?: number | null;
   now?: number;
-  /** Only renew an `updated` key the block already has, never add one. */
-  keepKeys?: boolean;
 }
 
-/** What a save sets: `created` only when asked and missing, `updated` when the body changed. */
+/**
+ * What a save sets: `created` only when asked and missing, `updated` when the
+ * body changed (added after the block's last meaningful line when missing).
+ */
 export function timestampOperations(data: Record<string, unknown>, body: string, options: StampOptions): PatchOperation[] {
   const now = options.now ?? Date.now();
   const ops: PatchOperation[] = [];
@@ -66,7 +67,6 @@ export function timestampOperations(data: Record<string, unknown>, body: string,
     ops.push({ op: "set", key: "created", value: formatTimestamp(options.createdAt ?? now) });
   }
   const previous = options.previousContent;
-  if (options.keepKeys && !Object.hasOwn(data, "updated")) return ops;
   if (previous === undefined || previous === null || stripFrontmatter(previous) !== body) {
     ops.push({ op: "set", key: "updated", value: formatTimestamp(now) });
   }
