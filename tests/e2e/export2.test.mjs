@@ -14,14 +14,10 @@ import { join } from "node:path";
 import { crc32, deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { chooseFromMenu, cleanup, makeHome, startFrame, texts } from "./harness.mjs";
+import { chooseFromMenu, cleanup, makeHome, RICH, richContents, shownText, startFrame, texts } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
-
-const FIXTURE = join(import.meta.dirname, "fixtures", "rich-export.md");
-const FOOTNOTE = "The footnote text of the claim.";
-const LINKS = ["https://one.example/guide", "https://two.example/notes"];
 
 // A grey noise picture wider than the compressor's largest side (1920 px):
 // the export scales it down, so the picture it inlines is smaller.
@@ -51,7 +47,7 @@ function noisePng(width, height) {
 function homeWithFixture() {
   const home = makeHome();
   const doc = join(home, "rich.md");
-  copyFileSync(FIXTURE, doc);
+  copyFileSync(RICH.fixture, doc);
   const picture = join(home, "wide.png");
   writeFileSync(picture, noisePng(2400, 300));
   assert.ok(statSync(picture).size > 100 * 1024);
@@ -62,27 +58,6 @@ const editorShown = (driver) =>
   driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-editor=ravloMDEditor] h1') && !!window.__ravloExportAutomation"), 20000);
 
 const answerSave = (driver, path) => driver.executeScript("window.__ravloDesktopFilePort__.current.save = async () => arguments[0];", path);
-
-// What a page of HTML shows as text: tags (with their attributes), style sheets and scripts left out.
-const shownText = (html) => html.replace(/<(style|script)\b[\s\S]*?<\/\1>/gi, "").replace(/<[^>]+>/g, " ");
-
-// What the copied or exported HTML holds, read by the program's own parser.
-async function contentsOf(driver, html) {
-  return driver.executeScript(
-    `const doc = new DOMParser().parseFromString(arguments[0], "text/html");
-     const svgs = [...doc.querySelectorAll("svg")];
-     const boxes = svgs.filter((s) => s.classList.contains("task-check"));
-     return {
-       diagrams: svgs.filter((s) => /Top\\s*end|Far\\s*end/.test(s.textContent)).map((s) => s.textContent.replace(/\\s+/g, " ").trim()),
-       formulas: svgs.filter((s) => s.querySelector("path") && !s.classList.contains("task-check") && !/Top|Far/.test(s.textContent)).length,
-       boxes: boxes.map((b) => !!b.querySelector("path")),
-       text: doc.body.textContent,
-       hrefs: [...doc.querySelectorAll("a[href]")].map((a) => a.getAttribute("href")),
-       images: [...doc.querySelectorAll("img")].map((i) => i.getAttribute("src") || ""),
-     };`,
-    html,
-  );
-}
 
 function readClipboardHtml() {
   const out = spawnSync("xclip", ["-o", "-selection", "clipboard", "-t", "text/html"], { encoding: "utf8", timeout: 10000 });
@@ -102,12 +77,12 @@ test("the HTML and PDF exports hold every diagram, formula, footnote, link, chec
     await chooseFromMenu(driver, ["file", "export", "export-html"]);
     await driver.wait(() => existsSync(htmlPath) && readFileSync(htmlPath, "utf8").includes("</html>"), 30000, "the HTML file");
     const page = readFileSync(htmlPath, "utf8");
-    const html = await contentsOf(driver, page);
+    const html = await richContents(driver, page);
     assert.equal(html.diagrams.length, 2, `diagrams: ${JSON.stringify(html.diagrams)}`);
     assert.ok(html.formulas >= 3, `formulas: ${html.formulas}`);
     assert.doesNotMatch(shownText(page), /\\frac|x\^3|y\^2/);
-    assert.ok(html.text.includes(FOOTNOTE), "the footnote text");
-    for (const link of LINKS) assert.ok(html.hrefs.includes(link), link);
+    assert.ok(html.text.includes(RICH.footnote), "the footnote text");
+    for (const link of RICH.links) assert.ok(html.hrefs.includes(link), link);
     assert.deepEqual(html.boxes, [true, false]);
     const [picture] = html.images;
     assert.match(picture, /^data:image\/png;base64,/);
@@ -127,7 +102,7 @@ test("the HTML and PDF exports hold every diagram, formula, footnote, link, chec
     // The PDF's text without blanks: the text extraction breaks lines and
     // splits words of the printed fonts anywhere.
     const text = spawnSync("pdftotext", [pdfPath, "-"], { encoding: "utf8" }).stdout.replace(/\s+/g, "");
-    assert.ok(text.includes(FOOTNOTE.replace(/\s+/g, "")), `the footnote text; the PDF ends: ${text.slice(-300)}`);
+    assert.ok(text.includes(RICH.footnote.replace(/\s+/g, "")), `the footnote text; the PDF ends: ${text.slice(-300)}`);
     assert.match(text, /Paragraph150/);
     assert.doesNotMatch(text, /\\frac|x\^3|y\^2|\\sqrt/);
   } finally {
@@ -147,7 +122,7 @@ async function firstCopy(copy) {
     await copy(driver);
     let html = "";
     await driver.wait(async () => (html = readClipboardHtml()).includes("Far"), 30000, "the clipboard holds no copy of the document");
-    return { html, contents: await contentsOf(driver, html), stop: () => program.stop().then(() => cleanup(home)) };
+    return { html, contents: await richContents(driver, html), stop: () => program.stop().then(() => cleanup(home)) };
   } catch (error) {
     await program.stop();
     cleanup(home);
@@ -165,8 +140,8 @@ test("copy as inline-style HTML works as the first action after start and holds 
     const { contents } = copied;
     assert.equal(contents.diagrams.length, 2, `diagrams: ${JSON.stringify(contents.diagrams)}`);
     assert.ok(contents.formulas >= 3, `formulas: ${contents.formulas}`);
-    assert.ok(contents.text.includes(FOOTNOTE), "the footnote text");
-    for (const link of LINKS) assert.ok(contents.hrefs.includes(link), link);
+    assert.ok(contents.text.includes(RICH.footnote), "the footnote text");
+    for (const link of RICH.links) assert.ok(contents.hrefs.includes(link), link);
     assert.deepEqual(contents.boxes, [true, false]);
   } finally {
     await copied.stop();
@@ -194,9 +169,9 @@ test("copy for WeChat works as the first action after start: footnotes with the 
   try {
     const { contents, html } = copied;
     assert.equal(contents.diagrams.length, 2, `diagrams: ${JSON.stringify(contents.diagrams)} in ${html.slice(html.indexOf("Far") - 1500, html.indexOf("Far") + 200)}`);
-    assert.ok(contents.text.includes(FOOTNOTE), "the footnote text");
+    assert.ok(contents.text.includes(RICH.footnote), "the footnote text");
     // Outside links are footnotes with their addresses; none stays a link.
-    for (const link of LINKS) assert.ok(contents.text.includes(link), link);
+    for (const link of RICH.links) assert.ok(contents.text.includes(link), link);
     assert.deepEqual(contents.hrefs, []);
     assert.deepEqual(contents.boxes, [true, false]);
     // The code line keeps its four leading blanks as en spaces.

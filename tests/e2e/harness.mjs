@@ -390,3 +390,36 @@ export async function clickWhenStill(driver, element) {
 export function cleanup(home) {
   rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 }
+
+// The rich fixture (tests/e2e/fixtures/rich-export.md): a diagram and formulas
+// at the top, a footnote, two outside links, a task list, a picture
+// (wide.png, which the test writes), 150 paragraphs, then a second diagram
+// and formula far below the first screen.
+export const RICH = {
+  fixture: join(import.meta.dirname, "fixtures", "rich-export.md"),
+  footnote: "The footnote text of the claim.",
+  links: ["https://one.example/guide", "https://two.example/notes"],
+};
+
+// What a page of HTML shows as text: tags (with their attributes), style sheets and scripts left out.
+export const shownText = (html) => html.replace(/<(style|script)\b[\s\S]*?<\/\1>/gi, "").replace(/<[^>]+>/g, " ");
+
+// What an export, copy or draft of the rich fixture holds, read by the
+// program's own parser: the diagrams' texts, the number of drawn formulas,
+// the task boxes (ticked or not), the text, the links and the image sources.
+export async function richContents(driver, html) {
+  return driver.executeScript(
+    `const doc = new DOMParser().parseFromString(arguments[0], "text/html");
+     const svgs = [...doc.querySelectorAll("svg")];
+     const boxes = svgs.filter((s) => s.classList.contains("task-check"));
+     return {
+       diagrams: svgs.filter((s) => /Top\\s*end|Far\\s*end/.test(s.textContent)).map((s) => s.textContent.replace(/\\s+/g, " ").trim()),
+       formulas: svgs.filter((s) => s.querySelector("path") && !s.classList.contains("task-check") && !/Top|Far/.test(s.textContent)).length,
+       boxes: boxes.map((b) => !!b.querySelector("path")),
+       text: doc.body.textContent,
+       hrefs: [...doc.querySelectorAll("a[href]")].map((a) => a.getAttribute("href")),
+       images: [...doc.querySelectorAll("img")].map((i) => i.getAttribute("src") || ""),
+     };`,
+    html,
+  );
+}

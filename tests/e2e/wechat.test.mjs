@@ -2,18 +2,20 @@
 // loopback: the AppID and AppSecret entered in the settings (the secret lands
 // in the keyring and nowhere in page storage), a document with two images
 // published as a draft with a cover picked from its body and cropped, then
-// published again, which overwrites that draft and reuses the uploads. The
-// program takes the fake's address only because it runs under automation.
-// Everything is reached through the editor toolbar's WeChat menu.
+// published again, which overwrites that draft and reuses the uploads; and
+// the rich fixture, whose draft holds its diagrams, formulas, footnotes and
+// link addresses, also those far below the first screen. The program takes
+// the fake's address only because it runs under automation. Everything
+// is reached through the editor toolbar's WeChat menu.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { writeFileSync } from "node:fs";
+import { copyFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { cleanup, clickWhenStill, invoke, makeHome, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, RICH, richContents, shownText, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -216,6 +218,82 @@ async function chineseHome() {
   return home;
 }
 
+// Starts the program on the document with a keyring and the fake's address,
+// and waits until the editor shows its first heading.
+async function startPublishing(home, doc, fake) {
+  const program = await startProgram({ home, keyring: true, args: [`--automation-wechat-api=${fake.base}`, doc] });
+  const { driver } = program;
+  try {
+    await waitForHost(driver);
+    await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
+    await driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
+  } catch (error) {
+    await program.stop();
+    throw error;
+  }
+  return program;
+}
+
+// Enters the AppID and the AppSecret in the settings, which it opens and
+// leaves open, and waits until the secret is in the keyring.
+async function enterCredentials(driver) {
+  await fromWechatMenu(driver, "公众号配置", ".settings-panel");
+  await typeInto(driver, "wechat-appid", APPID);
+  await typeInto(driver, "wechat-secret", SECRET);
+  await driver.wait(async () => (await invoke(driver, "credential_get", { credentialRef: `wechat:${APPID}` })).value === SECRET, 10000);
+}
+
+const closeSettings = (driver) => driver.executeScript("document.querySelector('.settings-panel .ant-modal-close')?.click()");
+
+const shown = (driver, css) => async () => (await driver.findElements(By.css(css))).length > 0;
+
+// In the open publish dialog, picks the body image `ref` as the cover and
+// takes the crop the editor proposes.
+async function coverFromBody(driver, ref) {
+  // The cover menu opens on hover and on click, and a click on the cell
+  // after the hover opened the menu closes it again: the pointer comes onto
+  // the cell until the menu shows, and its item is clicked once it stands
+  // still, again until the picker opens.
+  const cell = await driver.findElement(By.css("[data-testid=wechat-cover-cell]"));
+  const pickFromBody = By.xpath(
+    "//*[contains(@class,'ant-dropdown') and not(contains(@class,'ant-dropdown-hidden'))]//*[contains(@class,'ant-dropdown-menu-item') and normalize-space()='从正文图片中选择']",
+  );
+  const picker = By.css(".wechat-grid");
+  await driver.wait(async () => {
+    if ((await driver.findElements(picker)).length > 0) return true;
+    const [item] = await driver.findElements(pickFromBody);
+    if (item && (await item.isDisplayed().catch(() => false))) {
+      await clickWhenStill(driver, item).catch(() => undefined);
+      await driver.wait(until.elementLocated(picker), 3000).catch(() => undefined);
+    } else {
+      // Off the cell and back: a hover the menu missed, or a menu closed meanwhile, opens again.
+      await driver.actions().move({ x: 5, y: 5 }).move({ origin: cell }).perform();
+      await driver.wait(until.elementLocated(pickFromBody), 3000).catch(() => undefined);
+    }
+    return false;
+  }, 15000, "the body image picker does not open");
+  const image = `.wechat-cell[data-ref='${ref}']`;
+  await driver.wait(until.elementLocated(By.css(`${image}:not([disabled])`)), 20000);
+  await clickUntil(driver, () => driver.findElement(By.css(image)), shown(driver, `.wechat-cell.selected[data-ref='${ref}']`), "the body image is chosen");
+  await clickUntil(driver, () => buttonSaying(driver, ".ant-modal-footer button", "下一步"), shown(driver, ".wechat-crop-editor"), "the crop editor opens");
+  const cropClosed = async () => !(await shown(driver, ".wechat-crop-editor")());
+  await clickUntil(driver, () => buttonSaying(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"), cropClosed, "the crop editor closes");
+}
+
+// Clicks the dialog's publish button until the program sends the fake what
+// it publishes or the outcome shows: a click while a dialog is still coming
+// up or closing can be lost.
+async function publish(driver, fake) {
+  const publishing = () => fake.requests.filter((r) => /^\/cgi-bin\/(media\/uploadimg|material\/add_material|draft\/add|draft\/update)$/.test(r.path)).length;
+  const asked = publishing();
+  await clickUntil(
+    driver,
+    () => driver.findElement(By.css("[data-testid=wechat-publish]:not([disabled])")),
+    async () => publishing() > asked || (await shown(driver, "[data-testid=wechat-publish-done]")()),
+    "publishing starts",
+  );
+}
+
 test("a document with two images is published as a draft to the loopback fake, and publishing again overwrites it", async () => {
   const fake = await startFakeWechat();
   const home = await chineseHome();
@@ -223,70 +301,24 @@ test("a document with two images is published as a draft to the loopback fake, a
   writeFileSync(join(home, "one.png"), png(320, 160, [220, 40, 40]));
   writeFileSync(join(home, "two.png"), png(400, 300, [40, 40, 220]));
   writeFileSync(doc, "# 本周进展\n\n第一张图：\n\n![one](one.png)\n\n第二张图：\n\n![two](two.png)\n");
-  const program = await startProgram({ home, keyring: true, args: [`--automation-wechat-api=${fake.base}`, doc] });
+  const program = await startPublishing(home, doc, fake);
   const { driver } = program;
   try {
-    await waitForHost(driver);
-    await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
-    await driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
-
     // The AppID and the AppSecret, entered in the settings.
-    await fromWechatMenu(driver, "公众号配置", ".settings-panel");
-    await typeInto(driver, "wechat-appid", APPID);
-    await typeInto(driver, "wechat-secret", SECRET);
-    await driver.wait(async () => (await invoke(driver, "credential_get", { credentialRef: `wechat:${APPID}` })).value === SECRET, 10000);
+    await enterCredentials(driver);
     await clickText(driver, "[data-testid=wechat-test]", "测试连接");
     await driver.wait(until.elementLocated(By.xpath("//*[contains(@class,'ant-tag') and text()='凭据可用']")), 15000);
     const storage = await driver.executeScript("return JSON.stringify(Object.entries(localStorage))");
     assert.ok(storage.includes(APPID), "the AppID is a preference");
     assert.ok(!storage.includes(SECRET), "the AppSecret is not in page storage");
-    await driver.executeScript("document.querySelector('.settings-panel .ant-modal-close')?.click()");
+    await closeSettings(driver);
 
     // Publish: the cover comes from the body, cropped; then the draft.
     await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
     const title = await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
     assert.equal(await title.getAttribute("value"), "周报");
-    // The cover menu opens on hover and on click, and a click on the cell
-    // after the hover opened the menu closes it again: the pointer comes onto
-    // the cell until the menu shows, and its item is clicked once it stands
-    // still, again until the picker opens.
-    const cell = await driver.findElement(By.css("[data-testid=wechat-cover-cell]"));
-    const pickFromBody = By.xpath(
-      "//*[contains(@class,'ant-dropdown') and not(contains(@class,'ant-dropdown-hidden'))]//*[contains(@class,'ant-dropdown-menu-item') and normalize-space()='从正文图片中选择']",
-    );
-    const picker = By.css(".wechat-grid");
-    await driver.wait(async () => {
-      if ((await driver.findElements(picker)).length > 0) return true;
-      const [item] = await driver.findElements(pickFromBody);
-      if (item && (await item.isDisplayed().catch(() => false))) {
-        await clickWhenStill(driver, item).catch(() => undefined);
-        await driver.wait(until.elementLocated(picker), 3000).catch(() => undefined);
-      } else {
-        // Off the cell and back: a hover the menu missed, or a menu closed meanwhile, opens again.
-        await driver.actions().move({ x: 5, y: 5 }).move({ origin: cell }).perform();
-        await driver.wait(until.elementLocated(pickFromBody), 3000).catch(() => undefined);
-      }
-      return false;
-    }, 15000, "the body image picker does not open");
-    await driver.wait(until.elementLocated(By.css(".wechat-cell[data-ref='one.png']:not([disabled])")), 20000);
-    const shown = (css) => async () => (await driver.findElements(By.css(css))).length > 0;
-    await clickUntil(driver, () => driver.findElement(By.css(".wechat-cell[data-ref='one.png']")), shown(".wechat-cell.selected[data-ref='one.png']"), "the body image is chosen");
-    await clickUntil(driver, () => buttonSaying(driver, ".ant-modal-footer button", "下一步"), shown(".wechat-crop-editor"), "the crop editor opens");
-    const cropClosed = async () => !(await shown(".wechat-crop-editor")());
-    await clickUntil(driver, () => buttonSaying(driver, ".wechat-crop-editor .ant-modal-footer button", "确定"), cropClosed, "the crop editor closes");
-    // A click while a dialog is still coming up or closing can be lost: the
-    // button is clicked again until the program sends the fake what it publishes or the outcome shows.
-    const publishing = () => fake.requests.filter((r) => /^\/cgi-bin\/(media\/uploadimg|material\/add_material|draft\/add|draft\/update)$/.test(r.path)).length;
-    const publish = async () => {
-      const asked = publishing();
-      await clickUntil(
-        driver,
-        () => driver.findElement(By.css("[data-testid=wechat-publish]:not([disabled])")),
-        async () => publishing() > asked || (await shown("[data-testid=wechat-publish-done]")()),
-        "publishing starts",
-      );
-    };
-    await publish();
+    await coverFromBody(driver, "one.png");
+    await publish(driver, fake);
     await doneSays(driver, /已新增一份草稿/);
 
     const uploads = fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg");
@@ -311,7 +343,7 @@ test("a document with two images is published as a draft to the loopback fake, a
     await clickText(driver, ".wechat-publish .ant-modal-footer button", "完 成").catch(() => clickText(driver, ".wechat-publish .ant-modal-footer button", "完成"));
     await driver.wait(async () => (await driver.findElements(By.css(".wechat-publish"))).length === 0, 10000);
     await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
-    await publish();
+    await publish(driver, fake);
     await doneSays(driver, /已改写上次那份草稿/);
     const updated = fake.requests.filter((r) => r.path === "/cgi-bin/draft/update");
     assert.equal(updated.length, 1);
@@ -326,6 +358,48 @@ test("a document with two images is published as a draft to the loopback fake, a
     // Its entries stand on one line each (a pop-up once shrank to its narrowest width).
     assert.ok(entryRect.height < 48 && entryRect.width > 80, `the menu entry measures ${JSON.stringify(entryRect)}`);
     await driver.wait(async () => (await driver.findElement(By.css(".wechat-draft-box")).getText()).includes("周报"), 20000, "the draft box does not list the draft");
+  } finally {
+    await program.stop();
+    await fake.close();
+    cleanup(home);
+  }
+});
+
+test("the draft of a document with rich blocks far below the first screen holds what the editor shows", async () => {
+  const fake = await startFakeWechat();
+  const home = await chineseHome();
+  const doc = join(home, "rich.md");
+  copyFileSync(RICH.fixture, doc);
+  writeFileSync(join(home, "wide.png"), png(960, 120, [40, 160, 90]));
+  const program = await startPublishing(home, doc, fake);
+  const { driver } = program;
+  try {
+    await enterCredentials(driver);
+    await closeSettings(driver);
+    await fromWechatMenu(driver, "发布到公众号草稿箱", ".wechat-publish");
+    await driver.wait(until.elementLocated(By.css("[data-testid=wechat-field-title]")), 15000);
+    await coverFromBody(driver, "wide.png");
+    await publish(driver, fake);
+    await doneSays(driver, /已新增一份草稿/);
+
+    const [added] = fake.requests.filter((r) => r.path === "/cgi-bin/draft/add");
+    const { content } = added.json.articles[0];
+    const draft = await richContents(driver, content);
+    // Both diagrams and every formula are drawn as SVG inside the body; the
+    // picture is the one image, uploaded to the fake and shown from there.
+    assert.equal(draft.diagrams.length, 2, `diagrams: ${JSON.stringify(draft.diagrams)}`);
+    assert.ok(draft.formulas >= 3, `formulas: ${draft.formulas}`);
+    assert.doesNotMatch(shownText(content), /\\frac|x\^3|y\^2|\\sqrt/);
+    assert.equal(fake.requests.filter((r) => r.path === "/cgi-bin/media/uploadimg").length, 1);
+    assert.equal(draft.images.length, 1);
+    assert.match(draft.images[0], /^http:\/\/mmbiz\.qpic\.cn\/mmbiz_png\/body\d+\/0\?wx_fmt=png$/);
+    // The footnote list holds the document's footnote and the outside links'
+    // addresses; no link is left.
+    assert.ok(draft.text.includes(RICH.footnote), "the footnote text");
+    for (const link of RICH.links) assert.ok(draft.text.includes(link), link);
+    assert.deepEqual(draft.hrefs, []);
+    assert.deepEqual(draft.boxes, [true, false]);
+    assert.match(draft.text, /Paragraph 150/);
   } finally {
     await program.stop();
     await fake.close();
