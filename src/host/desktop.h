@@ -37,6 +37,23 @@ struct ContentKind {
   ContentFamily family = ContentFamily::Other;
 };
 
+// A button of a system notification.
+struct NotificationAction {
+  std::string id;
+  std::string title;
+};
+
+struct NotificationOptions {
+  std::string title;
+  std::string body;  // empty: none
+  // Buttons, shown where the notification server offers actions.
+  std::vector<NotificationAction> actions;
+  // Called on the main thread with the id of the button the user pressed.
+  // A server that offers no actions shows the notification without its
+  // buttons, and this is never called.
+  std::function<void(const std::string& action_id)> on_action;
+};
+
 enum class MessageKind { Info, Warning, Error };
 enum class MessageButtons { Ok, OkCancel, YesNo };
 
@@ -59,7 +76,7 @@ class Desktop {
   // Shows a message dialog; the callback gets true for OK/Yes.
   virtual void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) = 0;
   // Shows a system notification.
-  virtual Status<> notify(const std::string& title, const std::string& body) = 0;
+  virtual Status<> notify(const NotificationOptions& note) = 0;
   // Hands an address (http, https, mailto, tel) to the system's handler.
   virtual Status<> open_url(const std::string& url) = 0;
   // Starts a program with an argument vector, never through a shell.

@@ -119,9 +119,47 @@ TEST_F(PagePluginsTest, NotificationsReachTheDesktop) {
   auto missing = call("plugin:notification|notify", {{"options", {{"body", "x"}}}});
   EXPECT_EQ(missing.value, "invalid args `options` for command `plugin:notification|notify`: missing field `title`");
   using Note = std::pair<std::string, std::string>;
-  EXPECT_EQ(app_->fake_desktop().notifications,
-            (std::vector<Note>{{"Update", "1.0.6 is ready"}, {"Only a title", ""}}));
+  std::vector<Note> shown;
+  for (const auto& n : app_->fake_desktop().notifications) shown.emplace_back(n.title, n.body);
+  EXPECT_EQ(shown, (std::vector<Note>{{"Update", "1.0.6 is ready"}, {"Only a title", ""}}));
   EXPECT_FALSE(call("plugin:notification|create_channel", {{"id", "c"}}).ok);
+}
+
+TEST_F(PagePluginsTest, APressedNotificationButtonReachesTheWindowThatAsked) {
+  auto& desktop = app_->fake_desktop();
+  Json type = {{"id", "ravlo-update"}, {"actions", {{{"id", "view"}, {"title", "View update"}, {"foreground", true}}}}};
+  ASSERT_TRUE(call("plugin:notification|register_action_types", {{"types", {type}}}).ok);
+  // The second window asks; the first one sends a plain notification and
+  // one naming a type nobody registered.
+  ASSERT_TRUE(call("plugin:notification|notify",
+                   {{"options", {{"title", "v1.0.6"}, {"body", "b"}, {"actionTypeId", "ravlo-update"}}}}, "w-1")
+                  .ok);
+  ASSERT_TRUE(call("plugin:notification|notify", {{"options", {{"title", "plain"}}}}).ok);
+  ASSERT_TRUE(call("plugin:notification|notify", {{"options", {{"title", "odd"}, {"actionTypeId", "other"}}}}).ok);
+  ASSERT_EQ(desktop.notifications.size(), 3u);
+  ASSERT_EQ(desktop.notifications[0].actions.size(), 1u);
+  EXPECT_EQ(desktop.notifications[0].actions[0].title, "View update");
+  EXPECT_TRUE(desktop.notifications[1].actions.empty());
+  EXPECT_TRUE(desktop.notifications[2].actions.empty());
+
+  app_->clear_emitted();
+  EXPECT_FALSE(desktop.press_notification_action(0, "dismiss"));
+  EXPECT_FALSE(desktop.press_notification_action(1, "view"));
+  ASSERT_TRUE(desktop.press_notification_action(0, "view"));
+  auto sent = app_->emitted();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].label, "w-1");
+  EXPECT_EQ(sent[0].event, "notification-action");
+  EXPECT_EQ(sent[0].payload, Json({{"actionTypeId", "ravlo-update"}, {"actionId", "view"}}));
+
+  // A window that is gone by then gets nothing, and nothing fails.
+  ASSERT_TRUE(call("plugin:window|destroy", {{"label", "w-1"}}, "w-1").ok);
+  app_->clear_emitted();
+  EXPECT_TRUE(desktop.press_notification_action(0, "view"));
+  EXPECT_TRUE(app_->emitted().empty());
+
+  EXPECT_EQ(call("plugin:notification|register_action_types", {{"types", {{{"id", "t"}}}}}).value,
+            "invalid args `types` for command `plugin:notification|register_action_types`: missing field `actions`");
 }
 
 TEST_F(PagePluginsTest, PageEventsGoToOneWindowOrAll) {

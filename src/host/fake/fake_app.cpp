@@ -56,9 +56,19 @@ void FakeDesktop::message_dialog(const MessageDialogOptions& options, std::funct
   done(answer);
 }
 
-Status<> FakeDesktop::notify(const std::string& title, const std::string& body) {
-  notifications.emplace_back(title, body);
+Status<> FakeDesktop::notify(const NotificationOptions& note) {
+  notifications.push_back(note);
   return ok();
+}
+
+bool FakeDesktop::press_notification_action(size_t index, const std::string& action_id) {
+  if (index >= notifications.size()) return false;
+  const auto& note = notifications[index];
+  bool offered = std::any_of(note.actions.begin(), note.actions.end(),
+                             [&](const NotificationAction& a) { return a.id == action_id; });
+  if (!offered || !note.on_action) return false;
+  note.on_action(action_id);
+  return true;
 }
 
 Status<> FakeDesktop::open_url(const std::string& url) {

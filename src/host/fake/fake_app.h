@@ -94,7 +94,7 @@ class FakeDesktop : public Desktop {
   void open_dialog(const FileDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
   void save_dialog(const FileDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
   void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;
-  Status<> notify(const std::string& title, const std::string& body) override;
+  Status<> notify(const NotificationOptions& note) override;
   Status<> open_url(const std::string& url) override;
   Status<> spawn(const std::vector<std::string>& argv) override;
   Status<> reveal_in_file_manager(const std::string& path) override;
@@ -113,7 +113,10 @@ class FakeDesktop : public Desktop {
   // Record.
   std::vector<FileDialogOptions> open_requests, save_requests;
   std::vector<MessageDialogOptions> message_requests;
-  std::vector<std::pair<std::string, std::string>> notifications;
+  std::vector<NotificationOptions> notifications;
+  // The user presses the button `action_id` of the notification shown
+  // `index`-th; false when that notification has no such button.
+  bool press_notification_action(size_t index, const std::string& action_id);
   std::vector<std::string> opened_urls;
   std::vector<std::vector<std::string>> spawned;
   bool fail_spawn = false;

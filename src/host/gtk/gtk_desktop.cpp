@@ -204,13 +204,59 @@ void GtkDesktop::message_dialog(const MessageDialogOptions& options, std::functi
   gtk_widget_show_all(dialog);
 }
 
-Status<> GtkDesktop::notify(const std::string& title, const std::string& body) {
+namespace {
+
+// Whether the running notification server shows action buttons.
+bool server_offers_actions() {
+  GList* caps = notify_get_server_caps();
+  bool offered = false;
+  for (GList* l = caps; l; l = l->next)
+    if (l->data && std::string_view(static_cast<const char*>(l->data)) == "actions") offered = true;
+  g_list_free_full(caps, g_free);
+  return offered;
+}
+
+using ActionHandler = std::function<void(const std::string&)>;
+
+// Marks the one "closed" handler of a notification that waits for its buttons.
+char kReleaseOnClose;
+
+}  // namespace
+
+Status<> GtkDesktop::notify(const NotificationOptions& note) {
   if (!notify_ready_) notify_ready_ = notify_init(app_name_.c_str());
   if (!notify_ready_) return err("通知服务不可用");
-  NotifyNotification* n = notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(), nullptr);
+  NotifyNotification* n =
+      notify_notification_new(note.title.c_str(), note.body.empty() ? nullptr : note.body.c_str(), nullptr);
+  // Without actions from the server the notification goes out without its
+  // buttons, as a plain one.
+  bool with_actions = !note.actions.empty() && note.on_action && server_offers_actions();
+  if (with_actions) {
+    for (const auto& action : note.actions)
+      notify_notification_add_action(
+          n, action.id.c_str(), action.title.c_str(),
+          +[](NotifyNotification*, char* id, gpointer data) { (*static_cast<ActionHandler*>(data))(id ? id : ""); },
+          new ActionHandler(note.on_action), +[](gpointer data) { delete static_cast<ActionHandler*>(data); });
+  }
   GError* error = nullptr;
   bool shown = notify_notification_show(n, &error);
-  g_object_unref(n);
+  if (!shown || !with_actions) {
+    g_object_unref(n);
+  } else {
+    // The server reports a pressed button to this object, so it stays alive
+    // until the server closes the notification; it is let go once that
+    // signal has been delivered.
+    g_signal_connect(n, "closed", G_CALLBACK(+[](NotifyNotification* closed, gpointer marker) {
+                       g_signal_handlers_disconnect_by_data(closed, marker);
+                       g_idle_add(
+                           +[](gpointer obj) -> gboolean {
+                             g_object_unref(obj);
+                             return G_SOURCE_REMOVE;
+                           },
+                           closed);
+                     }),
+                     &kReleaseOnClose);
+  }
   if (!shown) {
     std::string message = error ? error->message : "通知发送失败";
     if (error) g_error_free(error);

@@ -12,7 +12,7 @@ class GtkDesktop : public Desktop {
   void open_dialog(const FileDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
   void save_dialog(const FileDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
   void message_dialog(const MessageDialogOptions& options, std::function<void(bool)> done) override;
-  Status<> notify(const std::string& title, const std::string& body) override;
+  Status<> notify(const NotificationOptions& note) override;
   Status<> open_url(const std::string& url) override;
   Status<> spawn(const std::vector<std::string>& argv) override;
   Status<> reveal_in_file_manager(const std::string& path) override;

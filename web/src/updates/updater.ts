@@ -1,12 +1,14 @@
 // The self-update facility and the system notifications as the update flow
 // uses them, over the native updater and notification plugins.
-import { invoke, listen, pluginCommand } from "../bridge/host";
+import { invoke, listen, pluginCommand, type Unlisten } from "../bridge/host";
 import { nativeWindow } from "../bridge/window";
 
 export const CHECK_TIMEOUT_MS = 30_000;
 export const DOWNLOAD_TIMEOUT_MS = 300_000;
 const PROGRESS_EVENT = "update-download-progress";
 const ACTION_TYPE = "ravlo-update";
+// A button of a system notification this window sent was pressed.
+const ACTION_EVENT = "notification-action";
 
 // The native updater names the failed stage at the start of its errors, in
 // its own language ("检查更新失败：HTTP 404"). The views title the stage in
@@ -143,9 +145,27 @@ export const nativeUpdater: UpdaterFacility = {
     }
   },
 
-  // This desktop's notifications bring no action back to the page; the
-  // status-bar button is the way to the update dialog.
-  onToastAction: () => () => undefined,
+  // Where the notification server shows no buttons nothing ever arrives,
+  // and the status-bar button stays the way to the update dialog.
+  onToastAction(handler) {
+    let stopped = false;
+    let stop: Unlisten | null = null;
+    listen<{ actionTypeId?: unknown; actionId?: unknown }>(ACTION_EVENT, (e) => {
+      const p = e.payload;
+      if (!stopped && p && p.actionTypeId === ACTION_TYPE && typeof p.actionId === "string") handler(p.actionId);
+    }).then(
+      (unlisten) => {
+        if (stopped) unlisten();
+        else stop = unlisten;
+      },
+      (e) => console.warn("[update] 通知按钮的事件未能订阅:", e),
+    );
+    return () => {
+      stopped = true;
+      stop?.();
+      stop = null;
+    };
+  },
 
   async bringWindowToForeground() {
     for (const step of [nativeWindow.unminimize, nativeWindow.show, nativeWindow.setFocus]) await step().catch(() => undefined);

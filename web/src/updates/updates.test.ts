@@ -4,14 +4,17 @@ import { createPageStorage } from "../preferences/pageStorage";
 import { CHECK_INTERVAL_MS, createUpdateRuntime, isNewerVersion, TICK_MS } from "./runtime";
 import { createUpdateStore, UPDATE_KEYS } from "./store";
 import { createTelemetrySender, scrubErrorCode } from "./telemetry";
-import { errorDetail, type FoundUpdate, type UpdaterFacility } from "./updater";
+import { installFakeHost } from "../bridge/testHost";
+import { errorDetail, nativeUpdater, type FoundUpdate, type UpdaterFacility } from "./updater";
 
 const HOUR = 60 * 60 * 1000;
 const T0 = Date.UTC(2025, 0, 2, 3, 4, 5);
 
 // One window's update runtime over in-memory storage, a scripted updater and
 // a recording stand-in of the native report command.
-function world(options: { reports?: boolean; found?: FoundUpdate | null | Error } = {}) {
+function world(
+  options: { reports?: boolean; found?: FoundUpdate | null | Error; notices?: Partial<UpdaterFacility>; openDialog?: () => void } = {},
+) {
   const backing = new MemoryStorage();
   const storage = createPageStorage(() => backing);
   const invokes: Array<[string, Record<string, unknown> | undefined]> = [];
@@ -27,6 +30,7 @@ function world(options: { reports?: boolean; found?: FoundUpdate | null | Error 
     sendUpdateToast: vi.fn(async () => true),
     onToastAction: () => () => undefined,
     bringWindowToForeground: async () => undefined,
+    ...options.notices,
   };
   const allowed = () => options.reports !== false;
   const make = () => {
@@ -50,7 +54,7 @@ function world(options: { reports?: boolean; found?: FoundUpdate | null | Error 
         onStateChanged: () => () => undefined,
         requestQuit: async (o) => void (await o.exitAction?.()),
         featureEnabled: () => true,
-        openDialog: () => undefined,
+        openDialog: options.openDialog ?? (() => undefined),
         text: (key, vars) => `${key} ${JSON.stringify(vars ?? {})}`,
         now: () => Date.now(),
         appVersion: "1.0.5",
@@ -147,6 +151,43 @@ describe("the automatic check", () => {
     w.setFound(new Error("HTTP 4040 bytes"));
     await runtime.runManualCheck();
     expect(w.backing.getItem(UPDATE_KEYS.available)).not.toBeNull();
+    runtime.stop();
+  });
+});
+
+describe("the notification's button", () => {
+  it("brings the window forward and opens the update dialog once, for its own notification only", async () => {
+    const host = installFakeHost({
+      "plugin:notification|is_permission_granted": () => true,
+      "plugin:notification|register_action_types": () => null,
+      "plugin:notification|notify": () => null,
+      "plugin:window|unminimize": () => null,
+      "plugin:window|show": () => null,
+      "plugin:window|set_focus": () => null,
+    });
+    const openDialog = vi.fn(() => void host.calls.push(["dialog", {}]));
+    const { sendUpdateToast, onToastAction, bringWindowToForeground } = nativeUpdater;
+    const w = world({ found: update("1.0.8"), notices: { sendUpdateToast, onToastAction, bringWindowToForeground }, openDialog });
+    const { runtime } = w.make();
+    await runtime.start();
+    await settle();
+    const notify = host.calls.find(([cmd]) => cmd === "plugin:notification|notify");
+    expect(notify?.[1]).toMatchObject({ options: { actionTypeId: "ravlo-update" } });
+    const press = host.listeners.get("notification-action");
+    expect(press).toBeDefined();
+
+    press!({ event: "notification-action", payload: { actionTypeId: "another-type", actionId: "view" } });
+    await settle();
+    expect(openDialog).not.toHaveBeenCalled();
+
+    host.calls.length = 0;
+    press!({ event: "notification-action", payload: { actionTypeId: "ravlo-update", actionId: "view" } });
+    await settle();
+    expect(host.calls.map(([cmd]) => cmd)).toEqual(["plugin:window|unminimize", "plugin:window|show", "plugin:window|set_focus", "dialog"]);
+    // The notification was answered; a second press of it does nothing.
+    press!({ event: "notification-action", payload: { actionTypeId: "ravlo-update", actionId: "view" } });
+    await settle();
+    expect(openDialog).toHaveBeenCalledTimes(1);
     runtime.stop();
   });
 });
