@@ -84,3 +84,19 @@ export const editingAreaMargins: { readonly top: number; readonly bottom: number
   left: 5,
   right: 5,
 };
+
+/**
+ * The horizontal span a pop-up of the editor may take: the editor's column,
+ * between the side panels that lie over the page, within the window.
+ */
+export function getEditingColumn(margin = 8): { left: number; right: number } {
+  const column = document.getElementById("main-editor-content")?.getBoundingClientRect();
+  const left = Math.max(column && column.width > 0 ? column.left : 0, 0) + margin;
+  const right = Math.min(column && column.width > 0 ? column.right : window.innerWidth, window.innerWidth) - margin;
+  return { left, right: Math.max(left, right) };
+}
+
+/** A left edge that keeps a box of this width inside the span, its start shown when it cannot fit. */
+export function clampLeft(left: number, width: number, span: { left: number; right: number }): number {
+  return Math.max(span.left, Math.min(left, span.right - width));
+}
