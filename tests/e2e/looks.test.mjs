@@ -57,8 +57,10 @@ const RECT_SCRIPT = `
   const r = el.getBoundingClientRect();
   const inset = 4;
   const points = [[r.left + inset, r.top + inset], [r.right - inset, r.top + inset], [r.left + inset, r.bottom - inset], [r.right - inset, r.bottom - inset]];
-  const shown = points.every(([x, y]) => { const hit = document.elementFromPoint(x, y); return !!hit && el.contains(hit); });
-  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: innerWidth, height: innerHeight, shown };
+  const covered = points.filter(([x, y]) => { const hit = document.elementFromPoint(x, y); return !hit || !el.contains(hit); });
+  const shown = covered.length === 0;
+  const by = covered.map(([x, y]) => { const hit = document.elementFromPoint(x, y); return hit ? hit.className || hit.tagName : "nothing"; });
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: innerWidth, height: innerHeight, shown, by };
 `;
 
 async function rectOf(css) {
@@ -200,7 +202,7 @@ test("the diagram and formula edit panels fit the window with their buttons visi
   const { driver } = program;
   for (const [block, toolbar, panel] of [
     ['section[data-editor="mermaid"]', ".mermaid-toolbar", ".mermaid-edit-panel"],
-    ['[data-editor="math"]', ".math-toolbar", ".math-edit-panel"],
+    ['[data-editor="math-block"]', ".math-toolbar", ".math-edit-panel"],
   ]) {
     await driver.executeScript("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' })", block);
     await driver.findElement(By.css(block)).click();
@@ -214,21 +216,22 @@ test("the diagram and formula edit panels fit the window with their buttons visi
     await shot(panel.slice(1));
     assertInsideWindow(await rectOf(panel), panel);
     const buttons = await driver.executeScript(
-      `return [...document.querySelector(arguments[0]).querySelectorAll('button')].map((b) => b.getAttribute('data-edit-action') ?? b.textContent.trim());`,
+      `return [...document.querySelector(arguments[0]).querySelectorAll('[class*="-edit-panel__actions"] button')].map((b) => b.textContent.trim());`,
       panel,
     );
+    assert.equal(buttons.length, 3, `Delete, Cancel and Save: ${buttons}`);
     for (let i = 0; i < buttons.length; i++) {
       const r = await driver.executeScript(
-        `const b = document.querySelector(arguments[0]).querySelectorAll('button')[arguments[1]]; const r = b.getBoundingClientRect();
+        `const b = document.querySelector(arguments[0]).querySelectorAll('[class*="-edit-panel__actions"] button')[arguments[1]]; const r = b.getBoundingClientRect();
          const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
          return { top: r.top, bottom: r.bottom, shown: !!hit && b.contains(hit) };`,
         panel,
         i,
       );
-      if (r.bottom === r.top) continue; // a button that is not displayed (an empty state)
       assert.ok(r.top >= 0 && r.bottom <= (await driver.executeScript("return innerHeight")) && r.shown, `${panel} button "${buttons[i]}" is visible: ${JSON.stringify(r)}`);
     }
-    await driver.actions().sendKeys(Key.ESCAPE).perform();
+    // Cancel, the middle one of Delete, Cancel and Save.
+    await driver.executeScript("document.querySelector(arguments[0]).querySelectorAll('[class*=\"-edit-panel__actions\"] button')[1].click()", panel);
     await waitFor(`the edit panel of ${block} closed`, async () => !(await rectOf(panel)));
   }
 });

@@ -91,9 +91,15 @@ export const editingAreaMargins: { readonly top: number; readonly bottom: number
  */
 export function getEditingColumn(margin = 8): { left: number; right: number } {
   const column = document.getElementById("main-editor-content")?.getBoundingClientRect();
-  const left = Math.max(column && column.width > 0 ? column.left : 0, 0) + margin;
-  const right = Math.min(column && column.width > 0 ? column.right : window.innerWidth, window.innerWidth) - margin;
-  return { left, right: Math.max(left, right) };
+  let left = Math.max(column && column.width > 0 ? column.left : 0, 0);
+  let right = Math.min(column && column.width > 0 ? column.right : window.innerWidth, window.innerWidth);
+  // The strips along the window's edges that open a hidden side panel take
+  // the presses over them: a pop-up stays clear of them.
+  const leftStrip = document.querySelector(".sbe-hot--left")?.getBoundingClientRect();
+  const rightStrip = document.querySelector(".sbe-hot--right")?.getBoundingClientRect();
+  if (leftStrip && leftStrip.width > 0) left = Math.max(left, leftStrip.right);
+  if (rightStrip && rightStrip.width > 0) right = Math.min(right, rightStrip.left);
+  return { left: left + margin, right: Math.max(left + margin, right - margin) };
 }
 
 /** A left edge that keeps a box of this width inside the span, its start shown when it cannot fit. */
