@@ -258,6 +258,31 @@ test("after typing 60 lines at the end of the document the caret line lies above
   assert.ok(geometry.caretTop >= geometry.headerBottom, `the caret line is below the toolbar: ${JSON.stringify(geometry)}`);
 });
 
+test("a task item typed in the editor has a box at the text's size, on its first line", async () => {
+  const { driver, editor } = program;
+  await driver.executeScript(
+    `const el = arguments[0]; el.focus(); const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
+     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
+    editor,
+  );
+  await driver.sleep(100);
+  await editor.sendKeys(Key.ENTER, "- [ ] a task typed just now");
+  await waitFor("the task item", async () => driver.executeScript("return !!document.querySelector('.ProseMirror li[data-checked] .task-list-icon')"));
+  await driver.sleep(200);
+  const g = await driver.executeScript(`
+    const li = [...document.querySelectorAll('.ProseMirror li[data-checked]')].pop();
+    const icon = li.querySelector('.task-list-icon').getBoundingClientRect();
+    const text = li.querySelector('.children p');
+    const range = document.createRange(); range.selectNodeContents(text);
+    const line = range.getClientRects()[0];
+    return { iconTop: icon.top, iconBottom: icon.bottom, iconHeight: icon.height, lineTop: line.top, lineBottom: line.bottom, fontSize: parseFloat(getComputedStyle(text).fontSize) };
+  `);
+  await shot("task");
+  assert.ok(g.iconHeight >= g.fontSize, `the box is at least the text's size: ${JSON.stringify(g)}`);
+  const middle = (g.iconTop + g.iconBottom) / 2;
+  assert.ok(middle >= g.lineTop && middle <= g.lineBottom, `the box stands on the text's first line: ${JSON.stringify(g)}`);
+});
+
 test("the file tree's context menu opened at the window's bottom lies inside the window", async () => {
   const { driver } = program;
   const folder = mkdtempSync(join(tmpdir(), "ravlo-looks-ws-"));
