@@ -39,6 +39,7 @@ import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
+import { editingAreaMargins } from "../ui/hooks/band";
 
 export type SessionEvents = {
   docChanged: { markdown: string };
@@ -315,6 +316,11 @@ export class EditorSession {
           // Pasting is the clipboard plugin's; HTML the library reads by itself is sanitised first.
           transformPastedHTML: (html) => sanitizeHtml(html),
           handleDrop: (view, event, _slice, moved) => (moved ? false : this.dropHtml(view, event as DragEvent)),
+          // The window scrolls the document under a sticky toolbar and a
+          // fixed status bar: a line scrolled into view keeps clear of both,
+          // measured at the moment of scrolling.
+          scrollMargin: editingAreaMargins,
+          scrollThreshold: editingAreaMargins,
         });
       } catch (error) {
         this.reportError("createView", error);

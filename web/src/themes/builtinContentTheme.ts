@@ -118,7 +118,7 @@ export const DEFAULT_STYLE_TREE: StyleTree = {
     {
       children: kids(
         child(".footnote-header", "脚注标题", "fontWeight 600; color var(--c-text-3); marginBottom 0.5em"),
-        child(".footnote-def", "脚注条目", "display flex; gap 0.4em"),
+        child(".footnote-def", "脚注条目", "margin 0; paddingLeft 1.8em"),
         child(".footnote-content", "脚注内容", "color var(--c-text-3)"),
       ),
       pseudo: kids(pseudo("::before", "脚注分隔", 'content ""; display block; marginBottom 0.5em')),

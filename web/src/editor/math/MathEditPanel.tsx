@@ -200,7 +200,7 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
       />
       <section
         className="math-edit-panel__preview"
-        style={{ height: 400, fontSize: 26 }}
+        style={{ fontSize: 26 }}
         onWheel={(e) => setZoom((z) => clampZoom(z + (e.deltaY < 0 ? 0.5 : -0.5)))}
         onDoubleClick={() => {
           setZoom(1);

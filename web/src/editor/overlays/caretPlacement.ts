@@ -1,7 +1,7 @@
 // Places a floating menu next to a document position, inside the usable
 // band of the window (viewport coordinates, for fixed positioning).
 import type { EditorView } from "prosemirror-view";
-import { clampToBand, getUsableBand } from "../../ui/hooks/band";
+import { clampLeft, clampToBand, getEditingColumn, getUsableBand } from "../../ui/hooks/band";
 
 export function placeAtPos(view: EditorView, pos: number, size: { width: number; maxHeight: number }, offset = 4): { top: number; left: number } | null {
   let c: { top: number; bottom: number; left: number };
@@ -14,6 +14,6 @@ export function placeAtPos(view: EditorView, pos: number, size: { width: number;
   let top = c.bottom + offset;
   if (band.bottom - top < size.maxHeight && c.top - size.maxHeight - offset >= band.top) top = c.top - size.maxHeight - offset;
   top = clampToBand(top, size.maxHeight, band);
-  const left = Math.max(8, Math.min(c.left, window.innerWidth - size.width - 8));
+  const left = clampLeft(c.left, size.width, getEditingColumn());
   return { top, left };
 }

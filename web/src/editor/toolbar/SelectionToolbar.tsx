@@ -10,7 +10,7 @@ import type { EditorView } from "prosemirror-view";
 import { IconFont } from "../../ui/chrome/IconFont";
 import { OverlayGroup } from "../../ui/overlays/overlayStack";
 import { useOverlay } from "../../ui/overlays/useOverlay";
-import { placeAbovePreferred } from "../../ui/hooks/band";
+import { clampLeft, getEditingColumn, placeAbovePreferred } from "../../ui/hooks/band";
 import { clearFormatting, createCommandSet, toggleLinkOrOpenTooltip } from "../commands";
 import { useLayoutTick } from "../overlays/useLayoutTick";
 import { useEditorView, useStore } from "../overlays/useEditorView";
@@ -84,7 +84,7 @@ function OpenToolbar({ view, from, to }: { view: EditorView; from: number; to: n
     const b = view.coordsAtPos(to);
     top = placeAbovePreferred({ top: Math.min(a.top, b.top), bottom: Math.max(a.bottom, b.bottom) }, HEIGHT, GAP).top;
     const centre = (Math.min(a.left, b.left) + Math.max(a.right, b.right)) / 2;
-    left = Math.max(8, Math.min(centre - width / 2, window.innerWidth - width - 8));
+    left = clampLeft(centre - width / 2, width, getEditingColumn());
   } catch {
     return null;
   }

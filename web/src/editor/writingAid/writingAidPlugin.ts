@@ -7,6 +7,7 @@ import { createObservable, type Observable } from "../../base/observable";
 import type { EditorPlugin } from "../../markdown";
 import { getPreference, subscribePreferences, toggleWritingAidFlag, type WritingAidPreferences } from "../../preferences/preferences";
 import { activeBlockRange, clampTypewriterAnchor, typewriterStep, type ActiveRange } from "./writingAidRules";
+import { getEditingArea } from "../../ui/hooks/band";
 
 const ranges = new WeakMap<EditorView, Observable<ActiveRange | null>>();
 
@@ -36,11 +37,10 @@ export function writingAidKey(event: KeyboardEvent): "focusMode" | "typewriterFo
 
 /** The part of the window the editing area shows: below the bars above it, above the status bar. */
 function visibleArea(scroller: HTMLElement | null): { top: number; height: number } {
-  const statusBar = document.querySelector(".app-statusbar");
-  const bottomLimit = statusBar ? statusBar.getBoundingClientRect().top : window.innerHeight;
-  const rect = scroller ? scroller.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
-  const top = Math.max(rect.top, 0);
-  const bottom = Math.min(rect.bottom, bottomLimit, window.innerHeight);
+  const area = getEditingArea();
+  const rect = scroller ? scroller.getBoundingClientRect() : { top: area.top, bottom: area.bottom };
+  const top = Math.max(rect.top, area.top);
+  const bottom = Math.min(rect.bottom, area.bottom);
   return { top, height: Math.max(0, bottom - top) };
 }
 

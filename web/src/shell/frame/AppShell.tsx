@@ -526,8 +526,8 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
                 )}
               </Layout.Sider>
               {visibility.leftSider ? <div className="sider-resize-handle sider-resize-handle--left" onMouseDown={sider.handleMouseDown} /> : null}
+              {visibility.leftSider ? <SiderEdgeToggle collapsed={false} position="left" onToggle={layout.toggleCollapsed} /> : null}
             </div>
-            {visibility.leftSider ? <SiderEdgeToggle collapsed={false} position="left" siderOffset={sider.width} onToggle={layout.toggleCollapsed} /> : null}
           </div>
         </PopupScope>
         <Layout.Content

@@ -6,10 +6,9 @@ export interface SiderEdgeToggleProps {
   collapsed: boolean;
   position: "left" | "right";
   onToggle(): void;
-  siderOffset?: number;
 }
 
-export function SiderEdgeToggle({ collapsed, position, onToggle, siderOffset = 0 }: SiderEdgeToggleProps) {
+export function SiderEdgeToggle({ collapsed, position, onToggle }: SiderEdgeToggleProps) {
   const { t } = useTranslation("layout");
   const label = collapsed ? t("sider.edgeExpand") : t("sider.edgeCollapse");
   const flip = (collapsed && position === "left") || (!collapsed && position === "right");
@@ -39,7 +38,7 @@ export function SiderEdgeToggle({ collapsed, position, onToggle, siderOffset = 0
         type="button"
         aria-label={label}
         className={`sbe-capsule sbe-handle sbe-handle--${position} sbe-handle--straddle`}
-        style={{ zIndex: 800, [position]: siderOffset }}
+        style={{ zIndex: 800 }}
         onClick={onToggle}
       >
         {glyph}

@@ -49,3 +49,60 @@ export function placeBelowPreferred(
   if (below + height <= band.bottom) return { top: clampToBand(below, height, band), flipped: false };
   return { top: clampToBand(rect.top - height - gap, height, band), flipped: true };
 }
+
+/**
+ * The part of the window where the document's text is visible, as laid out
+ * now: below the sticky block of tabs and toolbar (or the band's top when it
+ * is not there) and above the status bar.
+ */
+export function getEditingArea(): Band {
+  const band = getUsableBand();
+  const header = document.querySelector(".editor-stage__header")?.getBoundingClientRect();
+  const status = document.querySelector(".app-statusbar")?.getBoundingClientRect();
+  const top = header && header.height > 0 ? Math.max(header.bottom, 0) : Math.max(band.top, 0);
+  const bottom = status && status.height > 0 ? Math.min(status.top, window.innerHeight) : Math.min(band.bottom, window.innerHeight);
+  return { top, bottom: Math.max(top, bottom) };
+}
+
+/** Room kept between the caret line and the bars when the editor scrolls it into view. */
+export const CARET_ROOM = 12;
+
+/**
+ * Scroll margins for the editor against the window: the bars that cover the
+ * window's top and bottom, plus some room, so a line scrolled into view is
+ * never under the toolbar or the status bar. Each side is measured when it
+ * is read, so the object can be handed to the editor once and stays true
+ * when the bars change (a hidden toolbar, a resized window).
+ */
+export const editingAreaMargins: { readonly top: number; readonly bottom: number; readonly left: number; readonly right: number } = {
+  get top() {
+    return getEditingArea().top + CARET_ROOM;
+  },
+  get bottom() {
+    return window.innerHeight - getEditingArea().bottom + CARET_ROOM;
+  },
+  left: 5,
+  right: 5,
+};
+
+/**
+ * The horizontal span a pop-up of the editor may take: the editor's column,
+ * between the side panels that lie over the page, within the window.
+ */
+export function getEditingColumn(margin = 8): { left: number; right: number } {
+  const column = document.getElementById("main-editor-content")?.getBoundingClientRect();
+  let left = Math.max(column && column.width > 0 ? column.left : 0, 0);
+  let right = Math.min(column && column.width > 0 ? column.right : window.innerWidth, window.innerWidth);
+  // The strips along the window's edges that open a hidden side panel take
+  // the presses over them: a pop-up stays clear of them.
+  const leftStrip = document.querySelector(".sbe-hot--left")?.getBoundingClientRect();
+  const rightStrip = document.querySelector(".sbe-hot--right")?.getBoundingClientRect();
+  if (leftStrip && leftStrip.width > 0) left = Math.max(left, leftStrip.right);
+  if (rightStrip && rightStrip.width > 0) right = Math.min(right, rightStrip.left);
+  return { left: left + margin, right: Math.max(left + margin, right - margin) };
+}
+
+/** A left edge that keeps a box of this width inside the span, its start shown when it cannot fit. */
+export function clampLeft(left: number, width: number, span: { left: number; right: number }): number {
+  return Math.max(span.left, Math.min(left, span.right - width));
+}

@@ -2,7 +2,7 @@
 // body in page coordinates.
 import { useEffect, useMemo, useRef, useState, type ReactNode, type MouseEvent as ReactMouseEvent } from "react";
 import { createPortal } from "react-dom";
-import { placeBelowPreferred } from "../hooks/band";
+import { getUsableBand, placeBelowPreferred } from "../hooks/band";
 import { OverlayGroup } from "./overlayStack";
 import { useOverlay } from "./useOverlay";
 import { Z_INDEX_PANEL } from "./zIndex";
@@ -39,12 +39,19 @@ export function EditPanel({
   overlayId = "edit-panel",
 }: EditPanelProps) {
   const placement = useMemo(() => {
+    // The panel never grows past the band between the bars (its body
+    // scrolls instead) nor past the window's width.
+    const band = getUsableBand();
+    const maxHeight = Math.max(160, band.bottom - band.top - 2 * MARGIN);
+    const shownWidth = Math.min(width, window.innerWidth - 2 * MARGIN);
+    const shownHeight = Math.min(height, maxHeight);
     const rect = getAnchorRect();
-    if (!rect) return { top: MARGIN, left: MARGIN };
-    let left = rect.left + window.scrollX + rect.width / 2 - width / 2;
-    left = Math.max(MARGIN, Math.min(left, window.innerWidth + window.scrollX - width - MARGIN));
-    const top = placeBelowPreferred(rect, height, MARGIN).top + window.scrollY;
-    return { top, left };
+    if (!rect) return { top: band.top + MARGIN + window.scrollY, left: MARGIN + window.scrollX, width: shownWidth, maxHeight };
+    let left = rect.left + window.scrollX + rect.width / 2 - shownWidth / 2;
+    left = Math.max(MARGIN + window.scrollX, Math.min(left, window.innerWidth + window.scrollX - shownWidth - MARGIN));
+    const inner = { top: band.top + MARGIN, bottom: band.bottom - MARGIN };
+    const top = placeBelowPreferred(rect, shownHeight, MARGIN, inner).top + window.scrollY;
+    return { top, left, width: shownWidth, maxHeight };
   }, [getAnchorRect, width, height]);
 
   const [offset, setOffset] = useState({ x: 0, y: 0 });
@@ -107,7 +114,16 @@ export function EditPanel({
   return createPortal(
     <div
       className={className}
-      style={{ position: "absolute", top: placement.top + offset.y, left: placement.left + offset.x, zIndex: Z_INDEX_PANEL, width }}
+      style={{
+        position: "absolute",
+        top: placement.top + offset.y,
+        left: placement.left + offset.x,
+        zIndex: Z_INDEX_PANEL,
+        width: placement.width,
+        maxHeight: placement.maxHeight,
+        overflowY: "auto",
+        ["--edit-panel-max-h" as string]: `${placement.maxHeight}px`,
+      }}
       onMouseDown={press}
     >
       {children}
