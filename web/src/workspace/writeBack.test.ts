@@ -9,6 +9,7 @@ import {
   type DocumentAccess,
   type OpenDocumentAccess,
   type ReplaceRequest,
+  type WorkspaceFileIO,
 } from "./writeBack";
 
 /** The native batch replace for a literal query, as far as these tests need it. */
@@ -40,6 +41,15 @@ function documents(d: ReturnType<typeof disk>, managed: Record<string, string>, 
     readFile: d.read,
     rewriteManagedDocumentIfCurrent: (_id, path, expected, next) => d.rewrite(path, expected, next),
     rewriteUnmanagedWorkspaceFileIfCurrent: d.rewrite,
+    rewriteUnmanagedWorkspaceFilesIfCurrent: async (items, beforeEach, settled) => {
+      const outcomes = [];
+      for (const item of items) {
+        beforeEach();
+        outcomes.push(await d.rewrite(item.path, item.expected, item.next));
+        settled();
+      }
+      return outcomes;
+    },
   };
 }
 
@@ -52,7 +62,7 @@ describe("batch replace", () => {
       [{ path: "C:\\w\\a\\b.md" }, { path: "C:/w/a/b.md" }, { path: "/w/A.md" }, { path: "/w/a.md" }],
       read,
       nativeReplace("cat", "dog"),
-      (path, expected, next) => io.rewrite(path, expected, next, () => true),
+      (items, written) => io.rewriteAll(items, () => true, written),
       () => true,
     );
     expect(read).toHaveBeenCalledTimes(3);
@@ -67,7 +77,7 @@ describe("batch replace", () => {
       ["/w/active.md", "/w/drafted.md", "/w/gone.md", "/w/plain.md", "/w/other.md", "/w/same.md"].map((path) => ({ path })),
       io.read,
       async (items) => (await nativeReplace("cat", "dog")(items)).filter((r) => r.path !== "/w/other.md"),
-      (path, expected, next) => io.rewrite(path, expected, next, () => true),
+      (items, written) => io.rewriteAll(items, () => true, written),
       () => true,
     );
     expect(summary.outcomes.map((o) => [o.path, o.kind, o.reason ?? null])).toEqual([
@@ -114,6 +124,12 @@ describe("replace in open documents", () => {
     return { order, editor, drafts, docs };
   }
 
+  const noFiles: WorkspaceFileIO = {
+    read: async () => null,
+    rewrite: async () => ({ kind: "failed", reason: "io" }),
+    rewriteAll: async (items) => items.map(() => ({ kind: "failed", reason: "io" })),
+  };
+
   const request = (paths: string[]): ReplaceRequest => ({
     query: "cat",
     replacement: "dog",
@@ -130,7 +146,7 @@ describe("replace in open documents", () => {
     const summary = await replaceAll(
       {
         docs: t.docs,
-        io: { read: async () => null, rewrite: async () => ({ kind: "failed", reason: "io" }) },
+        io: noFiles,
         replaceTextBatch: (_q, _r, items) => nativeReplace("cat", "dog")(items),
         captureCurrent: () => null,
         notifySuccess: notified,
@@ -156,7 +172,7 @@ describe("replace in open documents", () => {
     const summary = await replaceAll(
       {
         docs,
-        io: { read: async () => null, rewrite: async () => ({ kind: "failed", reason: "io" }) },
+        io: noFiles,
         replaceTextBatch: (_q, _r, items) => nativeReplace("cat", "dog")(items),
         captureCurrent: () => null,
         notifySuccess: () => undefined,
