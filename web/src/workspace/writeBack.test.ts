@@ -70,16 +70,21 @@ describe("batch replace", () => {
     expect(summary).toMatchObject({ files: 3, occurrences: 4, skipped: 0, conflicts: 0, failed: 0 });
   });
 
-  it("skips the document being edited and one with a draft; an unreadable or unanswered file does not stop the rest", async () => {
+  it("skips the document being edited and one with a draft; an unreadable or unanswered file does not stop the rest; counts up the settled targets", async () => {
     const d = disk({ "/w/active.md": "cat", "/w/drafted.md": "cat", "/w/plain.md": "cat", "/w/other.md": "cat", "/w/same.md": "dog" });
     const io = createWorkspaceFileIO(documents(d, { A: "/w/active.md", D: "/w/drafted.md" }, "A", ["D"]));
+    const progress = vi.fn((_done: number, _total: number) => undefined);
     const summary = await runBatchReplace(
       ["/w/active.md", "/w/drafted.md", "/w/gone.md", "/w/plain.md", "/w/other.md", "/w/same.md"].map((path) => ({ path })),
       io.read,
       async (items) => (await nativeReplace("cat", "dog")(items)).filter((r) => r.path !== "/w/other.md"),
       (items, written) => io.rewriteAll(items, () => true, written),
       () => true,
+      progress,
     );
+    const done = progress.mock.calls.map(([n, total]) => (total === 6 ? n : -1));
+    expect(done).toEqual([...done].sort((a, b) => a - b));
+    expect([done[0], done.at(-1)]).toEqual([0, 6]);
     expect(summary.outcomes.map((o) => [o.path, o.kind, o.reason ?? null])).toEqual([
       ["/w/gone.md", "skipped", "unreadable"],
       ["/w/active.md", "skipped", "editing"],
