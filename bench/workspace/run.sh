@@ -5,7 +5,8 @@
 # beside ripgrep with the same options (20 hits per file at most, Markdown
 # files only, the scan's skipped folders left out). Prints the median of
 # several runs of each, the ratios beside their targets and the hit counts,
-# then the page's figures in the real program (bench/workspace/page.mjs).
+# then the page's figures in the real program (bench/workspace/page.mjs) and
+# its replace across files (bench/workspace/replace.mjs).
 #
 #   bench/workspace/run.sh [build-dir] [runs]
 #
@@ -101,4 +102,6 @@ fi
 # first results (needs the program built by scripts/build.sh and Xvfb).
 if [ -x "$SRC/build/ravlomd" ] && command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1400x1000x24" node "$SRC/bench/workspace/page.mjs" "$RUNS" "$TREE"
+  # Replace across 272 files from the search panel, beside plain writes of the same bytes.
+  xvfb-run -a -s "-screen 0 1400x1000x24" node "$SRC/bench/workspace/replace.mjs" "$RUNS"
 fi

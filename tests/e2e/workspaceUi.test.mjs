@@ -1,6 +1,7 @@
 // The workspace sidebar in the real program: a folder opened as the active
 // workspace shows its tree and follows changes made outside; text is
-// searched and replaced across two files on disk; and, with the entry
+// searched and replaced across two files on disk, with the progress shown
+// while the replace runs; and, with the entry
 // commands, files are created, renamed and moved by drag and drop from the
 // tree with the link that pointed at the moved file rewritten; an entry is
 // inserted into the open document as a reference relative to its folder.
@@ -81,11 +82,32 @@ test("search and replace across two files writes both on disk", async () => {
     );
     await driver.findElement(By.css('[data-testid="workspace-replace-toggle"]')).click();
     await driver.findElement(By.css('[data-testid="workspace-replace-input"]')).sendKeys("cat");
+    // Notes every progress text shown, and whether the run was still going then.
+    await driver.executeScript(
+      `const button = document.querySelector('[data-testid="workspace-replace-all"]');
+       window.__progressSeen = [];
+       new MutationObserver(() => {
+         const shown = document.querySelector('[data-testid="workspace-replace-progress"]');
+         if (shown) window.__progressSeen.push({ text: shown.textContent, running: button.classList.contains('ant-btn-loading') });
+       }).observe(document.body, { subtree: true, childList: true, characterData: true });`,
+    );
     await driver.findElement(By.css('[data-testid="workspace-replace-all"]')).click();
     await waitFor("both files replaced on disk", () =>
       readFileSync(join(dir, "a.md"), "utf8") === "the quick cat\n" && readFileSync(join(dir, "sub", "b.md"), "utf8") === "cat and cat\n",
     );
     assert.equal(readFileSync(join(dir, "c.md"), "utf8"), "no match\n");
+    await waitFor("the run to end", async () =>
+      driver.executeScript("return !document.querySelector('[data-testid=\"workspace-replace-all\"]').classList.contains('ant-btn-loading')"),
+    );
+    const forms = texts("shell", "workspace.replaceProgress").map(
+      (form) => new RegExp(`^${form.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace("\\{\\{done\\}\\}", "[0-2]").replace("\\{\\{total\\}\\}", "2")}$`),
+    );
+    const seen = await driver.executeScript("return window.__progressSeen");
+    assert.ok(
+      seen.some((s) => s.running && forms.some((form) => form.test(s.text))),
+      `progress of the two files shown while the run went on: ${JSON.stringify(seen)}`,
+    );
+    assert.equal(await visible(driver, '[data-testid="workspace-replace-progress"]'), false, "the progress goes with the run");
   });
 });
 

@@ -3,7 +3,7 @@ import { MemoryStorage } from "../preferences/memoryStorage";
 import { createPageStorage } from "../preferences/pageStorage";
 import { DiskBaselines } from "./diskState";
 import { createDocumentIndex, INDEX_KEY, type IndexLocks } from "./documentIndex";
-import { createDocumentStore, type RewriteOutcome } from "./documentStore";
+import { createDocumentStore, REWRITE_CONCURRENCY, type RewriteOutcome } from "./documentStore";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
 import { MemoryFiles } from "./memoryFiles";
@@ -278,6 +278,43 @@ describe("compare-and-write", () => {
       reason: "became-managed",
     });
     expect(w.files.text(PATH)).toBe("old");
+  });
+});
+
+describe("batch rewrite", () => {
+  it("writes several files at once in item order, one file named twice in turn, and starts none after a refusal", async () => {
+    const w = world();
+    const { store } = page(w);
+    const paths = Array.from({ length: 12 }, (_, i) => `/ws/f${i}.md`);
+    for (const path of paths) w.files.put(path, "old");
+    w.files.put("/ws/f3.md", "changed outside");
+    let writing = 0;
+    let most = 0;
+    const write = w.files.writeText.bind(w.files);
+    vi.spyOn(w.files, "writeText").mockImplementation(async (path, text) => {
+      most = Math.max(most, ++writing);
+      await new Promise((r) => setTimeout(r, 5));
+      writing--;
+      return write(path, text);
+    });
+    const items = [...paths.slice(0, 8), "/ws/f0.md"].map((path, i) => ({ path, expected: "old", next: `new ${i}` }));
+    let settled = 0;
+    const outcomes = await store.rewriteUnmanagedWorkspaceFilesIfCurrent(items, () => undefined, () => settled++);
+    expect(outcomes.map((o) => o.kind)).toEqual(["changed", "changed", "changed", "conflict", "changed", "changed", "changed", "changed", "conflict"]);
+    expect([w.files.text("/ws/f0.md"), w.files.text("/ws/f3.md"), w.files.text("/ws/f7.md")]).toEqual(["new 0", "changed outside", "new 7"]);
+    expect(settled).toBe(items.length);
+    expect(most).toBeGreaterThan(1);
+    expect(most).toBeLessThanOrEqual(REWRITE_CONCURRENCY);
+
+    let started = 0;
+    const rest = paths.slice(8).map((path) => ({ path, expected: "old", next: "late" }));
+    const stop = () => {
+      if (++started > 2) throw new Error("stale");
+    };
+    await expect(store.rewriteUnmanagedWorkspaceFilesIfCurrent(rest, stop, () => undefined)).rejects.toThrow("stale");
+    expect(paths.slice(8).map((path) => w.files.text(path)).filter((t) => t === "late")).toHaveLength(2);
+    // The lock is free again afterwards.
+    expect(await store.rewriteUnmanagedWorkspaceFileIfCurrent("/ws/f11.md", "old", "new")).toEqual({ kind: "changed", applied: true, indexed: null });
   });
 });
 

@@ -5,6 +5,7 @@ import type { DiskBaselines } from "./diskState";
 import type { DocumentIndex, DocumentIndexAccess, DocumentIndexEntry } from "./documentIndex";
 import { DiskChangedError, type DiskSight, type FileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
+import { mapBounded } from "../base/bounded";
 import { baseNameWithoutExtension, isSameOrInside, pathKey, trimTrailingSeparators } from "../ui/paths";
 
 export type RewriteOutcome =
@@ -45,6 +46,18 @@ export interface DocumentStoreDeps {
 }
 
 type MoveFn = (from: string, to: string) => Promise<boolean>;
+
+export interface RewriteItem {
+  path: string;
+  expected: string;
+  next: string;
+}
+
+/**
+ * Files of one batch rewrite written at the same time: each write waits on
+ * its flush to disk, and several flushes under way overlap.
+ */
+export const REWRITE_CONCURRENCY = 6;
 
 const byUpdatedDesc = (a: DocumentIndexEntry, b: DocumentIndexEntry) => b.updatedAt - a.updatedAt;
 const sameTrimmed = (a: string, b: string) => a.replace(/\s+$/, "") === b.replace(/\s+$/, "");
@@ -478,6 +491,32 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
 
     rewriteUnmanagedWorkspaceFileIfCurrent: (path: string, expected: string, replacement: string) =>
       locked(() => compareAndWrite(null, path, expected, replacement)),
+
+    /**
+     * The compare-and-write of many files that are not in the library, under
+     * one hold of the index lock, a few files at a time; items naming the
+     * same file run one after the other. `beforeEach` runs before each file
+     * (a throw stops the batch; files under way finish), `settled` after it.
+     * Answers the outcomes in item order.
+     */
+    rewriteUnmanagedWorkspaceFilesIfCurrent: (items: readonly RewriteItem[], beforeEach: () => void, settled: () => void) =>
+      locked(async () => {
+        const groups = new Map<string, number[]>();
+        items.forEach((item, i) => {
+          const key = pathKey(item.path);
+          groups.set(key, [...(groups.get(key) ?? []), i]);
+        });
+        const outcomes = new Array<RewriteOutcome>(items.length);
+        await mapBounded([...groups.values()], REWRITE_CONCURRENCY, async (group) => {
+          for (const i of group) {
+            beforeEach();
+            const item = items[i] as RewriteItem;
+            outcomes[i] = await compareAndWrite(null, item.path, item.expected, item.next);
+            settled();
+          }
+        });
+        return outcomes;
+      }),
 
     removeFromList: (ids: readonly string[]) =>
       locked(async () => {

@@ -97,6 +97,8 @@ export interface ReplaceAllRequest {
   preserveCase: boolean;
   lease: WorkspaceLease | null;
   openFiles: boolean;
+  /** Told how many of the distinct targets are settled while the run goes on. */
+  onProgress?(done: number, total: number): void;
 }
 
 export interface WorkspaceSearchPanelProps {

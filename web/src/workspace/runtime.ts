@@ -112,6 +112,8 @@ const documentAccess: DocumentAccess = {
   rewriteManagedDocumentIfCurrent: (id, path, expected, next) => documentStore.rewriteManagedDocumentIfCurrent(id, path, expected, next),
   rewriteUnmanagedWorkspaceFileIfCurrent: (path, expected, next) =>
     documentStore.rewriteUnmanagedWorkspaceFileIfCurrent(path, expected, next),
+  rewriteUnmanagedWorkspaceFilesIfCurrent: (items, beforeEach, settled) =>
+    documentStore.rewriteUnmanagedWorkspaceFilesIfCurrent(items, beforeEach, settled),
 };
 
 export const workspaceFileIO = createWorkspaceFileIO(documentAccess);
@@ -153,6 +155,7 @@ export function createOpenFileSearchReplace(context: OpenFileContext) {
       preserveCase: boolean;
       lease: ReplaceRequest["lease"];
       openFiles: boolean;
+      onProgress?: ReplaceRequest["onProgress"];
     }): Promise<ReplaceSummary> =>
       replaceAll(
         {

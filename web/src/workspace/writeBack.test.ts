@@ -9,6 +9,7 @@ import {
   type DocumentAccess,
   type OpenDocumentAccess,
   type ReplaceRequest,
+  type WorkspaceFileIO,
 } from "./writeBack";
 
 /** The native batch replace for a literal query, as far as these tests need it. */
@@ -40,6 +41,15 @@ function documents(d: ReturnType<typeof disk>, managed: Record<string, string>, 
     readFile: d.read,
     rewriteManagedDocumentIfCurrent: (_id, path, expected, next) => d.rewrite(path, expected, next),
     rewriteUnmanagedWorkspaceFileIfCurrent: d.rewrite,
+    rewriteUnmanagedWorkspaceFilesIfCurrent: async (items, beforeEach, settled) => {
+      const outcomes = [];
+      for (const item of items) {
+        beforeEach();
+        outcomes.push(await d.rewrite(item.path, item.expected, item.next));
+        settled();
+      }
+      return outcomes;
+    },
   };
 }
 
@@ -52,7 +62,7 @@ describe("batch replace", () => {
       [{ path: "C:\\w\\a\\b.md" }, { path: "C:/w/a/b.md" }, { path: "/w/A.md" }, { path: "/w/a.md" }],
       read,
       nativeReplace("cat", "dog"),
-      (path, expected, next) => io.rewrite(path, expected, next, () => true),
+      (items, written) => io.rewriteAll(items, () => true, written),
       () => true,
     );
     expect(read).toHaveBeenCalledTimes(3);
@@ -60,16 +70,21 @@ describe("batch replace", () => {
     expect(summary).toMatchObject({ files: 3, occurrences: 4, skipped: 0, conflicts: 0, failed: 0 });
   });
 
-  it("skips the document being edited and one with a draft; an unreadable or unanswered file does not stop the rest", async () => {
+  it("skips the document being edited and one with a draft; an unreadable or unanswered file does not stop the rest; counts up the settled targets", async () => {
     const d = disk({ "/w/active.md": "cat", "/w/drafted.md": "cat", "/w/plain.md": "cat", "/w/other.md": "cat", "/w/same.md": "dog" });
     const io = createWorkspaceFileIO(documents(d, { A: "/w/active.md", D: "/w/drafted.md" }, "A", ["D"]));
+    const progress = vi.fn((_done: number, _total: number) => undefined);
     const summary = await runBatchReplace(
       ["/w/active.md", "/w/drafted.md", "/w/gone.md", "/w/plain.md", "/w/other.md", "/w/same.md"].map((path) => ({ path })),
       io.read,
       async (items) => (await nativeReplace("cat", "dog")(items)).filter((r) => r.path !== "/w/other.md"),
-      (path, expected, next) => io.rewrite(path, expected, next, () => true),
+      (items, written) => io.rewriteAll(items, () => true, written),
       () => true,
+      progress,
     );
+    const done = progress.mock.calls.map(([n, total]) => (total === 6 ? n : -1));
+    expect(done).toEqual([...done].sort((a, b) => a - b));
+    expect([done[0], done.at(-1)]).toEqual([0, 6]);
     expect(summary.outcomes.map((o) => [o.path, o.kind, o.reason ?? null])).toEqual([
       ["/w/gone.md", "skipped", "unreadable"],
       ["/w/active.md", "skipped", "editing"],
@@ -114,6 +129,12 @@ describe("replace in open documents", () => {
     return { order, editor, drafts, docs };
   }
 
+  const noFiles: WorkspaceFileIO = {
+    read: async () => null,
+    rewrite: async () => ({ kind: "failed", reason: "io" }),
+    rewriteAll: async (items) => items.map(() => ({ kind: "failed", reason: "io" })),
+  };
+
   const request = (paths: string[]): ReplaceRequest => ({
     query: "cat",
     replacement: "dog",
@@ -130,7 +151,7 @@ describe("replace in open documents", () => {
     const summary = await replaceAll(
       {
         docs: t.docs,
-        io: { read: async () => null, rewrite: async () => ({ kind: "failed", reason: "io" }) },
+        io: noFiles,
         replaceTextBatch: (_q, _r, items) => nativeReplace("cat", "dog")(items),
         captureCurrent: () => null,
         notifySuccess: notified,
@@ -156,7 +177,7 @@ describe("replace in open documents", () => {
     const summary = await replaceAll(
       {
         docs,
-        io: { read: async () => null, rewrite: async () => ({ kind: "failed", reason: "io" }) },
+        io: noFiles,
         replaceTextBatch: (_q, _r, items) => nativeReplace("cat", "dog")(items),
         captureCurrent: () => null,
         notifySuccess: () => undefined,

@@ -3,8 +3,9 @@
 // each is written back with a compare-and-write that refuses a file that
 // changed, a document being edited or holding an unsaved draft, and any
 // write after the workspace or the tabs the user looked at changed.
-import type { RewriteOutcome } from "../documents/documentStore";
+import type { RewriteItem, RewriteOutcome } from "../documents/documentStore";
 import type { OpenFileContext } from "../ports/workspace";
+import { mapBounded } from "../base/bounded";
 import { PAGE_ERROR, workspaceError } from "./errors";
 import { separatorKey } from "../ui/paths";
 import type { ReplaceOutcome, SearchOpts, TextFileInput } from "./types";
@@ -60,6 +61,21 @@ const outcomeOf = (path: string, written: WriteOutcome, count: number): TargetOu
     ? { path, kind: "changed", count }
     : { path, kind: written.kind, reason: written.reason, count: 0 };
 
+/** One replaced text to write back over the text it was computed from. */
+export type WriteItem = RewriteItem;
+
+/**
+ * Writes the items back and answers their outcomes in item order, calling
+ * `written` as each one is settled.
+ */
+export type WriteAll = (items: WriteItem[], written: () => void) => Promise<WriteOutcome[]>;
+
+/** Targets whose outcome is known, of all distinct targets. */
+export type ReplaceProgress = (done: number, total: number) => void;
+
+/** Files read at the same time: the reads are native calls that overlap well. */
+export const READ_CONCURRENCY = 8;
+
 /**
  * Reads every target, has the native side replace, writes each result back.
  * Throws the staleWorkspace error as soon as `isCurrent` fails; what was
@@ -69,8 +85,9 @@ export async function runBatchReplace(
   targets: ReadonlyArray<{ path: string }>,
   read: (path: string) => Promise<string | null>,
   replace: (items: Array<{ path: string; text: string }>) => Promise<ReplaceOutcome[]>,
-  write: (path: string, expected: string, next: string) => Promise<WriteOutcome>,
+  writeAll: WriteAll,
   isCurrent: () => boolean,
+  progress: ReplaceProgress = () => undefined,
 ): Promise<ReplaceSummary> {
   const check = () => {
     if (!isCurrent()) throw workspaceError(PAGE_ERROR.replaceStale);
@@ -82,35 +99,78 @@ export async function runBatchReplace(
     seen.add(key);
     return true;
   });
-  const outcomes: TargetOutcome[] = [];
-  const items: Array<{ path: string; text: string }> = [];
-  for (const { path } of unique) {
+  const total = unique.length;
+  progress(0, total);
+  const texts = await mapBounded(unique, READ_CONCURRENCY, async ({ path }) => {
     check();
     const text = await read(path);
     check();
+    return text;
+  });
+  const outcomes: TargetOutcome[] = [];
+  const items: Array<{ path: string; text: string }> = [];
+  unique.forEach(({ path }, i) => {
+    const text = texts[i] ?? null;
     if (text === null) outcomes.push({ path, kind: "skipped", reason: "unreadable", count: 0 });
     else items.push({ path, text });
-  }
+  });
+  progress(outcomes.length, total);
   if (items.length === 0) return summarise(outcomes);
   const results = await replace(items);
   check();
   const byKey = new Map(results.map((r) => [separatorKey(r.path), r]));
+  // Each item's outcome, or the index of its write among the items to write.
+  const settled: Array<TargetOutcome | number> = [];
+  const writes: WriteItem[] = [];
+  const counts: number[] = [];
   for (const item of items) {
-    check();
     const result = byKey.get(separatorKey(item.path));
-    if (!result) {
-      outcomes.push({ path: item.path, kind: "failed", reason: "io", count: 0 });
-      continue;
+    if (!result) settled.push({ path: item.path, kind: "failed", reason: "io", count: 0 });
+    else if (result.count === 0 || result.text === item.text) settled.push({ path: item.path, kind: "unchanged", reason: "no-match", count: 0 });
+    else {
+      settled.push(writes.length);
+      writes.push({ path: item.path, expected: item.text, next: result.text });
+      counts.push(result.count);
     }
-    if (result.count === 0 || result.text === item.text) {
-      outcomes.push({ path: item.path, kind: "unchanged", reason: "no-match", count: 0 });
-      continue;
-    }
-    const written = await write(item.path, item.text, result.text);
-    check();
-    outcomes.push(outcomeOf(item.path, written, result.count));
+  }
+  let done = outcomes.length + items.length - writes.length;
+  progress(done, total);
+  check();
+  const written = writes.length === 0 ? [] : await writeAll(writes, () => progress(++done, total));
+  check();
+  for (const s of settled) {
+    if (typeof s !== "number") outcomes.push(s);
+    else outcomes.push(outcomeOf(writes[s]!.path, written[s]!, counts[s]!));
   }
   return summarise(outcomes);
+}
+
+/**
+ * Writes each item that `single` takes (it answers null for one it leaves)
+ * one after the other, then all the others in one `batch`, which calls
+ * `written` itself. Answers the outcomes in item order.
+ */
+async function writeSplit(
+  items: readonly WriteItem[],
+  single: (item: WriteItem) => Promise<WriteOutcome | null>,
+  batch: (rest: WriteItem[]) => Promise<WriteOutcome[]>,
+  written: () => void,
+): Promise<WriteOutcome[]> {
+  const outcomes = new Array<WriteOutcome>(items.length);
+  const rest: number[] = [];
+  for (const [i, item] of items.entries()) {
+    const outcome = await single(item);
+    if (outcome === null) rest.push(i);
+    else {
+      outcomes[i] = outcome;
+      written();
+    }
+  }
+  if (rest.length > 0) {
+    const done = await batch(rest.map((i) => items[i]!));
+    rest.forEach((i, k) => (outcomes[i] = done[k]!));
+  }
+  return outcomes;
 }
 
 /** What the write-back port needs of the window's documents. */
@@ -125,11 +185,15 @@ export interface DocumentAccess {
   readFile(path: string): Promise<string | null>;
   rewriteManagedDocumentIfCurrent(id: string, path: string, expected: string, next: string): Promise<RewriteOutcome>;
   rewriteUnmanagedWorkspaceFileIfCurrent(path: string, expected: string, next: string): Promise<RewriteOutcome>;
+  /** The same for many files at once; `beforeEach` may throw to stop the batch. */
+  rewriteUnmanagedWorkspaceFilesIfCurrent(items: readonly RewriteItem[], beforeEach: () => void, settled: () => void): Promise<RewriteOutcome[]>;
 }
 
 export interface WorkspaceFileIO {
   read(path: string): Promise<string | null>;
   rewrite(path: string, expected: string, next: string, isCurrent: () => boolean): Promise<WriteOutcome>;
+  /** `rewrite` of many files as one document action; outcomes in item order. */
+  rewriteAll(items: readonly WriteItem[], isCurrent: () => boolean, written: () => void): Promise<WriteOutcome[]>;
 }
 
 /** The workspace write-back port: reads through the file repository, writes by compare-and-write. */
@@ -137,23 +201,43 @@ export function createWorkspaceFileIO(docs: DocumentAccess): WorkspaceFileIO {
   const check = (isCurrent: () => boolean) => {
     if (!isCurrent()) throw workspaceError(PAGE_ERROR.rewriteStale);
   };
+  // A document of the library is written in its persistence slot, unless it
+  // is being edited or holds an unsaved draft.
+  const rewriteManaged = (id: string, { path, expected, next }: WriteItem, isCurrent: () => boolean) =>
+    docs.withPersistenceSlot(id, async (): Promise<WriteOutcome> => {
+      check(isCurrent);
+      if (docs.isActiveDocument(id)) return { kind: "skipped", reason: "editing" };
+      if (docs.hasDraft(id)) return { kind: "skipped", reason: "draft" };
+      return docs.rewriteManagedDocumentIfCurrent(id, path, expected, next);
+    });
   return {
     read: (path) => docs.readFile(path),
     rewrite: (path, expected, next, isCurrent) =>
       docs.runDocumentAction(async (): Promise<WriteOutcome> => {
         check(isCurrent);
         const id = await docs.findDocIdByPath(path);
-        if (id === null) {
-          check(isCurrent);
-          return docs.rewriteUnmanagedWorkspaceFileIfCurrent(path, expected, next);
-        }
-        return docs.withPersistenceSlot(id, async (): Promise<WriteOutcome> => {
-          check(isCurrent);
-          if (docs.isActiveDocument(id)) return { kind: "skipped", reason: "editing" };
-          if (docs.hasDraft(id)) return { kind: "skipped", reason: "draft" };
-          return docs.rewriteManagedDocumentIfCurrent(id, path, expected, next);
-        });
+        if (id !== null) return rewriteManaged(id, { path, expected, next }, isCurrent);
+        check(isCurrent);
+        return docs.rewriteUnmanagedWorkspaceFileIfCurrent(path, expected, next);
       }),
+    // Library documents one by one, as `rewrite` does; all other files in
+    // one batch of the document store, which writes several at a time.
+    rewriteAll: (items, isCurrent, written) =>
+      docs.runDocumentAction(() =>
+        writeSplit(
+          items,
+          async (item) => {
+            check(isCurrent);
+            const id = await docs.findDocIdByPath(item.path);
+            return id === null ? null : rewriteManaged(id, item, isCurrent);
+          },
+          (plain) => {
+            check(isCurrent);
+            return docs.rewriteUnmanagedWorkspaceFilesIfCurrent(plain, () => check(isCurrent), written);
+          },
+          written,
+        ),
+      ),
   };
 }
 
@@ -209,6 +293,7 @@ export interface ReplaceRequest {
   targets: ReadonlyArray<{ path: string; name?: string }>;
   lease: { configId: string; generation: number } | null;
   openFiles: boolean;
+  onProgress?: ReplaceProgress;
 }
 
 export interface ReplaceAllDeps {
@@ -244,13 +329,19 @@ export async function replaceAll(deps: ReplaceAllDeps, request: ReplaceRequest):
         return id !== undefined ? deps.docs.contentSnapshot(id) : deps.io.read(path);
       },
       (items) => deps.replaceTextBatch(request.query, request.replacement, items, request.opts, request.preserveCase),
-      (path, expected, next) => {
-        const id = openDoc(path);
-        return id !== undefined
-          ? writeOpenDocument(deps.docs, id, expected, next, isCurrent)
-          : deps.io.rewrite(path, expected, next, isCurrent);
-      },
+      // Open documents one by one into their editor or draft, the files through the write-back port.
+      (items, written) =>
+        writeSplit(
+          items,
+          async ({ path, expected, next }) => {
+            const id = openDoc(path);
+            return id === undefined ? null : writeOpenDocument(deps.docs, id, expected, next, isCurrent);
+          },
+          (files) => deps.io.rewriteAll(files, isCurrent, written),
+          written,
+        ),
       isCurrent,
+      request.onProgress,
     );
     deps.notifySuccess(summary);
     return summary;

@@ -12,6 +12,7 @@ import { hasOpenWorkspace } from "../store";
 import { fileNameOf } from "../../ui/paths";
 import type { SearchOpts, SearchResult } from "../types";
 import { usePreference, useWorkspaceStore } from "./hooks";
+import { createProgressFeed, ReplaceProgress } from "./ReplaceProgress";
 import "./workspace.css";
 
 interface Shown {
@@ -55,6 +56,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
   const [error, setError] = useState<string | null>(null);
   const [searching, setSearching] = useState(false);
   const [replacing, setReplacing] = useState(false);
+  const progress = useMemo(createProgressFeed, []);
   const [folded, setFolded] = useState<ReadonlySet<string>>(new Set());
   const [activeHit, setActiveHit] = useState<string | null>(null);
   const [ticked, setTicked] = useState<ReadonlySet<string>>(new Set());
@@ -162,8 +164,10 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
         preserveCase,
         lease: shown.openFiles ? null : lease,
         openFiles: shown.openFiles,
+        onProgress: (done, total) => progress.set({ done, total }),
       });
     } finally {
+      progress.set(null);
       setReplacing(false);
       setRerun((n) => n + 1);
     }
@@ -217,6 +221,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
           </Button>
         </div>
       ) : null}
+      {replacing ? <ReplaceProgress feed={progress} /> : null}
       {folderScope !== null ? (
         <div className="ws-search__scope">
           <span>{t("workspace.scope")}</span>

@@ -229,6 +229,7 @@ const messages: ShellMessages = {
     "replacePlaceholder": "Replace with…",
     "preserveCase": "Preserve case",
     "replaceAll": "Replace All",
+    "replaceProgress": "Replacing: {{done}} of {{total}} files",
     "scope": "Scope",
     "clearScope": "Clear scope",
     "searchOpenFilesGroup": "Open files",

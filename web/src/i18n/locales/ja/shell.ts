@@ -229,6 +229,7 @@ const messages: ShellMessages = {
     "replacePlaceholder": "置換後…",
     "preserveCase": "大文字小文字を保持",
     "replaceAll": "すべて置換",
+    "replaceProgress": "置換中：{{done}}/{{total}} ファイル",
     "scope": "範囲",
     "clearScope": "範囲を解除",
     "searchOpenFilesGroup": "開いているファイル",

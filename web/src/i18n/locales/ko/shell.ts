@@ -229,6 +229,7 @@ const messages: ShellMessages = {
     "replacePlaceholder": "바꿀 내용…",
     "preserveCase": "대/소문자 유지",
     "replaceAll": "모두 바꾸기",
+    "replaceProgress": "바꾸는 중: {{done}}/{{total}}개 파일",
     "scope": "범위",
     "clearScope": "범위 지우기",
     "searchOpenFilesGroup": "열린 파일",

@@ -229,6 +229,7 @@ const messages = {
     "replacePlaceholder": "替换为…",
     "preserveCase": "保留大小写",
     "replaceAll": "全部替换",
+    "replaceProgress": "正在替换：{{done}}/{{total}} 篇文档",
     "scope": "范围",
     "clearScope": "清除范围",
     "searchOpenFilesGroup": "打开的文件",

@@ -229,6 +229,7 @@ const messages: ShellMessages = {
     "replacePlaceholder": "取代為…",
     "preserveCase": "保留大小寫",
     "replaceAll": "全部取代",
+    "replaceProgress": "正在取代：{{done}}/{{total}} 篇文件",
     "scope": "範圍",
     "clearScope": "清除範圍",
     "searchOpenFilesGroup": "開啟的檔案",
