@@ -25,8 +25,9 @@ const VIEW_STATE = `
   const first = [...pm.children].find((el) => el.getBoundingClientRect().bottom > top + 1);
   return { scrollTop: box.scrollTop, first: first?.textContent ?? null, top, bottom: box.getBoundingClientRect().bottom };`;
 
+// A tab's title is its path, with a mark after it while it is a preview.
 const waitShown = (driver, path) =>
-  driver.wait(async () => (await activePath(driver)) === path && (await driver.findElements(READY_EDITOR)).length > 0, 20000);
+  driver.wait(async () => ((await activePath(driver)) ?? "").startsWith(path) && (await driver.findElements(READY_EDITOR)).length > 0, 20000);
 
 test("a tab switched back to shows what it showed when it was left", async () => {
   const home = makeHome();
