@@ -1,6 +1,6 @@
 // Marks and keys of the document views in the real program: documents opened
-// one after another and not edited carry no unsaved mark and a save of them
-// writes nothing; Enter in the document list's rename field asks once and
+// one after another and not edited carry no unsaved mark, whatever the one
+// left held, and a save of them writes nothing; Enter in the document list's rename field asks once and
 // the question stays until it is answered; quick open closes on Escape from
 // its first opening on.
 import { test } from "node:test";
@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:f
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { activePath, cleanup, handOver, makeHome, openWorkspace, READY_EDITOR, repoRoot, showPanel, showWorkspace, startProgram, texts, visible, waitForPage } from "./harness.mjs";
+import { activePath, cleanup, handOver, makeHome, openWorkspace, READY_EDITOR, repoRoot, showPanel, showWorkspace, startProgram, texts, typeAtEnd, visible, waitForPage } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -34,6 +34,8 @@ const OPENED = {
   "crlf.md": "# Windows\r\n\r\nline one\r\nline two\r\n",
 };
 
+// Opened one after another, the first with unsaved typing (the save mode is
+// manual), the others not edited.
 test("documents opened one after another and not edited carry no unsaved mark, and a save writes nothing", async () => {
   const home = makeHome();
   const paths = Object.entries(OPENED).map(([name, text]) => {
@@ -45,18 +47,20 @@ test("documents opened one after another and not edited carry no unsaved mark, a
   try {
     await waitForPage(driver);
     await waitShown(driver, paths[0]);
+    await typeAtEnd(driver, await driver.findElement(READY_EDITOR), "typed");
+    await driver.wait(async () => (await markedTabs(driver)).includes(paths[0]), 10000);
     for (const path of paths.slice(1)) {
       handOver(env, path);
       await waitShown(driver, path);
+      // Past the editor's emit pause, the draft mirror's merge and the autosave pause.
+      await sleep(800);
+      assert.deepEqual(await markedTabs(driver), [paths[0]], `after opening ${path}`);
     }
-    // Past the editor's emit pause, the draft mirror's merge and the autosave pause.
-    await sleep(1500);
-    assert.deepEqual(await markedTabs(driver), []);
     const before = paths.map((p) => statSync(p).mtimeMs);
     await ctrl(driver, "s");
     await sleep(1500);
     assert.deepEqual(paths.map((p) => statSync(p).mtimeMs), before, "a save of an unchanged document writes nothing");
-    assert.deepEqual(await markedTabs(driver), []);
+    assert.deepEqual(await markedTabs(driver), [paths[0]]);
   } finally {
     await stop();
     cleanup(home);
