@@ -60,6 +60,9 @@ export function DocumentList(props: DocumentListProps) {
   const unreachable = useUnreachable();
   const [selection, setSelection] = useState<ListSelection>(emptySelection);
   const [renaming, setRenaming] = useState<{ id: string; value: string } | null>(null);
+  // A rename field ends once: Enter, then the blur of the field as it goes
+  // (or as the confirmation takes the focus), commits only the first time.
+  const renameEnded = useRef(true);
   const [marquee, setMarquee] = useState<Rect | null>(null);
   const [revealed, setRevealed] = useState<string | null>(null);
   const [previousVersion, setPreviousVersion] = useState<{ id: string; exists: boolean } | null>(null);
@@ -169,7 +172,19 @@ export function DocumentList(props: DocumentListProps) {
     if (result.open) void open(p.rowId);
   }
 
+  function startRename(entry: DocumentEntry) {
+    renameEnded.current = false;
+    setRenaming({ id: entry.id, value: nameOf(entry) });
+  }
+
+  function cancelRename() {
+    renameEnded.current = true;
+    setRenaming(null);
+  }
+
   function confirmRename(entry: DocumentEntry, typed: string) {
+    if (renameEnded.current) return;
+    renameEnded.current = true;
     setRenaming(null);
     const name = typed.trim();
     if (name === "" || name === nameOf(entry)) return;
@@ -307,7 +322,7 @@ export function DocumentList(props: DocumentListProps) {
     const path = entry.filePath ?? "";
     switch (key) {
       case "rename":
-        return setRenaming({ id: entry.id, value: nameOf(entry) });
+        return startRename(entry);
       case "close":
         return props.onClose(entry.id);
       case "source":
@@ -454,9 +469,15 @@ export function DocumentList(props: DocumentListProps) {
                       value={renaming.value}
                       suffix={suffixOf(entry.filePath) || undefined}
                       onChange={(e) => setRenaming({ id: entry.id, value: e.target.value })}
-                      onPressEnter={() => confirmRename(entry, renaming.value)}
+                      onPressEnter={(e) => {
+                        // The key press ends here: the confirmation that opens
+                        // takes the focus, and its button must not take this Enter.
+                        e.preventDefault();
+                        e.stopPropagation();
+                        confirmRename(entry, renaming.value);
+                      }}
                       onBlur={() => confirmRename(entry, renaming.value)}
-                      onKeyDown={(e) => e.key === "Escape" && setRenaming(null)}
+                      onKeyDown={(e) => e.key === "Escape" && cancelRename()}
                     />
                   </span>
                 ) : (

@@ -18,7 +18,8 @@ export interface EditorLink {
   /** Persists the shown document before it is left; false when the editor refused (the text was not trustworthy). */
   flushBeforeLeave(intent: LeaveIntent): Promise<boolean>;
   waitForPersistence(docId: string): Promise<void>;
-  isEditorDirty(): boolean;
+  /** The editor shows this document and holds unsaved changes of it. */
+  isEditorDirty(docId: string): boolean;
   /** An explicit save of the shown document; false when nothing was saved. */
   requestSave(docId: string): Promise<boolean>;
   /** The editor's current Markdown of the document, or null when it cannot tell. */
@@ -55,9 +56,9 @@ export function editorLinkFrom(manager: () => EditorManager): EditorLink {
     async waitForPersistence(docId) {
       await m().waitForPersistence(docId);
     },
-    isEditorDirty() {
+    isEditorDirty(docId) {
       try {
-        return m().isEditorDirty() === true;
+        return m().getRenderedDocId() === docId && m().isEditorDirty() === true;
       } catch {
         return false;
       }

@@ -78,7 +78,7 @@ export function installDocumentsPort(session?: DocumentSession): () => void {
   };
   if (!session) return documentsPort.install({ ...documentsPort(), ...library });
   const { api } = session;
-  const activeDirty = (id: string) => id === api.getActiveDocId() && portEditorLink.isEditorDirty();
+  const activeDirty = (id: string) => id === api.getActiveDocId() && portEditorLink.isEditorDirty(id);
   return documentsPort.install({
     ...documentsPort(),
     ...library,

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createDraftMap } from "../documents/draftMap";
+import { editorLinkFrom } from "../documents/editorLink";
 import { createSessionRegistry } from "../documents/sessionRegistry";
 import { createEditorController, type ControllerDeps, type NoticeKind, type SaveMode } from "./editorController";
 import { createEditorManager } from "./editorManager";
@@ -237,6 +238,22 @@ describe("the persistence gate", () => {
 });
 
 describe("switching documents", () => {
+  it("unsaved changes of the document being left never count for the one coming in", async () => {
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "manual");
+    const link = editorLinkFrom(() => p.manager);
+    await show(p, "a");
+    typeAtEnd(p, "X");
+    p.session.getMarkdown();
+    expect([link.isEditorDirty("a"), link.isEditorDirty("b")]).toEqual([true, false]);
+    const entering = show(p, "b");
+    // The switch has begun: the editor holds b's id, not yet its text.
+    await vi.waitFor(() => expect(p.manager.getRenderedDocId()).toBe("b"));
+    expect(link.isEditorDirty("b")).toBe(false);
+    await entering;
+    expect(link.isEditorDirty("b")).toBe(false);
+    expect(p.drafts.getDraft("a")?.content).toBe("alphaX\n");
+  });
+
   it("switching away and back restores the cursor and the undo history without reparsing", async () => {
     const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "manual");
     await show(p, "a");

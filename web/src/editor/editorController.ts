@@ -559,7 +559,10 @@ export function createEditorController(deps: ControllerDeps) {
     });
     manager.setPreLeaveFlush(flushBeforeLeave);
     manager.setSaveNowHandler(async (id) => (id === undefined || id === docId ? saveShown(true) : false));
-    manager.setDirtyChecker(() => isDirty());
+    // The persist state is the shown document's only once it is in: while a
+    // switch runs it still holds the document being left (whose unsaved text
+    // is kept as its draft), which must not count for the one coming in.
+    manager.setDirtyChecker(() => ready && isDirty());
     manager.setDocumentReadyProvider(waitForReady);
     manager.setRenderedDocIdProvider(() => docId);
     // Only a shown document has a text here: while one is on its way in, the

@@ -87,7 +87,9 @@ export function useDocumentViews(
     workset: session.workset,
     documents: session.documents,
     shortcutsDisabled: closeAsking || outsideChange || settingsOpen,
-    activeEditorDirty: editorPort().editorManager.isEditorDirty(),
+    // Only what the editor holds for the active document: the tabs render as
+    // a switch begins, while the editor still holds the document being left.
+    activeEditorDirty: editorPort().editorManager.getRenderedDocId() === session.workset.activeKey && editorPort().editorManager.isEditorDirty(),
     onActivate: (key) => {
       const path = resourcePathOfKey(key);
       if (path !== null) return resources.openResourceTab(path).then(() => "opened" as const);

@@ -65,7 +65,7 @@ const ui: SessionUi = {
 export const windowSession = createWindowDocumentSession(ui, portEditorLink);
 
 const isShown = (id: string) => windowSession.store.get().activeDocId === id;
-const editorDirty = (id: string) => isShown(id) && portEditorLink.isEditorDirty();
+const editorDirty = (id: string) => isShown(id) && portEditorLink.isEditorDirty(id);
 
 export const diskAlerts = createWindowExternalChange({
   reload: (id) => windowSession.api.reloadDocument(id),

@@ -128,6 +128,11 @@ export function QuickOpen({ onOpenFile }: { onOpenFile(path: string): void }) {
       width={560}
       footer={null}
       keyboard={false}
+      // No opening and closing animation: the first closing animation of the
+      // page's dialogs can stall at its first step, which left the dialog on
+      // screen after Escape had closed it; a picker shows and goes at once.
+      transitionName=""
+      maskTransitionName=""
       onCancel={closeQuickOpen}
       destroyOnHidden
       className="ws-quick-open"
