@@ -4,6 +4,7 @@
 import { isNativeShell } from "../bridge/host";
 import { announceStateChange, onStateChanged } from "../state/stateSync";
 import { pageStorage, type PageStorage } from "./pageStorage";
+import { WRITING_AID_DEFAULTS as PORT_WRITING_AID_DEFAULTS } from "../ports/preferences";
 
 export type ZenVisibility = "follow" | "show" | "hide";
 
@@ -95,15 +96,8 @@ const IMAGE_COMPRESSION_DEFAULTS: ImageCompressionPreferences = {
   keepExif: false,
 };
 
-export const WRITING_AID_DEFAULTS: WritingAidPreferences = {
-  typewriterFollow: false,
-  focusMode: false,
-  dimStrength: 75,
-  focusStrength: 0,
-  focusColor: "#2bae85",
-  featherPx: 0,
-  typewriterAnchor: 38,
-};
+/** The writing aid's defaults: the one table the preferences port keeps. */
+export const WRITING_AID_DEFAULTS: Readonly<WritingAidPreferences> = PORT_WRITING_AID_DEFAULTS;
 
 export const PREFERENCE_DEFAULTS: Readonly<UserPreferences> = Object.freeze({
   codeHighlightTheme: "atom-one-dark",
