@@ -129,7 +129,17 @@ test("code text is at least 4.5:1 against its background in every highlight them
         theme,
       );
       await waitFor(`the ${theme} theme`, async () => driver.executeScript("return document.getElementById('hljs-theme-link')?.getAttribute('data-theme') === arguments[0]", theme));
-      const { ratio, fg, bg } = await driver.executeScript(contrastScript);
+      // The theme's style sheet loads after the link names it: measure once
+      // two readings a moment apart agree.
+      let reading = await driver.executeScript(contrastScript);
+      for (let tries = 0; tries < 20; tries++) {
+        await new Promise((r) => setTimeout(r, 250));
+        const next = await driver.executeScript(contrastScript);
+        const same = JSON.stringify(next) === JSON.stringify(reading);
+        reading = next;
+        if (same) break;
+      }
+      const { ratio, fg, bg } = reading;
       if (!(ratio >= 4.5)) failures.push(`${ui}/${theme}: ${ratio.toFixed(2)} (${fg.map(Math.round)} on ${bg.map(Math.round)})`);
       if (theme === "atom-one-dark" || theme === "github") {
         await driver.executeScript("document.querySelector('.ProseMirror pre.code-block-pre').scrollIntoView({ block: 'center' })");
