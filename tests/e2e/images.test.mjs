@@ -14,7 +14,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, chooseFromMenu, cleanup, openInEditor, openWorkspace, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -205,5 +205,24 @@ test("workspace files open from the tree: an image in the viewer, a video in the
     await stop();
     cleanup(home);
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("pictures among words that cannot load hold a small place in their line, not a large box", async () => {
+  const home = makeHome();
+  const doc = join(home, "badges.md");
+  writeFileSync(doc, "Badges: ![build](missing-build.svg) ![cover](missing-cover.svg) and text after.\n\nNext paragraph.\n");
+  const { driver, stop } = await openInEditor(home, doc);
+  try {
+    await driver.wait(async () => driver.executeScript("return document.querySelectorAll('.image-plugin-state[data-state=\"error\"]').length === 2"), 15000);
+    const boxes = await driver.executeScript(
+      `const line = parseFloat(getComputedStyle(document.querySelector('.ProseMirror p')).lineHeight) || 24;
+       return { line, boxes: [...document.querySelectorAll('.ProseMirror p .image-plugin-img')].map((img) => { const r = img.getBoundingClientRect(); return { w: r.width, h: r.height }; }) };`,
+    );
+    assert.equal(boxes.boxes.length, 2, JSON.stringify(boxes));
+    for (const box of boxes.boxes) assert.ok(box.h <= boxes.line * 1.5 && box.w <= 60, `a failed picture in a line stays small: ${JSON.stringify(boxes)}`);
+  } finally {
+    await stop();
+    cleanup(home);
   }
 });

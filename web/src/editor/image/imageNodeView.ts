@@ -246,13 +246,19 @@ export class ImageNodeView implements NodeView {
     const placeholder = this.state !== "idle";
     this.img.toggleAttribute("data-editor-placeholder", placeholder);
     const s = this.img.style;
+    // An image among words (a badge in a line of them) that has no size of
+    // its own holds a small place in the line, not a large box.
+    const sized = Boolean(parseSize(this.node.attrs.width) || parseSize(this.node.attrs.height));
+    const inLine = !this.block && !this.aloneInParagraph();
     if (placeholder) {
       s.display = this.block ? "block" : "inline-block";
-      s.minWidth = this.block && !this.node.attrs.width ? "200px" : "";
-      s.minHeight = this.block ? "120px" : "80px";
+      s.minWidth = this.block && !this.node.attrs.width ? "200px" : inLine && !sized ? "1.6em" : "";
+      s.minHeight = this.block ? "120px" : inLine ? (sized ? "" : "1.2em") : "80px";
+      if (inLine && !sized) s.height = "1.2em";
       s.overflow = "hidden";
     } else {
       s.display = s.minWidth = s.minHeight = s.overflow = "";
+      if (inLine && !sized) s.height = "";
     }
   }
 
