@@ -9,7 +9,7 @@ import { spawnSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, clickWhenStill, invoke, makeHome, programPath, programPids, repoRoot, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, programPath, programPids, repoRoot, startProgram, texts, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -124,6 +124,15 @@ async function askToQuit(driver, handle) {
 async function answerQuitDialog(driver, button) {
   await driver.wait(until.elementLocated(DIRTY_LIST), 15000);
   assert.equal((await driver.findElements(DIRTY_LIST)).length, 2);
+  // Both documents are held by the other windows: named by their files, not as never saved.
+  const items = await driver.executeScript("return [...document.querySelectorAll('[data-testid=\"quit-dirty-list\"] li')].map((li) => li.textContent)");
+  const neverSaved = texts("documents", "quitNeverSaved").map((t) => t.trim());
+  const elsewhere = texts("documents", "quitInOtherWindow").map((t) => t.trim());
+  for (const item of items) {
+    assert.ok(!neverSaved.some((t) => item.includes(t)), `not called never saved: ${item}`);
+    assert.ok(elsewhere.some((t) => item.includes(t)), `marked as held by another window: ${item}`);
+    assert.ok(!/^[0-9a-f-]{16,}$/i.test(item.split(/[ （(]/)[0]), `named, not by an id: ${item}`);
+  }
   await clickWhenStill(driver, await driver.findElement(By.css(`[data-testid="${button}"]`)));
   const shown = () => driver.findElements(DIRTY_LIST).then((list) => list.length > 0, () => false);
   await driver.wait(async () => !(await shown()), 10000, "the quit dialog took the answer");
