@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { caretAtEnd, cleanup, makeHome, repoRoot, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -38,15 +38,6 @@ async function openInEditor(home, file) {
 }
 
 // Puts the caret at the end of the element (a block of the editor) and focuses the editor.
-async function caretAtEnd(driver, element) {
-  await driver.executeScript(
-    `const el = arguments[0]; el.closest('.ProseMirror').focus();
-     const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    element,
-  );
-}
-
 async function waitForFile(driver, file, expected, timeout = 10000) {
   await driver
     .wait(async () => readFileSync(file, "utf8") === expected, timeout)

@@ -7,21 +7,12 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, cleanup, openInEditor, repoRoot } from "./harness.mjs";
+import { autoSaveHome, caretAtEnd, cleanup, openInEditor, repoRoot } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
 
 const DOC = "Alpha\n\n```mermaid\ngraph LR\n  X --> Y\n```\n";
-
-async function caretAtEndOfFirstParagraph(driver, editor) {
-  await driver.executeScript(
-    `const p = arguments[0].querySelector('p'); arguments[0].focus();
-     const range = document.createRange(); range.selectNodeContents(p); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
-  );
-}
 
 const waitForFile = (driver, file, check, what) =>
   driver.wait(async () => check(readFileSync(file, "utf8")), 15000).catch(() => assert.fail(`${what}:\n${readFileSync(file, "utf8")}`));
@@ -32,7 +23,7 @@ test("text typed after a diagram put in before another diagram goes between them
   writeFileSync(file, DOC);
   const { driver, stop, editor } = await openInEditor(home, file);
   try {
-    await caretAtEndOfFirstParagraph(driver, editor);
+    await caretAtEnd(driver, await editor.findElement(By.css("p")));
     await editor.sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, Key.ALT, "d"));
     // The new diagram and the paragraph the cursor went to stand between Alpha and the old diagram.
     await driver.wait(async () => (await driver.executeScript("return arguments[0].children.length", editor)) >= 4, 10000);

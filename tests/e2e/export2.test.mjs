@@ -11,10 +11,9 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { copyFileSync, existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { crc32, deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { chooseFromMenu, cleanup, makeHome, RICH, richContents, shownText, startFrame, texts } from "./harness.mjs";
+import { chooseFromMenu, cleanup, makeHome, pngOf, RICH, richContents, shownText, startFrame, texts } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -22,18 +21,6 @@ const { By, until } = require("selenium-webdriver");
 // A grey noise picture wider than the compressor's largest side (1920 px):
 // the export scales it down, so the picture it inlines is smaller.
 function noisePng(width, height) {
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "ascii");
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])));
-    return Buffer.concat([head, data, crc]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 0, 0, 0, 0], 8);
   let seed = 7;
   const raw = Buffer.alloc((width + 1) * height);
   for (let y = 0; y < height; y++)
@@ -41,7 +28,7 @@ function noisePng(width, height) {
       seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
       raw[y * (width + 1) + 1 + x] = seed >>> 24;
     }
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+  return pngOf(width, height, 1, raw);
 }
 
 function homeWithFixture() {

@@ -3,6 +3,7 @@
 import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
+import { crc32, deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createRequire } from "node:module";
@@ -240,14 +241,19 @@ export async function invoke(driver, cmd, args) {
   );
 }
 
-// Puts the cursor at the end of an editor element, then types (a new paragraph first).
-export async function typeAtEnd(driver, editor, keys) {
+// Puts the cursor at the end of an element of the editor (or of the whole editor), the editor focused.
+export async function caretAtEnd(driver, element) {
   await driver.executeScript(
-    `const el = arguments[0]; el.focus();
+    `const el = arguments[0]; (el.closest('.ProseMirror') ?? el).focus();
      const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
      const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
+    element,
   );
+}
+
+// Puts the cursor at the end of an editor element, then types (a new paragraph first).
+export async function typeAtEnd(driver, editor, keys) {
+  await caretAtEnd(driver, editor);
   await editor.sendKeys(Key.ENTER, keys);
   return editor;
 }
@@ -422,4 +428,23 @@ export async function richContents(driver, html) {
      };`,
     html,
   );
+}
+
+// A PNG file of 8-bit grey (1 channel) or RGB (3 channels) pixels from its
+// filtered scan lines (each a filter byte, then the pixels).
+export function pngOf(width, height, channels, raw) {
+  const chunk = (type, data) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(data.length, 0);
+    head.write(type, 4, "ascii");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+    return Buffer.concat([head, data, crc]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, channels === 3 ? 2 : 0, 0, 0, 0], 8);
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  return Buffer.concat([signature, chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
 }

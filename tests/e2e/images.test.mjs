@@ -9,31 +9,17 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { crc32, deflateSync } from "node:zlib";
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, pngOf, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
 
 // A 2 × 2 RGB PNG.
-function png2x2() {
-  const chunk = (type, data) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(data.length, 0);
-    head.write(type, 4, "ascii");
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
-    return Buffer.concat([head, data, crc]);
-  };
-  const ihdr = Buffer.from([0, 0, 0, 2, 0, 0, 0, 2, 8, 2, 0, 0, 0]);
-  const rows = Buffer.from([0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255]);
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
-}
-const PICTURE = png2x2();
+const PICTURE = pngOf(2, 2, 3, Buffer.from([0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255]));
 
 async function waitForFile(driver, file, check, timeout = 10000) {
   await driver.wait(async () => check(readFileSync(file, "utf8")), timeout).catch(() => assert.fail(`unexpected ${file}:\n${readFileSync(file, "utf8")}`));

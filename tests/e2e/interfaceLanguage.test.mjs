@@ -6,10 +6,10 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, makeHome, openInEditor, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { caretAtEnd, cleanup, makeHome, openInEditor, repoRoot, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
-const { Key } = require("selenium-webdriver");
+const { By, Key } = require("selenium-webdriver");
 
 const CJK = /[\u3400-\u9fff]/;
 
@@ -32,12 +32,7 @@ test("in the English interface the footnote heading and a new diagram carry no C
   try {
     const heading = await driver.wait(async () => driver.executeScript("return document.querySelector('.ProseMirror .footnote-header')?.textContent ?? null"), 15000);
     assert.ok(heading && !CJK.test(heading), `the footnote heading: ${heading}`);
-    await driver.executeScript(
-      `const p = arguments[0].querySelector('p'); arguments[0].focus();
-       const range = document.createRange(); range.selectNodeContents(p); range.collapse(false);
-       const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-      editor,
-    );
+    await caretAtEnd(driver, await editor.findElement(By.css("p")));
     await editor.sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, Key.ALT, "d"));
     await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
     await driver.wait(async () => readFileSync(file, "utf8").includes("```mermaid"), 15000);

@@ -9,7 +9,7 @@ import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import { tmpdir } from "node:os";
-import { cleanup, makeHome, openInEditor, openWorkspace, repoRoot, showWorkspace } from "./harness.mjs";
+import { caretAtEnd, cleanup, makeHome, openInEditor, openWorkspace, repoRoot, showWorkspace } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -248,11 +248,7 @@ test("the diagram and formula edit panels fit the window with their buttons visi
 
 test("after typing 60 lines at the end of the document the caret line lies above the status bar", async () => {
   const { driver, editor } = program;
-  await driver.executeScript(
-    `const el = arguments[0]; el.focus(); const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
-  );
+  await caretAtEnd(driver, editor);
   await driver.sleep(100);
   for (let i = 0; i < 60; i++) await editor.sendKeys(Key.ENTER, `line ${i}`);
   await driver.sleep(300);
@@ -270,11 +266,7 @@ test("after typing 60 lines at the end of the document the caret line lies above
 
 test("a task item typed in the editor has a box at the text's size, on its first line", async () => {
   const { driver, editor } = program;
-  await driver.executeScript(
-    `const el = arguments[0]; el.focus(); const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
-     const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
-    editor,
-  );
+  await caretAtEnd(driver, editor);
   await driver.sleep(100);
   await editor.sendKeys(Key.ENTER, "- [ ] a task typed just now");
   await waitFor("the task item", async () => driver.executeScript("return !!document.querySelector('.ProseMirror li[data-checked] .task-list-icon')"));

@@ -12,10 +12,9 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { copyFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { deflateSync } from "node:zlib";
 import { createRequire } from "node:module";
 import { resolve } from "node:path";
-import { cleanup, clickWhenStill, invoke, makeHome, RICH, richContents, shownText, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, clickWhenStill, invoke, makeHome, pngOf, RICH, richContents, shownText, startProgram, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -25,33 +24,10 @@ const SECRET = "e2e-secret-do-not-store";
 
 // ---------------------------------------------------------------- a PNG
 
-const CRC = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buf) {
-  let c = 0xffffffff;
-  for (const b of buf) c = CRC[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, "ascii");
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])));
-  return Buffer.concat([head, data, crc]);
-}
 function png(width, height, [r, g, b]) {
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, 2, 0, 0, 0], 8);
   const row = Buffer.alloc(1 + width * 3);
   for (let x = 0; x < width; x++) row.set([r, g, b], 1 + x * 3);
-  const raw = Buffer.concat(Array.from({ length: height }, () => row));
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+  return pngOf(width, height, 3, Buffer.concat(Array.from({ length: height }, () => row)));
 }
 
 // ---------------------------------------------------------------- the fake API
