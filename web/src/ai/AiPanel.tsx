@@ -10,7 +10,7 @@ import { OverlayGroup } from "../ui/overlays/overlayStack";
 import { useOverlay } from "../ui/overlays/useOverlay";
 import { listAiActions, type AiAction } from "./actions";
 import { AI_KEYRING_FAILED, AI_NO_KEY, AI_NOT_CONFIGURED, AI_ORIGIN_NOT_ADMITTED, type AiRunState } from "./assistant";
-import { assistant } from "./pageAssistant";
+import { assistant } from "./wiring";
 import "./ai.css";
 
 export function actionLabel(action: AiAction, t: (key: string) => string): string {

@@ -7,7 +7,7 @@ import type { EditorSession } from "../editor/editorSession";
 import { sessionWith } from "../editor/testSession";
 import { PREFERENCE_DEFAULTS, type AiPreferences } from "../preferences/preferences";
 import { createAssistant } from "./assistant";
-import { pageEditorAccess } from "./pageAssistant";
+import { pageEditorAccess } from "./wiring";
 import type { ChatRequest, StreamEvent } from "./protocols";
 import type { AiProviderConfig } from "./vendors";
 

@@ -15,7 +15,7 @@ import { listAiActions, type AiAction, type AiSurface } from "./actions";
 import { installAiAutomationHooks } from "./automationHooks";
 import { installAiSurfaces } from "./surfaces";
 
-type PageAssistant = typeof import("./pageAssistant");
+type PageAssistant = typeof import("./wiring");
 
 const switchedOn = createObservable<boolean>(false);
 let loading: Promise<PageAssistant> | null = null;
@@ -23,7 +23,7 @@ let watching = false;
 
 /** The assistant's module, loaded on first use. */
 export function loadAssistant(): Promise<PageAssistant> {
-  loading ??= import("./pageAssistant").then((m) => {
+  loading ??= import("./wiring").then((m) => {
     m.followAiPreference();
     return m;
   });

@@ -11,7 +11,7 @@ import { mediaPort } from "../ports/media";
 import { useSaveStatuses, useSuspects } from "./documentMarks";
 import { entryDisplayName } from "./documentStore";
 import { useDrafts } from "./draftMap";
-import { diskBaselines } from "./library";
+import { diskBaselines } from "./wiring";
 import { clickRow, emptySelection, keepListed, marqueeRows, movedBeyondClick, rectOf, type ListSelection, type Rect } from "./listSelection";
 import { fileNameOf, folderOf, joinPath, splitExtension } from "../ui/paths";
 import { saveViewFrom } from "./saveView";

@@ -7,7 +7,7 @@ import type { RemovalResult, SaveView } from "../ports/documents";
 export interface RemovalDeps {
   saveViewOf(id: string): SaveView;
   nameOf(id: string): string;
-  flushDraftMirror(): Promise<boolean>;
+  flushMirror(): Promise<boolean>;
 }
 
 export async function confirmRemoval(
@@ -18,6 +18,6 @@ export async function confirmRemoval(
   const dirty = ids.filter((id) => deps.saveViewOf(id).hasVolatileContent);
   if (dirty.length > 0 && !(await handlers.confirm(dirty.length, dirty.map(deps.nameOf).join("、")))) return { ok: [], failed: [] };
   const result = await handlers.run([...ids]);
-  await deps.flushDraftMirror();
+  await deps.flushMirror();
   return result;
 }

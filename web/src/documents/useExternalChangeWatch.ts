@@ -4,7 +4,7 @@
 import { useEffect, useRef } from "react";
 import { isNativeShell } from "../bridge/host";
 import { DiskWatcher, type DiskAlertReason } from "./diskWatcher";
-import { diskBaselines, fileRepository } from "./library";
+import { diskBaselines, fileRepository } from "./wiring";
 
 let watcher: DiskWatcher | null = null;
 let reportTo: ((id: string, reason: DiskAlertReason) => void) | null = null;

@@ -8,7 +8,7 @@ import { documentMarks } from "./documentMarks";
 import { createDocumentSession } from "./documentSession";
 import { draftMap } from "./draftMap";
 import { portEditorLink, type EditorLink } from "./editorLink";
-import { acceptDiskAsKnown, diskBaselines, documentStore, draftMirror, filePickers, fileRepository } from "./library";
+import { acceptDiskAsKnown, diskBaselines, documentStore, draftMirror, filePickers, fileRepository } from "./wiring";
 import { readScrollAnchor, scrollEditorToTop } from "./scrollMemory";
 import type { SessionUi } from "./sessionContext";
 import { sessionRegistry } from "./sessionRegistry";

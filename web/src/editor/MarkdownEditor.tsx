@@ -20,7 +20,7 @@ import {
   sessionPreferences,
   startIntegrityScan,
   stopIntegrityScan,
-} from "./editorRuntime";
+} from "./wiring";
 import { registerEditorOverlays } from "./overlays/editorOverlays";
 import { EditorOverlays } from "./overlays/EditorOverlays";
 import { isSaveShortcut } from "./saveShortcut";

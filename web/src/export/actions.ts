@@ -5,7 +5,7 @@
 // notice; the heavy exporters are loaded on first use.
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
-import { filePickers } from "../documents/library";
+import { filePickers } from "../documents/wiring";
 import { folderOf, joinPath, pathKey } from "../ui/paths";
 import { translate } from "../i18n";
 import type { DocumentEntry, OpenOptions, OpenOutcome } from "../ports/documents";

@@ -5,7 +5,7 @@
 // Each picture goes through the image compressor as the settings ask; what
 // it answers (the original when compressing does not pay or fails) is
 // inlined under its own type.
-import { filePickers } from "../documents/library";
+import { filePickers } from "../documents/wiring";
 import { isLocalTarget, resolveLinkTarget } from "../documents/linkTarget";
 import { compressImage, type ImageCompressionPreference } from "../images/compressor";
 

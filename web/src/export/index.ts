@@ -17,7 +17,7 @@
  * - `escapeHtml`, `minifyCss`, `minifyHtml`; `exportFileName`, `batchFileName`: names of exports.
  */
 export { createExportActions, type BatchFiles, type ExportContext } from "./actions";
-export { exportContextOf, installExportPort } from "./installPort";
+export { exportContextOf, installExportPort } from "./install";
 export { escapeHtml, minifyCss, minifyHtml } from "./html";
 export { assignHeadingIds, tocHtml, type ExportHeading } from "./headings";
 export { cleanCopy } from "./clean";

@@ -7,7 +7,7 @@ import { invoke } from "../bridge/host";
 import { pdfExportError } from "../bridge/commands";
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
-import { dialogStartPath } from "../documents/library";
+import { dialogStartPath } from "../documents/wiring";
 import { escapeHtml, minifyCss, minifyHtml } from "./html";
 import { materializeMarkdown, type ExportProgress, type MaterializedDocument } from "./materialize";
 import { exportFileName } from "./names";

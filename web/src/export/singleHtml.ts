@@ -2,7 +2,7 @@
 // page with a sticky title bar, a table of contents, a light/dark switch and
 // a back-to-top button, everything in one file. Every document-derived text
 // (title, headings) is escaped; the content itself is the cleaned copy.
-import { filePickers } from "../documents/library";
+import { filePickers } from "../documents/wiring";
 import { translate } from "../i18n";
 import { escapeHtml, minifyCss, minifyHtml } from "./html";
 import { tocHtml } from "./headings";

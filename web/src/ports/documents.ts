@@ -259,10 +259,10 @@ export interface DocumentsPort {
   useSaveStatus(id: string | null): SaveStatus;
   drafts: DraftMapAccess;
   useDrafts(): ReadonlyMap<string, Readonly<DraftEntry>>;
-  flushDraftMirror(): Promise<boolean>;
-  readDraftMirror(): Promise<MirrorEntry[]>;
+  flushMirror(): Promise<boolean>;
+  readMirrorEntries(): Promise<MirrorEntry[]>;
   adoptDrafts(entries: readonly MirrorEntry[]): void;
-  diskState(id: string, path: string): Promise<DiskState>;
+  diskGate(id: string, path: string): Promise<DiskState>;
   /** Holds the documents' writes until the answered function is called (calling it twice does nothing). */
   suspendWrites(ids: readonly string[]): () => void;
   /** Ends the document's editor session, so that it is built anew. */
@@ -277,7 +277,7 @@ export interface DocumentsPort {
   /** Watches the active document's file while the window shows it and reports outside changes. */
   useExternalChangeWatch(activeId: string | null, activePath: string | null, report: (id: string, reason: "unreachable" | "diverged") => void): void;
   createExternalChangeController(actions: ExternalChangeActions): ExternalChangeController;
-  recoverDraftMirror(ids: { knownIds: ReadonlySet<string>; ownIds: ReadonlySet<string> }): Promise<boolean>;
+  retryDraftMirror(ids: { knownIds: ReadonlySet<string>; ownIds: ReadonlySet<string> }): Promise<boolean>;
   grantFileScope(path: string): Promise<void>;
   grantDirScope(path: string, recursive: boolean): Promise<boolean>;
   /** Installs the reader of images kept in the page's image store ("idb://" references), used by save-as. */
@@ -364,10 +364,10 @@ export const documentsPort = createPort<DocumentsPort>("documents", {
     subscribe: () => () => undefined,
   },
   useDrafts: () => NO_DRAFTS,
-  flushDraftMirror: async () => false,
-  readDraftMirror: missing("readDraftMirror"),
+  flushMirror: async () => false,
+  readMirrorEntries: missing("readMirrorEntries"),
   adoptDrafts: () => undefined,
-  diskState: missing("diskState"),
+  diskGate: missing("diskGate"),
   suspendWrites: () => () => undefined,
   sealSession: () => undefined,
   documentStore: {
@@ -388,7 +388,7 @@ export const documentsPort = createPort<DocumentsPort>("documents", {
     subscribe: () => () => undefined,
     snapshot: () => null,
   }),
-  recoverDraftMirror: async () => false,
+  retryDraftMirror: async () => false,
   grantFileScope: async () => undefined,
   grantDirScope: async () => false,
   setFosteredImageResolver: () => undefined,

@@ -62,9 +62,9 @@ export interface PreferencesPort {
   loadPreferences(): Promise<void>;
   getPreference<K extends keyof PreferenceRecord>(key: K): PreferenceRecord[K];
   setPreference<K extends keyof PreferenceRecord>(key: K, value: PreferenceRecord[K]): void;
-  setPreferenceDeferred(changes: Partial<PreferenceRecord>): void;
+  updatePreferencesDebounced(changes: Partial<PreferenceRecord>): void;
   subscribePreferences(listener: (record: PreferenceRecord) => void): () => void;
-  subscribeAllPreferenceChanges(listener: (record: PreferenceRecord) => void): () => void;
+  watchPreferences(listener: (record: PreferenceRecord) => void): () => void;
   toggleWritingAidFlag(flag: "typewriterFollow" | "focusMode"): boolean;
   UiThemeProvider: ComponentType<{ children?: ReactNode }>;
   useUiTheme(): UiThemeValue;
@@ -162,12 +162,12 @@ export const preferencesPort = createPort<PreferencesPort>("preferences", {
   loadPreferences: async () => undefined,
   getPreference: (key) => memoryRecord.get()[key],
   setPreference: (key, value) => memoryRecord.set((r) => ({ ...r, [key]: value })),
-  setPreferenceDeferred: (changes) => memoryRecord.set((r) => ({ ...r, ...changes })),
+  updatePreferencesDebounced: (changes) => memoryRecord.set((r) => ({ ...r, ...changes })),
   subscribePreferences: (listener) => {
     listener(memoryRecord.get());
     return memoryRecord.subscribe(() => listener(memoryRecord.get()));
   },
-  subscribeAllPreferenceChanges: (listener) => memoryRecord.subscribe(() => listener(memoryRecord.get())),
+  watchPreferences: (listener) => memoryRecord.subscribe(() => listener(memoryRecord.get())),
   toggleWritingAidFlag: (flag) => {
     const next = !memoryRecord.get().writingAid[flag];
     memoryRecord.set((r) => ({ ...r, writingAid: { ...r.writingAid, [flag]: next } }));

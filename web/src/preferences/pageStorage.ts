@@ -141,4 +141,3 @@ function browserEvents(): StorageEventSource | null {
 export const pageStorage: PageStorage = createPageStorage(browserStorage, browserEvents);
 
 /** The same wrapper under the name the shell uses for plain reads and writes. */
-export const localStore = pageStorage;

@@ -17,11 +17,11 @@ import {
   diskGate,
   documentStore,
   draftMirror,
-  flushDraftMirror,
+  flushMirror,
   readMirrorEntries,
   sealSession,
   suspendWrites,
-} from "../documents/library";
+} from "../documents/wiring";
 import { translate } from "../i18n";
 import { documentsPort } from "../ports/documents";
 import { editorPort } from "../ports/editor";
@@ -102,11 +102,11 @@ const participation = createParticipation({
     runPersistence: (id, job) => manager().runPersistence(id, job),
     requestSave: async (id) => (await manager().requestSave(id)) === true,
   },
-  flushMirror: flushDraftMirror,
+  flushMirror,
   suspendWrites,
   sealSession,
   baselineHash: (id) => diskBaselines.getBaselineHash(id),
-  diskState: diskGate,
+  diskGate,
   store: documentStore,
   runBeforeLeaveHooks: services.runBeforeLeaveHooks,
   afterQuitCleanup: (run, options) => void services.registerAfterQuitCleanup(run, options),
@@ -239,7 +239,7 @@ export function startQuitCoordination(): Promise<void> {
   });
   services.setCloseChoiceProvider(() => closeAsk.request(preferencesPort().getPreference("closeAction")));
   services.setOtherWindowsCloseHandler(async () => {
-    const ok = await flushDraftMirror();
+    const ok = await flushMirror();
     if (!ok) showMirrorFailed();
     return ok;
   });

@@ -42,7 +42,7 @@ export interface ParticipationDeps {
   suspendWrites(ids: readonly string[]): () => void;
   sealSession(id: string): void;
   baselineHash(id: string): string | null;
-  diskState(id: string, path: string): Promise<DiskState>;
+  diskGate(id: string, path: string): Promise<DiskState>;
   store: {
     getDocPath(id: string): Promise<string | null>;
     getDocumentContent(id: string): Promise<string | null>;
@@ -252,7 +252,7 @@ export function createParticipation(deps: ParticipationDeps) {
             continue;
           }
         }
-        if ((await deps.diskState(id, path)) !== "clean") {
+        if ((await deps.diskGate(id, path)) !== "clean") {
           failed.push(id);
           continue;
         }

@@ -121,7 +121,7 @@ function windowWorld(options: { session?: boolean; documents?: DocumentEntry[]; 
     },
     sealSession: vi.fn(),
     baselineHash: () => null,
-    diskState: async () => "clean",
+    diskGate: async () => "clean",
     store: {
       getDocPath: async (id) => documents.find((d) => d.id === id)?.filePath ?? null,
       getDocumentContent: async (id) => files.get(id) ?? null,

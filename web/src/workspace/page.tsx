@@ -4,7 +4,7 @@
 // hands it. The port is installed when this module loads.
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { useDrafts } from "../documents/draftMap";
-import { documentStore } from "../documents/library";
+import { documentStore } from "../documents/wiring";
 import { documentsPort } from "../ports/documents";
 import { workspacePort, type WorkspaceTabProps } from "../ports/workspace";
 import {
@@ -15,7 +15,7 @@ import {
   store,
   workspaceErrorText,
   workspaceFileIO,
-} from "./runtime";
+} from "./wiring";
 import { useObservable } from "./views/hooks";
 import { openQuickOpen, QuickOpen } from "./views/QuickOpen";
 import { WorkspacePane } from "./views/WorkspacePane";

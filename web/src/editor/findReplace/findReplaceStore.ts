@@ -50,4 +50,3 @@ function createFindReplaceStore() {
 }
 
 export const findReplaceStore = createFindReplaceStore();
-export const subscribeFindReplace = findReplaceStore.subscribe;

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { Button, Input, Modal, Space, Typography } from "antd";
 import type { EditorView } from "prosemirror-view";
 import { useTranslation } from "react-i18next";
-import { filePickers } from "../../documents/library";
+import { filePickers } from "../../documents/wiring";
 import { safeUrl } from "../../markdown";
 import { replaceWithFile, replaceWithUrl } from "./imageActions";
 import { insertImageFile, insertImageUrl, takeRecordedPosition } from "./insertImage";

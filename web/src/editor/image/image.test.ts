@@ -18,7 +18,7 @@ const world = vi.hoisted(() => ({
   warnings: [] as string[],
 }));
 
-vi.mock("../../images/runtime", async () => {
+vi.mock("../../images/wiring", async () => {
   const { createImageStorage } = await import("../../images/imageStorage");
   const { createObjectUrlCache } = await import("../../images/objectUrlCache");
   const imageDb = {

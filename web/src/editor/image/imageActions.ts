@@ -8,7 +8,7 @@ import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
 import { currentDocumentFolder } from "../../images/documentFolder";
 import { describeSource, displaySourceOf } from "../../images/displaySource";
-import { imageStorage } from "../../images/runtime";
+import { imageStorage } from "../../images/wiring";
 import { mediaPort } from "../../ports/media";
 import { normaliseTypedLink } from "../../documents/linkTarget";
 import { openLink } from "../links/openLink";

@@ -11,7 +11,7 @@ import { translate } from "../../i18n";
 import { safeUrl } from "../../markdown";
 import { currentDocumentFolder } from "../../images/documentFolder";
 import { displaySourceOf, type DisplaySource } from "../../images/displaySource";
-import { imageStorage, imageUrls } from "../../images/runtime";
+import { imageStorage, imageUrls } from "../../images/wiring";
 import { parseSize, resizeLimit, storedDragSize } from "./sizes";
 
 const PENDING_TEXT_DELAY_MS = 180;

@@ -9,7 +9,7 @@ import { AttrStep, ReplaceAroundStep, ReplaceStep } from "prosemirror-transform"
 import { keymap } from "prosemirror-keymap";
 import type { EditorView } from "prosemirror-view";
 import { editorViewSlice, type EditorContext, type EditorPlugin } from "../../markdown";
-import { imageReferences } from "../../images/runtime";
+import { imageReferences } from "../../images/wiring";
 import { ImageNodeView, scheduleFloatLayout } from "./imageNodeView";
 import { imageUi, openImageDialog } from "./imageUi";
 import { insertImageFile, recordInsertPosition, selectedImage } from "./insertImage";

@@ -6,7 +6,7 @@ import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
-import { imageStorage } from "../../images/runtime";
+import { imageStorage } from "../../images/wiring";
 import { MAX_KEPT_IMAGE_BYTES, type StoredImage } from "../../images/imageStorage";
 import { insertBlockNode } from "../commands";
 

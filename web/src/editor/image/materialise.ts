@@ -5,7 +5,7 @@ import type { Node } from "prosemirror-model";
 import type { EditorView } from "prosemirror-view";
 import { extensionOf } from "../../ui/paths";
 import { recordFileName } from "../../images/assetNaming";
-import { imageDb, imageStorage } from "../../images/runtime";
+import { imageDb, imageStorage } from "../../images/wiring";
 import { PERSISTENCE_WRITE } from "../transactionMeta";
 
 export type MaterialiseOutcome = { kind: "placed"; count: number } | { kind: "changed" };

@@ -110,8 +110,8 @@ const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
 
 function draftMirrorDeps(ids: () => { knownIds: ReadonlySet<string>; ownIds: ReadonlySet<string> }): DraftMirrorDeps {
   return {
-    flush: () => documentsPort().flushDraftMirror(),
-    recover: () => documentsPort().recoverDraftMirror(ids()),
+    flush: () => documentsPort().flushMirror(),
+    recover: () => documentsPort().retryDraftMirror(ids()),
     recovered: () => void pageMessage.success(translate("documents:draftMirrorRecovered")),
     notify(retry) {
       showNotice(

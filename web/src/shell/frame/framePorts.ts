@@ -7,12 +7,12 @@
 import { useLayoutEffect } from "react";
 import { installDesktopFilePort, nativeFilePort } from "../../bridge/filePort";
 import { installFsGrantPort } from "../../bridge/grantPort";
-import { installDocumentsPort } from "../../documents/installPort";
-import { installEditorPort } from "../../editor/installPort";
+import { installDocumentsPort } from "../../documents/install";
+import { installEditorPort } from "../../editor/install";
 import { installAiPort } from "../../ai/editorPlugin";
-import { installExportPort } from "../../export/installPort";
+import { installExportPort } from "../../export/install";
 import { fsScopeGrantPort, grantDirScope, grantFileScope } from "../../documents/fsScope";
-import { installPreferencesPort } from "../../preferences/installPort";
+import { installPreferencesPort } from "../../preferences/install";
 import { documentsPort } from "../../ports/documents";
 import { preferencesPort } from "../../ports/preferences";
 import { quitPort } from "../../ports/quit";

@@ -2,7 +2,7 @@
 // back after every change once the asynchronous read has finished, with the
 // zen preferences followed from the preference record.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { localStore } from "../../preferences/pageStorage";
+import { pageStorage } from "../../preferences/pageStorage";
 import { preferencesPort } from "../../ports/preferences";
 import {
   DEFAULT_PANEL_STATE,
@@ -82,7 +82,7 @@ function returnFocus(trigger: HTMLElement | null, key: PanelKey): void {
   });
 }
 
-export function useLayoutState(store: LayoutStore = localStore): LayoutState {
+export function useLayoutState(store: LayoutStore = pageStorage): LayoutState {
   const [state, setState] = useState<PanelState>(() => readSync(store));
   const [loaded, setLoaded] = useState(false);
   const [zen, setZen] = useState<ZenPreferences>(readZen);

@@ -7,7 +7,7 @@ import { recordStageTiming } from "../../diagnostics/stages";
 import { documentMarks } from "../../documents/documentMarks";
 import { draftMap } from "../../documents/draftMap";
 import { portEditorLink } from "../../documents/editorLink";
-import { documentStore, draftMirror } from "../../documents/library";
+import { documentStore, draftMirror } from "../../documents/wiring";
 import { saveModeOf, saveViewFrom } from "../../documents/saveView";
 import type { SessionUi } from "../../documents/sessionContext";
 import { createTabCloseController } from "../../documents/tabClose";

@@ -16,7 +16,7 @@ const GROUPS = {
 type Group = keyof typeof GROUPS;
 
 const readAid = (): WritingAidRecord => preferencesPort().getPreference("writingAid") ?? { ...WRITING_AID_DEFAULTS };
-const subscribeAid = (listener: () => void) => preferencesPort().subscribeAllPreferenceChanges(() => listener());
+const subscribeAid = (listener: () => void) => preferencesPort().watchPreferences(() => listener());
 
 export function valuesAtDefault(aid: WritingAidRecord): Record<Group, boolean> {
   const at = (group: Group) => GROUPS[group].every((k) => aid[k] === WRITING_AID_DEFAULTS[k]);
@@ -35,8 +35,8 @@ export function useWritingAidSettings() {
       for (const k of GROUPS[group]) (next as Record<string, unknown>)[k] = WRITING_AID_DEFAULTS[k];
       write(next);
     },
-    setNumber: (key: string, value: number) => preferencesPort().setPreferenceDeferred({ writingAid: { ...readAid(), [key]: value } }),
-    setFocusColor: (colour: string) => preferencesPort().setPreferenceDeferred({ writingAid: { ...readAid(), focusColor: colour } }),
+    setNumber: (key: string, value: number) => preferencesPort().updatePreferencesDebounced({ writingAid: { ...readAid(), [key]: value } }),
+    setFocusColor: (colour: string) => preferencesPort().updatePreferencesDebounced({ writingAid: { ...readAid(), focusColor: colour } }),
   };
 }
 

@@ -8,7 +8,7 @@ import { createObservable } from "../../base/observable";
 import { OverlayGroup } from "../../ui/overlays/overlayStack";
 import { useOverlay } from "../../ui/overlays/useOverlay";
 import { collectQuickOpenEntries, rankQuickOpen, type QuickOpenRow } from "../quickOpen";
-import { store } from "../runtime";
+import { store } from "../wiring";
 import { hasOpenWorkspace } from "../store";
 import { isDialogOpen, useObservable, useWorkspaceStore } from "./hooks";
 import "./workspace.css";

@@ -1,7 +1,7 @@
 // The workspace tab: toolbar, the error line and the tree.
 import { Alert } from "antd";
 import type { WorkspacePaneProps } from "../../ports/workspace";
-import { store } from "../runtime";
+import { store } from "../wiring";
 import { expandedFolders, workspaceKeyOf } from "../treeModel";
 import { useWorkspaceStore } from "./hooks";
 import { WorkspaceToolbar } from "./WorkspaceToolbar";

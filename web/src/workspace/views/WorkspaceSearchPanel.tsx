@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 import { useTranslation } from "react-i18next";
 import { preferencesPort } from "../../ports/preferences";
 import type { WorkspaceSearchPanelProps } from "../../ports/workspace";
-import { commands, defaultSearchReplace, workspaceErrorText } from "../runtime";
+import { commands, defaultSearchReplace, workspaceErrorText } from "../wiring";
 import { groupSearchResult, SEARCH_DEBOUNCE_MS, stepActiveHit, visibleHitKeys, type ResultGroup } from "../searchModel";
 import { hasOpenWorkspace } from "../store";
 import { fileNameOf } from "../../ui/paths";

@@ -12,7 +12,7 @@ import {
 import { Button, Dropdown, Tooltip, type MenuProps } from "antd";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { lifecycle, recents } from "../runtime";
+import { lifecycle, recents } from "../wiring";
 import { hasOpenWorkspace } from "../store";
 import { usePreference, useRecentWorkspaces, useWorkspaceStore } from "./hooks";
 import { openQuickOpen } from "./QuickOpen";

@@ -12,7 +12,7 @@ import { PAGE_ERROR } from "../errors";
 import { fileKindOf } from "../../documents/fileKinds";
 import { fileNameOf, folderOf, foldsCase, joinPath, pathKey } from "../../ui/paths";
 import type { MoveOptions } from "../entries";
-import { entries, lifecycle, store, workspaceFileIO } from "../runtime";
+import { entries, lifecycle, store, workspaceFileIO } from "../wiring";
 import type { ActionSnapshot } from "../store";
 import {
   ancestorFolders,

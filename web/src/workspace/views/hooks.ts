@@ -2,7 +2,7 @@
 import { useSyncExternalStore } from "react";
 import type { Observable } from "../../base/observable";
 import { preferencesPort, type PreferenceRecord } from "../../ports/preferences";
-import { recents, store } from "../runtime";
+import { recents, store } from "../wiring";
 import type { WorkspaceState } from "../store";
 
 export function useWorkspaceStore(): WorkspaceState {
@@ -21,7 +21,7 @@ export function useObservable<T>(observable: Pick<Observable<T>, "get" | "subscr
 export function usePreference<K extends keyof PreferenceRecord>(key: K): PreferenceRecord[K] {
   const port = preferencesPort();
   return useSyncExternalStore(
-    (listener) => port.subscribeAllPreferenceChanges(() => listener()),
+    (listener) => port.watchPreferences(() => listener()),
     () => port.getPreference(key),
     () => port.getPreference(key),
   );

@@ -6,7 +6,7 @@ import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { invoke, listen } from "../bridge/host";
 import { createObservable } from "../base/observable";
-import { diskBaselines, documentStore, fileRepository } from "../documents/library";
+import { diskBaselines, documentStore, fileRepository } from "../documents/wiring";
 import { draftMap } from "../documents/draftMap";
 import { translate } from "../i18n";
 import { createCollection } from "../extensions/collection";

@@ -14,9 +14,9 @@ export function installPreferencesPort(): () => void {
     setPreference: ((key: string, value: unknown) => {
       prefs.setPreference(key, value);
     }) as PreferencesPort["setPreference"],
-    setPreferenceDeferred: (changes) => prefs.setPreferenceDeferred(changes as prefs.PreferencePatch),
+    updatePreferencesDebounced: (changes) => prefs.updatePreferencesDebounced(changes as prefs.PreferencePatch),
     subscribePreferences: (listener) => prefs.subscribePreferences(listener as unknown as prefs.PreferenceListener),
-    subscribeAllPreferenceChanges: (listener) => prefs.subscribeAllPreferenceChanges(listener as unknown as prefs.PreferenceListener),
+    watchPreferences: (listener) => prefs.watchPreferences(listener as unknown as prefs.PreferenceListener),
     toggleWritingAidFlag: prefs.toggleWritingAidFlag,
   };
   return preferencesPort.install({ ...preferencesPort(), ...mine });

@@ -2,7 +2,7 @@
 // component and its toolbar, source view, side panels and commands, and the
 // parse worker the entry script handed over.
 import { translate } from "../i18n";
-import { installImagesPort } from "../images/installPort";
+import { installImagesPort } from "../images/install";
 import { configureParserWorker } from "../markdown";
 import { editorPort, takePendingParserWorkerFactory } from "../ports/editor";
 import { mediaPort } from "../ports/media";

@@ -12,7 +12,7 @@ import { mediaPort, type ImageViewerProps, type MediaPreviewDialogProps, type Re
 import { WaitingNote } from "../ui/chrome/Waiting";
 import type { EditorView } from "prosemirror-view";
 import { workspaceResourceFacts } from "./resourceInfo";
-import { imageDb, imageReferences, imageStorage } from "./runtime";
+import { imageDb, imageReferences, imageStorage } from "./wiring";
 
 const ImageViewerLazy = lazyWithPreload<ImageViewerProps>(() => import("./ImageViewer"));
 const MediaPreviewDialogLazy = lazyWithPreload<MediaPreviewDialogProps>(() => import("./MediaPreviewDialog"));
@@ -30,7 +30,7 @@ const COLLECT_DELAY_MS = 30_000;
 async function* storedTexts(): AsyncIterable<string> {
   const docs = documentsPort();
   for (const draft of docs.drafts.snapshot().values()) yield draft.content;
-  for (const entry of await docs.readDraftMirror()) yield entry.content;
+  for (const entry of await docs.readMirrorEntries()) yield entry.content;
   for (const doc of await docs.documentStore.listDocuments()) {
     if (!doc.filePath) continue;
     await fsGrant.grantFileScope(doc.filePath);

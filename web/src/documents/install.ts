@@ -11,14 +11,14 @@ import { draftMap, useDrafts } from "./draftMap";
 import { EditorTabBar } from "./EditorTabBar";
 import { portEditorLink } from "./editorLink";
 import {
-  diskState,
+  diskGate,
   documentStore,
   draftMirror,
   filePickers,
-  flushDraftMirror,
+  flushMirror,
   sealSession,
   suspendWrites,
-} from "./library";
+} from "./wiring";
 import { confirmRemoval } from "./removal";
 import { decideTabClose, saveViewFrom } from "./saveView";
 import { makeUseDocumentSession } from "./useDocumentSession";
@@ -41,8 +41,8 @@ export function installDocumentsPort(session?: DocumentSession): () => void {
     documentStore.displayName({ filePath: doc.filePath ?? undefined, tentativeName: doc.tentativeName ?? undefined });
   const library: Partial<DocumentsPort> = {
     displayNameOf,
-    flushDraftMirror,
-    recoverDraftMirror: (ids) => draftMirror.retryDraftMirror(ids),
+    flushMirror,
+    retryDraftMirror: (ids) => draftMirror.retryDraftMirror(ids),
     openTab: openInWorkset,
     replaceTabKey: renameKey,
     saveViewOf,
@@ -57,9 +57,9 @@ export function installDocumentsPort(session?: DocumentSession): () => void {
       subscribe: draftMap.subscribeDrafts,
     },
     useDrafts: () => useDrafts(),
-    readDraftMirror: draftMirror.readMirrorEntries,
+    readMirrorEntries: draftMirror.readMirrorEntries,
     adoptDrafts: draftMirror.adoptDrafts,
-    diskState,
+    diskGate,
     suspendWrites,
     sealSession,
     documentStore: {
@@ -99,7 +99,7 @@ export function installDocumentsPort(session?: DocumentSession): () => void {
           const entry = session.store.get().documents.find((d) => d.id === id);
           return entry ? displayNameOf(entry) : id;
         },
-        flushDraftMirror,
+        flushMirror,
       }),
   });
 }

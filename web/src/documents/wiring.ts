@@ -81,18 +81,14 @@ export const draftMirror = createDraftMirror({
 
 export const startDraftMirror = draftMirror.startDraftMirror;
 export const flushMirror = draftMirror.flushMirror;
-export const flushDraftMirror = draftMirror.flushMirror;
 export const resetDraftMirrorAtStart = draftMirror.resetDraftMirrorAtStart;
 export const retryDraftMirror = draftMirror.retryDraftMirror;
-export const recoverDraftMirror = draftMirror.retryDraftMirror;
 export const restoreDraftFromMirror = draftMirror.restoreDraftFromMirror;
 export const handOffDraft = draftMirror.handOffDraft;
 export const adoptDrafts = draftMirror.adoptDrafts;
 export const readMirrorEntries = draftMirror.readMirrorEntries;
-export const readDraftMirror = draftMirror.readMirrorEntries;
 
 export const diskGate = fileRepository.diskGate;
-export const diskState = fileRepository.diskGate;
 export const acceptDiskAsKnown = fileRepository.acceptDiskAsKnown;
 export const checkPresence = fileRepository.checkPresence;
 
