@@ -8,7 +8,8 @@
 // Only the entry script reaches the shell, the top tier. No runtime import
 // loop may exist between files (a dynamic import() counts; an import of
 // types only does not), and no loose file sits at the top of src/ besides
-// the entry files.
+// the entry files. What stands in for something in tests lives in a
+// testing/ folder beside it, and only tests and other stand-ins import it.
 //
 // Usage: node scripts/check-layers.mjs [src folder]   (default: ../src)
 import ts from "typescript";
@@ -131,6 +132,9 @@ function findLoops(graph) {
   });
 }
 
+const isTest = (file) => /\.test\.(ts|tsx|mts)$/.test(file);
+const isStandIn = (file) => file.split("/").includes("testing");
+
 /** The faults of the tree under `src`, as lines of text; empty when it follows the layers. */
 export function checkLayers(src) {
   const faults = [];
@@ -150,6 +154,7 @@ export function checkLayers(src) {
     for (const { spec, runtime } of importsOf(file)) {
       const target = rel(resolveFile(resolve(dirname(file), spec)));
       if (target.startsWith("..")) continue;
+      if (isStandIn(target) && !isStandIn(from) && !isTest(from)) faults.push(`${from} imports ${spec}, which stands in for something in tests only`);
       if (runtime && graph.has(target)) graph.get(from).add(target);
       const to = target.split("/")[0];
       if (fromFolder === null || to === fromFolder) continue;

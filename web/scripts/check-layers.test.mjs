@@ -71,3 +71,17 @@ test("a loose file at the top of src fails", () => {
   assert.equal(code, 1);
   assert.match(out, /helpers\.ts is a loose file at the top of src\//);
 });
+
+test("a stand-in from a testing/ folder is refused outside tests and other stand-ins", () => {
+  const standIns = {
+    ...clean,
+    "editor/testing/fakeView.ts": 'import { open } from "../open";\nexport const fake = open;\n',
+    "editor/testing/world.ts": 'import { fake } from "./fakeView";\nexport const world = fake;\n',
+    "editor/open.test.ts": 'import { world } from "./testing/world";\nworld();\n',
+  };
+  const passing = check(standIns);
+  assert.equal(passing.code, 0, passing.out);
+  const { code, out } = check({ ...standIns, "editor/live.ts": 'import { fake } from "./testing/fakeView";\nexport const live = fake;\n' });
+  assert.equal(code, 1);
+  assert.match(out, /editor\/live\.ts imports \.\/testing\/fakeView, which stands in for something in tests only/);
+});

@@ -4,7 +4,7 @@ import { undo } from "prosemirror-history";
 import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import type { EditorSession } from "../editor/editorSession";
-import { sessionWith } from "../editor/testSession";
+import { sessionWith } from "../editor/testing/testSession";
 import { PREFERENCE_DEFAULTS, type AiPreferences } from "../preferences/preferences";
 import { createAssistant } from "./assistant";
 import { pageEditorAccess } from "./wiring";

@@ -6,6 +6,8 @@
 import { invoke, isNativeShell } from "../bridge/host";
 import { customProvidersOf } from "./vendors";
 import type { AiPreferences } from "../preferences/preferences";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("AI");
 
 /** The origin of an address, or null when it is not an http or https address. */
 export function originOf(url: string): string | null {
@@ -54,6 +56,6 @@ export async function syncConnectOrigins(ai: Pick<AiPreferences, "customProvider
     await invoke("set_connect_origins", { origins });
     lastSent = key;
   } catch (error) {
-    console.warn("[AI] 可连接地址未能保存:", error);
+    log.warn("可连接地址未能保存:", error);
   }
 }

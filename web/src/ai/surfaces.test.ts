@@ -4,7 +4,7 @@ import { buildContextMenu } from "../editor/toolbar/contextMenuItems";
 import { pluginMenuItems } from "../editor/toolbar/contextMenuPlugin";
 import { pluginButtons, runPluginButton } from "../editor/toolbar/selectionToolbarPlugin";
 import { filterCommands, slashCommands, slashText } from "../editor/slash/slashCommands";
-import { selectText, sessionWith } from "../editor/testSession";
+import { selectText, sessionWith } from "../editor/testing/testSession";
 import type { EditorSession } from "../editor/editorSession";
 import { aiPort, type AiSurfaceItem } from "../ports/ai";
 import { installAiSurfaces } from "./surfaces";

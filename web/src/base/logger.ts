@@ -49,3 +49,30 @@ export const logger = {
     return current;
   },
 };
+
+export interface ScopedLog {
+  error(...values: unknown[]): void;
+  warn(...values: unknown[]): void;
+  info(...values: unknown[]): void;
+  debug(...values: unknown[]): void;
+}
+
+type ConsoleLevel = "error" | "warn" | "info" | "debug";
+
+/**
+ * A component's own log: each line is `[scope] text` followed by the values,
+ * as the component's messages have always read (the scope joins a leading
+ * text into one string). These lines are the component's reports of what
+ * went wrong or what it did, so no level holds them back; a null scope
+ * writes the values as they are, for texts that carry their scope already.
+ */
+export function scopedLog(scope: string | null): ScopedLog {
+  const write =
+    (level: ConsoleLevel) =>
+    (...values: unknown[]): void => {
+      if (scope === null) console[level](...values);
+      else if (typeof values[0] === "string") console[level](`[${scope}] ${values[0]}`, ...values.slice(1));
+      else console[level](`[${scope}]`, ...values);
+    };
+  return { error: write("error"), warn: write("warn"), info: write("info"), debug: write("debug") };
+}

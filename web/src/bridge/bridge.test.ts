@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeHost } from "./testHost";
+import { installFakeHost } from "./testing/testHost";
 
 beforeEach(() => {
   vi.resetModules();

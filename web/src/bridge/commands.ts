@@ -2,6 +2,9 @@
 // whole page. A failure the user need not see is logged under its component
 // prefix and answered with a neutral value; the others go up to the caller.
 import { invoke, isNativeShell } from "./host";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export const FAILURE_PREFIX = {
   stateSync: "[stateSync] 状态变更广播失败:",
@@ -48,7 +51,7 @@ export async function notifyStateChanged(kind: string): Promise<void> {
   try {
     await invoke("notify_state_changed", { kind });
   } catch (e) {
-    console.error(FAILURE_PREFIX.stateSync, e);
+    rawLog.error(FAILURE_PREFIX.stateSync, e);
   }
 }
 
@@ -58,7 +61,7 @@ export async function revealInFolder(path: string): Promise<boolean> {
     await invoke("reveal_in_folder", { path });
     return true;
   } catch (e) {
-    console.warn(FAILURE_PREFIX.reveal, e);
+    rawLog.warn(FAILURE_PREFIX.reveal, e);
     return false;
   }
 }
@@ -69,7 +72,7 @@ export async function openLocalPath(path: string): Promise<boolean> {
     await invoke("open_local_path", { path });
     return true;
   } catch (e) {
-    console.warn(FAILURE_PREFIX.openWithSystem, e);
+    rawLog.warn(FAILURE_PREFIX.openWithSystem, e);
     return false;
   }
 }
@@ -82,7 +85,7 @@ export async function releaseDocLease(docId: string): Promise<void> {
   try {
     await invoke("release_doc_lease", { docId });
   } catch (e) {
-    console.warn(FAILURE_PREFIX.leaseRelease, docId, e);
+    rawLog.warn(FAILURE_PREFIX.leaseRelease, docId, e);
   }
 }
 
@@ -122,7 +125,7 @@ export async function fetchBootTiming(): Promise<BootTiming | null> {
       invokeMidpointMs: t0 + Math.max(0, (t1 - t0) / 2),
     };
   } catch (e) {
-    console.warn(FAILURE_PREFIX.bootTiming, e);
+    rawLog.warn(FAILURE_PREFIX.bootTiming, e);
     return null;
   }
 }

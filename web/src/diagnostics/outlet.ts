@@ -1,6 +1,8 @@
 // Where a report goes: the console in a plain browser, a file in the
 // program's log folder inside the program, with the outcome shown to the user.
 import type { PerfReporter, PerfSink } from "./perfDiagnostics";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("perf");
 
 export interface PerfOutletDeps {
   reportText(): string;
@@ -29,7 +31,7 @@ export function createPerfOutlet(deps: PerfOutletDeps): PerfReporter {
       return;
     }
     deps.showSuccess(deps.translate("editor:core.perfReportSaved", { path }), MESSAGE_SECONDS);
-    console.info("[perf] 报告已写入:", path);
+    log.info("报告已写入:", path);
   }
 
   return { reportText: deps.reportText, emitReport };

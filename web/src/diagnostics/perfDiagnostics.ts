@@ -2,6 +2,8 @@
 // once per page load; only in diagnostic mode are the report's formatting and
 // its sinks loaded, so a normal start carries none of it.
 import { invoke, isNativeShell } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("perf");
 
 /** Local-storage switch: exactly "1" turns the report hotkey on at the next load. */
 export const PERF_STORAGE_KEY = "ravlo-dev-perf";
@@ -21,7 +23,7 @@ export async function isPerfDiagnosticEnabled(): Promise<boolean> {
   try {
     return (await invoke<boolean>("is_perf_diagnostic_enabled")) === true;
   } catch (e) {
-    console.warn("[perf] 诊断模式查询失败（按未开启处理）:", e);
+    log.warn("诊断模式查询失败（按未开启处理）:", e);
     return false;
   }
 }
@@ -74,7 +76,7 @@ export function createPerfDiagnostics(deps: () => PerfDiagnosticsDeps): () => Pr
       } catch (e) {
         // Started without waiting: a rejection here would reach the global
         // handler, which takes the splash down before the page is drawn.
-        console.warn("[perf] 性能报告模块加载失败，诊断热键不可用:", e);
+        log.warn("性能报告模块加载失败，诊断热键不可用:", e);
         return;
       }
       d.target.__perfReport = () => reporter.reportText();

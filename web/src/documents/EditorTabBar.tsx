@@ -17,6 +17,8 @@ import { isModalOpen, isTypingTarget, tabKeyCommand } from "./tabKeys";
 import { copyText, defaultRelativePath } from "./viewHelpers";
 import { moveKey, resourcePathOf } from "./worksets";
 import "./documents.css";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("tabs");
 
 export const RENAME_MAX_LENGTH = 200;
 
@@ -87,7 +89,7 @@ export function EditorTabBar(props: EditorTabBarProps) {
     (key: string) => {
       setPendingKey(key);
       void Promise.resolve(props.onActivate(key))
-        .catch((e) => console.warn("[tabs] 切换标签失败:", key, e))
+        .catch((e) => log.warn("切换标签失败:", key, e))
         .finally(() => setPendingKey((k) => (k === key ? null : k)));
     },
     [props],
@@ -262,7 +264,7 @@ export function EditorTabBar(props: EditorTabBarProps) {
     setRenaming(null);
     const name = value.trim();
     if (name === "" || name === initial) return;
-    void Promise.resolve(props.onRename(key, name)).catch((e) => console.warn("[tabs] 改名失败:", e));
+    void Promise.resolve(props.onRename(key, name)).catch((e) => log.warn("改名失败:", e));
   }
 
   const mark = (tab: TabInfo) => {

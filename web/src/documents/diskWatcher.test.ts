@@ -3,7 +3,7 @@ import { DiskBaselines } from "./diskState";
 import { DiskWatcher } from "./diskWatcher";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
-import { MemoryFiles } from "./memoryFiles";
+import { MemoryFiles } from "./testing/memoryFiles";
 
 const DOC = "/w/a.md";
 

@@ -19,6 +19,9 @@ import {
   successorsOf,
   togglePinned,
 } from "./worksets";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("documents");
+const sessionRuntimeLog = scopedLog("sessionRuntime");
 
 export interface ImportedFile {
   name: string;
@@ -62,7 +65,7 @@ export function createDocumentActions(ctx: SessionContext) {
     try {
       await deps.mirror.restoreDraftFromMirror(id);
     } catch (e) {
-      console.warn("[sessionRuntime] 从草稿镜像恢复失败（草稿仍留在镜像中）:", id, e);
+      sessionRuntimeLog.warn("从草稿镜像恢复失败（草稿仍留在镜像中）:", id, e);
     }
   }
 
@@ -275,7 +278,7 @@ export function createDocumentActions(ctx: SessionContext) {
         else if (result.reason === "occupied-in-list") ui.warning(t("documents:renameOccupied"));
         else ui.warning(t("documents:renameFailed"), 6);
       } catch (e) {
-        console.error("[documents] 改名失败:", e);
+        log.error("改名失败:", e);
         ui.error(t("documents:renameRecoveryFailed"), 8);
       } finally {
         baselines.unmarkMoving(id);
@@ -384,7 +387,7 @@ export function createDocumentActions(ctx: SessionContext) {
         registry.sealDocument(id);
         // The recovery file forgets the discarded text before the tab is gone:
         // a document opened again at once restores its draft from that file.
-        await deps.mirror.flushMirror().catch((e: unknown) => console.warn("[sessionRuntime] 丢弃后写草稿镜像失败:", id, e));
+        await deps.mirror.flushMirror().catch((e: unknown) => sessionRuntimeLog.warn("丢弃后写草稿镜像失败:", id, e));
       }
       marks.saveStatus.drop(id);
     };
@@ -413,7 +416,7 @@ export function createDocumentActions(ctx: SessionContext) {
             const opened = ctx.activeId() === entry.id || (await openDocument(entry.id, {}, () => true)) === "opened";
             saved = opened && (await editor.requestSave(entry.id));
           } catch (e) {
-            console.warn("[documents] 关闭前保存失败:", entry.id, e);
+            log.warn("关闭前保存失败:", entry.id, e);
           }
           if (!saved) {
             failed.push(entry.id);
@@ -447,7 +450,7 @@ export function createDocumentActions(ctx: SessionContext) {
     try {
       text = await store.getDocumentContent(id);
     } catch (e) {
-      console.warn("[documents] 重新加载时读取失败:", id, e);
+      log.warn("重新加载时读取失败:", id, e);
     }
     if (text === null) {
       ui.warning(t("documents:reloadFailedKeepContent"));
@@ -497,7 +500,7 @@ export function createDocumentActions(ctx: SessionContext) {
           else if (verdict.corrupt) ui.warning(t("documents:restorePreviousStillSuspect"));
           else ui.success(t("documents:restorePreviousVersionDone"));
         } catch (e) {
-          console.error("[documents] 恢复上一版失败:", e);
+          log.error("恢复上一版失败:", e);
           ui.error(t("documents:restorePreviousVersionFailed"));
         }
       }),

@@ -3,6 +3,8 @@
 // two windows never write over each other's change.
 import type { DocumentEntry } from "../ports/documents";
 import type { PageStorage } from "../preferences/pageStorage";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("DocumentStore");
 
 /** One document of the library: its id, names, times, write counter and file (none until it is saved). */
 export type DocumentIndexEntry = DocumentEntry;
@@ -66,7 +68,7 @@ export function createDocumentIndex(deps: DocumentIndexDeps) {
       try {
         await deps.storage.setItem(`${CORRUPT_PREFIX}${deps.now()}`, raw);
       } catch (e) {
-        console.warn("[DocumentStore] 损坏索引副本保存失败:", e);
+        log.warn("损坏索引副本保存失败:", e);
       }
     }
     const all = (await deps.storage.keys(CORRUPT_PREFIX)).sort();

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { page, world, type World } from "./sessionTestWorld";
+import { page, world, type World } from "./testing/sessionTestWorld";
 
 const DIR = "/home/u/notes";
 const A = `${DIR}/a.md`;

@@ -6,6 +6,8 @@ import type { DocumentSessionApi, DocumentSessionState } from "../ports/document
 import { createDocumentActions } from "./documentActions";
 import { createSessionContext, type DocumentSessionDeps } from "./sessionContext";
 import { createSessionRuntime } from "./sessionRuntime";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("sessionRuntime");
 
 export type DocumentSessionActions = Omit<DocumentSessionApi, keyof DocumentSessionState>;
 
@@ -13,7 +15,7 @@ export type DocumentSessionActions = Omit<DocumentSessionApi, keyof DocumentSess
 function readOnly<T>(value: Observable<T>): Observable<T> {
   return {
     get: value.get,
-    set: () => console.warn("[sessionRuntime] 文档会话只能由本窗口的会话修改，已忽略外部写入"),
+    set: () => log.warn("文档会话只能由本窗口的会话修改，已忽略外部写入"),
     subscribe: value.subscribe,
   };
 }

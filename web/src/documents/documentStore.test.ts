@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "../preferences/memoryStorage";
+import { MemoryStorage } from "../preferences/testing/memoryStorage";
 import { createPageStorage } from "../preferences/pageStorage";
 import { DiskBaselines } from "./diskState";
 import { createDocumentIndex, INDEX_KEY, type IndexLocks } from "./documentIndex";
 import { createDocumentStore, REWRITE_CONCURRENCY, type RewriteOutcome } from "./documentStore";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
-import { MemoryFiles } from "./memoryFiles";
-import { sharedLocks } from "./sessionTestWorld";
+import { MemoryFiles } from "./testing/memoryFiles";
+import { sharedLocks } from "./testing/sessionTestWorld";
 
 interface World {
   backing: MemoryStorage;

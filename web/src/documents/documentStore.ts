@@ -7,6 +7,8 @@ import { DiskChangedError, type DiskSight, type FileRepository } from "./fileRep
 import { fnv1aHex } from "./hash";
 import { mapBounded } from "../base/bounded";
 import { baseNameWithoutExtension, isSameOrInside, pathKey, trimTrailingSeparators } from "../ui/paths";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("DocumentStore");
 
 export type RewriteOutcome =
   | { kind: "changed"; applied: true; indexed: boolean | null }
@@ -418,7 +420,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
               `工作区移动后索引目标已变更，且未能恢复原位置；文件可能位于 ${toDir}，索引目标为 ${fromDir}`,
             );
           } catch (e) {
-            console.error("[DocumentStore] 工作区移动后索引更新失败:", e);
+            log.error("工作区移动后索引更新失败:", e);
             return { ok: false, moved: [], reason: "index-failed" };
           }
           if (outcome === "rolled-back") return { ok: false, moved: [], reason: "index-rolled-back" };
@@ -481,7 +483,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
           });
           return true;
         } catch (e) {
-          console.error("[DocumentStore] 退出前兜底保存失败（未写入）:", e);
+          log.error("退出前兜底保存失败（未写入）:", e);
           return false;
         }
       }),
@@ -545,7 +547,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
           try {
             await repository.remove(entry.filePath);
           } catch (e) {
-            console.error("[DocumentStore] 删除文档内容失败（已从列表移除）:", e);
+            log.error("删除文档内容失败（已从列表移除）:", e);
             failed.push(entry.id);
           }
         }

@@ -1,6 +1,8 @@
 // Unsaved text of this window, by document id. The map is replaced on every
 // change, so observers can compare identity.
 import { useSyncExternalStore } from "react";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("draftMap");
 
 export interface Draft {
   content: string;
@@ -19,7 +21,7 @@ export function createDraftMap() {
       try {
         l();
       } catch (e) {
-        console.warn("[draftMap] 监听器失败:", e);
+        log.warn("监听器失败:", e);
       }
     }
   };

@@ -5,6 +5,8 @@
 // deletes only ids it mirrored itself, so other windows' drafts are safe.
 import type { DiskBaselines } from "./diskState";
 import type { DraftMap, DraftSnapshot } from "./draftMap";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("draftMirror");
 
 export const MIRROR_QUIET_MS = 100;
 export const MIRROR_BURST_CAP_MS = 2_400;
@@ -131,7 +133,7 @@ export function createDraftMirror(deps: DraftMirrorDeps) {
         } while (dirtyAgain);
       } catch (e) {
         failed = true;
-        console.warn("[draftMirror] 草稿镜像写入失败（稍后重试）:", e);
+        log.warn("草稿镜像写入失败（稍后重试）:", e);
       }
     };
     // Cleared asynchronously, after the assignment below, even when the run
@@ -220,7 +222,7 @@ export function createDraftMirror(deps: DraftMirrorDeps) {
       startDraftMirror();
     } catch (e) {
       disabled = true;
-      console.warn("[draftMirror] 启动复位未完成（不挂写透，保留磁盘与内存原状）:", e);
+      log.warn("启动复位未完成（不挂写透，保留磁盘与内存原状）:", e);
     }
   }
 
@@ -229,7 +231,7 @@ export function createDraftMirror(deps: DraftMirrorDeps) {
       return await (deps.recoverOrphans as NonNullable<DraftMirrorDeps["recoverOrphans"]>)(orphans);
     } catch (e) {
       // Left in the mirror file for a later start.
-      console.warn("[draftMirror] 恢复孤立草稿失败（保留在镜像中）:", e);
+      log.warn("恢复孤立草稿失败（保留在镜像中）:", e);
       return [];
     }
   }

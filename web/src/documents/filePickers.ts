@@ -21,6 +21,10 @@ import {
   type GatheredAsset,
 } from "./assetGathering";
 import { extensionOf, fileNameOf, folderOf, joinPath } from "../ui/paths";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("file-picker");
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export const MARKDOWN_FILTER: DialogFilter = { name: "Markdown", extensions: ["md", "markdown"] };
 export const IMAGE_FILTER: DialogFilter = { name: "Image", extensions: [...IMAGE_EXTENSIONS] };
@@ -178,7 +182,7 @@ export function createFilePickers(deps: PickerDeps) {
       await deps.grantFile(asset.source.path);
       await deps.copy(asset.source.path, to);
     } catch (error) {
-      console.warn(LOG_GATHER_FAILED, label, error);
+      rawLog.warn(LOG_GATHER_FAILED, label, error);
     }
   }
 
@@ -225,7 +229,7 @@ export function createFilePickers(deps: PickerDeps) {
       try {
         kept = fostered ? await fostered(asset.source.id) : null;
       } catch (error) {
-        console.warn(LOG_GATHER_FAILED, asset.source.id, error);
+        rawLog.warn(LOG_GATHER_FAILED, asset.source.id, error);
       }
       // Without the stored image its reference stays as it was.
       if (!kept) continue;
@@ -247,7 +251,7 @@ export function createFilePickers(deps: PickerDeps) {
     try {
       await deps.mkdir(assetsDir);
     } catch (error) {
-      console.warn(LOG_GATHER_FAILED, assetsDir, error);
+      rawLog.warn(LOG_GATHER_FAILED, assetsDir, error);
     }
     for (const asset of placed) if (!asset.present) await copyAsset(asset, assetsDir);
     if (sourceDir) await copyFolderKeepingExisting(joinPath(sourceDir, ASSETS_FOLDER), assetsDir);
@@ -289,7 +293,7 @@ export function createFilePickers(deps: PickerDeps) {
           const type = IMAGE_TYPES[extensionOf(path) ?? ""] ?? "image/png";
           out.push({ file: new File([bytes as BlobPart], fileNameOf(path), { type }), path });
         } catch (error) {
-          console.warn("[file-picker] 读取所选图片失败:", path, error);
+          log.warn("读取所选图片失败:", path, error);
         }
       }
       return out;

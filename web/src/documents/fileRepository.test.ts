@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { DiskBaselines } from "./diskState";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
-import { MemoryFiles, type FileOp } from "./memoryFiles";
+import { MemoryFiles, type FileOp } from "./testing/memoryFiles";
 
 const DOC = "/notes/a.md";
 const KEPT = "/notes/a.md.ravlobak";

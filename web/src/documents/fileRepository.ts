@@ -8,6 +8,8 @@ import type { DiskBaselines } from "./diskState";
 import type { DocumentFiles, FileMeta } from "./files";
 import { fnv1aHex } from "./hash";
 import { folderOf, joinPath } from "../ui/paths";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("fs-repository");
 
 export interface RepositoryRecord {
   content: string;
@@ -130,7 +132,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
           aside = candidate;
         } catch (error) {
           // Keeping the old version never fails the save.
-          console.warn("[fs-repository] 保留上一版备份失败（已回退为删除临时备份）:", path, error);
+          log.warn("保留上一版备份失败（已回退为删除临时备份）:", path, error);
           await ignore(() => files.remove(candidate));
         }
       }
@@ -154,7 +156,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
         await grant(kept);
         await files.rename(aside, kept);
       } catch (error) {
-        console.warn("[fs-repository] 保留上一版备份失败（已回退为删除临时备份）:", path, error);
+        log.warn("保留上一版备份失败（已回退为删除临时备份）:", path, error);
         await ignore(() => files.remove(aside as string));
       }
     }
@@ -294,7 +296,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     put,
     compareAndPut: (path: string, _rev: number, record: Pick<RepositoryRecord, "content">) => put(path, record),
     async remove(path: string): Promise<void> {
-      console.debug("[fs-repository] 已从索引移除文档，磁盘文件保留:", path);
+      log.debug("已从索引移除文档，磁盘文件保留:", path);
     },
     keys: async (): Promise<string[]> => [],
     exportAll: async (): Promise<unknown[]> => [],

@@ -5,6 +5,9 @@
 // same key meanwhile. Failures are not kept: the next call asks again.
 import { invoke } from "../bridge/host";
 import type { FsGrantPort } from "../bridge/grantPort";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 const FILE_GRANT_FAILED = "[fs-scope] 授予文件作用域失败（后续读写可能被拒绝）:";
 const DIR_GRANT_FAILED = "[fs-scope] 授予目录作用域失败:";
@@ -19,7 +22,7 @@ function askOnce(cache: Map<string, Promise<boolean>>, key: string, ask: () => P
     () => true,
     (error: unknown) => {
       cache.delete(key);
-      console.warn(failure, error);
+      rawLog.warn(failure, error);
       return false;
     },
   );

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeHost } from "../bridge/testHost";
+import { installFakeHost } from "../bridge/testing/testHost";
 
 beforeEach(() => {
   vi.resetModules();

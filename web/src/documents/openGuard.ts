@@ -1,3 +1,5 @@
+import { scopedLog } from "../base/logger";
+const log = scopedLog("sessionRuntime");
 // The start-up guard of a window: the document a start opens on its own is
 // noted in the window's storage before the open begins, and the note is
 // cleared once the editor has shown it. A note that is still there at the
@@ -30,7 +32,7 @@ export function createOpenGuard(label: string | (() => string), storageFor: (per
     try {
       area()?.setItem(key(), text);
     } catch (e) {
-      console.warn("[sessionRuntime] 无法记录正在打开的文档:", e);
+      log.warn("无法记录正在打开的文档:", e);
     }
   };
   return {

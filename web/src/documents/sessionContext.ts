@@ -21,6 +21,9 @@ import type { SessionRegistry } from "./sessionRegistry";
 import type { OpenGuard } from "./openGuard";
 import type { WorksetStorage } from "./worksetStorage";
 import { isResourceKey } from "./worksets";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("documents");
+const sessionRuntimeLog = scopedLog("sessionRuntime");
 
 export interface SessionNotice {
   level: "success" | "info" | "warning" | "error";
@@ -119,7 +122,7 @@ export function createSessionContext(deps: DocumentSessionDeps) {
     try {
       deps.worksetStorage.write(ws);
     } catch (e) {
-      console.warn("[sessionRuntime] 标签状态写入失败:", e);
+      sessionRuntimeLog.warn("标签状态写入失败:", e);
       ui.error(ui.text("documents:worksetPersistFailed"));
     }
   }
@@ -141,7 +144,7 @@ export function createSessionContext(deps: DocumentSessionDeps) {
     } catch (error) {
       // The file is there but is no text this page can show: it is left
       // exactly as it is, and never written back.
-      console.warn("[documents] 文档正文无法读取，保持原样不写回:", entry.filePath, error);
+      log.warn("文档正文无法读取，保持原样不写回:", entry.filePath, error);
       return { kind: "unreadable", notUtf8: isNotUtf8Error(error), error };
     }
     if (text === null && !entry.firstWritePending) {
@@ -189,7 +192,7 @@ export function createSessionContext(deps: DocumentSessionDeps) {
     const id = activeId();
     if (id !== null && disposition === "aside") await keepTextOfVanished(id);
     const ok = await editor.flushBeforeLeave(disposition);
-    if (!ok) console.warn(`[documents] ${reason}前落盘未通过：内容被判不可信，仓储保留上一版完好内容`);
+    if (!ok) log.warn(`${reason}前落盘未通过：内容被判不可信，仓储保留上一版完好内容`);
     return ok;
   }
 

@@ -11,6 +11,9 @@ import { noteNames } from "./openGuard";
 import { buildRestorePlan, type RestoreStep } from "./restorePlan";
 import type { SessionContext } from "./sessionContext";
 import { isResourceKey, isStoredEmptyWorkset, keepValid, sanitizeStoredWorkset } from "./worksets";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("sessionRuntime");
+const openFileLog = scopedLog("open-file");
 
 export const DOC_UPDATED_EVENT = "rvmd-doc-updated";
 export const DOC_EDITED_EVENT = "rvmd-doc-edited";
@@ -61,7 +64,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
       try {
         await actions.openFileByPath(path, { preview: false });
       } catch (e) {
-        console.warn("[open-file] 打开文件失败:", path, e);
+        openFileLog.warn("打开文件失败:", path, e);
       }
     }
   }
@@ -71,7 +74,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
     try {
       await deps.repository.checkPresence(ctx.state.get().documents);
     } catch (e) {
-      console.warn("[sessionRuntime] 文件存在性检查失败:", e);
+      log.warn("文件存在性检查失败:", e);
     }
   }
 
@@ -149,7 +152,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
         }
       }
     } catch (e) {
-      console.error("[sessionRuntime] 文档仓储初始化失败:", e);
+      log.error("文档仓储初始化失败:", e);
       ctx.patch({ initError: e instanceof Error ? e.message : String(e) });
     }
     if (stopped()) return;
@@ -182,7 +185,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
         // The active document left the library (another window removed it).
         if (isLoaded && activeDocId !== null && !documents.some((d) => d.id === activeDocId)) {
           void actions.closeDocument(activeDocId, "aside", { passive: true }).catch((e) =>
-            console.warn("[sessionRuntime] 被动关闭文档失败:", activeDocId, e),
+            log.warn("被动关闭文档失败:", activeDocId, e),
           );
         }
       }
@@ -208,7 +211,7 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
       const id = (e as CustomEvent<unknown>).detail;
       if (typeof id === "string" && ctx.state.get().workset.activeKey === id) actions.keepTabOpen(id);
     };
-    const onRelocated = () => void ctx.relist().catch((e) => console.warn("[sessionRuntime] 重新读取文档列表失败:", e));
+    const onRelocated = () => void ctx.relist().catch((e) => log.warn("重新读取文档列表失败:", e));
     const onVisible = () => {
       if (typeof document === "undefined" || document.visibilityState === "visible") void checkPresence();
     };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { SaveMode } from "../ports/documents";
 import { saveViewFrom } from "./saveView";
-import { page, world, type Page } from "./sessionTestWorld";
+import { page, world, type Page } from "./testing/sessionTestWorld";
 import { createTabCloseController } from "./tabClose";
 
 const DIR = "/home/u/notes";

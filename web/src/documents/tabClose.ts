@@ -6,6 +6,8 @@ import { createObservable } from "../base/observable";
 import type { CloseEntry, DocumentEntry, DocumentSessionApi, SaveMode, SaveView } from "../ports/documents";
 import { decideTabClose } from "./saveView";
 import { isResourceKey } from "./worksets";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("tabs");
 
 export type CloseDirtyDialogState =
   | { kind: "single"; id: string; name: string; unmaterialized: boolean }
@@ -51,7 +53,7 @@ export function createTabCloseController(deps: TabCloseDeps) {
     try {
       await run();
     } catch (e) {
-      console.error("[tabs] 关闭标签失败:", e);
+      log.error("关闭标签失败:", e);
       deps.error(deps.text("documents:tabCloseFailed"));
     } finally {
       running = false;

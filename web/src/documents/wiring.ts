@@ -19,6 +19,8 @@ import { createFileRepository } from "./fileRepository";
 import { nativeDocumentFiles } from "./files";
 import { sessionRegistry } from "./sessionRegistry";
 import { documentText } from "./texts";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("draftMirror");
 
 export const diskBaselines = new DiskBaselines();
 
@@ -64,7 +66,7 @@ async function recoverOrphans(entries: MirrorEntry[]): Promise<string[]> {
       });
       taken.push(entry.id);
     } catch (e) {
-      console.warn("[draftMirror] 恢复孤立草稿失败（保留在镜像中）:", entry.id, e);
+      log.warn("恢复孤立草稿失败（保留在镜像中）:", entry.id, e);
     }
   }
   return taken;

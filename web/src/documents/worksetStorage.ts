@@ -3,6 +3,8 @@
 // storage, so they survive a reload of that window's page and go with it.
 import { pageStorage } from "../preferences/pageStorage";
 import { storedFormOf, type Workset } from "./worksets";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("sessionRuntime");
 
 export const WORKSET_KEY_PREFIX = "rvmd-editor-workset:";
 
@@ -26,7 +28,7 @@ export function createWorksetStorage(label: string | (() => string), storageFor:
       try {
         text = area()?.getItem(keyNow()) ?? null;
       } catch (e) {
-        console.warn("[sessionRuntime] 读取标签状态失败（按未保存处理）:", e);
+        log.warn("读取标签状态失败（按未保存处理）:", e);
         return undefined;
       }
       if (text === null) return undefined;

@@ -27,6 +27,8 @@ import { isSaveShortcut } from "./saveShortcut";
 import { editorCommandHooks, followSelectionState } from "./useEditorCommands";
 import { setReferenceBasePathSource } from "./links/openLink";
 import "./editor.css";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("MarkdownEditor");
 
 export type { MarkdownEditorProps };
 
@@ -60,7 +62,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
       onChange: (markdown, info) => controller.onSessionChange(markdown, info),
       onParseFallback: (text) => controller.onParseFallback(text),
       onSerializeFallback: (error) => {
-        console.error("[MarkdownEditor] 内容序列化失败，本次改动未保存", error);
+        log.error("内容序列化失败，本次改动未保存", error);
         notifyEditor("serialize-failed");
       },
     }).then(
@@ -86,7 +88,7 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
       },
       (error) => {
         if (abort.signal.aborted) return;
-        console.error("[MarkdownEditor] Failed to initialize editor:", error);
+        log.error("Failed to initialize editor:", error);
         setInitError(error instanceof Error ? error.message : String(error));
       },
     );

@@ -6,7 +6,7 @@ import { NodeSelection } from "prosemirror-state";
 import { insertBlockNode } from "./commands";
 import { DiagramView } from "./diagram/view";
 import { computeSelectionState } from "./selectionState";
-import { press, selectText, sessionWith, type } from "./testSession";
+import { press, selectText, sessionWith, type } from "./testing/testSession";
 
 let session: EditorSession | null = null;
 afterEach(() => {

@@ -4,6 +4,8 @@
 // {id, paths}, one path per dropped file ("" for one whose path could not be
 // read), or gives up after 2,000 ms.
 import { listen, type HostEvent, type Unlisten } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("drop-path-probe");
 
 export const DROP_PATH_REQUEST_PREFIX = "__RAVLOMD_DROP_PATH_REQ__:";
 export const DROP_PATH_PROBE_EVENT = "ravlomd://drop-path-probe";
@@ -52,7 +54,7 @@ export function createDropPathProbe(deps: DropPathProbeDeps): DropPathProbe {
       subscription = deps.listen(DROP_PATH_PROBE_EVENT, onAnswer).then(
         () => true,
         (error) => {
-          console.warn("[drop-path-probe] 订阅拖放路径应答失败:", error);
+          log.warn("订阅拖放路径应答失败:", error);
           subscription = null;
           return false;
         },
@@ -78,7 +80,7 @@ export function createDropPathProbe(deps: DropPathProbeDeps): DropPathProbe {
       try {
         channel.postMessage(DROP_PATH_REQUEST_PREFIX + id);
       } catch (error) {
-        console.warn("[drop-path-probe] 投递拖放路径请求失败:", error);
+        log.warn("投递拖放路径请求失败:", error);
         clearTimeout(timer);
         pending.delete(id);
         resolve(null);

@@ -6,7 +6,7 @@ import { createSessionRegistry } from "../documents/sessionRegistry";
 import { createEditorController, type ControllerDeps, type NoticeKind, type SaveMode } from "./editorController";
 import { createEditorManager } from "./editorManager";
 import type { EditorSession } from "./editorSession";
-import { sessionWith, toEndOfFirstBlock, type } from "./testSession";
+import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
 
 interface Page {
   files: Map<string, string>;

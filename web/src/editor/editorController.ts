@@ -11,6 +11,8 @@ import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
 import type { CapturedSession, EditorSession } from "./editorSession";
 import { gateVerdict, persistGate, runWritePipeline, settleVerdict, type GateDeps, type WriteOutcome } from "./persistence";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("MarkdownEditor");
 
 export type SaveMode = "auto" | "manual";
 export type SaveStatusValue = "idle" | "saving" | "unsaved" | "failed";
@@ -86,12 +88,6 @@ interface CachedRecord {
 
 const AUTOSAVE_DELAY_MS = 150;
 const POST_WRITE_CHECK_MS = 1200;
-
-const log = {
-  info: (...a: unknown[]) => console.info("[MarkdownEditor]", ...a),
-  warn: (...a: unknown[]) => console.warn("[MarkdownEditor]", ...a),
-  error: (...a: unknown[]) => console.error("[MarkdownEditor]", ...a),
-};
 
 const errorRecord = (error: unknown, now: number) => ({
   message: error instanceof Error ? error.message : String(error),

@@ -6,6 +6,8 @@ import type { EditorView } from "prosemirror-view";
 import type { EditorInstance } from "../ports/editor";
 import type { IntegrityVerdict } from "./integrity";
 import type { SelectionState } from "./selectionState";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("EditorManager");
 
 export interface EditorCommandHooks {
   undo(): boolean;
@@ -31,11 +33,6 @@ export interface ManagedEditorInstance extends EditorInstance {
 export type LeaveIntent = "aside" | "discard";
 
 const READY_TIMEOUT_MS = 5000;
-const log = {
-  error: (...args: unknown[]) => console.error("[EditorManager]", ...args),
-  warn: (...args: unknown[]) => console.warn("[EditorManager]", ...args),
-};
-
 export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
   let state: EditorManagerState = { view: null, commands: null, selectionState: null };
   const listeners = new Set<() => void>();

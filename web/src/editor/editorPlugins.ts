@@ -38,8 +38,9 @@ import { contextMenuEditorPlugin } from "./toolbar/contextMenuPlugin";
 import { selectionToolbarEditorPlugin } from "./toolbar/selectionToolbarPlugin";
 import { writingAidEditorPlugin } from "./writingAid/writingAidPlugin";
 import { registeredEditorSide } from "./pluginSlots";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("EditorPlugins");
 
-const log = (...args: unknown[]) => console.info("[EditorPlugins]", ...args);
 
 /** The manifest's ids in order; `after` is kept from the engine's parts. */
 const MANIFEST_IDS = [
@@ -140,13 +141,13 @@ export function installEditorPlugins(context: EditorContext, source: RuleSource)
     console.info = quiet;
   }
   buildDynamicSchema(context);
-  log(`所有插件已初始化（共 ${registeredPlugins(context).length} 个）`);
+  log.info(`所有插件已初始化（共 ${registeredPlugins(context).length} 个）`);
 }
 
 /** The plugins' input rules: marks first, then nodes, in registration order; a failing plugin is skipped. */
 export function pluginInputRules(context: EditorContext, schema: Schema): InputRule[] {
   if (!context.get(pluginRegistrySlice).initialized) {
-    console.warn("[EditorPlugins] 插件系统未初始化，跳过插件 input rules");
+    log.warn("插件系统未初始化，跳过插件 input rules");
     return [];
   }
   const collect = (kind: "标记" | "节点", list: Array<{ name: string; inputRules?: (s: Schema) => InputRule[] }>) =>
@@ -154,7 +155,7 @@ export function pluginInputRules(context: EditorContext, schema: Schema): InputR
       try {
         return ext.inputRules?.(schema) ?? [];
       } catch (error) {
-        console.warn(`[EditorPlugins] ${kind} "${ext.name}" 的inputRules执行失败:`, error);
+        log.warn(`${kind} "${ext.name}" 的inputRules执行失败:`, error);
         return [];
       }
     });
@@ -176,7 +177,7 @@ export function pluginNodeViews(context: EditorContext): Record<string, NodeView
   for (const plugin of registeredPlugins(context)) {
     for (const node of plugin.nodes ?? []) {
       if (typeof node.nodeView !== "function") continue;
-      if (owner[node.name] && owner[node.name] !== plugin.name) console.info(`[EditorPlugins] NodeView "${node.name}" 被插件 "${plugin.name}" 覆盖`);
+      if (owner[node.name] && owner[node.name] !== plugin.name) log.info(`NodeView "${node.name}" 被插件 "${plugin.name}" 覆盖`);
       views[node.name] = node.nodeView as NodeViewConstructor;
       owner[node.name] = plugin.name;
     }
@@ -184,7 +185,7 @@ export function pluginNodeViews(context: EditorContext): Record<string, NodeView
   for (const plugin of registeredPlugins(context)) {
     for (const [name, view] of Object.entries(plugin.nodeViewOverrides ?? {})) {
       if (typeof view !== "function") continue;
-      if (owner[name]) console.info(`[EditorPlugins] NodeView "${name}" 被插件 "${plugin.name}" 的 nodeViewOverrides 覆盖`);
+      if (owner[name]) log.info(`NodeView "${name}" 被插件 "${plugin.name}" 的 nodeViewOverrides 覆盖`);
       views[name] = view as NodeViewConstructor;
       owner[name] = plugin.name;
     }

@@ -5,7 +5,7 @@ import type { EditorSession } from "./editorSession";
 import { emitDelay } from "./editorSession";
 import { PERSISTENCE_WRITE } from "./transactionMeta";
 import { verifyPersistable, type IntegrityDeps } from "./integrity";
-import { sessionWith, toEndOfFirstBlock, type } from "./testSession";
+import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
 
 let session: EditorSession | null = null;
 afterEach(() => {

@@ -40,6 +40,10 @@ import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
 import { editingAreaMargins } from "../ui/hooks/band";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("MarkdownEditor");
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export type SessionEvents = {
   docChanged: { markdown: string };
@@ -136,7 +140,7 @@ function createEvents() {
         try {
           handler(payload);
         } catch (error) {
-          console.error("[MarkdownEditor] 事件处理失败:", name, error);
+          log.error("事件处理失败:", name, error);
         }
       }
     },
@@ -251,7 +255,7 @@ export class EditorSession {
 
   /** Reports a failure inside the session: logged and emitted, never thrown (except creating the view). */
   reportError(scope: string, error: unknown): void {
-    console.error(`MarkdownEditor:${scope}`, error);
+    rawLog.error(`MarkdownEditor:${scope}`, error);
     this.protocols.events.emit("error", { scope, error });
   }
 
@@ -273,7 +277,7 @@ export class EditorSession {
     try {
       run();
     } catch (error) {
-      console.error(`[MarkdownEditor] ${name} 回调执行失败:`, error);
+      log.error(`${name} 回调执行失败:`, error);
     }
   }
 
@@ -293,7 +297,7 @@ export class EditorSession {
       this.remembered = { text: markdown, doc, style: this.context.get(markdownStyleSlice) };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;
-      console.error("[MarkdownEditor] 初始文档解析失败，使用空文档:", error);
+      log.error("初始文档解析失败，使用空文档:", error);
       this.callSafely("onParseFallback", () => options.onParseFallback?.(markdown, error));
       doc = withTrailingParagraph(this.schema.topNodeType.create());
       this.snapshot = null;

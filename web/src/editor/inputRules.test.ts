@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import type { EditorSession } from "./editorSession";
-import { sessionWith, type } from "./testSession";
+import { sessionWith, type } from "./testing/testSession";
 
 let session: EditorSession | null = null;
 afterEach(() => {

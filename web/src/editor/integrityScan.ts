@@ -7,6 +7,9 @@
 // one that was interrupted goes on with the documents it had not judged.
 import { whenIdle } from "../base/idle";
 import type { IntegrityVerdict } from "./integrity";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export type IntegrityVerifier = (text: string) => Promise<IntegrityVerdict> | IntegrityVerdict;
 
@@ -195,7 +198,7 @@ export function createIntegrityScanScheduler(deps: IntegrityScanDeps) {
       if (complete) return;
       listen(true);
       const mine = run;
-      void scan(mine, verifier, shownId, report).catch((error) => console.error(PREFIX, "扫描失败", error));
+      void scan(mine, verifier, shownId, report).catch((error) => rawLog.error(PREFIX, "扫描失败", error));
     },
     /** Stops a running scan; it goes on from where it was at the next start. */
     stop(): void {
@@ -256,7 +259,7 @@ export function describeIntegrityScan(report: IntegrityScanReport): IntegritySca
 export function integrityScanReporter(toast: (count: number) => void): IntegrityScanReporter {
   return (report) => {
     const out = describeIntegrityScan(report);
-    console[out.level](PREFIX, out.line);
+    rawLog[out.level](PREFIX, out.line);
     if (out.toastCount !== null) toast(out.toastCount);
   };
 }

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { TextSelection } from "prosemirror-state";
 import { CellSelection } from "prosemirror-tables";
 import type { EditorSession } from "./editorSession";
-import { press, sessionWith, type } from "./testSession";
+import { press, sessionWith, type } from "./testing/testSession";
 
 let session: EditorSession | null = null;
 afterEach(() => {

@@ -3,6 +3,8 @@
 // and the write pipeline shared by autosave, explicit save and leaving.
 import { DiskChangedError } from "../documents/fileRepository";
 import type { IntegrityVerdict } from "./integrity";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("PersistGate");
 
 export type GateVerifier = (content: string) => Promise<IntegrityVerdict | undefined>;
 
@@ -20,11 +22,6 @@ export interface GateDeps {
   sealDocument(docId: string): void;
   timeVerify<T>(body: () => Promise<T>): Promise<T>;
 }
-
-const log = {
-  warn: (...a: unknown[]) => console.warn("[PersistGate]", ...a),
-  error: (...a: unknown[]) => console.error("[PersistGate]", ...a),
-};
 
 /** The verifier's verdict of a content; undefined when it could not answer. */
 export async function gateVerdict(deps: Pick<GateDeps, "timeVerify">, content: string, verifier: GateVerifier): Promise<IntegrityVerdict | undefined> {

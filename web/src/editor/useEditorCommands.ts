@@ -7,6 +7,8 @@ import type { EditorView } from "prosemirror-view";
 import { createCommandSet, setHeadingLevel, toggleLinkOrOpenTooltip, toggleTaskList } from "./commands";
 import type { EditorCommandHooks } from "./editorManager";
 import { computeSelectionState, sameSelectionState, type SelectionState } from "./selectionState";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("MarkdownEditor");
 
 const SELECTION_DEBOUNCE_MS = 100;
 
@@ -66,7 +68,7 @@ export function followSelectionState(source: ViewSource, onState: (state: Select
         onState(next);
       }, SELECTION_DEBOUNCE_MS);
     } catch (error) {
-      console.error("[MarkdownEditor] Failed to update selection state:", error);
+      log.error("Failed to update selection state:", error);
     }
   };
   const unsubscribe = source.onViewUpdate?.(compute) ?? (() => undefined);
@@ -77,7 +79,7 @@ export function followSelectionState(source: ViewSource, onState: (state: Select
       last = computeSelectionState(view.state);
       onState(last);
     } catch (error) {
-      console.error("[MarkdownEditor] Failed to update selection state:", error);
+      log.error("Failed to update selection state:", error);
     }
   });
   return () => {

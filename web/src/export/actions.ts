@@ -13,6 +13,8 @@ import { openFolderAction, runExclusive, showNotice, type ActionContext, type No
 import { isFeatureEnabled } from "../ui/platform/featurePolicy";
 import { batchBaseName, batchFileName } from "./names";
 import type { PaperBackground } from "./paper";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("export");
 
 /** What the exports need of the window's documents. */
 export interface ExportContext {
@@ -217,7 +219,7 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
             await writeInto(folder, entry, text);
             written++;
           } catch (error) {
-            console.warn("[export] 批量导出一篇失败:", entry.id, error);
+            log.warn("批量导出一篇失败:", entry.id, error);
           }
         }
         action.setProgress({ done: total, total, label: t("documents:exportingMany", { count: total }) });

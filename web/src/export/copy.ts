@@ -6,6 +6,9 @@ import { runExclusive, type Notice } from "../ui/actions";
 import { extractInlineHtml, type InlineResult } from "./inlineHtml";
 import type { PendingClipboardWrite } from "./pendingClipboard";
 import { buildWechatHtml } from "./wechat";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 const t = (key: string) => translate(key);
 
@@ -37,7 +40,7 @@ async function copyAs(scope: string, doneKey: string, produce: () => Promise<Pro
     pending?.abandon();
   }
   if (outcome === "refused") return false;
-  if (!copied) console.warn(`[${scope}] 未写入剪贴板：${outcome.notice?.title ?? outcome.status}`);
+  if (!copied) rawLog.warn(`[${scope}] 未写入剪贴板：${outcome.notice?.title ?? outcome.status}`);
   return copied;
 }
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import "../editor/testSession";
+import "../editor/testing/testSession";
 
 vi.mock("../i18n", async (original) => ({
   ...(await original<typeof import("../i18n")>()),

@@ -4,6 +4,8 @@
 // foreign objects, no ids, classes or references). The editor's own SVGs
 // come back afterwards.
 import type { EditorView } from "prosemirror-view";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("inlineDiagrams");
 
 const SHAPES = "svg, path, rect, circle, ellipse, polygon, polyline, line, text, tspan, image, use, stop";
 const PRESENTATION = [
@@ -77,7 +79,7 @@ export async function rerenderDiagrams(view: EditorView, root: HTMLElement): Pro
   try {
     mermaid = (await import("mermaid")).default;
   } catch (error) {
-    console.warn("[inlineDiagrams] 图表引擎加载失败，保留编辑器里的图:", error);
+    log.warn("图表引擎加载失败，保留编辑器里的图:", error);
     return () => undefined;
   }
   const font = getComputedStyle(root).fontFamily || "inherit";
@@ -105,7 +107,7 @@ export async function rerenderDiagrams(view: EditorView, root: HTMLElement): Pro
         old.replaceWith(fresh);
         restore.push(() => fresh.replaceWith(old));
       } catch (error) {
-        console.warn("[inlineDiagrams] 图表重绘失败，保留编辑器里的图:", error);
+        log.warn("图表重绘失败，保留编辑器里的图:", error);
       }
     }
   } finally {

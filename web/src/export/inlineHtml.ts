@@ -14,6 +14,9 @@ import { slugify } from "../markdown";
 import { tocTree, type ExportHeading } from "./headings";
 import { toWechatCompatibleHtml } from "./wechatCompat";
 import { rerenderDiagrams } from "./inlineDiagrams";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 /** A diagram or formula that did not render: the extraction holds what the editor shows of it (its source). */
 export interface UnrenderedBlock {
@@ -756,7 +759,7 @@ function undoSafely(undo: (() => void) | void | null | undefined, message: strin
   try {
     undo?.();
   } catch (error) {
-    console.error(message, error);
+    rawLog.error(message, error);
   }
 }
 
@@ -802,7 +805,7 @@ export async function extractInlineHtml(prepare?: PreparatoryChange): Promise<In
     const lines = ["[inline-html] 内联产物整备报告："];
     if (report.autoFixes.length) lines.push(`  自动修正 ${report.autoFixes.length} 项`);
     if (report.manualWarnings.length) lines.push(`  需人工确认 ${report.manualWarnings.length} 项`);
-    console.info(lines.join("\n"));
+    rawLog.info(lines.join("\n"));
   }
   return { ok: true, html, failures };
 }

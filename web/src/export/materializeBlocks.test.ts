@@ -3,7 +3,7 @@
 // those far below the first screen, although the hidden session never comes
 // near the view: here an intersection observer that never reports anything.
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import "../editor/testSession";
+import "../editor/testing/testSession";
 
 class SilentObserver {
   observe() {}

@@ -1,3 +1,5 @@
+import { scopedLog } from "../base/logger";
+const log = scopedLog("clipboard");
 // A clipboard write begun inside the user's click, before the content
 // exists: the engine counts a write as the user's only while the click is
 // fresh (a write a second or more after it is refused), and the copy
@@ -31,12 +33,12 @@ export function beginClipboardWrite(): PendingClipboardWrite | null {
       .then(
         () => true,
         (error: unknown) => {
-          console.warn("[clipboard] 写入剪贴板失败:", error);
+          log.warn("写入剪贴板失败:", error);
           return false;
         },
       );
   } catch (error) {
-    console.warn("[clipboard] 无法开始写入剪贴板:", error);
+    log.warn("无法开始写入剪贴板:", error);
     return null;
   }
   let settled = false;

@@ -4,6 +4,9 @@
 // the collection that every window of the program shares, so a change
 // another window made since this page last read is kept, never written over.
 import { invoke } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export interface CollectionOptions {
   name: string;
@@ -78,7 +81,7 @@ export function createCollection<T extends CollectionRecord>(
       const value: unknown = JSON.parse(text);
       return isPlainObject(value) ? (value as Stored<T>) : {};
     } catch (e) {
-      console.warn("集合 " + name + " 的 JSON 损坏，按空集合处理：", e);
+      rawLog.warn("集合 " + name + " 的 JSON 损坏，按空集合处理：", e);
       return {};
     }
   };

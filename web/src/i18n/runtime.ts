@@ -2,6 +2,8 @@
 // the date and UI-library locales that follow a change.
 import type { i18n as I18nInstance, TOptions } from "i18next";
 import { FALLBACK_LANGUAGE, NAMESPACES, type Language, type Namespace } from "./languages";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("i18n");
 
 export type Bundle = Record<Namespace, Record<string, unknown>>;
 
@@ -86,7 +88,7 @@ export function createI18nRuntime<Locale>(deps: I18nDeps<Locale>): I18nRuntime<L
       // Keep the window whole in the language it had: switching the texts
       // alone would leave the dates and the UI library in another language.
       // Nothing of the failed language is cached, so choosing it again retries.
-      console.error("[i18n] 切换语种时加载资源失败，已保留原语种：", e);
+      log.error("切换语种时加载资源失败，已保留原语种：", e);
       bundles.delete(code);
       current = previous;
       return false;

@@ -11,6 +11,8 @@ import { newRecordId, type ImageDb } from "./imageDb";
 import { imageMimeOf } from "../documents/fileKinds";
 import { relativeReferencePath } from "../documents/linkTarget";
 import { sniffImageType } from "./sniff";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("imageStorage");
 
 export const IDB_PREFIX = "idb://";
 /** Images bound for the page's store may not be larger than this. */
@@ -101,7 +103,7 @@ export function createImageStorage(deps: StorageDeps) {
     const bytes = await files.readBytes(path);
     const type = sniffImageType(bytes);
     if (!type) {
-      console.warn("[imageStorage] 文件内容不是图片，未读取:", path);
+      log.warn("文件内容不是图片，未读取:", path);
       return null;
     }
     return new Blob([bytes as BlobPart], { type });
@@ -121,7 +123,7 @@ export function createImageStorage(deps: StorageDeps) {
         try {
           return { src: await writeAsset(folder, await bytesOf(blob), fileName, blob.type), idbKey: null };
         } catch (error) {
-          console.warn("[imageStorage] asset write failed, fallback to IDB:", error);
+          log.warn("asset write failed, fallback to IDB:", error);
         }
       }
       return keep(blob, fileName);

@@ -13,6 +13,8 @@ import { WaitingNote } from "../ui/chrome/Waiting";
 import type { EditorView } from "prosemirror-view";
 import { workspaceResourceFacts } from "./resourceInfo";
 import { imageDb, imageReferences, imageStorage } from "./wiring";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("imageStorage");
 
 const ImageViewerLazy = lazyWithPreload<ImageViewerProps>(() => import("./ImageViewer"));
 const MediaPreviewDialogLazy = lazyWithPreload<MediaPreviewDialogProps>(() => import("./MediaPreviewDialog"));
@@ -41,8 +43,8 @@ async function* storedTexts(): AsyncIterable<string> {
 
 export async function collectKeptImages(): Promise<void> {
   const outcome = await imageReferences.collect(imageDb, storedTexts);
-  if (outcome.kind === "done" && outcome.deleted.length) console.info(`[imageStorage] 已回收 ${outcome.deleted.length} 张不再被引用的暂存图片`);
-  else if (outcome.kind === "stopped") console.warn("[imageStorage] 暂存图片回收已中止（有文本读不到，全部保留）:", outcome.error);
+  if (outcome.kind === "done" && outcome.deleted.length) log.info(`已回收 ${outcome.deleted.length} 张不再被引用的暂存图片`);
+  else if (outcome.kind === "stopped") log.warn("暂存图片回收已中止（有文本读不到，全部保留）:", outcome.error);
 }
 
 let started = false;

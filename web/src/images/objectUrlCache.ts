@@ -1,3 +1,5 @@
+import { scopedLog } from "../base/logger";
+const log = scopedLog("image-cache");
 // Object URLs of image bytes shared by every node view that shows the same
 // source: one URL per key while anyone holds it, at most four loads at a time.
 
@@ -50,7 +52,7 @@ export function createObjectUrlCache(
       // Everyone left while this waited: nothing to load.
       if (entries.get(key) === entry && entry.holders > 0) blob = await loader();
     } catch (error) {
-      console.warn("[image-cache] 读取图片失败:", key, error);
+      log.warn("读取图片失败:", key, error);
     } finally {
       leave();
     }

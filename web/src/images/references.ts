@@ -1,3 +1,5 @@
+import { scopedLog } from "../base/logger";
+const log = scopedLog("image-refs");
 // Which kept images ("idb://" records) may still be needed, and the one place
 // that deletes the others. A record is never deleted because an edit removed
 // its image: undo, cut and paste, copies between documents and windows still
@@ -65,7 +67,7 @@ export function createImageReferences(deps: ReferenceDeps) {
     try {
       deps.storage.setItemSync(ownKey, JSON.stringify([...seen]));
     } catch (error) {
-      console.warn("[image-refs] 记录在用图片失败:", error);
+      log.warn("记录在用图片失败:", error);
     }
   }
 
@@ -137,7 +139,7 @@ export function createImageReferences(deps: ReferenceDeps) {
       try {
         deps.storage.setItemSync(CLIPBOARD_KEYS, JSON.stringify([...new Set(keys)]));
       } catch (error) {
-        console.warn("[image-refs] 记录剪贴板中的图片失败:", error);
+        log.warn("记录剪贴板中的图片失败:", error);
       }
     },
     /** The page goes: its documents and undo histories go with it. */

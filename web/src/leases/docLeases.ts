@@ -4,6 +4,8 @@
 // that wanted it was refused.
 import { acquireDocLease, releaseDocLease as releaseOnNative } from "../bridge/commands";
 import { isNativeShell, listen, type HostEvent, type Unlisten } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("docLease");
 
 export type LeaseClaim = "acquired" | "held-elsewhere";
 
@@ -55,7 +57,7 @@ export function createDocLeases(bridge: LeaseBridge) {
         if (stopped) stop();
         else unlisten = stop;
       },
-      (e) => console.warn("[docLease] 跳转收件箱启动失败（他窗跳转将不可用）:", e),
+      (e) => log.warn("跳转收件箱启动失败（他窗跳转将不可用）:", e),
     );
     return () => {
       if (stopped) return;

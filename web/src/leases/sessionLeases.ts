@@ -2,6 +2,8 @@
 // claim made while opening a document, and the activation requests of other
 // windows. Each takes what it needs of the session as parameters.
 import { claimDocLease, listenDocActivateRequests, releaseDocLease, type LeaseClaim } from "./docLeases";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("sessionRuntime");
 
 const RESOURCE_KEY_PREFIX = "resource:";
 
@@ -28,10 +30,10 @@ export function createTabLeaseFollower(ops: LeaseOps = defaultOps) {
       (outcome) => {
         // Kept as claimed: claiming again at every change would send the
         // holder a new activation request each time.
-        if (outcome === "held-elsewhere") console.error("[sessionRuntime] 工作集槽的租约在他窗（理论不可达，请查绕闸的落地路径）:", key);
+        if (outcome === "held-elsewhere") log.error("工作集槽的租约在他窗（理论不可达，请查绕闸的落地路径）:", key);
       },
       (e) => {
-        console.warn("[sessionRuntime] 租约获取失败:", key, e);
+        log.warn("租约获取失败:", key, e);
         // Not held, so the next change of the tab set tries again.
         if (claimed.get(key) === mine) claimed.delete(key);
       },
@@ -86,6 +88,6 @@ export function followDocActivateRequests(
   listenRequests: (onRequest: (docId: string) => void) => () => void = listenDocActivateRequests,
 ): () => void {
   return listenRequests((docId) => {
-    void (async () => switchDocument(docId))().catch((e) => console.warn("[sessionRuntime] 跳转激活文档失败:", docId, e));
+    void (async () => switchDocument(docId))().catch((e) => log.warn("跳转激活文档失败:", docId, e));
   });
 }

@@ -7,7 +7,7 @@ import spec from "commonmark-spec";
 import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
 import { serializeDocumentResult } from "./serialize";
 import { writeNormalised } from "./write";
-import { referenceHtml, tightLists } from "./testReference";
+import { referenceHtml, tightLists } from "./testing/testReference";
 
 const examples = (spec as { tests: Array<{ markdown: string; number: number; section: string }> }).tests.map((t) => ({
   ...t,

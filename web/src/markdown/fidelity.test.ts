@@ -4,7 +4,7 @@ import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
 import { serializeDocumentResult } from "./serialize";
 import { formatFidelitySummary, resetFidelityCounters } from "./fidelity";
 import { writeNormalised } from "./write";
-import { referenceHtml, tightLists } from "./testReference";
+import { referenceHtml, tightLists } from "./testing/testReference";
 
 const context = defaultMarkdownContext();
 

@@ -9,6 +9,8 @@ import type { PairingEntry } from "./convert";
 import type { Nodes as MdNode } from "mdast";
 import { treeText } from "./syntax";
 import { trimBlankEdges, writeNormalised, withoutTrailingPlaceholder, type WriteOptions } from "./write";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("fidelity");
 
 export interface FidelitySegment {
   kind: "block" | "anchor";
@@ -64,7 +66,7 @@ const counters = {
 };
 
 function count(map: Map<string, number>, reason: string, what: "快照" | "装配") {
-  if (!map.has(reason)) console.debug(`[fidelity] 首次让位（${what}）: ${reason}`);
+  if (!map.has(reason)) log.debug(`首次让位（${what}）: ${reason}`);
   map.set(reason, (map.get(reason) ?? 0) + 1);
 }
 
@@ -292,7 +294,7 @@ export function buildSnapshot(
       reason = built.reason;
     } catch (error) {
       reason = "snapshot-threw";
-      console.debug("[fidelity] snapshot failed", error);
+      log.debug("snapshot failed", error);
     }
   }
   count(counters.snapshotFailures, reason, "快照");
@@ -605,7 +607,7 @@ export function writeWithFidelity(
     const plan = planFidelity(doc, snapshot);
     result = "ops" in plan ? assembleFidelity(plan, snapshot, context, options) : plan;
   } catch (error) {
-    console.warn("[fidelity] 保真装配异常，回退全量规范化序列化:", error);
+    log.warn("保真装配异常，回退全量规范化序列化:", error);
     result = fail("assembly-threw");
   }
   if (result.ok) counters.assembled++;

@@ -22,6 +22,8 @@ import { buildConvertRules, createTreeConversion, type ConvertRules, type Pairin
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
 import type { EditorPlugin, Issue } from "./types";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("markdown");
 
 export { ParseAbortError };
 
@@ -145,8 +147,8 @@ async function sourceTree(markdown: string, context: EditorContext, signal?: Abo
       return { tree, prep: prepared!.text };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;
-      if (workerFailures++ === 0) console.warn("[markdown] Worker 解析失败，已回退主线程（后续同类失败降为 debug）：", error);
-      else console.debug("[markdown] Worker 解析失败，回退主线程:", error);
+      if (workerFailures++ === 0) log.warn("Worker 解析失败，已回退主线程（后续同类失败降为 debug）：", error);
+      else log.debug("Worker 解析失败，回退主线程:", error);
     }
   }
   if (signal?.aborted) throw new ParseAbortError();
@@ -162,7 +164,7 @@ const SLICE_MS = 8;
 const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function fatalResult(markdown: string, schema: Schema, error: unknown): ParseResult {
-  console.error("[markdown] 解析失败，已降级为纯文本视图:", error);
+  log.error("解析失败，已降级为纯文本视图:", error);
   const para = schema.nodes.paragraph.create(null, schema.text(markdown || " "));
   return {
     doc: schema.topNodeType.create(null, para),
@@ -180,7 +182,7 @@ function finishResult(
   pairing: PairingEntry[],
 ): ParseResult {
   for (const issue of issues) {
-    console.warn(`[markdown] 节点降级（${issue.reason} / ${issue.nodeType}）：已就地降级为纯文本，文档其余部分不受影响`, issue.error ?? "");
+    log.warn(`节点降级（${issue.reason} / ${issue.nodeType}）：已就地降级为纯文本，文档其余部分不受影响`, issue.error ?? "");
   }
   let fidelity: FidelitySnapshot | null | undefined;
   return {

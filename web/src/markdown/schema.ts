@@ -5,6 +5,10 @@ import { Schema, type DOMOutputSpec, type MarkSpec, type NodeSpec, type MarkType
 import { tableNodes } from "prosemirror-tables";
 import { EditorContext, createSlice } from "./context";
 import type { EditorPlugin, MarkExtension, MarkdownStyle, NodeExtension, SyntaxPlugin, TableCellAttr } from "./types";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("EditorPlugins");
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 // ---------------------------------------------------------------- slices
 
@@ -286,12 +290,6 @@ export const baseSchema = new Schema({
 
 // ---------------------------------------------------------------- registry
 
-const log = {
-  warn: (...args: unknown[]) => console.warn("[EditorPlugins]", ...args),
-  info: (...args: unknown[]) => console.info("[EditorPlugins]", ...args),
-  error: (...args: unknown[]) => console.error("[EditorPlugins]", ...args),
-};
-
 export function registeredPlugins(context: EditorContext): EditorPlugin[] {
   return [...context.get(pluginRegistrySlice).plugins.values()];
 }
@@ -411,7 +409,7 @@ export function buildDynamicSchema(context: EditorContext): Schema {
     const parts: string[] = [];
     if (nodes.length) parts.push(`插件 nodes: [${nodes.map((n) => n.name).join(", ")}]`);
     if (marks.length) parts.push(`插件 marks: [${marks.map((m) => m.name).join(", ")}]`);
-    console.error(`Schema 构建失败${parts.length ? ` (${parts.join("; ")})` : ""}:`, error);
+    rawLog.error(`Schema 构建失败${parts.length ? ` (${parts.join("; ")})` : ""}:`, error);
     throw error;
   }
 }

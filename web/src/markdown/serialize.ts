@@ -6,6 +6,8 @@ import type { EditorContext } from "./context";
 import { writeWithFidelity, type FidelitySnapshot } from "./fidelity";
 import { writeNormalised, type WriteOptions, type WriteResult } from "./write";
 import { defaultMarkdownContext } from "./parse";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("markdown");
 
 /**
  * Writes the document. With a snapshot, untouched blocks come back as they
@@ -33,7 +35,7 @@ export function serializeDocumentResult(
     }
     return result;
   } catch (error) {
-    console.error("[markdown] 序列化失败:", error);
+    log.error("序列化失败:", error);
     return {
       markdown: fallbackText ?? doc.textContent + "\n",
       degraded: true,

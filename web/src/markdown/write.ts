@@ -14,6 +14,8 @@ import { formatDirective } from "./dialect/comments";
 import { outsideFences, fencedRegions, classifyFenceLines } from "./fences";
 import { codeSpans, pickJoiner, insertJoiners, replaceHighlights } from "./preprocess";
 import type { Issue, MarkExtension, MarkdownStyle, NodeExtension, SerializerState } from "./types";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("markdown");
 
 export interface WriteOptions {
   linkStyle?: "inline" | "reference";
@@ -88,7 +90,7 @@ class MdastSerializer implements SerializerState {
   }
 
   private issue(reason: string, nodeType: string, error?: unknown) {
-    console.warn(`[markdown] 序列化降级（${reason} / ${nodeType}）：产物不再等价于文档`, error ?? "");
+    log.warn(`序列化降级（${reason} / ${nodeType}）：产物不再等价于文档`, error ?? "");
     this.issues.push({ reason, nodeType, error });
   }
 
@@ -164,7 +166,7 @@ class MdastSerializer implements SerializerState {
       default:
         if (node.isInline) return { type: "paragraph", children: this.inline(node).nodes as PhrasingContent[] };
         this.issue("unhandled-node-type", name);
-        console.warn(`[markdown] 未处理的节点类型: ${name}，已降级为文本保留其内容`);
+        log.warn(`未处理的节点类型: ${name}，已降级为文本保留其内容`);
         return { type: "paragraph", children: [{ type: "text", value: textOf(node) }] };
     }
   }
@@ -339,7 +341,7 @@ class MdastSerializer implements SerializerState {
       default:
         if (HTML_TAG_OF[name]) return { type: name, children } as never;
         this.issue("unhandled-mark", name);
-        console.warn(`[markdown] 未找到标记 "${name}" 的序列化器`);
+        log.warn(`未找到标记 "${name}" 的序列化器`);
         return null;
     }
   }
@@ -856,7 +858,7 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
     tidy(tree, options.optimization?.trimSpaces !== false);
     insertDirectives(tree);
   } catch (error) {
-    console.warn("[markdown] AST 优化失败:", error);
+    log.warn("AST 优化失败:", error);
   }
   if (style.hardBreak !== "html") trimAfterBreaks(tree);
   insertTocLists(tree, body);
@@ -864,7 +866,7 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
   try {
     processor = processorFor(context, style);
   } catch (error) {
-    console.warn("[markdown] 注入 remark 插件失败，后续序列化按降级处理:", error);
+    log.warn("注入 remark 插件失败，后续序列化按降级处理:", error);
     pluginInjectionIssue = { reason: "remark-plugin-injection-failed", nodeType: "root", error };
     processor = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm, gfmOptions).freeze() as unknown as Processor;
   }
@@ -885,7 +887,7 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
   const before = fencedRegions(written);
   const after = fencedRegions(markdown);
   if (before.length !== after.length || before.some((r, i) => r !== after[i])) {
-    console.error("[markdown] 后处理改动了围栏块内容（序列化后处理未遵守围栏边界），已丢弃后处理结果以保住代码块原文");
+    log.error("后处理改动了围栏块内容（序列化后处理未遵守围栏边界），已丢弃后处理结果以保住代码块原文");
     markdown = written;
   }
   if (mask) markdown = unmaskSources(markdown, mask.pieces);

@@ -3,6 +3,9 @@
 // `add_asset_file_scope`. None of these throws: a failure is logged, answered
 // as false and, for what the user asked for, shown as a warning notice.
 import type { WorkspaceLease } from "../ports/workspace";
+import { scopedLog } from "../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 /**
  * Suffixes the native side refuses to hand to the system, in its order: the
@@ -58,7 +61,7 @@ export function createSystemHandover(deps: SystemHandoverDeps): SystemHandover {
       try {
         await deps.invoke("add_asset_file_scope", { path, lease });
       } catch (e) {
-        console.warn(GRANT_FAILED, e);
+        rawLog.warn(GRANT_FAILED, e);
         return false;
       }
       granted.add(key);

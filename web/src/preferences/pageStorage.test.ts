@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "./testing/memoryStorage";
 import { createPageStorage, StorageWriteError } from "./pageStorage";
 
 describe("page storage", () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "./testing/memoryStorage";
 import { createPageStorage } from "./pageStorage";
 import {
   createPreferenceStore,

@@ -5,6 +5,8 @@ import { isNativeShell } from "../bridge/host";
 import { announceStateChange, onStateChanged } from "../state/stateSync";
 import { pageStorage, type PageStorage } from "./pageStorage";
 import { WRITING_AID_DEFAULTS as PORT_WRITING_AID_DEFAULTS } from "../ports/preferences";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("preferences");
 
 export type ZenVisibility = "follow" | "show" | "hide";
 
@@ -197,7 +199,7 @@ export function createPreferenceStore(deps: PreferenceStoreDeps) {
       try {
         l(clone(record));
       } catch (e) {
-        console.warn("[preferences] 监听器失败:", e);
+        log.warn("监听器失败:", e);
       }
     }
   };
@@ -294,7 +296,7 @@ export function createPreferenceStore(deps: PreferenceStoreDeps) {
         try {
           reloadPreferences();
         } catch (e) {
-          console.warn("[preferences] 重新读取偏好失败:", e);
+          log.warn("重新读取偏好失败:", e);
         }
       };
       if (deps.isNativeShell()) {

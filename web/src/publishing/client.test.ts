@@ -3,7 +3,7 @@ import { WechatIpcError } from "../bridge/commands";
 import { limitFields, emptyFields, readCoverCrop, coverInfoOf, defaultCrop } from "./article";
 import { createWechatClient } from "./client";
 import { failureForErrcode, PublishError } from "./failures";
-import { FakeWechat } from "./fakeWechat";
+import { FakeWechat } from "./testing/fakeWechat";
 import { rasterizeWith, uploadRoute } from "./images";
 import { titleFromMarkdown } from "./seed";
 

@@ -2,6 +2,8 @@
 // program's credential commands, under "wechat:" and the trimmed AppID. It is
 // never written to the preference record, page storage, a log or a message.
 import { invoke, isNativeShell } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("wechat");
 
 export const credentialRef = (appid: string) => `wechat:${appid.trim()}`;
 
@@ -19,7 +21,7 @@ export const wechatSecrets = {
       const value = await invoke<unknown>("credential_get", { credentialRef: credentialRef(appid) });
       return typeof value === "string" && value ? value : null;
     } catch (reason) {
-      console.warn("[wechat] 读取 AppSecret 失败，按未保存处理:", message(reason));
+      log.warn("读取 AppSecret 失败，按未保存处理:", message(reason));
       return null;
     }
   },

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { emptyFields, type ArticleFields } from "./article";
 import { createWechatClient } from "./client";
 import { createPublishStore, type PublishingDeps } from "./dialogStore";
-import { FakeWechat, memoryRecords } from "./fakeWechat";
+import { FakeWechat, memoryRecords } from "./testing/fakeWechat";
 import type { ImageBytes } from "./images";
 import { runPublishPipeline, type Artifact, type PipelineDeps } from "./pipeline";
 

@@ -1,3 +1,5 @@
+import { scopedLog } from "../base/logger";
+const log = scopedLog("wechat");
 // What publishing remembers in page storage: which draft each document was
 // last published to (per AppID), and which images were already uploaded
 // (per AppID and content hash). Unreadable records read as empty; each keeps
@@ -39,7 +41,7 @@ function writeMap<T extends { at: number }>(storage: RecordStorage, key: string,
   try {
     storage.setItemSync(key, JSON.stringify(Object.fromEntries(kept)));
   } catch (e) {
-    console.warn("[wechat] 发布记录写入失败:", e);
+    log.warn("发布记录写入失败:", e);
   }
 }
 

@@ -1,3 +1,5 @@
+import { scopedLog } from "../base/logger";
+const log = scopedLog("quit");
 // The quit flow of the asking window: settle this window, have every other
 // window settle through the native quit round, find every document that
 // still holds a draft, ask the user once, carry the choice out in every
@@ -151,7 +153,7 @@ export async function runQuitFlow(ports: QuitFlowPorts): Promise<"proceed" | "bl
     if (othersFailed.length > 0 || silentWindows.length > 0) ports.reportOthers(othersFailed, silentWindows);
     return "blocked";
   } catch (e) {
-    console.warn("[quit] 退出流程异常，已取消退出:", e);
+    log.warn("退出流程异常，已取消退出:", e);
     return blocked();
   }
 }

@@ -34,6 +34,8 @@ import { isTextList, registerQuitListeners } from "./listeners";
 import { createParticipation } from "./participation";
 import { CloseAskDialog, QuitDirtyDialog } from "./QuitDialogs";
 import { createQuitServices } from "./services";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("quit");
 
 export { runQuitFlow, assignOwners } from "./flow";
 export type { QuitReply, SettleResult, ExecuteResult, QuitFlowPorts } from "./flow";
@@ -163,7 +165,7 @@ const flowPorts = {
       participation.adopted(entries);
       return true;
     } catch (e) {
-      console.warn("[quit] 接管草稿失败:", e);
+      log.warn("接管草稿失败:", e);
       return false;
     }
   },
@@ -260,5 +262,5 @@ export function startQuitCoordination(): Promise<void> {
     },
     ackSettle: ackQuitSettle,
     ackExecute: ackQuitExecute,
-  }).catch((e) => console.warn("[quit] 退出协调监听未能登记:", e));
+  }).catch((e) => log.warn("退出协调监听未能登记:", e));
 }

@@ -2,6 +2,8 @@
 // come from outside the page, so only lists of texts are taken as ids and
 // only "save" and "discard" as a choice.
 import type { ExecuteResult, SettleResult } from "./flow";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("quit");
 
 export interface QuitListenerDeps {
   listen(event: string, handler: (e: { payload: unknown }) => void): Promise<unknown>;
@@ -44,7 +46,7 @@ export async function registerQuitListeners(deps: QuitListenerDeps): Promise<voi
     try {
       result = await deps.settleLocal(true);
     } catch (e) {
-      console.warn("[quit] 本窗口结算失败:", e);
+      log.warn("本窗口结算失败:", e);
     }
     await deps.ackSettle(result.ok, result.draftIds, result.openIds);
   };
@@ -56,7 +58,7 @@ export async function registerQuitListeners(deps: QuitListenerDeps): Promise<voi
       try {
         result = await deps.executeLocal(choice, ids, true);
       } catch (e) {
-        console.warn("[quit] 本窗口执行退出选择失败:", e);
+        log.warn("本窗口执行退出选择失败:", e);
         result = { ok: false, failedIds: ids, keptIds: [], changed: false };
       }
     }

@@ -8,6 +8,8 @@
 import type { DiskState, DocumentEntry, Workset } from "../ports/documents";
 import type { WindowQuitSession } from "../ports/quit";
 import type { ExecuteResult, SettleResult } from "./flow";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("quit");
 
 export type FlushFailure = "mirror-failed" | "editor-unavailable" | "editor-changed";
 export type FlushResult = { ok: true; release?: () => void } | { ok: false; reason: FlushFailure };
@@ -268,7 +270,7 @@ export function createParticipation(deps: ParticipationDeps) {
         if (shown !== null && shown !== content) stash(id, shown);
         else drafts.dropDraftIfContent(id, content);
       } catch (e) {
-        console.warn("[quit] 退出前保存失败:", id, e);
+        log.warn("退出前保存失败:", id, e);
         failed.push(id);
       }
     }

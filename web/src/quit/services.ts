@@ -3,6 +3,8 @@
 // while an attempt runs starts right after it (only the latest is kept); a
 // close asked for meanwhile is refused.
 import type { CloseChoice, LeaveGuards, RequestQuitOptions } from "../ports/quit";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("quit");
 
 export interface QuitServicesDeps {
   guards: LeaveGuards;
@@ -35,7 +37,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
       try {
         await hook();
       } catch (e) {
-        console.warn("[quit] 离开前钩子失败（已忽略）:", e);
+        log.warn("离开前钩子失败（已忽略）:", e);
       }
     }
   }
@@ -53,7 +55,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
       try {
         await entry.run();
       } catch (e) {
-        console.warn("[quit] 退出后清理失败:", e);
+        log.warn("退出后清理失败:", e);
       }
     }
   }
@@ -81,7 +83,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
         ended = true;
       }
     } catch (e) {
-      console.warn("[quit] 退出未完成:", e);
+      log.warn("退出未完成:", e);
     } finally {
       await finishAttempt(ended);
     }
@@ -124,7 +126,7 @@ export function createQuitServices(deps: QuitServicesDeps) {
         closed = true;
       }
     } catch (e) {
-      console.warn("[quit] 关闭窗口未完成:", e);
+      log.warn("关闭窗口未完成:", e);
     } finally {
       await finishAttempt(closed);
     }

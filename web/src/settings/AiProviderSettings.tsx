@@ -11,6 +11,8 @@ import { AI_PROTOCOLS, AI_VENDORS, customProvidersOf, findAiVendor, resolveAiPro
 import type { AiPreferences } from "../preferences/preferences";
 import { reloadPage } from "../ui/platform/reload";
 import { SettingRow } from "./SettingRow";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("AI");
 
 const TIMEOUT_MS = 20000;
 
@@ -91,7 +93,7 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
       const stored = key.trim() || (await aiCredentialStore.get(provider.credentialRef)) || "";
       setModels(await listModels(provider, stored, abort.signal));
     } catch (error) {
-      console.warn("[AI] fetch models failed:", error instanceof Error ? error.message : error);
+      log.warn("fetch models failed:", error instanceof Error ? error.message : error);
     } finally {
       clearTimeout(timer);
     }
@@ -121,7 +123,7 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
       setResult({ ok: true });
     } catch (error) {
       const kind = error instanceof AiTransportError ? error.kind : "unknown";
-      console.warn("[AI] connection test failed:", kind);
+      log.warn("connection test failed:", kind);
       setResult({ ok: false, message: t(`ai.error.${kind}`) });
     } finally {
       clearTimeout(timer);

@@ -1,6 +1,8 @@
 // The default Markdown handler as the native side reports it, and the two
 // actions the integration tab offers.
 import { invoke, isNativeShell } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("settings");
 
 export type DefaultHandlerState =
   | { state: "alreadyDefault" }
@@ -20,7 +22,7 @@ async function ask(command: "get_default_handler_state" | "set_default_handler")
     const answer = await invoke(command);
     return isState(answer) ? answer : READ_FAILED;
   } catch (e) {
-    console.warn(`[settings] ${command} 失败:`, e);
+    log.warn(`${command} 失败:`, e);
     return READ_FAILED;
   }
 }
@@ -33,6 +35,6 @@ export async function openDefaultAppsSettings(): Promise<void> {
   try {
     await invoke("open_default_apps_settings");
   } catch (e) {
-    console.warn("[settings] 无法打开系统默认应用设置:", e);
+    log.warn("无法打开系统默认应用设置:", e);
   }
 }

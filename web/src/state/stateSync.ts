@@ -3,6 +3,8 @@
 // every window, this one included, and each window's handlers for that kind
 // read their state again.
 import { invoke, isNativeShell, listen, type HostEvent, type Unlisten } from "../bridge/host";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("stateSync");
 
 export type StateSyncKind = "preferences" | "theme" | "custom-theme" | "workspace-config" | "update";
 
@@ -37,7 +39,7 @@ export function createStateSync(deps: StateSyncDeps): StateSync {
   const handlers = new Map<StateSyncKind, Set<StateSyncHandler>>();
   let start: Promise<void> | null = null;
 
-  const report = (kind: StateSyncKind, error: unknown) => console.warn(`[stateSync] ${kind} 处理器失败:`, error);
+  const report = (kind: StateSyncKind, error: unknown) => log.warn(`${kind} 处理器失败:`, error);
 
   const dispatch = (payload: unknown) => {
     const kind = payload && typeof payload === "object" ? (payload as { kind?: unknown }).kind : undefined;
@@ -87,7 +89,7 @@ export function createStateSync(deps: StateSyncDeps): StateSync {
             // Back to "not started": a later start may try again; until then
             // this window follows the others only when it re-reads on its own.
             start = null;
-            console.warn("[stateSync] 跨窗状态信号不可用（各窗不再即时跟随）:", e);
+            log.warn("跨窗状态信号不可用（各窗不再即时跟随）:", e);
           },
         );
       return start;
@@ -96,7 +98,7 @@ export function createStateSync(deps: StateSyncDeps): StateSync {
     announceStateChange(kind) {
       if (!deps.isNativeShell()) return;
       deps.invoke("notify_state_changed", { kind }).catch((e) => {
-        console.error("[stateSync] 状态变更广播失败:", e);
+        log.error("状态变更广播失败:", e);
       });
     },
 

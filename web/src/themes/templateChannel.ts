@@ -4,6 +4,8 @@
 import { pageStorage } from "../preferences/pageStorage";
 import { onStateChanged } from "../state/stateSync";
 import { CONTENT_TEMPLATES_KEY, invalidateContentTemplates } from "./contentTemplates";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("templateChannel");
 
 export type TemplateSavedAction = "create" | "delete" | "update";
 
@@ -33,7 +35,7 @@ function deliver(message: TemplateSavedMessage): void {
     try {
       listener(message);
     } catch (e) {
-      console.warn("[templateChannel] 监听器失败:", e);
+      log.warn("监听器失败:", e);
     }
   }
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createPageStorage } from "../preferences/pageStorage";
-import { MemoryStorage } from "../preferences/memoryStorage";
+import { MemoryStorage } from "../preferences/testing/memoryStorage";
 import { hexToOklch } from "./color";
 import { DEFAULT_CONTENT_TEMPLATE, isValidStyleTree, parseThemeImport, uniqueTemplateName, type ContentTemplate } from "./contentTemplates";
 import { generateThemeCss } from "./engine";

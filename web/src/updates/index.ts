@@ -13,6 +13,8 @@ import { createUpdateRuntime } from "./runtime";
 import { createUpdateStore, useObservable } from "./store";
 import { nativeUpdater } from "./updater";
 import { createUpdateViews } from "./UpdateViews";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("update");
 
 export { createUpdateRuntime, isNewerVersion } from "./runtime";
 export { scrubErrorCode } from "./telemetry";
@@ -68,7 +70,7 @@ export const { UpdateStatusButton, UpdateDialog, AboutDialog } = views;
 
 export function installUpdatesPort(): () => void {
   return updatesPort.install({
-    startUpdateRuntime: () => void runtime.start().catch((e) => console.warn("[update] 更新运行时未能启动:", e)),
+    startUpdateRuntime: () => void runtime.start().catch((e) => log.warn("更新运行时未能启动:", e)),
     useUpdateDialogOpen: () => useObservable(store.dialogOpen),
     UpdateStatusButton,
     loadUpdateDialog: async () => ({ UpdateDialog }),

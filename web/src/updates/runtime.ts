@@ -7,6 +7,8 @@ import type { UpdateStore } from "./store";
 import { UPDATE_KEYS, type AvailableUpdate } from "./store";
 import type { UpdateTelemetryEvent, TelemetryFields } from "./telemetry";
 import { NotWritableError, type FoundUpdate, type UpdaterFacility } from "./updater";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("update");
 
 export const CHECK_INTERVAL_MS = 8 * 60 * 60 * 1000;
 export const TICK_MS = 30 * 60 * 1000;
@@ -194,7 +196,7 @@ export function createUpdateRuntime(deps: UpdateRuntimeDeps) {
     try {
       telemetry = await deps.loadTelemetry();
     } catch (e) {
-      console.warn("[update] 更新事件模块未能加载:", e);
+      log.warn("更新事件模块未能加载:", e);
     }
     installResult();
     dailyStart();

@@ -4,6 +4,8 @@
 // and an error text cut short with every file path taken out.
 import type { PageStorage } from "../preferences/pageStorage";
 import { UPDATE_KEYS } from "./store";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("update");
 
 export type UpdateTelemetryEvent = "start" | "check_ok" | "check_fail" | "download_fail" | "install_ok" | "install_fail";
 
@@ -102,7 +104,7 @@ export function createTelemetrySender(deps: TelemetryDeps) {
       await deps.invoke("report_update_event", { endpoint: await reportEndpoint(), body });
     } catch (e) {
       sent.delete(mark);
-      console.warn("[update] 更新事件未能上报:", event, typeof e === "string" ? e : String(e));
+      log.warn("更新事件未能上报:", event, typeof e === "string" ? e : String(e));
     }
   }
 

@@ -2,6 +2,8 @@
 // uses them, over the native updater and notification plugins.
 import { invoke, listen, pluginCommand, type Unlisten } from "../bridge/host";
 import { nativeWindow } from "../bridge/window";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("update");
 
 export const CHECK_TIMEOUT_MS = 30_000;
 export const DOWNLOAD_TIMEOUT_MS = 300_000;
@@ -140,7 +142,7 @@ export const nativeUpdater: UpdaterFacility = {
       await invoke(pluginCommand("notification", "notify"), { options });
       return true;
     } catch (e) {
-      console.warn("[update] 系统通知未能发出:", e);
+      log.warn("系统通知未能发出:", e);
       return false;
     }
   },
@@ -158,7 +160,7 @@ export const nativeUpdater: UpdaterFacility = {
         if (stopped) unlisten();
         else stop = unlisten;
       },
-      (e) => console.warn("[update] 通知按钮的事件未能订阅:", e),
+      (e) => log.warn("通知按钮的事件未能订阅:", e),
     );
     return () => {
       stopped = true;

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "../preferences/memoryStorage";
+import { MemoryStorage } from "../preferences/testing/memoryStorage";
 import { createPageStorage } from "../preferences/pageStorage";
 import { CHECK_INTERVAL_MS, createUpdateRuntime, isNewerVersion, TICK_MS } from "./runtime";
 import { createUpdateStore, UPDATE_KEYS } from "./store";
 import { createTelemetrySender, scrubErrorCode } from "./telemetry";
-import { installFakeHost } from "../bridge/testHost";
+import { installFakeHost } from "../bridge/testing/testHost";
 import { errorDetail, nativeUpdater, type FoundUpdate, type UpdaterFacility } from "./updater";
 
 const HOUR = 60 * 60 * 1000;

@@ -3,12 +3,12 @@ import { DiskBaselines } from "../documents/diskState";
 import { createDocumentIndex } from "../documents/documentIndex";
 import { createDocumentStore } from "../documents/documentStore";
 import { createFileRepository } from "../documents/fileRepository";
-import { MemoryFiles } from "../documents/memoryFiles";
-import { MemoryStorage } from "../preferences/memoryStorage";
+import { MemoryFiles } from "../documents/testing/memoryFiles";
+import { MemoryStorage } from "../preferences/testing/memoryStorage";
 import { createPageStorage } from "../preferences/pageStorage";
 import { createEntryOperations } from "./entries";
 import { createWorkspaceStore } from "./store";
-import { fakeBridge, file, folder, scanOf } from "./testBridge";
+import { fakeBridge, file, folder, scanOf } from "./testing/testBridge";
 import type { MoveResult } from "./types";
 
 const TEXTS: Record<string, string> = {

@@ -20,6 +20,8 @@ import { useObservable } from "./views/hooks";
 import { openQuickOpen, QuickOpen } from "./views/QuickOpen";
 import { WorkspacePane } from "./views/WorkspacePane";
 import { WorkspaceSearchPanel } from "./views/WorkspaceSearchPanel";
+import { scopedLog } from "../base/logger";
+const log = scopedLog("workspace");
 
 workspacePort.install({
   isInWorkspaceTree: (path) => store.treeContainsPath(path),
@@ -31,7 +33,7 @@ workspacePort.install({
   QuickOpen,
   WorkspaceStore: {
     get: store.getWorkspaceState,
-    set: () => console.warn("[workspace] 工作区状态只能由工作区自己修改，已忽略外部写入"),
+    set: () => log.warn("工作区状态只能由工作区自己修改，已忽略外部写入"),
     subscribe: store.subscribeWorkspace,
   },
   workspaceRelativePath: entries.workspaceRelativePath,
@@ -47,7 +49,7 @@ workspacePort.install({
 const openFile = (path: string, options?: { preview?: boolean; revealSourceLine?: number }) =>
   void documentsPort()
     .openFileByPath(path, options)
-    .catch((e: unknown) => console.warn("[workspace] 打开文件失败:", path, e));
+    .catch((e: unknown) => log.warn("打开文件失败:", path, e));
 
 /** The file path of the window's active document. */
 function useActiveFilePath(): string | null {

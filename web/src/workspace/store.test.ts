@@ -3,7 +3,7 @@ import { formatWorkspaceError } from "./errors";
 import { createWorkspaceLifecycle } from "./lifecycle";
 import { createRecentWorkspaces } from "./recents";
 import { createWorkspaceStore } from "./store";
-import { deferred, fakeBridge, file, folder, memoryCollection, scanOf } from "./testBridge";
+import { deferred, fakeBridge, file, folder, memoryCollection, scanOf } from "./testing/testBridge";
 import type { ResolvedWorkspaceConfig, WorkspaceLease } from "./types";
 
 const TEXTS: Record<string, string> = {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { collectQuickOpenEntries, rankQuickOpen } from "./quickOpen";
-import { file, folder } from "./testBridge";
+import { file, folder } from "./testing/testBridge";
 import { canMoveInto, namesForArrivals, topMostPaths, uniqueSiblingName, withMarkdownExtension } from "./treeModel";
 
 describe("quick open", () => {

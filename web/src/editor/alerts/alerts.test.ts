@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith, type } from "../testSession";
+import { sessionWith, type } from "../testing/testSession";
 import { alertTarget, setAlertTitle, setAlertType, toggleAlertTitle } from "./alertPlugin";
 
 let session: EditorSession | null = null;

@@ -24,6 +24,8 @@ import {
   type ConvertTarget,
 } from "./blockCommands";
 import { blockHandleOf, scrollContainerOf, type BlockTarget } from "./blockHandle";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("BlockHandle");
 
 const EDGE = 12;
 const noTarget = createObservable<BlockTarget | null>(null);
@@ -104,7 +106,7 @@ export function BlockHandle({ view }: EditorOverlayProps) {
     try {
       command(view.state, view.dispatch, view);
     } catch (error) {
-      console.error("[BlockHandle] Command error:", error);
+      log.error("Command error:", error);
     }
   };
   const doc = view.state.doc;

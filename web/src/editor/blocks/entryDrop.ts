@@ -10,6 +10,8 @@ import { insertAsMarkdown } from "../clipboard/clipboard";
 import { probeDropPaths } from "../dropPathProbe";
 import { markdownReference } from "../../documents/linkTarget";
 import { activeDocumentDir } from "../links/openLink";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("entry-drop");
 
 /** The drag type of workspace entries: a JSON array of paths. */
 export const ENTRY_DRAG_TYPE = "application/x-ravlomd-entries";
@@ -73,7 +75,7 @@ function dropFiles(view: EditorView, event: DragEvent): void {
   }
   void probeDropPaths(files).then((paths) => {
     const known = (paths ?? []).filter((p) => p !== "");
-    if (known.length === 0) console.warn("[entry-drop] 拖入的文件没有取到路径，未插入引用");
+    if (known.length === 0) log.warn("拖入的文件没有取到路径，未插入引用");
     return insertReferences(view, known);
   });
 }

@@ -6,6 +6,9 @@ import { createRoot, type Root } from "react-dom/client";
 import { NodeSelection, Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { OverlayRootProvider } from "../../ui/overlays/OverlayRootProvider";
+import { scopedLog } from "../../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export interface MountedRoot {
   render(node: ReactNode): void;
@@ -109,7 +112,7 @@ export function toolbarMountPlugin(
           },
           (error) => {
             loading = false;
-            console.error(`[${name}] 工具栏加载失败:`, error);
+            rawLog.error(`[${name}] 工具栏加载失败:`, error);
           },
         );
       };

@@ -3,6 +3,8 @@
 import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { textCursorAfter } from "../textCursor";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("blocks");
 
 /** Node-selects the block at `pos` and focuses the editor. */
 export function selectNodeAt(view: EditorView, pos: number | undefined): void {
@@ -55,7 +57,7 @@ export function createPanelToggle() {
         },
         (error) => {
           opening = false;
-          console.error("[blocks] 编辑面板加载失败:", error);
+          log.error("编辑面板加载失败:", error);
         },
       );
     },

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { NodeSelection, TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith, type } from "../testSession";
+import { sessionWith, type } from "../testing/testSession";
 import { detectKey } from "../code/toolbarState";
 import { defaultDiagram } from "../diagram/plugin";
 import { injectFrontmatterDates, setFrontmatterEditorSource } from "../frontMatter/blockState";

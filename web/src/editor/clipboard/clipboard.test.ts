@@ -5,7 +5,7 @@ import type { EditorView } from "prosemirror-view";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { preferencesPort } from "../../ports/preferences";
 import type { EditorSession } from "../editorSession";
-import { sessionWith } from "../testSession";
+import { sessionWith } from "../testing/testSession";
 import { mergeFrontmatter } from "./frontmatterMerge";
 
 let session: EditorSession | null = null;

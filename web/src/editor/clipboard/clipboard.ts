@@ -12,6 +12,8 @@ import { runExclusive, showNotice } from "../../ui/actions";
 import { htmlOfSlice, markdownOfSlice, plainTextOfSlice, tocPayload } from "./clipboardText";
 import { mergeFrontmatter } from "./frontmatterMerge";
 import { detectStyle } from "./markdownStyle";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("clipboard");
 
 export interface CopyPayload {
   text: string;
@@ -117,7 +119,7 @@ export async function writeClipboard(text: string, html?: string | null, data?: 
     }
   } catch (error) {
     if (html) {
-      console.warn("[clipboard] 写入剪贴板失败:", error);
+      log.warn("写入剪贴板失败:", error);
       return false;
     }
   }
@@ -130,7 +132,7 @@ export async function writeClipboardImage(png: Blob): Promise<boolean> {
     await navigator.clipboard.write([new ClipboardItem({ "image/png": png })]);
     return true;
   } catch (error) {
-    console.warn("[clipboard] 写入图片失败:", error);
+    log.warn("写入图片失败:", error);
     return false;
   }
 }
@@ -215,7 +217,7 @@ function applyFrontmatter(tr: Transaction, body: string, startedAtTop: boolean):
       const merged = mergeFrontmatter(String(first.attrs.rawYaml ?? ""), body);
       if (merged.applied.length)
         tr.setNodeMarkup(0, undefined, { ...first.attrs, rawYaml: merged.text, visible: frontmatterVisible(merged.text, "---") });
-      if (merged.refused.length) console.warn("[clipboard] 粘贴的 front matter 有字段未能合并:", merged.refused.join(", "));
+      if (merged.refused.length) log.warn("粘贴的 front matter 有字段未能合并:", merged.refused.join(", "));
     }
     if (startedAtTop) tr.setSelection(TextSelection.near(tr.doc.resolve(tr.doc.firstChild!.nodeSize)));
     return;
@@ -273,7 +275,7 @@ function insertParsed(tr: Transaction, doc: Node, source: string): void {
 export async function pasteMarkdown(view: EditorView, text: string): Promise<void> {
   const context = contextOfView(view);
   if (!context) {
-    console.warn("[clipboard] 未取到本视图所属实例的 ctx：按纯文本插入（不采纳书写风格、不退回模块级全局）");
+    log.warn("未取到本视图所属实例的 ctx：按纯文本插入（不采纳书写风格、不退回模块级全局）");
     insertAsPlainText(view, text);
     return;
   }
@@ -284,7 +286,7 @@ export async function pasteMarkdown(view: EditorView, text: string): Promise<voi
   try {
     detectStyle(context, rest, isOnlyEmptyBlock(before.doc) || coversDocument(before) ? "replace" : "fill-if-empty");
   } catch (error) {
-    console.warn("[clipboard] 书写风格采纳失败（不影响本次粘贴）:", error);
+    log.warn("书写风格采纳失败（不影响本次粘贴）:", error);
   }
   let parsed: Node | null = null;
   if (rest.trim() !== "") {
@@ -327,7 +329,7 @@ export async function pastePlainText(view: EditorView): Promise<void> {
   try {
     text = await navigator.clipboard.readText();
   } catch (error) {
-    console.warn("[clipboard] 剪贴板读取失败:", error);
+    log.warn("剪贴板读取失败:", error);
     showNotice({ level: "warning", title: translate("editor:contextMenu.clipboardReadFailed") });
     return;
   }

@@ -23,6 +23,8 @@ import {
 } from "./clipboard";
 import { htmlOfSlice, tocPayload } from "./clipboardText";
 import { mergeFrontmatter } from "./frontmatterMerge";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("clipboard");
 
 const PLAIN_LANGUAGES = new Set(["markdown", "mdx", "plaintext", "text"]);
 
@@ -77,7 +79,7 @@ function pasteImageFiles(files: File[], upload: UploadProtocol): void {
     chain = chain
       .then(() => upload.upload(file, "image"))
       .catch((error) => {
-        console.warn("[clipboard] 粘贴图片失败:", file.name, error);
+        log.warn("粘贴图片失败:", file.name, error);
         showNotice({ level: "warning", title: translate("editor:clipboard.pasteImageFailed") }, "clipboard:paste-image");
       });
   }
@@ -158,7 +160,7 @@ export function settleStrayFrontmatter(state: EditorState): Transaction | null {
     const merged = mergeFrontmatter(String(first.attrs.rawYaml ?? ""), String(node.attrs.rawYaml ?? ""));
     if (merged.applied.length)
       tr.setNodeMarkup(0, undefined, { ...first.attrs, rawYaml: merged.text, visible: frontmatterVisible(merged.text, "---") });
-    if (merged.refused.length) console.warn("[clipboard] 粘贴的 front matter 有字段未能合并:", merged.refused.join(", "));
+    if (merged.refused.length) log.warn("粘贴的 front matter 有字段未能合并:", merged.refused.join(", "));
   }
   if (tr.doc.childCount === 0 || tr.doc.lastChild!.type === type) tr.insert(tr.doc.content.size, state.schema.nodes.paragraph.create());
   if (tr.selection.from === 0) tr.setSelection(TextSelection.near(tr.doc.resolve(Math.min(tr.doc.firstChild!.nodeSize, tr.doc.content.size))));

@@ -4,6 +4,8 @@
 import { DOMSerializer, Fragment, type Node, type Schema, type Slice } from "prosemirror-model";
 import type { EditorState } from "prosemirror-state";
 import { defaultMarkdownContext, slugify, writeNormalised, type EditorContext } from "../../markdown";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("clipboard");
 
 /** Plain text of a slice: its text, blocks separated by a blank line. */
 export function plainTextOfSlice(slice: Slice): string {
@@ -23,7 +25,7 @@ function documentOf(slice: Slice, schema: Schema): Node | null {
 
 /** Markdown of a slice: the writer's form with the session's style, one final line break removed. */
 export function markdownOfSlice(slice: Slice, schema: Schema, context: EditorContext | null): string {
-  if (!context) console.warn("[clipboard] 未取到本视图所属实例的 ctx：Markdown 按默认符号序列化（不退回模块级全局）");
+  if (!context) log.warn("未取到本视图所属实例的 ctx：Markdown 按默认符号序列化（不退回模块级全局）");
   const doc = documentOf(slice, schema);
   if (!doc) return plainTextOfSlice(slice);
   try {

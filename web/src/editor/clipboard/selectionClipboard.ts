@@ -8,6 +8,8 @@ import { translate } from "../../i18n";
 import { showNotice } from "../../ui/actions";
 import { sessionOfView } from "../viewSessions";
 import { copyToClipboardAction, type CopyPayload as ClipboardPayload } from "./clipboard";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("clipboard");
 
 function selectionDoc(view: EditorView): Node {
   const { state } = view;
@@ -102,7 +104,7 @@ async function readClipboard(): Promise<string | null> {
   try {
     return await navigator.clipboard.readText();
   } catch (error) {
-    console.warn("[clipboard] 剪贴板读取失败:", error);
+    log.warn("剪贴板读取失败:", error);
     void pageMessage.warning(translate("editor:contextMenu.clipboardReadFailed"));
     return null;
   }

@@ -4,6 +4,9 @@
 import { logger } from "../../base/logger";
 import { DETECTION_SUBSET } from "./languages";
 import type { Highlighter } from "./grammars";
+import { scopedLog } from "../../base/logger";
+// Its lines carry their scope in their own texts.
+const rawLog = scopedLog(null);
 
 export interface ClassRange {
   from: number;
@@ -127,7 +130,7 @@ export function highlightText(hljs: Highlighter, cache: HighlightCache, language
     cache.set(key, entry);
     return entry;
   } catch (error) {
-    console.error("语法高亮失败:", { language: language || "auto", length: text.length, message: error instanceof Error ? error.message : String(error) });
+    rawLog.error("语法高亮失败:", { language: language || "auto", length: text.length, message: error instanceof Error ? error.message : String(error) });
     return null;
   }
 }
@@ -152,7 +155,7 @@ export function loadGrammars(): Promise<Highlighter | null> {
       return loaded;
     },
     (error) => {
-      console.error("语言包加载失败，代码块将无高亮", error);
+      rawLog.error("语言包加载失败，代码块将无高亮", error);
       return null;
     },
   ).finally(() => {

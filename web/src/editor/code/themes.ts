@@ -6,6 +6,8 @@ import { useEffect, useState } from "react";
 import { logger } from "../../base/logger";
 import { preferencesPort } from "../../ports/preferences";
 import { CODE_THEMES } from "../../themes/codeThemes";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("code-block");
 
 export const THEME_ELEMENT_ID = "hljs-theme-link";
 export const DEFAULT_CODE_THEME = "atom-one-dark";
@@ -63,7 +65,7 @@ export function followCodeThemePreference(): void {
   if (following || typeof document === "undefined") return;
   following = true;
   const apply = () =>
-    applyCodeTheme(preferredCodeTheme()).catch((error) => console.error("[code-block] 启动应用高亮主题失败:", error));
+    applyCodeTheme(preferredCodeTheme()).catch((error) => log.error("启动应用高亮主题失败:", error));
   void apply();
   preferencesPort().subscribePreferences(() => void apply());
 }
@@ -80,7 +82,7 @@ export function useCodeTheme(): { theme: string; isLoading: boolean; changeTheme
       setTheme(id);
       preferencesPort().setPreference("codeHighlightTheme", id);
     } catch (error) {
-      console.error("[code-block] 切换高亮主题失败:", error);
+      log.error("切换高亮主题失败:", error);
     } finally {
       setLoading(false);
     }

@@ -5,7 +5,7 @@ import type { EditorSession } from "../editorSession";
 import { emojiPicker, RECENTS_MAX, searchEmoji, withRecent } from "../emoji/emojiStore";
 import { EMOJI, EMOJI_CATEGORIES } from "../emoji/emojiTable";
 import { closeSlashMenu, groupSizes, moveInGrid, slashMenu } from "../slash/slashPlugin";
-import { press, selectText, sessionWith, toEndOfFirstBlock, type } from "../testSession";
+import { press, selectText, sessionWith, toEndOfFirstBlock, type } from "../testing/testSession";
 import { closeFormatCompletion, formatCompletion } from "./autocompletePlugin";
 
 let session: EditorSession | null = null;

@@ -27,6 +27,8 @@ import {
   writeDiagramSettings,
   type TypeSetting,
 } from "./settings";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("mermaid");
 
 const PREVIEW_DELAY_MS = 300;
 
@@ -165,7 +167,7 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
       setImage({ blob, url: URL.createObjectURL(blob) });
       showNotice({ level: "success", title: t("mermaid.imageGenerated") });
     } catch (error) {
-      console.error("[mermaid] 图片生成失败", error);
+      log.error("图片生成失败", error);
       showNotice({ level: "error", title: t("mermaid.imageGenFailed") });
     }
   };

@@ -8,6 +8,8 @@ import { createObservable } from "../../base/observable";
 import { pageStorage } from "../../preferences/pageStorage";
 import type { EditorState } from "prosemirror-state";
 import { EMOJI, EMOJI_CATEGORIES, type EmojiEntry } from "./emojiTable";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("emoji");
 
 export const RECENTS_KEY = "markdown-emoji-recents";
 export const RECENTS_MAX = 12;
@@ -106,7 +108,7 @@ export function withRecent(list: readonly string[], shortcode: string): string[]
 
 function storeRecents(list: string[]): void {
   emojiRecents.set(list);
-  void pageStorage.setItem(RECENTS_KEY, JSON.stringify(list)).catch((error) => console.warn("[emoji] 最近使用的表情未能保存:", error));
+  void pageStorage.setItem(RECENTS_KEY, JSON.stringify(list)).catch((error) => log.warn("最近使用的表情未能保存:", error));
 }
 
 export function recordRecent(shortcode: string): void {

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { undo } from "prosemirror-history";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith, type } from "../testSession";
+import { sessionWith, type } from "../testing/testSession";
 import { matchesInText } from "./matching";
 import {
   DRAW_ALL_MAX,

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import type { EditorSession } from "../editorSession";
-import { selectText, sessionWith, type } from "../testSession";
+import { selectText, sessionWith, type } from "../testing/testSession";
 import { insertFootnoteReference, saveFootnoteContent, setFootnoteTitle, toggleLinkFootnotes } from "./footnoteCommands";
 import { footnoteBubble, footnoteRefs } from "./footnoteState";
 

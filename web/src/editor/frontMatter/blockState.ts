@@ -10,6 +10,8 @@ import { FORCE_FLUSH, PERSISTENCE_WRITE } from "../transactionMeta";
 import { EDITOR_KEY, VISIBLE_KEY, aliasOf } from "./fields";
 import { patchYaml, type Refusal } from "./patch";
 import { formatTimestamp, splitFrontmatter, stampFrontmatterText, type StampOptions } from "./text";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("frontmatter");
 
 export interface FrontmatterBlockState {
   pos: number;
@@ -56,7 +58,7 @@ export function requestDocumentProperties(): void {
     try {
       callback();
     } catch (error) {
-      console.error("[frontmatter] 打开文档属性面板失败:", error);
+      log.error("打开文档属性面板失败:", error);
     }
   }
 }

@@ -9,6 +9,8 @@ import { filePickers } from "../../documents/wiring";
 import { safeUrl } from "../../markdown";
 import { replaceWithFile, replaceWithUrl } from "./imageActions";
 import { insertImageFile, insertImageUrl, takeRecordedPosition } from "./insertImage";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("ImageInsertModal");
 
 export interface ImageInsertModalProps {
   view: EditorView;
@@ -37,7 +39,7 @@ export function ImageInsertModal({ view, replacePos, onClose }: ImageInsertModal
       try {
         await insertImageFile(view, file, { pos, path });
       } catch (error) {
-        console.error("[ImageInsertModal] insert image failed:", error);
+        log.error("insert image failed:", error);
       }
     }
   };

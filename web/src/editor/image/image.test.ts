@@ -5,7 +5,7 @@ import { DOMParser as PMDOMParser, DOMSerializer, Slice } from "prosemirror-mode
 import { closeHistory, undo } from "prosemirror-history";
 import type { EditorSession } from "../editorSession";
 import { initI18n, LOCALE_STORAGE_KEY } from "../../i18n";
-import { press, sessionWith } from "../testSession";
+import { press, sessionWith } from "../testing/testSession";
 
 // The image runtime over memory: a folder that tests set, files in a map,
 // kept records in a map, and object URLs that are plain strings.

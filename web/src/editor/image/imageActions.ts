@@ -13,6 +13,8 @@ import { mediaPort } from "../../ports/media";
 import { normaliseTypedLink } from "../../documents/linkTarget";
 import { openLink } from "../links/openLink";
 import { checkImageFile } from "./insertImage";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("ImagePlugin");
 
 /** The node at `pos` when it is still an image. */
 export function imageAt(view: EditorView, pos: number): Node | null {
@@ -45,7 +47,7 @@ export async function replaceWithFile(view: EditorView, pos: number, file: File,
   try {
     stored = await imageStorage.storeOrReference(file, file.name, path);
   } catch (error) {
-    console.error("[ImagePlugin] image store failed:", error);
+    log.error("image store failed:", error);
     return false;
   }
   const node = imageAt(view, pos);
@@ -86,7 +88,7 @@ export async function applyCrop(view: EditorView, pos: number, cropped: File): P
   try {
     stored = await imageStorage.store(cropped, cropped.name);
   } catch (error) {
-    console.error("[ImagePlugin] image store failed:", error);
+    log.error("image store failed:", error);
     return false;
   }
   return setImageAttrs(view, pos, { src: stored.src, idbKey: stored.idbKey });
@@ -129,7 +131,7 @@ export async function copyImagePath(node: Node): Promise<boolean> {
     pageMessage.success(translate("editor:image.pathCopied"));
     return true;
   } catch (error) {
-    console.warn("[ImagePlugin] 复制图片路径失败:", error);
+    log.warn("复制图片路径失败:", error);
     return false;
   }
 }

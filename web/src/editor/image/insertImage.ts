@@ -9,6 +9,8 @@ import { translate } from "../../i18n";
 import { imageStorage } from "../../images/wiring";
 import { MAX_KEPT_IMAGE_BYTES, type StoredImage } from "../../images/imageStorage";
 import { insertBlockNode } from "../commands";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("ImagePlugin");
 
 const MIB = 1024 * 1024;
 
@@ -87,7 +89,7 @@ export async function insertImageFile(view: EditorView, file: File, options: { p
   try {
     stored = await imageStorage.storeOrReference(file, file.name, path);
   } catch (error) {
-    console.error("[ImagePlugin] image store failed:", error);
+    log.error("image store failed:", error);
     return null;
   }
   if ((view as EditorView & { isDestroyed?: boolean }).isDestroyed) return null;

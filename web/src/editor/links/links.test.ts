@@ -2,7 +2,7 @@
 import { TextSelection } from "prosemirror-state";
 import { afterEach, describe, expect, it } from "vitest";
 import type { EditorSession } from "../editorSession";
-import { sessionWith } from "../testSession";
+import { sessionWith } from "../testing/testSession";
 import { bareAddressesIn } from "./autolink";
 import { linkTooltipOf } from "./linkTooltip";
 import { followLink, headingPosOf, type OpenLinkDeps } from "./openLink";

@@ -15,6 +15,8 @@ import { folderOf } from "../../ui/paths";
 import { openExternal } from "../../ui/platform/linkOpener";
 import { EditorManager } from "../editorManager";
 import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "../../documents/linkTarget";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("reference");
 
 export interface ReferenceHandlers {
   /** Opens a Markdown file as a document of the program; answers whether it opened. */
@@ -136,7 +138,7 @@ const pageDeps: OpenLinkDeps = {
 /** Follows a link of the shown document. */
 export function openLink(reference: string): Promise<boolean> {
   return followLink(reference, pageDeps).catch((error) => {
-    console.warn("[reference] 打开链接失败:", error);
+    log.warn("打开链接失败:", error);
     return false;
   });
 }

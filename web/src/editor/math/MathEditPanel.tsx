@@ -14,6 +14,8 @@ import { deleteNodeAt } from "../blocks/nodeActions";
 import { applyColour, clearColour, colourBlocks, coloursOf, stripDelimiters } from "./formula";
 import { hasTexError, loadMathLibrary, mathLibrary, type MathJaxObject } from "./library";
 import { documentColours } from "./toolbarState";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("math");
 
 const ZOOM_MIN = 0.3;
 const ZOOM_MAX = 20;
@@ -152,7 +154,7 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
       setImage({ blob, url: URL.createObjectURL(blob) });
       showNotice({ level: "success", title: t("math.imageGenerated") });
     } catch (error) {
-      console.error("[math] 图片生成失败", error);
+      log.error("图片生成失败", error);
       showNotice({ level: "error", title: t("math.imageGenFailed") });
     }
   };

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { EditorSession } from "../editorSession";
-import { sessionWith } from "../testSession";
+import { sessionWith } from "../testing/testSession";
 import { activeHeading, holdActiveHeading, trackActiveHeading } from "./activeHeading";
 import { headings } from "./headingIndex";
 import { insertTocBlock, removeTocBlocks, setTocExport, tocStatus } from "./tocCommands";

@@ -23,6 +23,8 @@ import { startEmojiCompletion } from "../emoji/emojiStore";
 import { insertFootnoteReference } from "../footnotes/footnoteCommands";
 import { insertActionFor, type InsertActionId } from "../insertActions";
 import { insertTocBlock } from "../outline/tocCommands";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("SlashCommand");
 
 export type SlashContext = "empty" | "content" | "list";
 export type SlashCategory = "indent" | "heading" | "format" | "list" | "insert" | "ai" | "other";
@@ -109,7 +111,7 @@ export function slashCommands(schema: Schema): SlashCommand[] {
     try {
       all.push(...provider());
     } catch (error) {
-      console.error("[SlashCommand] 动态命令提供者执行失败:", error);
+      log.error("动态命令提供者执行失败:", error);
     }
   }
   const seen = new Set<string>();

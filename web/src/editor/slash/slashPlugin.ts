@@ -10,6 +10,8 @@ import type { EditorPlugin } from "../../markdown";
 import { cursorInCode, inTable } from "../commands";
 import { deleteTyped } from "../completion/blockActions";
 import { CATEGORY_ORDER, commandsFor, filterCommands, type SlashCommand } from "./slashCommands";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("SlashCommand");
 
 const MAX_FILTER = 30;
 export const GRID_COLUMNS = 4;
@@ -102,7 +104,7 @@ export function runSlashCommand(view: EditorView, menu: SlashMenuState, command:
   try {
     command.action(view);
   } catch (error) {
-    console.error("[SlashCommand] 命令执行失败:", command.id, error);
+    log.error("命令执行失败:", command.id, error);
   }
   view.focus();
 }

@@ -2,10 +2,10 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
 import { EditorManager } from "../editorManager";
-import { render, unmount } from "../testRender";
+import { render, unmount } from "../testing/testRender";
 import type { EditorSession } from "../editorSession";
 import { shortcutText } from "../shortcuts/shortcutTable";
-import { sessionWith, toEndOfFirstBlock, type } from "../testSession";
+import { sessionWith, toEndOfFirstBlock, type } from "../testing/testSession";
 import { MarkdownSourceView } from "./MarkdownSourceView";
 import { sourceLines } from "./sourceLines";
 

@@ -27,6 +27,8 @@ import {
 import { copyTable, cutTable } from "./tableClipboard";
 import { enterTableHandles, leaveTableHandles, trackedCell, type TrackedCell } from "./tablePlugins";
 import "./tables.css";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("TableHandles");
 
 const OFFSET = 12;
 type MenuKind = "row" | "col" | "table";
@@ -86,10 +88,10 @@ export function TableHandles() {
     const target = menu?.cell ?? cell;
     setMenu(null);
     try {
-      if (!moveCursorToCell(view, target)) console.warn("[TableHandles] TableHandles: moveCursorToHandleCell failed, command may affect wrong cell");
-      void Promise.resolve(command(view)).catch((error) => console.error("[TableHandles] TableHandles command error:", error));
+      if (!moveCursorToCell(view, target)) log.warn("TableHandles: moveCursorToHandleCell failed, command may affect wrong cell");
+      void Promise.resolve(command(view)).catch((error) => log.error("TableHandles command error:", error));
     } catch (error) {
-      console.error("[TableHandles] TableHandles command error:", error);
+      log.error("TableHandles command error:", error);
     }
     view.focus();
   };

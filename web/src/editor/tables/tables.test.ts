@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { Slice } from "prosemirror-model";
 import { TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { selectText, sessionWith, type } from "../testSession";
+import { selectText, sessionWith, type } from "../testing/testSession";
 import { cutTable } from "./tableClipboard";
 import { addColumnAfter, addRowBefore, deleteRow, insertTable, setAlign } from "./tableCommands";
 

@@ -10,6 +10,8 @@ import { useEditorView, useStore } from "../overlays/useEditorView";
 import { buildContextMenu, type MenuNode } from "./contextMenuItems";
 import { closeContextMenu, contextMenu, pluginMenuItems, type ContextMenuState } from "./contextMenuPlugin";
 import "./toolbar.css";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("ContextMenu");
 
 type Items = NonNullable<MenuProps["items"]>;
 
@@ -69,9 +71,9 @@ function OpenMenu({ menu, view }: { menu: ContextMenuState; view: EditorView }) 
   const run = (f: (v: EditorView) => unknown) => {
     closeContextMenu();
     try {
-      void Promise.resolve(f(view)).catch((error) => console.error("[ContextMenu] 菜单命令执行失败:", error));
+      void Promise.resolve(f(view)).catch((error) => log.error("菜单命令执行失败:", error));
     } catch (error) {
-      console.error("[ContextMenu] 菜单命令执行失败:", error);
+      log.error("菜单命令执行失败:", error);
     }
   };
   const nodes = buildContextMenu(view.state, menu.context, pluginMenuItems(view.state, menu.context), (key) => t(key));

@@ -2,10 +2,10 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { act } from "react";
 import { EditorManager } from "../editorManager";
-import { render, unmount } from "../testRender";
+import { render, unmount } from "../testing/testRender";
 import type { EditorSession } from "../editorSession";
 import { computeSelectionState } from "../selectionState";
-import { selectText, sessionWith } from "../testSession";
+import { selectText, sessionWith } from "../testing/testSession";
 import { editorCommandHooks } from "../useEditorCommands";
 import { Toolbar } from "./Toolbar";
 

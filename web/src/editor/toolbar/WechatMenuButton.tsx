@@ -9,6 +9,8 @@ import { exportPublishPort } from "../../ports/exportPublish";
 import { IconFont } from "../../ui/chrome/IconFont";
 import { openSettings } from "../../ui/dialogs/stores";
 import { isFeatureEnabled } from "../../ui/platform/featurePolicy";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("toolbar");
 
 export interface WechatMenuButtonProps {
   documentTitle?: string;
@@ -41,7 +43,7 @@ export function WechatMenuButton(props: WechatMenuButtonProps) {
   );
   const onClick: MenuProps["onClick"] = ({ key }) => {
     const entry = entries.find((e): e is Entry => e !== "divider" && e.key === key);
-    if (entry) void Promise.resolve(entry.run()).catch((e) => console.warn("[toolbar] 公众号菜单操作失败:", e));
+    if (entry) void Promise.resolve(entry.run()).catch((e) => log.warn("公众号菜单操作失败:", e));
   };
   const label = t("toolbar.wechatMenu");
   // Hovering opens it and leaving closes it; a click opens it too and never

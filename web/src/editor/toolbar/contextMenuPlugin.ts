@@ -5,6 +5,8 @@ import { NodeSelection, Plugin, PluginKey, type EditorState } from "prosemirror-
 import { createObservable } from "../../base/observable";
 import type { EditorPlugin } from "../../markdown";
 import type { MenuContext, PluginMenuItem } from "./contextMenuItems";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("ContextMenu");
 
 export interface ContextMenuState {
   x: number;
@@ -34,7 +36,7 @@ export function pluginMenuItems(state: EditorState, context: MenuContext): Plugi
     try {
       out.push(...provider(state, context));
     } catch (error) {
-      console.error("[ContextMenu] 动态菜单项提供者执行失败:", error);
+      log.error("动态菜单项提供者执行失败:", error);
     }
   }
   return out;

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { EditorState } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { selectText, sessionWith } from "../testSession";
+import { selectText, sessionWith } from "../testing/testSession";
 import { registerRichBlockInserts } from "../blocks";
 import { insertActionFor, type InsertActionId } from "../insertActions";
 import { slashCommands } from "../slash/slashCommands";

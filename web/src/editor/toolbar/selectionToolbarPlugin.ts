@@ -6,6 +6,8 @@ import { Plugin, PluginKey, TextSelection, type EditorState } from "prosemirror-
 import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 import type { EditorPlugin } from "../../markdown";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("SelectionToolbar");
 
 export interface SelectionToolbarState {
   from: number;
@@ -108,7 +110,7 @@ export function pluginButtons(state: EditorState, taken: ReadonlySet<string>): S
     try {
       buttons = provider(state);
     } catch (error) {
-      console.error("[SelectionToolbar] 动态按钮提供者执行失败:", error);
+      log.error("动态按钮提供者执行失败:", error);
       continue;
     }
     for (const b of buttons) {

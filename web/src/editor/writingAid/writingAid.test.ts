@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { NodeSelection, TextSelection } from "prosemirror-state";
 import type { EditorSession } from "../editorSession";
-import { sessionWith } from "../testSession";
+import { sessionWith } from "../testing/testSession";
 import {
   activeBlockRange,
   alphaOf,

@@ -9,6 +9,8 @@ import { preferencesPort } from "../../ports/preferences";
 import { compress, type CompressOptions } from "./compress";
 import { isAnimated, sniffType } from "./probe";
 import type { CompressPlatform } from "./platform";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("image-compress");
 
 export { compress, CompressError, outputName, targetSize, compensatedQuality, type CompressOptions, type CompressResult } from "./compress";
 export { encodePng, crc32, platformDeflate } from "./pngEncoder";
@@ -63,7 +65,7 @@ export async function compressImage(
     if (isAnimated(new Uint8Array(await input.slice(0, 524_288).arrayBuffer()))) return blob;
     return (await compress(input, optionsFor(pref), platform)).file;
   } catch (error) {
-    console.warn(`[image-compress] 压缩失败，原样输出：${label}`, error);
+    log.warn(`压缩失败，原样输出：${label}`, error);
     return blob;
   }
 }

@@ -17,6 +17,8 @@ import { markMilestone, recordNativeBootMilestones } from "../../base/milestones
 import { removeBootSplash } from "./splash";
 import { createShellStart } from "./shellStart";
 import type { BootPreparation } from "./prepare";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("Boot");
 
 const startShell = createShellStart(
   () => preferencesPort().listFeatures(),
@@ -86,7 +88,7 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   const preparation: Promise<BootPreparation | null> = import("./prepare")
     .then((m) => m.prepareDesktopBoot())
     .catch((e) => {
-      console.warn("[Boot] 桌面端启动准备失败（双击打开可能失效）:", e);
+      log.warn("桌面端启动准备失败（双击打开可能失效）:", e);
       return null;
     });
 

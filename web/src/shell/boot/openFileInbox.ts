@@ -1,6 +1,8 @@
 // The open-file inbox: how files the native window router hands this window
 // reach the application frame, whether they come before or after it mounts.
 import { isNativeShell } from "../../bridge/host";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("open-file");
 
 export type OpenFileSink = (paths: string[]) => void;
 
@@ -52,7 +54,7 @@ export function createOpenFileInbox(native: () => boolean, loadHost: () => Promi
           }
           enqueueOpenPaths(pending);
         } catch (e) {
-          console.warn("[open-file] 打开文件收件箱启动失败，双击打开将不可用:", e);
+          log.warn("打开文件收件箱启动失败，双击打开将不可用:", e);
         }
       })();
     }

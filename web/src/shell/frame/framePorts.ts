@@ -18,6 +18,8 @@ import { preferencesPort } from "../../ports/preferences";
 import { quitPort } from "../../ports/quit";
 import { installUpdatesPort } from "../../updates";
 import { windowSession } from "./windowDocuments";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("preferences");
 
 /** File access, file-scope grants and the quit flow's hold on the session, for as long as the frame is mounted. */
 export function installFramePorts(): () => void {
@@ -73,7 +75,7 @@ export function startSharedState(): Promise<void> {
       await prefs.pageStorageReady();
       await prefs.loadPreferences();
       await prefs.startStateSync();
-    })().catch((e) => console.warn("[preferences] 偏好记录或跨窗状态信号未能启动:", e));
+    })().catch((e) => log.warn("偏好记录或跨窗状态信号未能启动:", e));
   }
   return sharedState;
 }

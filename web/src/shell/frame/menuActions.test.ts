@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { redo, undo } from "prosemirror-history";
 import type { EditorSession } from "../../editor/editorSession";
-import { sessionWith, toEndOfFirstBlock, type } from "../../editor/testSession";
+import { sessionWith, toEndOfFirstBlock, type } from "../../editor/testing/testSession";
 import { editorPort, type EditorManager, type EditorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { mediaPort } from "../../ports/media";

@@ -1,3 +1,5 @@
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("frame");
 // Native window events the frame follows, registered one after another in
 // a fixed order once the event interface has loaded; nothing stays
 // registered after the frame has gone, even when it goes while the
@@ -20,7 +22,7 @@ export function listenInOrder(load: () => Promise<Listen>, events: ReadonlyArray
         else unlisteners.push(unlisten);
       }
     } catch (e) {
-      console.warn("[frame] 原生窗口事件监听失败:", e);
+      log.warn("原生窗口事件监听失败:", e);
     }
   })();
   return () => {

@@ -1,7 +1,7 @@
 // Paths handed to a window (the open-file inbox, links to Markdown files),
 // through the window's real document session over in-memory files.
 import { describe, expect, it } from "vitest";
-import { page, world, type World } from "../../documents/sessionTestWorld";
+import { page, world, type World } from "../../documents/testing/sessionTestWorld";
 
 const DIR = "/home/u/notes";
 const put = (w: World, ...names: string[]) => names.map((n) => (w.files.put(`${DIR}/${n}.md`, `# ${n}\n`), `${DIR}/${n}.md`));

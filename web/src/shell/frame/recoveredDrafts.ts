@@ -4,6 +4,8 @@
 import type { DocumentIndexEntry } from "../../documents/documentIndex";
 import type { DraftMap } from "../../documents/draftMap";
 import type { MirrorEntry } from "../../documents/draftMirror";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("sessionRuntime");
 
 export interface RecoveredDraft {
   id: string;
@@ -25,7 +27,7 @@ export async function findRecoveredDrafts(deps: RecoveredDraftsDeps): Promise<Re
   try {
     entries = await deps.readMirrorEntries();
   } catch (e) {
-    console.warn("[sessionRuntime] 读取草稿镜像失败:", e);
+    log.warn("读取草稿镜像失败:", e);
   }
   const docs = new Map(deps.documents().map((d) => [d.id, d]));
   const seen = new Set<string>();

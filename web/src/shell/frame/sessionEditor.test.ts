@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import { editorLinkFrom } from "../../documents/editorLink";
-import { page, world, type PageOptions, type World } from "../../documents/sessionTestWorld";
+import { page, world, type PageOptions, type World } from "../../documents/testing/sessionTestWorld";
 import { createEditorController, type EditorController, type NoticeKind } from "../../editor/editorController";
 import { createEditorManager } from "../../editor/editorManager";
 import type { EditorSession } from "../../editor/editorSession";
-import { sessionWith, toEndOfFirstBlock, type } from "../../editor/testSession";
+import { sessionWith, toEndOfFirstBlock, type } from "../../editor/testing/testSession";
 
 const NOTE = "/home/u/notes/note.md";
 

@@ -4,7 +4,7 @@
 // asked; each answer then does what it says.
 import { describe, expect, it } from "vitest";
 import { saveModeOf, saveViewFrom } from "../../documents/saveView";
-import { page, world } from "../../documents/sessionTestWorld";
+import { page, world } from "../../documents/testing/sessionTestWorld";
 import { createTabCloseController } from "../../documents/tabClose";
 
 const FILE = "/home/u/notes/kept.md";

@@ -4,6 +4,8 @@ import { Button, Progress } from "antd";
 import type { ReactNode } from "react";
 import type { NotificationInstance } from "antd/es/notification/interface";
 import { createNoticeCenter, isSticky, type Notice, type NoticeCenter } from "./noticeCenter";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("action");
 
 export interface ActionProgress {
   done: number;
@@ -200,13 +202,13 @@ export function createActionRunner(deps: ActionRunnerDeps) {
         },
       });
     } catch (error) {
-      console.error("[action] 「" + options.label + "」抛出：", error);
+      log.error("「" + options.label + "」抛出：", error);
       let notice: Notice;
       try {
         notice = options.onThrow(error);
       } catch (noticeError) {
         // The caller's notice builder failed too; the user still learns which action failed.
-        console.error("[action] 「" + options.label + "」的 onThrow 抛出：", noticeError);
+        log.error("「" + options.label + "」的 onThrow 抛出：", noticeError);
         notice = { level: "error", title: options.label };
       }
       result = { status: "failed", notice };
@@ -221,7 +223,7 @@ export function createActionRunner(deps: ActionRunnerDeps) {
       if (result.notice) showNotice(result.notice, NOTICE_KEY_ACTION);
       else deps.notifications().destroy(NOTICE_KEY_ACTION);
     } catch (e) {
-      console.error("[action] 「" + options.label + "」的结束通知显示失败：", e);
+      log.error("「" + options.label + "」的结束通知显示失败：", e);
     }
     return result;
   }

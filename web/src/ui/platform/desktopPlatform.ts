@@ -6,6 +6,8 @@ import { setLinkOpener } from "./linkOpener";
 import { setFullscreenController, type FullscreenController } from "./fullscreen";
 import { setReloadHandler } from "./reload";
 import { logger } from "../../base/logger";
+import { scopedLog } from "../../base/logger";
+const log = scopedLog("platform");
 
 export interface NativeFullscreenWindow {
   setFullscreen(on: boolean): Promise<unknown>;
@@ -57,7 +59,7 @@ export function createNativeFullscreenController(win: NativeFullscreenWindow): F
 
 export function bootstrapDesktopPlatform(): void {
   if (!isNativeShell()) {
-    console.error("[platform] 桌面版页面运行在桌面外壳之外：桌面平台服务不会生效（仍按桌面方式安装）");
+    log.error("桌面版页面运行在桌面外壳之外：桌面平台服务不会生效（仍按桌面方式安装）");
   }
   setLinkOpener(async (url) => {
     await invoke(pluginCommand("shell", "open"), { path: url, with: null });

@@ -1,9 +1,9 @@
 // A fake of the native bridge for workspace tests: commands answer from
 // handlers (which may hold their answer back), failures are thrown as the
 // native side's own texts, and events are delivered by hand.
-import { createWorkspaceCommands } from "./commands";
-import { createRecentWorkspaces, type RecordCollection } from "./recents";
-import type { TreeNode } from "./types";
+import { createWorkspaceCommands } from "../commands";
+import { createRecentWorkspaces, type RecordCollection } from "../recents";
+import type { TreeNode } from "../types";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 

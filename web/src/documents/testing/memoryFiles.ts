@@ -1,7 +1,7 @@
 // An in-memory file system behind the repository's file interface, for
 // tests: files are texts by path, every operation is recorded, and failures
 // can be scripted per operation and path.
-import type { DocumentFiles, FileMeta } from "./files";
+import type { DocumentFiles, FileMeta } from "../files";
 
 export type FileOp = "grant" | "readText" | "writeText" | "exists" | "rename" | "remove" | "copy" | "stat";
 

@@ -1,6 +1,6 @@
 // A Map-backed stand-in for local storage, for tests of modules that keep
 // data in page storage.
-import type { StorageLike } from "./pageStorage";
+import type { StorageLike } from "../pageStorage";
 
 export class MemoryStorage implements StorageLike {
   private readonly map = new Map<string, string>();

@@ -1,7 +1,7 @@
 // A thin fake of the injected host for page tests: answers by command name
 // and records every call.
 import { vi } from "vitest";
-import type { HostEvent, RavloHost } from "./host";
+import type { HostEvent, RavloHost } from "../host";
 
 type Answer = (args: Record<string, unknown>) => unknown;
 

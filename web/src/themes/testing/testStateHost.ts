@@ -1,7 +1,7 @@
 // For page tests in a browser-like environment: a desktop window whose
 // announcements come back to every listener, this window's included, and the
 // page's state signal listening to it.
-import type { HostEvent, RavloHost } from "../bridge/host";
+import type { HostEvent, RavloHost } from "../../bridge/host";
 
 export async function installStateHost() {
   const listeners: Array<(e: HostEvent) => void> = [];
@@ -21,6 +21,6 @@ export async function installStateHost() {
     },
   };
   window.__RAVLO_HOST__ = host;
-  await (await import("../state/stateSync")).startStateSync();
+  await (await import("../../state/stateSync")).startStateSync();
   return { announced, deliver };
 }

@@ -2,23 +2,23 @@
 // draft mirror file and lease table), and pages of windows over it, each
 // with its own library objects and document session. Only the native side
 // and the editor are stand-ins; everything of the page is the real module.
-import { MemoryStorage } from "../preferences/memoryStorage";
-import { createPageStorage } from "../preferences/pageStorage";
-import type { LeaseClaim } from "../leases";
-import { DiskBaselines } from "./diskState";
-import { createDocumentIndex, type IndexLocks } from "./documentIndex";
-import { createDocumentMarks } from "./documentMarks";
-import { createDocumentSession } from "./documentSession";
-import { createDocumentStore } from "./documentStore";
-import { createDraftMap } from "./draftMap";
-import { createDraftMirror, type MirrorEntry } from "./draftMirror";
-import type { EditorLink } from "./editorLink";
-import { createFilePickers, type PickerDeps } from "./filePickers";
-import { createFileRepository } from "./fileRepository";
+import { MemoryStorage } from "../../preferences/testing/memoryStorage";
+import { createPageStorage } from "../../preferences/pageStorage";
+import type { LeaseClaim } from "../../leases";
+import { DiskBaselines } from "../diskState";
+import { createDocumentIndex, type IndexLocks } from "../documentIndex";
+import { createDocumentMarks } from "../documentMarks";
+import { createDocumentSession } from "../documentSession";
+import { createDocumentStore } from "../documentStore";
+import { createDraftMap } from "../draftMap";
+import { createDraftMirror, type MirrorEntry } from "../draftMirror";
+import type { EditorLink } from "../editorLink";
+import { createFilePickers, type PickerDeps } from "../filePickers";
+import { createFileRepository } from "../fileRepository";
 import { MemoryFiles } from "./memoryFiles";
-import { createSessionRegistry } from "./sessionRegistry";
-import type { SessionNotice, SessionUi } from "./sessionContext";
-import { createWorksetStorage } from "./worksetStorage";
+import { createSessionRegistry } from "../sessionRegistry";
+import type { SessionNotice, SessionUi } from "../sessionContext";
+import { createWorksetStorage } from "../worksetStorage";
 
 /**
  * A stand-in of the browser's named exclusive locks, shared by every page

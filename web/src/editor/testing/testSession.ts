@@ -2,7 +2,7 @@
 // (each character through the view's text-input handlers, so input rules run).
 import { TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
-import { createEditorSession, type EditorSession, type EditorSessionOptions } from "./editorSession";
+import { createEditorSession, type EditorSession, type EditorSessionOptions } from "../editorSession";
 
 // The test DOM has no layout; scrolling into view asks for rectangles.
 const noRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
