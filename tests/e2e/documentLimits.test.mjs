@@ -23,6 +23,8 @@ const cases = [
   { name: "front matter of nested aliases", text: aliasBomb(), shows: "Body after the front matter.", warns: true },
   { name: "50,000 nested quotes", text: "intro\n\n" + "> ".repeat(50000) + "deep quote\n", shows: "deep quote" },
   { name: "10,000 nested list markers", text: "intro\n\n" + "- ".repeat(10000) + "deep item\n", shows: "deep item" },
+  { name: "4,000 nested links", text: "intro\n\n" + "[".repeat(4000) + "deep link" + "](u)".repeat(4000) + "\n", shows: "deep link" },
+  { name: "4,000 nested emphasis openers", text: "intro\n\n" + "*a ".repeat(4000) + "deep stress" + " c*".repeat(4000) + "\n", shows: "deep stress" },
   {
     name: "300 lists nested by indentation",
     text: "intro\n\n" + Array.from({ length: 300 }, (_, i) => "  ".repeat(i) + `- item ${i}`).join("\n") + "\n",

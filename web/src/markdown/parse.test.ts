@@ -12,7 +12,7 @@ import {
 } from "./parse";
 import { serializeDocumentResult } from "./serialize";
 import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
-import { preprocessMarkdown } from "./preprocess";
+import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
 import { ParserWorker, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
 import type { ParseRequestMessage, WorkerAnswer } from "./workerProtocol";
@@ -451,5 +451,53 @@ describe("deep nesting", () => {
 
   test("nesting within the limit is kept as it is", () => {
     expect(depthOf(">".repeat(20) + " x").deepest).toBe(22);
+  });
+
+  const marksOf = (md: string) => {
+    const names = new Set<string>();
+    let links = 0;
+    parseMarkdownSync(md).doc.descendants((node) => {
+      for (const mark of node.marks) names.add(mark.type.name);
+      if (node.marks.some((m) => m.type.name === "link")) links++;
+      if (node.type.name === "image") links++;
+    });
+    return { names, links };
+  };
+
+  test.each([
+    ["4,000 nested images", "![".repeat(4000) + "deep" + "](u)".repeat(4000)],
+    ["4,000 nested links", "[".repeat(4000) + "deep" + "](u)".repeat(4000)],
+    ["4,000 nested emphasis openers", "*a ".repeat(4000) + "deep" + " c*".repeat(4000)],
+    ["one run of 4,000 asterisks", "*".repeat(4000) + "deep" + "*".repeat(4000)],
+    ["4,000 closers with no opener", "x](u)".repeat(4000) + " deep"],
+    ["openers spread over the lines of a paragraph", Array.from({ length: 3000 }, () => "*x [y").join("\n") + "\ndeep"],
+  ])("%s are read to a bounded depth, the rest as text", (_, md) => {
+    const result = parseMarkdownSync(md);
+    const { doc, degraded } = result;
+    expect(degraded).toBe(false);
+    // Written back unedited, the file is what it was.
+    expect(serializeDocumentResult(doc, {}, undefined, undefined, result.getFidelity()).markdown).toBe(md);
+    let shown = doc.textContent;
+    doc.descendants((node) => void (shown += node.attrs.alt ?? ""));
+    expect(shown.includes("deep")).toBe(true);
+    const limited = limitInlineNesting(md);
+    expect(limited).not.toBe(md);
+    // Only escapes are added: the text reads the same with them taken out.
+    expect(limited.replace(/\\(?=[[\]*_])/g, "")).toBe(md);
+  });
+
+  test.each([
+    ["links, images and emphasis within the limit", "[a **b** _c_ ![i](x.png)](u) ".repeat(200)],
+    ["openers within a code span", "`" + "[".repeat(500) + "`"],
+    ["words joined by underscores", "snake_case_name ".repeat(500)],
+    [`${MAX_INLINE_DEPTH} nested links`, "[".repeat(MAX_INLINE_DEPTH) + "x" + "](u)".repeat(MAX_INLINE_DEPTH)],
+  ])("%s are left as written", (_, md) => {
+    expect(limitInlineNesting(md)).toBe(md);
+  });
+
+  test("a paragraph break ends the count", () => {
+    const md = Array.from({ length: 300 }, () => "*open").join("\n\n");
+    expect(limitInlineNesting(md)).toBe(md);
+    expect(marksOf("[a](u) **b**").names).toEqual(new Set(["link", "strong"]));
   });
 });

@@ -103,6 +103,102 @@ export function limitContainerDepth(text: string): string {
   return changed ? lines.join("\n") : text;
 }
 
+/**
+ * Link and image brackets, and emphasis openers, nested deeper than this on
+ * one line are read as text: the opener that would go past it is escaped.
+ * The parser's cost grows with the square of the openers it has to match
+ * (4,000 nested images took 40 s), and no reader follows such depth.
+ */
+export const MAX_INLINE_DEPTH = 100;
+
+const PUNCT = /[\p{P}\p{S}]/u;
+const SPACE = /\s/u;
+
+interface InlineDepth {
+  brackets: number;
+  emphasis: number;
+  strays: number;
+}
+
+/** A line with its too-deep inline openers escaped (the line itself when none is); `depth` carries on to the paragraph's next line. */
+function limitLineNesting(line: string, depth: InlineDepth): string {
+  let { brackets, emphasis, strays } = depth;
+  let out: string[] | null = null;
+  let copied = 0;
+  const escapeRange = (from: number, to: number) => {
+    out ??= [];
+    out.push(line.slice(copied, from));
+    for (let k = from; k < to; k++) out.push("\\" + line[k]);
+    copied = to;
+  };
+  for (let i = 0; i < line.length; i++) {
+    const c = line[i];
+    if (c === "\\") {
+      i++;
+    } else if (c === "`") {
+      // A code span holds no markup: skip to the run that closes it.
+      let j = i;
+      while (line[j] === "`") j++;
+      const run = line.slice(i, j);
+      let close = line.indexOf(run, j);
+      while (close >= 0 && line[close + run.length] === "`") close = line.indexOf(run, close + run.length + 1);
+      i = close >= 0 ? close + run.length - 1 : j - 1;
+    } else if (c === "[") {
+      if (brackets >= MAX_INLINE_DEPTH) escapeRange(i, i + 1);
+      else brackets++;
+    } else if (c === "]") {
+      // A closer with no opener is text either way; escaped past the limit,
+      // the parser no longer looks back for an opener at each one.
+      if (brackets > 0) brackets--;
+      else if (++strays > MAX_INLINE_DEPTH) escapeRange(i, i + 1);
+    } else if (c === "*" || c === "_") {
+      let j = i;
+      while (line[j] === c) j++;
+      const before = i === 0 ? " " : line[i - 1];
+      const after = j >= line.length ? " " : line[j];
+      const leftFlanking = !SPACE.test(after) && (!PUNCT.test(after) || SPACE.test(before) || PUNCT.test(before));
+      const rightFlanking = !SPACE.test(before) && (!PUNCT.test(before) || SPACE.test(after) || PUNCT.test(after));
+      const run = j - i;
+      if (leftFlanking && !rightFlanking) {
+        if (emphasis + run > MAX_INLINE_DEPTH) escapeRange(i, j);
+        else emphasis += run;
+      } else if (rightFlanking && !leftFlanking) {
+        if (emphasis > 0) emphasis = Math.max(0, emphasis - run);
+        else if ((strays += run) > MAX_INLINE_DEPTH) escapeRange(i, j);
+      }
+      i = j - 1;
+    }
+  }
+  depth.brackets = brackets;
+  depth.emphasis = emphasis;
+  depth.strays = strays;
+  if (!out) return line;
+  const parts: string[] = out;
+  parts.push(line.slice(copied));
+  return parts.join("");
+}
+
+/** Escapes the inline openers nested past `MAX_INLINE_DEPTH` within a paragraph (lines up to a blank one). */
+export function limitInlineNesting(text: string): string {
+  if (text.length < MAX_INLINE_DEPTH) return text;
+  const lines = text.split("\n");
+  let changed = false;
+  const depth: InlineDepth = { brackets: 0, emphasis: 0, strays: 0 };
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    if (!/[[\]*_]/.test(line)) {
+      if (line.trim() === "") depth.brackets = depth.emphasis = depth.strays = 0;
+      continue;
+    }
+    const limited = limitLineNesting(line, depth);
+    if (limited !== line) {
+      lines[i] = limited;
+      changed = true;
+    }
+  }
+  return changed ? lines.join("\n") : text;
+}
+
 const CJK_PUNCT = "“”‘’（）《》「」『』【】、，。；：？！—…·";
 const ASCII_PUNCT = "!\"#$%&'()+,\\-./:;<=>?@\\[\\\\\\]^`{|}~";
 const SET = `[${CJK_PUNCT}${ASCII_PUNCT}]`;
@@ -252,7 +348,7 @@ export function preprocessMarkdown(text: string, extra: ReadonlyArray<(text: str
   // Nor to the HTML of the file: it is read, and written back, as it stands.
   let out = outsideHtmlBlocks(body, (markdown) =>
     outsideFences(removeEmptyFences(markdown), (outer) => {
-      let step = normaliseListMarkers(limitContainerDepth(outer));
+      let step = normaliseListMarkers(limitInlineNesting(limitContainerDepth(outer)));
       if (joiner) step = insertJoiners(step, joiner);
       return step.replace(/\n{3,}/g, "\n\n");
     }),
