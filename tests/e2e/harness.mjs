@@ -290,7 +290,9 @@ export function texts(namespace, dotted) {
   const name = dotted.split(".").pop();
   return readdirSync(dir).flatMap((lang) => {
     const source = readFileSync(join(dir, lang, `${namespace}.ts`), "utf8");
-    return [...source.matchAll(new RegExp(`"${name}":\\s*"((?:[^"\\\\]|\\\\.)*)"`, "g"))].map((m) => JSON.parse(`"${m[1]}"`));
+    // A text is written in double quotes, or in single quotes when it holds double ones.
+    const found = source.matchAll(new RegExp(`"${name}":\\s*(?:"((?:[^"\\\\]|\\\\.)*)"|'((?:[^'\\\\]|\\\\.)*)')`, "g"));
+    return [...found].map((m) => JSON.parse(`"${m[1] ?? m[2].replace(/\\'/g, "'").replace(/"/g, '\\"')}"`));
   });
 }
 
