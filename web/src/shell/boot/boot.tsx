@@ -15,6 +15,7 @@ import { ActionRunnerHost } from "../../ui/actions/ActionRunnerHost";
 import { AppRoutes } from "../AppRoutes";
 import { markMilestone, recordNativeBootMilestones } from "../../base/milestones";
 import { removeBootSplash } from "./splash";
+import { afterNextPaint, watchDocumentPaint } from "./paintMarks";
 import { createShellStart } from "./shellStart";
 import type { BootPreparation } from "./prepare";
 
@@ -35,6 +36,8 @@ function SplashRemover(): null {
       await nextFrame();
       if (cancelled) return;
       removeBootSplash();
+      await afterNextPaint();
+      if (cancelled) return;
       markMilestone("boot.firstPaint");
       await startShell();
       markMilestone("boot.shell");
@@ -105,6 +108,7 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   markMilestone("boot.platform");
 
   if (!rootElement) throw new Error("[Boot] 找不到挂载点 #root");
+  watchDocumentPaint(rootElement);
   createRoot(rootElement).render(<PageRoot bootOpenPaths={bootOpenPaths} />);
   markMilestone("boot.render");
 }
