@@ -4,7 +4,7 @@
 // the next animation frame). The page's body is empty, or the HTML read
 // from the file named by the first argument. Prints
 // "FIRST_SCRIPT <ms since main>" and "FIRST_PAINT <ms since main>" on
-// stderr and exits.
+// stderr and exits. It chooses its renderer as the program does.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "app/renderer_choice.h"
 
 namespace {
 
@@ -31,6 +33,7 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
 
 int main(int argc, char** argv) {
   g_start = std::chrono::steady_clock::now();
+  prefer_cpu_rendering_without_gpu();
   gtk_init(&argc, &argv);
   std::string body;
   if (argc > 1) {
