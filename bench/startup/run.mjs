@@ -1,68 +1,149 @@
-// Start-up time: from process start to the page's first script running, and
-// on to the frame's first paint (when the splash goes).
-// ravloMD runs in diagnostic mode under a WebDriver session and reports its
-// own boot milestones (native process start and the entry script on one
-// clock); a bare WebKitGTK window reports the first span for a page with one
-// script. Each run is a first start (a fresh data folder) and a later start
-// (the same folder again). Prints the medians, the ratios beside their
-// target, and the size and module count of the page's entry chunk.
-// Usage: xvfb-run -a node bench/startup/run.mjs [runs]   (after ./scripts/build.sh)
-// RAVLO_BENCH_NO_MODULES=1 leaves out the module count (it builds the page
-// once more, with source maps, into a temporary folder).
+// Start-up benchmark in the real program (WebKitGTK through WebDriver, under
+// Xvfb), each figure beside its baseline from the same run:
+// - process start to the frame's first painted frame (the first frame drawn
+//   after the splash is gone), against a bare WebKitGTK window's first
+//   painted frame of an empty page; on a first start (a fresh data folder)
+//   and a later start (the same folder again);
+// - process start to the first painted frame showing the last document's
+//   text (a 20 KB README restored from the session of the start before),
+//   against a bare window showing that text as static HTML (the editor's
+//   own rendered blocks);
+// - a key typed 100 ms after that text shows: whether the editor took it,
+//   and the time from the key event's time stamp to the first painted frame
+//   showing it;
+// and the page's boot milestones of the later start, so the next change is
+// measured against the same split. "Painted" is the task after the next
+// animation frame, taken the same way in the program and in the bare window.
+// Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/run.mjs [runs]
+// (after ./scripts/build.sh). RAVLO_BENCH_NO_MODULES=1 leaves out the
+// entry chunk's module count (it builds the page once more, with source
+// maps, into a temporary folder).
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { cleanup, makeHome, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
 
-const runs = Number(process.argv[2] ?? 7);
+const runs = Number(process.argv[2] ?? 5);
 const bare = join(repoRoot, "build", "bench_bare_webview");
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (v) => `${v.toFixed(0).padStart(5)} ms`;
 
-const TARGET = 1.2;
-// Measured with the build before the entry script was made small, on the
-// same machine: the ratios, the frame's first paint and the entry chunk.
-const BEFORE = { "first start": 2.08, "later start": 1.9 };
-const FRAME_BEFORE = { "first start": 3290, "later start": 3360 };
-const ENTRY_BEFORE = "2305 KiB, 1398 modules";
+const FRAME_TARGET = 1.5;
+const TEXT_TARGET = 2;
+const KEY_TARGET_MS = 50;
+const KEY_DELAY_MS = 100;
+const MARKER = "Start-up README";
 
-async function ravloOnce(home) {
-  const { driver, stop } = await startProgram({ home, env: { RAVLO_DEV_PERF: "1" } });
-  try {
-    await driver.wait(async () => driver.executeScript("return typeof window.__perfReport === 'function'"), 15000);
-    let report = await driver.executeAsyncScript(
-      "const done = arguments[arguments.length - 1]; Promise.resolve(window.__perfReport()).then(done, (e) => done(String(e)));",
-    );
-    const at = (name) => {
-      const m = new RegExp(`^${name.replace(".", "\\.")}\\s+(-?[\\d.]+)ms`, "m").exec(report);
-      if (!m) throw new Error(`${name} missing from the report:\n${report}`);
-      return Number(m[1]);
-    };
-    // Wait for the frame's first paint: the report is read again until it has it.
-    let painted = /^boot\.firstPaint\s/m.test(report);
-    for (let i = 0; !painted && i < 100; i++) {
-      await new Promise((r) => setTimeout(r, 100));
-      report = await driver.executeScript("return window.__perfReport()");
-      painted = /^boot\.firstPaint\s/m.test(report);
+/** A README of about 20 KB: headings, paragraphs with marks, lists, code. */
+function readme() {
+  const words = "install build run open save export theme workspace folder preview image table formula diagram".split(" ");
+  const w = (i) => words[i % words.length];
+  let text = `# ${MARKER}\n\nA desktop editor for Markdown documents.\n\n`;
+  for (let s = 0; text.length < 20 * 1024; s++) {
+    text += `## Section ${s}: ${w(s)}\n\n`;
+    for (let p = 0; p < 3; p++)
+      text += `To ${w(s + p)} a document, use **${w(s + p + 1)}** from the menu, or *${w(s + p + 2)}* with \`${w(s + p + 3)}\`; the ${w(s + p + 4)} keeps the ${w(s + p + 5)} as it was and the ${w(s + p + 6)} follows.\n\n`;
+    text += `- ${w(s)} first\n- ${w(s + 1)} second\n- ${w(s + 2)} third\n\n\`\`\`sh\n./scripts/${w(s)}.sh --${w(s + 1)}\n\`\`\`\n\n`;
+  }
+  return text;
+}
+
+// The page's milestones out of its performance report, by name.
+const MILESTONES = `
+  const done = arguments[arguments.length - 1];
+  Promise.resolve(window.__perfReport ? window.__perfReport() : "").then((report) => {
+    const out = {};
+    for (const m of String(report).matchAll(/^(boot\\.\\w+)\\s+(-?[\\d.]+)ms/gm)) out[m[1]] = Number(m[2]);
+    done(out);
+  }, () => done({}));`;
+
+async function milestonesWhen(driver, names, timeoutMs = 60000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    let got = {};
+    try {
+      got = await driver.executeAsyncScript(MILESTONES);
+    } catch {
+      /* the page is still loading */
     }
-    return { script: at("boot.entryLoad") - at("boot.processStart"), frame: at("boot.firstPaint") - at("boot.processStart") };
+    if (names.every((n) => n in got)) return got;
+    if (Date.now() > deadline) throw new Error(`milestones ${names.filter((n) => !(n in got))} not reached: ${JSON.stringify(got)}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// Arms a key watch: answers the editor's text once `delay` ms have passed
+// since the document's text was painted, and from then on notes the key
+// event's time stamp and the first painted frame after the editor's text
+// changed.
+const ARM_KEY = `
+  const [painted, delay, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+  const editor = () => document.querySelector('[data-testid="markdown-editor"] .ProseMirror');
+  const probe = window.__keyProbe = { key: null, shown: null, before: editor()?.textContent ?? "" };
+  window.addEventListener("keydown", (e) => { if (probe.key === null) probe.key = e.timeStamp; }, true);
+  const watch = () => {
+    if ((editor()?.textContent ?? "") !== probe.before) {
+      requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); });
+    } else requestAnimationFrame(watch);
+  };
+  watch();
+  setTimeout(() => done(probe.before), Math.max(0, painted + delay - performance.now()));`;
+
+const KEY_RESULT = `
+  const done = arguments[arguments.length - 1];
+  const started = performance.now();
+  const check = () => {
+    const p = window.__keyProbe;
+    if (p.shown !== null || performance.now() - started > 3000) {
+      done({ key: p.key, shown: p.shown, text: document.querySelector('[data-testid="markdown-editor"] .ProseMirror')?.textContent ?? "", active: document.activeElement?.className ?? "" });
+    } else setTimeout(check, 10);
+  };
+  check();`;
+
+async function ravloOnce(home, args, { key = false } = {}) {
+  const { driver, stop } = await startProgram({ home, args, env: { RAVLO_DEV_PERF: "1" } });
+  try {
+    const wanted = ["boot.processStart", "boot.firstPaint", "boot.documentPainted"];
+    const marks = await milestonesWhen(driver, wanted);
+    const out = {
+      frame: marks["boot.firstPaint"] - marks["boot.processStart"],
+      text: marks["boot.documentPainted"] - marks["boot.processStart"],
+      marks,
+    };
+    if (key) {
+      const before = await driver.executeAsyncScript(ARM_KEY, marks["boot.documentPainted"], KEY_DELAY_MS);
+      await driver.actions().sendKeys("q").perform();
+      const r = await driver.executeAsyncScript(KEY_RESULT);
+      const count = (s) => s.split("q").length;
+      out.keyAccepted = count(r.text) === count(before) + 1;
+      out.keyAfterText = r.key === null ? null : r.key - marks["boot.documentPainted"];
+      out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
+      out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
+      if (!out.keyAccepted) out.lostAt = r.active;
+    } else {
+      // The engine writes page storage to disk a moment after the page set
+      // it: the session to restore is on disk before this start ends.
+      await new Promise((r) => setTimeout(r, 2000));
+    }
+    return out;
   } finally {
     await stop();
   }
 }
 
-function bareOnce(home) {
+function bareOnce(home, htmlFile) {
   return new Promise((ok, fail) => {
-    const child = spawn(bare, [], { env: userEnv(home), stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn(bare, htmlFile ? [htmlFile] : [], { env: userEnv(home), stdio: ["ignore", "ignore", "pipe"] });
     let buf = "";
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
-      fail(new Error("the bare window did not report its first script"));
+      fail(new Error("the bare window did not report its first paint"));
     }, 20000);
     child.stderr.on("data", (d) => {
       buf += d;
-      const m = /FIRST_SCRIPT ([\d.]+)/.exec(buf);
+      const m = /FIRST_PAINT ([\d.]+)/.exec(buf);
       if (m) {
         clearTimeout(timer);
         // Its data folder is used again: let it end first.
@@ -98,38 +179,55 @@ function entryModules() {
   }
 }
 
-const first = { ours: [], theirs: [] };
-const later = { ours: [], theirs: [] };
-for (let i = 0; i < runs; i++) {
-  const home = makeHome();
-  const bareHome = makeHome();
-  try {
-    first.ours.push(await ravloOnce(home));
-    first.theirs.push(await bareOnce(bareHome));
-    later.ours.push(await ravloOnce(home));
-    later.theirs.push(await bareOnce(bareHome));
-  } finally {
-    cleanup(home);
-    cleanup(bareHome);
+const first = { ours: [], bare: [] };
+const later = { ours: [], bare: [], bareText: [] };
+const scratch = makeHome();
+const staticFile = join(scratch, "readme.html");
+try {
+  for (let i = 0; i < runs; i++) {
+    const home = makeHome();
+    const bareHome = makeHome();
+    try {
+      const file = join(home, "README.md");
+      writeFileSync(file, readme());
+      first.ours.push(await ravloOnce(home, [file]));
+      first.bare.push(await bareOnce(bareHome));
+      const again = await ravloOnce(home, [], { key: true });
+      later.ours.push(again);
+      if (i === 0) writeFileSync(staticFile, again.html);
+      later.bare.push(await bareOnce(bareHome));
+      later.bareText.push(await bareOnce(bareHome, staticFile));
+    } finally {
+      cleanup(home);
+      cleanup(bareHome);
+    }
   }
+} finally {
+  cleanup(scratch);
 }
-console.log(`process start to first page script, median of ${runs} runs`);
-for (const [label, set] of [["first start", first], ["later start", later]]) {
-  const a = median(set.ours.map((o) => o.script));
-  const b = median(set.theirs);
-  console.log(
-    `${label.padEnd(12)} ravloMD ${a.toFixed(0).padStart(5)} ms   bare WebKitGTK window ${b.toFixed(0).padStart(5)} ms   ` +
-      `ratio ${(a / b).toFixed(2)}x   target <= ${TARGET.toFixed(2)}x (was ${BEFORE[label].toFixed(2)}x)`,
-  );
-}
-console.log(`process start to the frame's first paint (splash gone), median of ${runs} runs`);
-for (const [label, set] of [["first start", first], ["later start", later]]) {
-  const a = median(set.ours.map((o) => o.frame));
-  console.log(`${label.padEnd(12)} ravloMD ${a.toFixed(0).padStart(5)} ms   (was ${FRAME_BEFORE[label]} ms)`);
-}
+
+const row = (label, ours, theirs, target, baseline) =>
+  console.log(`${label.padEnd(34)} ravloMD ${ms(ours)}   ${baseline.padEnd(30)} ${ms(theirs)}   ratio ${(ours / theirs).toFixed(2)}x   target <= ${target.toFixed(2)}x`);
+
+console.log(`start-up, median of ${runs} runs (first start: a fresh data folder; later start: the same folder, the README restored)`);
+row("start -> frame painted, first", median(first.ours.map((o) => o.frame)), median(first.bare), FRAME_TARGET, "bare window first paint");
+row("start -> frame painted, later", median(later.ours.map((o) => o.frame)), median(later.bare), FRAME_TARGET, "bare window first paint");
+row("start -> README text, first", median(first.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+row("start -> README text, later", median(later.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+const keys = later.ours;
+const accepted = keys.filter((k) => k.keyAccepted).length;
+const shown = keys.filter((k) => k.keyShown !== null).map((k) => k.keyShown);
+console.log(
+  `key ${KEY_DELAY_MS} ms after the text shows: accepted ${accepted}/${keys.length}` +
+    (shown.length ? `, typed at +${median(keys.map((k) => k.keyAfterText ?? NaN)).toFixed(0)} ms, shown in ${ms(median(shown))} (max ${Math.max(...shown).toFixed(0)} ms)` : "") +
+    `   target: every key, shown <= ${KEY_TARGET_MS} ms`,
+);
+for (const k of keys) if (!k.keyAccepted) console.log(`  a key was lost (focus on "${k.lostAt}")`);
+console.log("boot milestones of the later start (ms from process start, median)");
+const names = Object.keys(later.ours[0].marks).filter((n) => n !== "boot.processStart");
+names.sort((a, b) => later.ours[0].marks[a] - later.ours[0].marks[b]);
+for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(later.ours.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
+
 const chunk = entryChunk(join(repoRoot, "dist-desktop"));
 const modules = process.env.RAVLO_BENCH_NO_MODULES ? "not counted" : String(entryModules());
-console.log(
-  `entry chunk ${chunk.entry}: ${(chunk.bytes / 1024).toFixed(0)} KiB, ${modules} modules; ` +
-    `preloaded with it ${(chunk.preloadBytes / 1024).toFixed(0)} KiB   (was ${ENTRY_BEFORE})`,
-);
+console.log(`entry chunk ${chunk.entry}: ${(chunk.bytes / 1024).toFixed(0)} KiB, ${modules} modules; preloaded with it ${(chunk.preloadBytes / 1024).toFixed(0)} KiB`);

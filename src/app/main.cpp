@@ -9,6 +9,7 @@
 #include "app/app_assembly.h"
 #include "app/boot_timing.h"
 #include "app/page_policy.h"
+#include "app/renderer_choice.h"
 #include "app/startup_context.h"
 #include "base/log.h"
 #include "host/gtk/gtk_app.h"
@@ -17,6 +18,8 @@ namespace {
 
 [[noreturn]] void run_app(int argc, char** argv) {
   const auto boot_instant = std::chrono::steady_clock::now();
+  // Before GTK and the web engine start: their processes read it.
+  prefer_cpu_rendering_without_gpu();
   const bool diag = DiagMode::parse(std::getenv("RAVLO_DEV_PERF"));
 
   host::gtk::Options options;

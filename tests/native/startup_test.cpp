@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "app/app_config.h"
 #include "app/boot_timing.h"
+#include "app/renderer_choice.h"
 #include "app/startup_context.h"
 #include "app/window_icon.h"
 
@@ -15,6 +24,43 @@ TEST(Startup, DiagnosticSwitchIsOnOnlyForExactlyOne) {
   const Case cases[] = {{"1", true},     {"1 ", false}, {"01", false},    {"true", false},
                         {"TRUE", false}, {"", false},   {nullptr, false}, {" 1", false}};
   for (const auto& c : cases) EXPECT_EQ(DiagMode::parse(c.value), c.on) << (c.value ? c.value : "(unset)");
+}
+
+// The CPU renderer is chosen only with no usable render node, and a value
+// the user set is left as it is.
+TEST(Startup, CpuRenderingIsPreferredOnlyWithoutAGpuAndNeverOverridesTheUser) {
+  namespace fs = std::filesystem;
+  const fs::path dri = fs::temp_directory_path() / ("ravlo-dri-" + std::to_string(::getpid()));
+  fs::remove_all(dri);
+  fs::create_directories(dri);
+  constexpr const char* kVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  ::unsetenv(kVariable);
+
+  // A card node alone is not a render node; no folder at all is no GPU either.
+  ::close(::open((dri / "card0").c_str(), O_CREAT | O_WRONLY, 0600));
+  EXPECT_FALSE(has_gpu_render_node(dri.string()));
+  EXPECT_FALSE(has_gpu_render_node((dri / "missing").string()));
+  EXPECT_TRUE(prefer_cpu_rendering_without_gpu((dri / "missing").string()));
+  ASSERT_NE(std::getenv(kVariable), nullptr);
+  EXPECT_STREQ(std::getenv(kVariable), "1");
+
+  // The user's own value, even an empty one, stays.
+  ::setenv(kVariable, "", 1);
+  EXPECT_FALSE(prefer_cpu_rendering_without_gpu(dri.string()));
+  EXPECT_STREQ(std::getenv(kVariable), "");
+  ::unsetenv(kVariable);
+
+  // A render node this process may open is a GPU; one it may not open is not.
+  const fs::path node = dri / "renderD128";
+  ::close(::open(node.c_str(), O_CREAT | O_WRONLY, 0600));
+  EXPECT_TRUE(has_gpu_render_node(dri.string()));
+  EXPECT_FALSE(prefer_cpu_rendering_without_gpu(dri.string()));
+  EXPECT_EQ(std::getenv(kVariable), nullptr);
+  if (::geteuid() != 0) {
+    ::chmod(node.c_str(), 0);
+    EXPECT_FALSE(has_gpu_render_node(dri.string()));
+  }
+  fs::remove_all(dri);
 }
 
 TEST(Startup, ContextIsBuiltOnItsOwnThread) {

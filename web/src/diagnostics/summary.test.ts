@@ -22,7 +22,7 @@ describe("formatPerfSummary", () => {
       "── 启动里程碑（自导航开始的累计时刻；负值 = 发生在导航之前）──",
       "boot.processStart    -1200.00ms",
       "boot.ready           210.50ms",
-      "未到达（不代表很快）: boot.rustSetup, boot.entryLoad, boot.preferences, boot.platform, boot.render, boot.firstPaint, boot.shell, boot.editorReady",
+      "未到达（不代表很快）: boot.rustSetup, boot.entryLoad, boot.preferences, boot.platform, boot.render, boot.firstPaint, boot.shell, boot.editorReady, boot.documentPainted",
     ]);
     expect(lines.slice(4, 7)).toEqual([
       "── 阶段耗时 ──",

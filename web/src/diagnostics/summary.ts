@@ -14,6 +14,7 @@ export const MILESTONE_ORDER = [
   "boot.firstPaint",
   "boot.shell",
   "boot.editorReady",
+  "boot.documentPainted",
 ] as const;
 
 export const STAGE_ORDER = [

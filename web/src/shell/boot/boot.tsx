@@ -15,6 +15,7 @@ import { ActionRunnerHost } from "../../ui/actions/ActionRunnerHost";
 import { AppRoutes } from "../AppRoutes";
 import { markMilestone, recordNativeBootMilestones } from "../../base/milestones";
 import { removeBootSplash } from "./splash";
+import { afterNextPaint, watchDocumentPaint } from "./paintMarks";
 import { createShellStart } from "./shellStart";
 import type { BootPreparation } from "./prepare";
 import { scopedLog } from "../../base/logger";
@@ -25,18 +26,16 @@ const startShell = createShellStart(
   (id) => preferencesPort().extensionApi(id),
 );
 
-function nextFrame(): Promise<void> {
-  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
-}
-
 function SplashRemover(): null {
   useEffect(() => {
     let cancelled = false;
     void (async () => {
-      await nextFrame();
-      await nextFrame();
-      if (cancelled) return;
+      // The frame is committed with its styles: the splash goes now, so the
+      // next frame drawn is the frame itself (waiting frames under the splash
+      // first cost a whole extra layout and paint of the frame).
       removeBootSplash();
+      await afterNextPaint();
+      if (cancelled) return;
       markMilestone("boot.firstPaint");
       await startShell();
       markMilestone("boot.shell");
@@ -92,6 +91,9 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
       return null;
     });
 
+  // Its chunk loads beside the preparation, not after it.
+  const desktopPlatform = import("../../ui/platform/desktopPlatform");
+
   const prefs = preferencesPort();
   const [, , , , prepared] = await Promise.all([initI18n(), prefs.pageStorageReady(), initWindowSlot(), prefs.startStateSync(), preparation]);
   markMilestone("boot.ready");
@@ -101,12 +103,13 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   await prefs.loadPreferences();
   markMilestone("boot.preferences");
 
-  const { bootstrapDesktopPlatform } = await import("../../ui/platform/desktopPlatform");
+  const { bootstrapDesktopPlatform } = await desktopPlatform;
   bootstrapDesktopPlatform();
   updatesPort().startUpdateRuntime();
   markMilestone("boot.platform");
 
   if (!rootElement) throw new Error("[Boot] 找不到挂载点 #root");
+  watchDocumentPaint(rootElement);
   createRoot(rootElement).render(<PageRoot bootOpenPaths={bootOpenPaths} />);
   markMilestone("boot.render");
 }
