@@ -82,6 +82,21 @@ async function openToTree(driver) {
   );
 }
 
+// Where the time of an open goes: the scan command called alone (the native
+// walk, the answer's JSON and its parse in the page), the answer's size, and
+// the rows the tree drew.
+async function scanAlone(driver) {
+  const current = await invoke(driver, "workspace_current");
+  return driver.executeAsyncScript(
+    `const [lease, root, done] = arguments;
+     const start = performance.now();
+     window.__RAVLO_HOST__.invoke('workspace_scan', { root, sort: 'name', lease, supportedExtensions: ['md', 'markdown', 'png'] })
+       .then((answer) => done({ ms: performance.now() - start, bytes: JSON.stringify(answer).length, rows: document.querySelectorAll('[data-path]').length }), () => done(null));`,
+    current.value.lease,
+    TREE,
+  );
+}
+
 // Puts the whole query into the empty search field in one input event, as
 // its last keystroke would, and answers the milliseconds until hits are on screen.
 async function keystrokeToResults(driver, field) {
@@ -107,6 +122,8 @@ try {
   await showPanel(driver, '[data-testid="workspace-pane"]', ["工作区", "Workspace", "工作區", "ワークスペース", "작업 공간"]);
   const opens = [];
   for (let i = 0; i < RUNS; i++) opens.push(await openToTree(driver));
+  const scans = [];
+  for (let i = 0; i < RUNS; i++) scans.push(await scanAlone(driver));
   // The search tab sits in a group of its own; the page's menu shows any left tab.
   await driver.actions().contextClick(await driver.findElement(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).perform();
   await driver.wait(async () => (await driver.findElements(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]'))).length > 0, 5000);
@@ -123,6 +140,9 @@ try {
   const ratio = (a, b) => (a / Math.max(b, 1)).toFixed(2);
   console.log(`tree: ${TREE}, median of ${RUNS} runs`);
   console.log(`open to tree shown      page ${open.toFixed(0)} ms   rg --files ${rgList.toFixed(0)} ms   ratio ${ratio(open, rgList)}`);
+  const scan = scans.filter(Boolean);
+  if (scan.length)
+    console.log(`  of which the scan command alone ${median(scan.map((x) => x.ms)).toFixed(0)} ms (answer ${(scan[0].bytes / 1024).toFixed(0)} KiB); rows drawn ${scan[0].rows}`);
   console.log(`keystroke to results    page ${search.toFixed(0)} ms (${(search - DEBOUNCE_MS).toFixed(0)} ms after the 300 ms quiet)   rg ${rgSearch.toFixed(0)} ms   ratio ${ratio(search - DEBOUNCE_MS, rgSearch)}`);
   console.log("(the tree shows at most 2,000 entries; rg lists every file and includes its process start-up)");
 } finally {
