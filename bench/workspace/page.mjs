@@ -97,6 +97,20 @@ async function scanAlone(driver) {
   );
 }
 
+// The search command called alone, with the options the search field uses.
+async function searchAlone(driver) {
+  const current = await invoke(driver, "workspace_current");
+  return driver.executeAsyncScript(
+    `const [lease, root, query, done] = arguments;
+     const start = performance.now();
+     window.__RAVLO_HOST__.invoke('workspace_search', { query, roots: [root], sort: 'name', opts: { caseSensitive: false, wholeWord: false, regex: false }, lease })
+       .then(() => done(performance.now() - start), () => done(-1));`,
+    current.value.lease,
+    TREE,
+    QUERY,
+  );
+}
+
 // Puts the whole query into the empty search field in one input event, as
 // its last keystroke would, and answers the milliseconds until hits are on screen.
 async function keystrokeToResults(driver, field) {
@@ -131,7 +145,11 @@ try {
   await showPanel(driver, '[data-testid="workspace-search"]', ["搜索", "Search", "搜尋", "検索", "검색"]);
   const field = await driver.findElement(By.css('[data-testid="workspace-search-input"]'));
   const searches = [];
-  for (let i = 0; i < RUNS; i++) searches.push(await keystrokeToResults(driver, field));
+  const searchCalls = [];
+  for (let i = 0; i < RUNS; i++) {
+    searches.push(await keystrokeToResults(driver, field));
+    searchCalls.push(await searchAlone(driver));
+  }
 
   const rgList = median(Array.from({ length: RUNS }, () => timeCommand("rg", ["--files", "--max-depth", "25", "-g", "*.md", "-g", "*.png", TREE])));
   const rgSearch = median(Array.from({ length: RUNS }, () => timeCommand("rg", ["-F", "-i", "-m", "20", "-g", "*.md", "-g", "*.markdown", "--max-depth", "25", "-n", QUERY, TREE])));
@@ -144,6 +162,7 @@ try {
   if (scan.length)
     console.log(`  of which the scan command alone ${median(scan.map((x) => x.ms)).toFixed(0)} ms (answer ${(scan[0].bytes / 1024).toFixed(0)} KiB); rows drawn ${scan[0].rows}`);
   console.log(`keystroke to results    page ${search.toFixed(0)} ms (${(search - DEBOUNCE_MS).toFixed(0)} ms after the 300 ms quiet)   rg ${rgSearch.toFixed(0)} ms   ratio ${ratio(search - DEBOUNCE_MS, rgSearch)}`);
+  console.log(`  of which the search command alone ${median(searchCalls).toFixed(0)} ms`);
   console.log("(the tree shows at most 2,000 entries; rg lists every file and includes its process start-up)");
 } finally {
   await stop();

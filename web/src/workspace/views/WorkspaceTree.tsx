@@ -69,6 +69,7 @@ interface RenameState {
 // The height of one row (.ws-tree__row in workspace.css) and of the tree's top padding.
 const ROW_HEIGHT = 24;
 const TREE_PADDING = 2;
+const SPINNER_DELAY_MS = 200;
 
 const snapshotOrNull = () => store.tryCaptureWorkspaceAction();
 
@@ -132,6 +133,16 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     else next.add(path);
     setExpanded(next);
   };
+
+  // A scan that answers quickly shows no spinner: drawing one and taking it
+  // away again would cost more than the wait it stands for.
+  const [slowScan, setSlowScan] = useState(false);
+  useEffect(() => {
+    setSlowScan(false);
+    if (!state.scanning) return;
+    const timer = setTimeout(() => setSlowScan(true), SPINNER_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [state.scanning]);
 
   // Only the rows near the view are drawn (a tree of thousands of entries
   // would otherwise be laid out whole on every change); blank space of the
@@ -693,11 +704,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   // --- rendering ---------------------------------------------------------------------
 
   if (state.scanning) {
-    return (
-      <div className="ws-tree ws-tree--busy">
-        <Spin />
-      </div>
-    );
+    return <div className="ws-tree ws-tree--busy">{slowScan ? <Spin /> : null}</div>;
   }
 
   if (state.roots.length === 0) {
