@@ -3,7 +3,9 @@
 // folder to its tree shown in the sidebar, and from a keystroke in the search
 // field to the first results on screen, beside ripgrep on the same tree.
 // The page's figure includes the search field's 300 ms of quiet before it
-// asks; it is printed with and without it.
+// asks; it is printed with and without it. Beside them: the scan and search
+// commands called alone (the native side, the message and its parse), the
+// scan answer's size and the rows the tree drew.
 //
 //   xvfb-run -a node bench/workspace/page.mjs [runs] [tree]
 import { execFileSync } from "node:child_process";
@@ -158,6 +160,9 @@ try {
   const ratio = (a, b) => (a / Math.max(b, 1)).toFixed(2);
   console.log(`tree: ${TREE}, median of ${RUNS} runs`);
   console.log(`open to tree shown      page ${open.toFixed(0)} ms   rg --files ${rgList.toFixed(0)} ms   ratio ${ratio(open, rgList)}`);
+  // Without a GPU the engine's GL path sometimes paints no frame for a second
+  // or more (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 avoids it): such outliers show here.
+  console.log(`  each open: ${opens.map((x) => x.toFixed(0)).join(" ")} ms`);
   const scan = scans.filter(Boolean);
   if (scan.length)
     console.log(`  of which the scan command alone ${median(scan.map((x) => x.ms)).toFixed(0)} ms (answer ${(scan[0].bytes / 1024).toFixed(0)} KiB); rows drawn ${scan[0].rows}`);
