@@ -2,7 +2,8 @@
 // each beside plain remark-parse / remark-stringify on the same input, for a
 // generated 1 MB document and the CommonMark specification text. Also reports
 // the longest single main-thread slice of a worker-backed parse (receiving the
-// tree and converting it).
+// tree and converting it). Each figure and its baseline run in turns, so a
+// change of the machine's load falls on both alike.
 //
 // Run: npm --prefix web ci && node bench/markdown/run.mjs [runs] [generated KiB]
 
@@ -46,14 +47,24 @@ function generated(targetBytes) {
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+function once(f) {
+  const t = performance.now();
+  f();
+  return performance.now() - t;
+}
 function time(f) {
-  const samples = [];
+  return median(Array.from({ length: runs }, () => once(f)));
+}
+// A figure and its baseline, run in turns so that a change of the machine's
+// load while they run falls on both alike: the medians of each.
+function timePair(baseline, ours) {
+  const a = [];
+  const b = [];
   for (let i = 0; i < runs; i++) {
-    const t = performance.now();
-    f();
-    samples.push(performance.now() - t);
+    a.push(once(baseline));
+    b.push(once(ours));
   }
-  return median(samples);
+  return [median(a), median(b)];
 }
 
 const plain = unified().use(remarkParse).use(remarkGfm).use(remarkMath).use(remarkStringify).freeze();
@@ -121,12 +132,10 @@ const inputs = [
 console.log(`runs per figure: ${runs} (median)`);
 for (const [name, text] of inputs) {
   const tree = plain.parse(text);
-  const plainParse = time(() => plain.runSync(plain.parse(text)));
-  const plainWrite = time(() => plain.stringify(tree));
+  const [plainParse, ourParse] = timePair(() => plain.runSync(plain.parse(text)), () => md.parseMarkdownSync(text, { context }));
   const parsed = md.parseMarkdownSync(text, { context });
-  const ourParse = time(() => md.parseMarkdownSync(text, { context }));
   const snapshot = parsed.getFidelity();
-  const ourWriteNormalised = time(() => md.writeNormalised(parsed.doc, {}, context));
+  const [plainWrite, ourWriteNormalised] = timePair(() => plain.stringify(tree), () => md.writeNormalised(parsed.doc, {}, context));
   const ourWriteUnedited = time(() => md.serializeDocumentResult(parsed.doc, {}, undefined, context, snapshot));
   const identical = md.serializeDocumentResult(parsed.doc, {}, undefined, context, snapshot).markdown === text;
   const slice = await maxSlice(text);

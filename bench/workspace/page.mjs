@@ -3,7 +3,9 @@
 // folder to its tree shown in the sidebar, and from a keystroke in the search
 // field to the first results on screen, beside ripgrep on the same tree.
 // The page's figure includes the search field's 300 ms of quiet before it
-// asks; it is printed with and without it.
+// asks; it is printed with and without it. Beside them: the scan and search
+// commands called alone (the native side, the message and its parse), the
+// scan answer's size and the rows the tree drew.
 //
 //   xvfb-run -a node bench/workspace/page.mjs [runs] [tree]
 import { execFileSync } from "node:child_process";
@@ -82,6 +84,35 @@ async function openToTree(driver) {
   );
 }
 
+// Where the time of an open goes: the scan command called alone (the native
+// walk, the answer's JSON and its parse in the page), the answer's size, and
+// the rows the tree drew.
+async function scanAlone(driver) {
+  const current = await invoke(driver, "workspace_current");
+  return driver.executeAsyncScript(
+    `const [lease, root, done] = arguments;
+     const start = performance.now();
+     window.__RAVLO_HOST__.invoke('workspace_scan', { root, sort: 'name', lease, supportedExtensions: ['md', 'markdown', 'png'] })
+       .then((answer) => done({ ms: performance.now() - start, bytes: JSON.stringify(answer).length, rows: document.querySelectorAll('[data-path]').length }), () => done(null));`,
+    current.value.lease,
+    TREE,
+  );
+}
+
+// The search command called alone, with the options the search field uses.
+async function searchAlone(driver) {
+  const current = await invoke(driver, "workspace_current");
+  return driver.executeAsyncScript(
+    `const [lease, root, query, done] = arguments;
+     const start = performance.now();
+     window.__RAVLO_HOST__.invoke('workspace_search', { query, roots: [root], sort: 'name', opts: { caseSensitive: false, wholeWord: false, regex: false }, lease })
+       .then(() => done(performance.now() - start), () => done(-1));`,
+    current.value.lease,
+    TREE,
+    QUERY,
+  );
+}
+
 // Puts the whole query into the empty search field in one input event, as
 // its last keystroke would, and answers the milliseconds until hits are on screen.
 async function keystrokeToResults(driver, field) {
@@ -107,6 +138,8 @@ try {
   await showPanel(driver, '[data-testid="workspace-pane"]', ["工作区", "Workspace", "工作區", "ワークスペース", "작업 공간"]);
   const opens = [];
   for (let i = 0; i < RUNS; i++) opens.push(await openToTree(driver));
+  const scans = [];
+  for (let i = 0; i < RUNS; i++) scans.push(await scanAlone(driver));
   // The search tab sits in a group of its own; the page's menu shows any left tab.
   await driver.actions().contextClick(await driver.findElement(By.css('[data-page-context-menu] [data-testid="empty-state"]'))).perform();
   await driver.wait(async () => (await driver.findElements(By.css('.context-menu-popup [data-menu-id$="left-tab-search"]'))).length > 0, 5000);
@@ -114,7 +147,11 @@ try {
   await showPanel(driver, '[data-testid="workspace-search"]', ["搜索", "Search", "搜尋", "検索", "검색"]);
   const field = await driver.findElement(By.css('[data-testid="workspace-search-input"]'));
   const searches = [];
-  for (let i = 0; i < RUNS; i++) searches.push(await keystrokeToResults(driver, field));
+  const searchCalls = [];
+  for (let i = 0; i < RUNS; i++) {
+    searches.push(await keystrokeToResults(driver, field));
+    searchCalls.push(await searchAlone(driver));
+  }
 
   const rgList = median(Array.from({ length: RUNS }, () => timeCommand("rg", ["--files", "--max-depth", "25", "-g", "*.md", "-g", "*.png", TREE])));
   const rgSearch = median(Array.from({ length: RUNS }, () => timeCommand("rg", ["-F", "-i", "-m", "20", "-g", "*.md", "-g", "*.markdown", "--max-depth", "25", "-n", QUERY, TREE])));
@@ -123,7 +160,14 @@ try {
   const ratio = (a, b) => (a / Math.max(b, 1)).toFixed(2);
   console.log(`tree: ${TREE}, median of ${RUNS} runs`);
   console.log(`open to tree shown      page ${open.toFixed(0)} ms   rg --files ${rgList.toFixed(0)} ms   ratio ${ratio(open, rgList)}`);
+  // Without a GPU the engine's GL path sometimes paints no frame for a second
+  // or more (WEBKIT_SKIA_ENABLE_CPU_RENDERING=1 avoids it): such outliers show here.
+  console.log(`  each open: ${opens.map((x) => x.toFixed(0)).join(" ")} ms`);
+  const scan = scans.filter(Boolean);
+  if (scan.length)
+    console.log(`  of which the scan command alone ${median(scan.map((x) => x.ms)).toFixed(0)} ms (answer ${(scan[0].bytes / 1024).toFixed(0)} KiB); rows drawn ${scan[0].rows}`);
   console.log(`keystroke to results    page ${search.toFixed(0)} ms (${(search - DEBOUNCE_MS).toFixed(0)} ms after the 300 ms quiet)   rg ${rgSearch.toFixed(0)} ms   ratio ${ratio(search - DEBOUNCE_MS, rgSearch)}`);
+  console.log(`  of which the search command alone ${median(searchCalls).toFixed(0)} ms`);
   console.log("(the tree shows at most 2,000 entries; rg lists every file and includes its process start-up)");
 } finally {
   await stop();

@@ -218,6 +218,8 @@ void cmd_workspace_watch_stop(host::App& app, host::Invocation& inv) {
   inv.responder->resolve(Json(nullptr));
 }
 
+constexpr const char* kSearchFirstHitsEvent = "workspace-search-first-hits";
+
 void cmd_workspace_search(host::App& app, host::Invocation& inv) {
   auto lease = take(inv, arg_with<WorkspaceLease>(inv, "lease", read_workspace_lease));
   if (!lease) return;
@@ -229,17 +231,31 @@ void cmd_workspace_search(host::App& app, host::Invocation& inv) {
   if (!sort) return;
   auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
   if (!opts) return;
+  // With an id, the hits as far as the first file that has any go to the
+  // calling window as soon as they are known, so the page can show them
+  // before the walk of every other file has ended.
+  auto first_hits_id = take(inv, bridge::opt_text_arg(inv, "firstHitsId"));
+  if (!first_hits_id) return;
   Workspace* ws = workspace_of(app, inv);
   if (!ws) return;
   auto snapshot = ws->model.check_lease(*lease);
   if (!snapshot) return reject_ws(inv, snapshot.error());
+  FirstHits first_hits;
+  if (*first_hits_id) {
+    first_hits = [&app, label = inv.window_label, id = **first_hits_id](const SearchResult& r) {
+      Json payload = Json::object();
+      payload["id"] = id;
+      payload["result"] = to_json(r);
+      app.run_on_main([&app, label, payload = std::move(payload)] { app.emit_to(label, kSearchFirstHitsEvent, payload); });
+    };
+  }
   const uint64_t my_epoch = ws->search_epoch.fetch_add(1) + 1;
   // The walk runs on a worker so the event loop stays free and a newer
   // search, which advances the epoch, can stop this one.
   auto responder = inv.responder;
   app.runtime().spawn([ws, responder, my_epoch, snapshot = std::move(snapshot.value()), query = std::move(*query),
-                       roots = std::move(*roots), sort = *sort, opts = *opts] {
-    auto result = search_workspace(snapshot, query, roots, sort, opts, ws->search_epoch, my_epoch);
+                       roots = std::move(*roots), sort = *sort, opts = *opts, first_hits = std::move(first_hits)] {
+    auto result = search_workspace(snapshot, query, roots, sort, opts, ws->search_epoch, my_epoch, first_hits);
     if (!result) {
       responder->reject(Json(result.error().text()));
     } else {

@@ -258,6 +258,7 @@ class FilePipeline {
       file_count = files_.size();
     }
     work_cv_.notify_all();
+    done_cv_.notify_all();
     // Workers start as files turn up, so a small folder costs few threads.
     while (threads_.size() < max_threads_ && threads_.size() < file_count) threads_.emplace_back([this] { work(); });
   }
@@ -269,10 +270,17 @@ class FilePipeline {
       walk_ended_ = true;
     }
     work_cv_.notify_all();
+    done_cv_.notify_all();
   }
 
-  // Items, once the walk has ended (they no longer change).
-  const std::deque<WalkItem>& items() const { return items_; }
+  // Item i once the walk has put it in, or null when the walk ended (or the
+  // search was superseded) with fewer items. A deque's elements stay where
+  // they are while more are added, so the item may be read without the lock.
+  const WalkItem* item(size_t i) {
+    std::unique_lock lock(mu_);
+    done_cv_.wait(lock, [&] { return i < items_.size() || walk_ended_ || superseded(); });
+    return i < items_.size() ? &items_[i] : nullptr;
+  }
 
   // Waits for file item i's outcome; nullptr when the search was superseded.
   FileOutcome* outcome(size_t i) {
@@ -385,7 +393,8 @@ std::optional<std::string> decode_text_file(std::string_view bytes) {
 
 WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::string_view query,
                                         const std::vector<std::string>& scopes, SortKey sort, const SearchOpts& opts,
-                                        const std::atomic<uint64_t>& epoch, uint64_t my_epoch) {
+                                        const std::atomic<uint64_t>& epoch, uint64_t my_epoch,
+                                        const FirstHits& first_hits) {
   SearchResult result;
   std::string_view q = base::trim_unicode_space(query);
   if (q.empty()) return result;
@@ -424,14 +433,16 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
     if (!drop) scoped.push_back(kept[i]);
   }
 
-  // The walk lists folders on this thread while workers read and match the
-  // files found so far; the results are then taken in walk order, so the
-  // answer is the one a single in-order pass would give.
-  // The roots stay open until the workers have ended.
+  // The roots and scope folders are opened first; they stay open until the
+  // walk and the workers have ended.
+  struct Start {
+    std::string folder, rel;
+    size_t root_index;
+    UniqueFd dir;
+  };
   std::vector<UniqueFd> root_fds;
   std::vector<std::string> root_paths;
-  FilePipeline pipeline(matcher.value(), opts.wholeWord, epoch, my_epoch);
-  Walker walker(sort, epoch, my_epoch, [&](std::vector<WalkItem>& batch) { pipeline.add(batch); });
+  std::vector<Start> starts;
   for (const auto& scope : scoped) {
     size_t root_index = root_paths.size();
     for (size_t k = 0; k < root_paths.size(); ++k)
@@ -443,28 +454,51 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
     }
     std::string rel = scope.folder.size() > scope.root.size() ? scope.folder.substr(scope.root.size()) : "";
     while (!rel.empty() && rel.front() == '/') rel.erase(0, 1);
-    const int root_fd = root_fds[root_index].get();
-    auto dir = open_beneath(root_fd, rel, O_RDONLY | O_DIRECTORY);
-    if (!root_fds[root_index].valid() || !dir) {
-      walker.unreadable(scope.folder);
-      walker.flush();
-      continue;
+    UniqueFd dir;
+    if (root_fds[root_index].valid()) {
+      auto opened = open_beneath(root_fds[root_index].get(), rel, O_RDONLY | O_DIRECTORY);
+      if (opened) dir = std::move(opened.value());
     }
-    walker.mount_id = mount_id_of(dir->get());
-    walker.walk(dir->get(), scope.folder, rel, root_index, root_fd, 0);
-    if (walker.superseded()) return SearchResult{};
+    starts.push_back(Start{scope.folder, std::move(rel), root_index, std::move(dir)});
   }
-  pipeline.walk_ended();
 
-  const auto& items = pipeline.items();
+  // The walk lists folders on a thread of its own while workers read and
+  // match the files found so far, and this thread takes the outcomes in walk
+  // order as they come, so the answer is the one a single in-order pass
+  // would give and the first hits are known before the walk has ended.
+  FilePipeline pipeline(matcher.value(), opts.wholeWord, epoch, my_epoch);
+  std::thread walk_thread([&] {
+    Walker walker(sort, epoch, my_epoch, [&](std::vector<WalkItem>& batch) { pipeline.add(batch); });
+    for (auto& start : starts) {
+      if (!start.dir.valid()) {
+        walker.unreadable(start.folder);
+        walker.flush();
+        continue;
+      }
+      walker.mount_id = mount_id_of(start.dir.get());
+      walker.walk(start.dir.get(), start.folder, start.rel, start.root_index, root_fds[start.root_index].get(), 0);
+      if (walker.superseded()) break;
+    }
+    pipeline.walk_ended();
+  });
+  struct JoinWalk {
+    std::thread& t;
+    ~JoinWalk() {
+      if (t.joinable()) t.join();
+    }
+  } join_walk{walk_thread};
+
   bool superseded = false;
-  for (size_t i = 0; i < items.size(); ++i) {
+  bool first_hits_sent = false;
+  for (size_t i = 0;; ++i) {
     if (epoch.load() != my_epoch) {
       superseded = true;
       break;
     }
     if (result.hits.size() >= kSearchHitLimit) break;
-    const WalkItem& item = items[i];
+    const WalkItem* next = pipeline.item(i);
+    if (!next) break;
+    const WalkItem& item = *next;
     if (item.kind == WalkItem::Kind::Unreadable) {
       result.unreadable.push_back(item.path);
       continue;
@@ -512,7 +546,13 @@ WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::
       result.hits.push_back(std::move(hit));
     }
     if (o.limit_line < stopped_at) result.truncated = true;
+    if (first_hits && !first_hits_sent && !result.hits.empty()) {
+      first_hits(result);
+      first_hits_sent = true;
+    }
   }
+  // The walk adds workers as it goes: it ends before they are stopped.
+  walk_thread.join();
   pipeline.stop();
   if (superseded) return SearchResult{};
   if (result.hits.size() >= kSearchHitLimit) result.truncated = true;

@@ -49,10 +49,15 @@ inline constexpr uint64_t kSearchFileSizeLimit = 8ull * 1024 * 1024;
 // a leading U+FEFF; none for binary (a zero byte) or invalid UTF-8.
 std::optional<std::string> decode_text_file(std::string_view bytes);
 
+// Called once, from the searching thread, with the result as far as the
+// first file with hits: the start of the final answer's hits, in its order.
+using FirstHits = std::function<void(const SearchResult&)>;
+
 // The workspace search over the snapshot's folders. It stops early with an
 // empty result once `epoch` moves away from `my_epoch`.
 WsResult<SearchResult> search_workspace(const WorkspaceSnapshot& snapshot, std::string_view query,
                                         const std::vector<std::string>& scopes, SortKey sort, const SearchOpts& opts,
-                                        const std::atomic<uint64_t>& epoch, uint64_t my_epoch);
+                                        const std::atomic<uint64_t>& epoch, uint64_t my_epoch,
+                                        const FirstHits& first_hits = {});
 
 }  // namespace workspace

@@ -139,6 +139,29 @@ TEST_F(WorkspaceSearch, HitsAcrossFilesInWalkOrder) {
   EXPECT_TRUE(run("   ", {dir.path()}).hits.empty());
 }
 
+TEST_F(WorkspaceSearch, FirstHitsComeOnceAsTheStartOfTheAnswer) {
+  write_file(dir / "a.md", "nothing\n");
+  write_file(dir / "b.md", "needle one\nneedle two\n");
+  for (int i = 0; i < 40; ++i) write_file(dir / ("c" + std::to_string(i) + ".md"), "x\nneedle\n");
+  WorkspaceSnapshot snap{"w", 1, dir / ".ravlo-workspace.json", {dir.path()}};
+  std::vector<SearchResult> early;
+  auto r = search_workspace(snap, "needle", {dir.path()}, SortKey::Name, opts(false, false, false), epoch, epoch.load(),
+                            [&](const SearchResult& first) { early.push_back(first); });
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(early.size(), 1u);
+  ASSERT_EQ(early[0].hits.size(), 2u);
+  EXPECT_EQ(early[0].hits[0].path, dir / "b.md");
+  ASSERT_EQ(r->hits.size(), 42u);
+  for (size_t i = 0; i < early[0].hits.size(); ++i) EXPECT_EQ(to_json(early[0].hits[i]), to_json(r->hits[i]));
+
+  early.clear();
+  auto none = search_workspace(snap, "absent", {dir.path()}, SortKey::Name, opts(false, false, false), epoch,
+                               epoch.load(), [&](const SearchResult& first) { early.push_back(first); });
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->hits.empty());
+  EXPECT_TRUE(early.empty());
+}
+
 TEST_F(WorkspaceSearch, CaseFoldingInFilesWithOtherScripts) {
   write_file(dir / "a.md", "中文 NEEDLE 😀\n");
   write_file(dir / "b.md", "温度 \u212A\n");       // KELVIN SIGN folds to k

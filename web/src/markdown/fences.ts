@@ -15,6 +15,8 @@ export interface Marker {
 export const QUOTE_PREFIX = /^(?:[ \t]*>)*[ \t]*/;
 
 export function readMarker(line: string): Marker | null {
+  // Most lines hold none of the fence characters: no pattern needs to run on them.
+  if (!line.includes("`") && !line.includes("~") && !line.includes("$")) return null;
   const prefix = QUOTE_PREFIX.exec(line)![0];
   const quotes = (prefix.match(/>/g) ?? []).length;
   const body = line.slice(prefix.length);

@@ -43,8 +43,9 @@ export function createWorkspaceCommands(invoke: Invoke) {
     watchStop: async () => {
       await call("workspace_watch_stop");
     },
-    search: (query: string, roots: string[], sort: SortKey, opts: SearchOpts, lease: WorkspaceLease) =>
-      call<SearchResult>("workspace_search", { query, roots, sort, opts, lease }),
+    /** With `firstHitsId`, the native side sends the first hits ahead under that id (see `searchWorkspace`). */
+    search: (query: string, roots: string[], sort: SortKey, opts: SearchOpts, lease: WorkspaceLease, firstHitsId?: string) =>
+      call<SearchResult>("workspace_search", { query, roots, sort, opts, lease, ...(firstHitsId ? { firstHitsId } : {}) }),
     searchOpenFiles: (query: string, files: TextFileInput[], opts: SearchOpts) =>
       call<SearchResult>("workspace_search_open_files", { query, files, opts }),
     replaceTextBatch: (

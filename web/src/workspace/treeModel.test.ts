@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { collectQuickOpenEntries, rankQuickOpen } from "./quickOpen";
 import { file, folder } from "./testing/testBridge";
-import { canMoveInto, namesForArrivals, topMostPaths, uniqueSiblingName, withMarkdownExtension } from "./treeModel";
+import { canMoveInto, namesForArrivals, ROW_OVERSCAN, rowWindow, topMostPaths, uniqueSiblingName, withMarkdownExtension } from "./treeModel";
 
 describe("quick open", () => {
   const root = (path: string, name: string, children: ReturnType<typeof file>[]) => ({
@@ -64,5 +64,18 @@ describe("names in the tree", () => {
     ["/w/dirx", ["/w/dir"], true],
   ])("moving into %s of %j is allowed: %s", (target, dragged, allowed) => {
     expect(canMoveInto(target, dragged.map((path) => ({ path })))).toBe(allowed);
+  });
+});
+
+describe("rows drawn of a long tree", () => {
+  const o = ROW_OVERSCAN;
+  it.each([
+    ["at the top", 20_000, 0, 240, { from: 0, to: 10 + o }],
+    ["scrolled into the middle, a row cut at each edge", 20_000, 12_012, 240, { from: 500 - o, to: 511 + o }],
+    ["at the bottom", 100, 2_160, 240, { from: 90 - o, to: 100 }],
+    ["a tree shorter than the view", 5, 0, 240, { from: 0, to: 5 }],
+    ["before the view has a height", 3, -2, 0, { from: 0, to: 3 }],
+  ])("%s", (_label, count, top, height, expected) => {
+    expect(rowWindow(count, top, height, 24)).toEqual(expected);
   });
 });

@@ -32,6 +32,20 @@ export function visibleRows(roots: readonly RootEntry[], expanded: ReadonlySet<s
   return rows;
 }
 
+/** Rows drawn beyond the view on each side, so that scrolling shows drawn rows before the next window is drawn. */
+export const ROW_OVERSCAN = 40;
+
+/**
+ * The rows [from, to) to draw of `count` rows of one height for a view
+ * `height` tall scrolled to `top`: those in view and ROW_OVERSCAN more on
+ * each side.
+ */
+export function rowWindow(count: number, top: number, height: number, rowHeight: number): { from: number; to: number } {
+  const first = Math.floor(Math.max(0, top) / rowHeight);
+  const last = Math.ceil((Math.max(0, top) + Math.max(0, height)) / rowHeight);
+  return { from: Math.max(0, Math.min(count, first - ROW_OVERSCAN)), to: Math.min(count, last + ROW_OVERSCAN) };
+}
+
 /** Every folder path of the trees. */
 export function folderPaths(roots: readonly RootEntry[]): string[] {
   const out: string[] = [];

@@ -23,7 +23,7 @@ import { formatWorkspaceError } from "./errors";
 import { createWorkspaceLifecycle, WORKSPACE_FILE_FILTER } from "./lifecycle";
 import { ACTIVE_COLLECTION, createRecentWorkspaces, RECENTS_COLLECTION, type RecordCollection } from "./recents";
 import { createWorkspaceStore } from "./store";
-import type { SearchOpts, SortKey } from "./types";
+import type { SearchOpts, SearchResult, SortKey, WorkspaceLease } from "./types";
 import {
   createWorkspaceFileIO,
   listOpenFiles,
@@ -60,6 +60,40 @@ const treeSort = (): SortKey => (preferencesPort().getPreference("workspaceTreeS
 const activeDocId = () => documentsPort().sessionStore.get().activeDocId;
 
 export const commands = createWorkspaceCommands((cmd, args) => invoke(cmd, args ?? {}));
+
+// The first hits of a search, sent ahead of its answer under the id it was
+// given; one subscription serves every search of this window.
+const FIRST_HITS_EVENT = "workspace-search-first-hits";
+const firstHitsHandlers = new Map<string, (result: SearchResult) => void>();
+let firstHitsSeq = 0;
+let firstHitsListening: Promise<unknown> | null = null;
+const listenForFirstHits = () =>
+  (firstHitsListening ??= listen(FIRST_HITS_EVENT, (e) => {
+    const payload = e.payload as { id?: unknown; result?: SearchResult } | null;
+    if (payload && typeof payload.id === "string" && payload.result) firstHitsHandlers.get(payload.id)?.(payload.result);
+  }).catch(() => undefined));
+
+/**
+ * Searches the workspace; `onFirstHits` gets the hits as far as the first
+ * file that has any, before the whole answer, unless the answer comes first.
+ */
+export async function searchWorkspace(
+  query: string,
+  roots: string[],
+  sort: SortKey,
+  opts: SearchOpts,
+  lease: WorkspaceLease,
+  onFirstHits: (result: SearchResult) => void,
+): Promise<SearchResult> {
+  await listenForFirstHits();
+  const id = `search-${++firstHitsSeq}`;
+  firstHitsHandlers.set(id, onFirstHits);
+  try {
+    return await commands.search(query, roots, sort, opts, lease, id);
+  } finally {
+    firstHitsHandlers.delete(id);
+  }
+}
 
 export const store = createWorkspaceStore({
   commands,

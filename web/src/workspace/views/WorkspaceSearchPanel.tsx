@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboa
 import { useTranslation } from "react-i18next";
 import { preferencesPort } from "../../ports/preferences";
 import type { WorkspaceSearchPanelProps } from "../../ports/workspace";
-import { commands, defaultSearchReplace, workspaceErrorText } from "../wiring";
+import { commands, defaultSearchReplace, searchWorkspace, workspaceErrorText } from "../wiring";
 import { groupSearchResult, SEARCH_DEBOUNCE_MS, stepActiveHit, visibleHitKeys, type ResultGroup } from "../searchModel";
 import { hasOpenWorkspace } from "../store";
 import { fileNameOf } from "../../ui/paths";
@@ -19,6 +19,8 @@ interface Shown {
   result: SearchResult;
   openFiles: boolean;
   listTruncated: boolean;
+  /** The first hits only, while the search goes on. */
+  partial?: boolean;
 }
 
 function Snippet({ text, start, length }: { text: string; start: number; length: number }) {
@@ -105,7 +107,10 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
           next = { result: { ...result, truncated: result.truncated || list.truncated }, openFiles: true, listTruncated: list.truncated };
         } else {
           if (!lease) return;
-          next = { result: await commands.search(trimmed, scopes, sort, opts, lease), openFiles: false, listTruncated: false };
+          const result = await searchWorkspace(trimmed, scopes, sort, opts, lease, (first) => {
+            if (mine === searchSeq.current) setShown({ result: first, openFiles: false, listTruncated: false, partial: true });
+          });
+          next = { result, openFiles: false, listTruncated: false };
         }
         if (mine !== searchSeq.current) return;
         setShown(next);
@@ -149,7 +154,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
   const setPref = (key: "workspaceSearchCaseSensitive" | "workspaceSearchWholeWord" | "workspaceSearchRegex", value: boolean) =>
     preferencesPort().setPreference(key, value);
 
-  const canReplace = trimmed !== "" && hitCount > 0 && !replacing;
+  const canReplace = trimmed !== "" && hitCount > 0 && !replacing && !shown?.partial;
   const runReplace = async () => {
     if (!shown || !canReplace) return;
     setReplacing(true);
@@ -262,7 +267,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
       ) : null}
       {notice ? <div className="ws-search__note">{notice}</div> : null}
       {searching ? <Spin size="small" className="ws-search__spin" /> : null}
-      {shown && hitCount > 0 ? (
+      {shown && hitCount > 0 && !shown.partial ? (
         <div className="ws-search__summary">{t("workspace.searchSummary", { count: hitCount, files: fileCount })}</div>
       ) : null}
       {shown?.result.truncated ? <div className="ws-search__note">{t("workspace.searchTruncated")}</div> : null}

@@ -4,7 +4,7 @@
 // the workspace changes before it completes; names and paths are shown as
 // text only.
 import { Button, Dropdown, Input, Modal, Spin, type MenuProps } from "antd";
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { editorPort } from "../../ports/editor";
 import type { WorkspacePaneProps } from "../../ports/workspace";
@@ -24,6 +24,7 @@ import {
   topMostPaths,
   treeClipboard,
   uniqueSiblingName,
+  rowWindow,
   visibleRows,
   withMarkdownExtension,
   workspaceKeyOf,
@@ -65,6 +66,11 @@ interface RenameState {
   pending: boolean;
 }
 
+// The height of one row (.ws-tree__row in workspace.css) and of the tree's top padding.
+const ROW_HEIGHT = 24;
+const TREE_PADDING = 2;
+const SPINNER_DELAY_MS = 200;
+
 const snapshotOrNull = () => store.tryCaptureWorkspaceAction();
 
 const isModKey = (e: { ctrlKey: boolean; metaKey: boolean; altKey: boolean; shiftKey: boolean }) =>
@@ -93,7 +99,6 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const dragged = useRef<string[] | null>(null);
   const referrersTarget = useRef<string | null>(null);
-  const containerRef = useRef<HTMLDivElement>(null);
   const revealedNonce = useRef<number | null>(null);
   const io = props.workspaceFileIO ?? workspaceFileIO;
 
@@ -129,11 +134,65 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     setExpanded(next);
   };
 
-  const scrollToPath = (path: string) =>
-    requestAnimationFrame(() => {
-      const el = Array.from(containerRef.current?.querySelectorAll<HTMLElement>("[data-path]") ?? []).find((e) => e.dataset.path === path);
-      el?.scrollIntoView({ block: "nearest" });
-    });
+  // A scan that answers quickly shows no spinner: drawing one and taking it
+  // away again would cost more than the wait it stands for.
+  const [slowScan, setSlowScan] = useState(false);
+  useEffect(() => {
+    setSlowScan(false);
+    if (!state.scanning) return;
+    const timer = setTimeout(() => setSlowScan(true), SPINNER_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [state.scanning]);
+
+  // Only the rows near the view are drawn (a tree of thousands of entries
+  // would otherwise be laid out whole on every change); blank space of the
+  // same height stands for the rest, so the scroll range is the full tree's.
+  const [container, setContainer] = useState<HTMLDivElement | null>(null);
+  const [view, setView] = useState(() => ({ top: 0, height: typeof window === "undefined" ? 0 : window.innerHeight }));
+  useLayoutEffect(() => {
+    if (!container) return;
+    const read = () =>
+      setView((v) => (v.top === container.scrollTop && v.height === container.clientHeight ? v : { top: container.scrollTop, height: container.clientHeight }));
+    read();
+    let frame = 0;
+    const onScroll = () => {
+      if (!frame)
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          read();
+        });
+    };
+    container.addEventListener("scroll", onScroll, { passive: true });
+    const resized = typeof ResizeObserver === "function" ? new ResizeObserver(read) : null;
+    resized?.observe(container);
+    return () => {
+      container.removeEventListener("scroll", onScroll);
+      resized?.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [container]);
+  const shownRows = rowWindow(rows.length, view.top - TREE_PADDING, view.height, ROW_HEIGHT);
+
+  // A row asked to be scrolled to comes into view as soon as the tree holds it.
+  const scrollTarget = useRef<string | null>(null);
+  useEffect(() => {
+    scrollTarget.current = null;
+  }, [wsKey]);
+  useLayoutEffect(() => {
+    const path = scrollTarget.current;
+    if (path === null || !container) return;
+    const index = rows.findIndex((r) => r.node.path === path);
+    if (index < 0) return;
+    scrollTarget.current = null;
+    const top = TREE_PADDING + index * ROW_HEIGHT;
+    if (top < container.scrollTop) container.scrollTop = top;
+    else if (top + ROW_HEIGHT > container.scrollTop + container.clientHeight) container.scrollTop = top + ROW_HEIGHT - container.clientHeight;
+  });
+  const [, setScrollRequests] = useState(0);
+  const scrollToPath = (path: string) => {
+    scrollTarget.current = path;
+    setScrollRequests((n) => n + 1);
+  };
 
   const reveal = (path: string) => {
     setSelected([path]);
@@ -645,11 +704,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   // --- rendering ---------------------------------------------------------------------
 
   if (state.scanning) {
-    return (
-      <div className="ws-tree ws-tree--busy">
-        <Spin />
-      </div>
-    );
+    return <div className="ws-tree ws-tree--busy">{slowScan ? <Spin /> : null}</div>;
   }
 
   if (state.roots.length === 0) {
@@ -684,7 +739,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
         menu={{ items: menuItems, onClick: ({ key }) => onMenuClick(String(key)) }}
       >
         <div
-          ref={containerRef}
+          ref={setContainer}
           className="ws-tree"
           role="tree"
           tabIndex={0}
@@ -704,7 +759,8 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
             setDropTarget(null);
           }}
         >
-          {rows.map((row) => {
+          {shownRows.from > 0 ? <div aria-hidden style={{ height: shownRows.from * ROW_HEIGHT }} /> : null}
+          {rows.slice(shownRows.from, shownRows.to).map((row) => {
             const path = row.node.path;
             const rename = renameState?.path === path ? renameState : null;
             return (
@@ -720,6 +776,7 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
               />
             );
           })}
+          {shownRows.to < rows.length ? <div aria-hidden style={{ height: (rows.length - shownRows.to) * ROW_HEIGHT }} /> : null}
           <div className="ws-tree__blank" />
         </div>
       </Dropdown>
