@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth webkit2gtk-driver chromium poppler-utils xclip
   dbus gnome-keyring libsecret-tools
+  ripgrep
 )
 if ! command -v node >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
