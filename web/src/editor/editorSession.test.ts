@@ -166,3 +166,44 @@ describe("the focus once the editor is ready", () => {
     field.remove();
   });
 });
+
+describe("building a long document's view", () => {
+  const long = Array.from({ length: 1500 }, (_, i) => `Paragraph ${i} holds a few words.`).join("\n\n") + "\n";
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+  async function untilPartlyShown(s: EditorSession): Promise<void> {
+    for (let i = 0; i < 1000; i++) {
+      const shown = s.view.state.doc;
+      if (shown.textContent.startsWith("Paragraph 0") && shown.childCount < 1500) return;
+      await tick();
+    }
+    throw new Error("the view never showed only the top of the document");
+  }
+
+  it("shows the top first, takes no change meanwhile, and ends with the whole document", async () => {
+    const emitted: string[] = [];
+    session = await sessionWith("", { onChange: (md) => emitted.push(md) });
+    const loading = session.loadMarkdown(long);
+    await untilPartlyShown(session);
+    expect(session.getMarkdown()).toBe(long);
+    session.view.dispatch(session.view.state.tr.insertText("typed ", 1));
+    await loading;
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(emitted).toEqual([]);
+    expect(session.view.state.doc.childCount).toBe(1500);
+    expect(session.view.dom.childElementCount).toBe(1500);
+    expect(session.getMarkdown()).toBe(long);
+    // Once built, the view takes changes again.
+    session.view.dispatch(session.view.state.tr.insertText("typed ", 1));
+    expect(session.getMarkdown().startsWith("typed Paragraph 0")).toBe(true);
+  });
+
+  it("a document loaded while another is still being built replaces it", async () => {
+    session = await sessionWith("");
+    const first = session.loadMarkdown(long);
+    await untilPartlyShown(session);
+    await session.loadMarkdown("short\n");
+    await first;
+    expect(session.getMarkdown()).toBe("short\n");
+    expect(session.view.dom.textContent).toBe("short");
+  });
+});
