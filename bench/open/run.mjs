@@ -185,24 +185,16 @@ try {
         switches.push(await openOnce(driver, env, file, marker));
       }
       const remark = await remarkParseMs(text);
-      rows.push({
-        label,
-        visible: median(runs.map((x) => x.visible)),
-        editable: median(runs.map((x) => x.editable)),
-        longest: Math.max(...runs.map((x) => x.longest)),
+      const row = (name, samples) => ({
+        label: name,
+        visible: median(samples.map((x) => x.visible)),
+        editable: median(samples.map((x) => x.editable)),
+        longest: Math.max(...samples.map((x) => x.longest)),
         staticHtml: median(statics),
         remark,
-        last: runs[runs.length - 1],
+        last: samples[samples.length - 1],
       });
-      rows.push({
-        label: `${label} switch back`,
-        visible: median(switches.map((x) => x.visible)),
-        editable: median(switches.map((x) => x.editable)),
-        longest: Math.max(...switches.map((x) => x.longest)),
-        staticHtml: median(statics),
-        remark,
-        last: switches[switches.length - 1],
-      });
+      rows.push(row(label, runs), row(`${label} switch back`, switches));
     }
   } finally {
     await stop();
