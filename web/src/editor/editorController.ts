@@ -496,7 +496,7 @@ export function createEditorController(deps: ControllerDeps) {
     const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
     // A cached session stands only while no draft says otherwise.
     if (cached && (draft === undefined || draft.content === cached.record.capture.markdown)) {
-      await deps.timeStage("switch.restore", () => session!.restoreSession(cached.record.capture));
+      deps.timeStage("switch.restore", () => session!.restoreSession(cached.record.capture));
       persist = { ...cached.record.persist, content: cached.record.capture.markdown };
       blocked = cached.record.blocked;
     } else {

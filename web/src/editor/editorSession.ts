@@ -4,7 +4,7 @@
 import { dropCursor } from "prosemirror-dropcursor";
 import { gapCursor } from "prosemirror-gapcursor";
 import { history } from "prosemirror-history";
-import { Fragment, type Node, type Schema } from "prosemirror-model";
+import type { Node, Schema } from "prosemirror-model";
 import { EditorState, Plugin, Selection, TextSelection, type Command, type Transaction } from "prosemirror-state";
 import { tableEditing } from "prosemirror-tables";
 import { EditorView } from "prosemirror-view";
@@ -106,46 +106,6 @@ export function emitDelay(lastWriteMs: number, waitedMs: number): number {
   return Math.max(0, Math.min(pause, MAX_EMIT_WAIT_MS - waitedMs));
 }
 
-/**
- * How much top-level content (in document positions) a long document's view
- * shows first. Its top is built and painted before the rest, so the text is
- * on screen while the rest of the view is built; a longer first piece, or
- * the rest in several pieces, costs more than it gives in this engine (each
- * piece lays out again all that is shown: pieces of this size took 100-380 ms
- * each at 1 MB, eight seconds in all against two for the whole at once).
- */
-export const FIRST_PIECE_SIZE = 12_000;
-
-/**
- * At the start of the frame after the next painted one (or after a short
- * while, when no frame comes: a hidden window), so that whatever waits for
- * the painted frame runs before the long task that follows.
- */
-function afterPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    const fallback = setTimeout(resolve, 200);
-    if (typeof requestAnimationFrame !== "function") return;
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        clearTimeout(fallback);
-        resolve();
-      }),
-    );
-  });
-}
-
-/** The top-level children of `doc` up to about `size` of content (at least one). */
-function topOf(doc: Node, size: number): Node[] {
-  const piece: Node[] = [];
-  let taken = 0;
-  while (piece.length < doc.childCount && (piece.length === 0 || taken < size)) {
-    const child = doc.child(piece.length);
-    piece.push(child);
-    taken += child.nodeSize;
-  }
-  return piece;
-}
-
 const alwaysOn: SessionPreferences = { inputRulesEnabled: () => true, spellcheck: () => false, subscribe: () => () => undefined };
 
 /** Nothing outside the editor holds the focus: it is on the page itself, or already in the editor. */
@@ -243,9 +203,6 @@ export class EditorSession {
   private lastWriteMs = 0;
   private ready = false;
   private inputHeld = false;
-  /** The state a view being built in pieces is on its way to; the view shows only its top meanwhile. */
-  private building: EditorState | null = null;
-  private builds = 0;
   /** Whether the view had the focus when input was last held. */
   private focusBeforeHold = false;
   private destroyed = false;
@@ -458,8 +415,7 @@ export class EditorSession {
   // ---------------------------------------------------------------- changes
 
   private dispatch(tr: Transaction): void {
-    // While the view is built it shows part of a document: nothing may change it.
-    if (this.destroyed || this.building) return;
+    if (this.destroyed) return;
     try {
       const before = this.view.state;
       const state = timeStage("transaction.apply", () => before.apply(tr));
@@ -523,7 +479,7 @@ export class EditorSession {
   getMarkdown(options?: WriteOptions): string {
     return timeStage("serialize.getMarkdown", () => {
       this.flush();
-      const doc = this.shownState().doc;
+      const doc = this.view.state.doc;
       const remembered = this.remembered;
       if (!options && remembered && remembered.doc === doc && remembered.style === this.context.get(markdownStyleSlice)) {
         recordStageTiming("serialize.cacheHit", 0);
@@ -572,39 +528,7 @@ export class EditorSession {
     this.snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
     const state = timeStage("load.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }));
-    await timeStage("load.updateState", () => this.present(state));
-  }
-
-  /** The state the view shows, or is being built to show. */
-  private shownState(): EditorState {
-    return this.building ?? this.view.state;
-  }
-
-  /**
-   * Puts a state in the view. A long document's top is shown first, through
-   * a throwaway state holding only its first blocks, and painted; the state
-   * itself follows, and as its first blocks are the ones already shown the
-   * view keeps what it built for them. A later call, or the end of the
-   * session, stops a build under way.
-   */
-  private async present(target: EditorState): Promise<void> {
-    const build = ++this.builds;
-    const doc = target.doc;
-    if (doc.content.size <= 2 * FIRST_PIECE_SIZE) {
-      this.building = null;
-      this.view.updateState(target);
-      return;
-    }
-    this.building = target;
-    try {
-      const top = doc.type.create(doc.attrs, Fragment.from(topOf(doc, FIRST_PIECE_SIZE)));
-      timeStage("build.top", () => this.view.updateState(EditorState.create({ doc: top, plugins: this.plugins })));
-      await afterPaint();
-      if (build !== this.builds || this.destroyed) return;
-      timeStage("build.rest", () => this.view.updateState(target));
-    } finally {
-      if (build === this.builds) this.building = null;
-    }
+    timeStage("load.updateState", () => this.view.updateState(state));
   }
 
   /** Replaces the content with the parsed text; a later call supersedes one still parsing. */
@@ -667,19 +591,19 @@ export class EditorSession {
 
   captureSession(): CapturedSession {
     return {
-      state: this.shownState(),
+      state: this.view.state,
       fidelity: this.snapshot,
       markdown: this.getMarkdown(),
       markdownStyle: this.context.get(markdownStyleSlice),
     };
   }
 
-  async restoreSession(captured: CapturedSession): Promise<void> {
+  restoreSession(captured: CapturedSession): void {
     this.dropPending();
     this.context.set(markdownStyleSlice, captured.markdownStyle);
     this.snapshot = captured.fidelity;
     this.remembered = { text: captured.markdown, doc: captured.state.doc, style: captured.markdownStyle };
-    await timeStage("restore.updateState", () => this.present(captured.state));
+    timeStage("restore.updateState", () => this.view.updateState(captured.state));
   }
 
   // ---------------------------------------------------------------- checks
@@ -751,7 +675,6 @@ export class EditorSession {
     if (this.destroyed) return;
     timeStage("session.teardown", () => {
       this.destroyed = true;
-      this.building = null;
       this.dropPending();
       for (const cleanup of this.cleanups.splice(0)) cleanup();
       try {
