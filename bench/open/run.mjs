@@ -9,6 +9,15 @@
 // static HTML (the editor's rendered blocks) written into a blank frame of
 // the same window, to its first painted frame.
 //
+// "switch back": with two of these documents open, the one shown before is
+// handed over again (A -> B -> A), to its text painted and editable; it
+// must come back from what was kept for it, not be built anew.
+//
+// Beside each row the editor's own stage times of the last run of that size
+// (parse, state set-up, view update, plugin state, decorations, node views,
+// plugin views: the page's stage table, summed over the run); what the
+// visible time has beyond them is the engine's style, layout and paint.
+//
 // Run (after ./scripts/build.sh):
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs]
 import { spawnSync } from "node:child_process";
@@ -18,7 +27,7 @@ import { createRequire } from "node:module";
 import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
 
 const require = createRequire(join(repoRoot, "web/package.json"));
-const RUNS = Number(process.argv[2] ?? 3);
+const RUNS = Math.max(2, Number(process.argv[2] ?? 3));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
 
@@ -32,10 +41,14 @@ function paragraphs(count, from = 0) {
   return out.join("\n\n") + "\n";
 }
 
-/** About `bytes` of sections of paragraphs, a list and a code block. */
-function ofSize(bytes) {
+/**
+ * About `bytes` of sections of paragraphs, a list and a code block. Each
+ * `seed` words its paragraphs differently, so that no two documents of a run
+ * share blocks the editor could keep from one to the other.
+ */
+function ofSize(bytes, seed = 0) {
   let text = "";
-  for (let n = 0; text.length < bytes; n += 50) text += `## Section ${n}\n\n` + paragraphs(50, n) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
+  for (let n = 0; text.length < bytes; n += 50) text += `## Section ${n}\n\n` + paragraphs(50, n + seed * 100000) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
   return text;
 }
 
@@ -92,12 +105,34 @@ const AWAIT_OPEN = `
   };
   check();`;
 
+const STAGES = `return window.__ravloEditorTrace ? window.__ravloEditorTrace.stages() : {}`;
+
+/** What each stage added between two readings of the stage table, largest first. */
+function stageDelta(before, after) {
+  const rows = [];
+  for (const [name, stats] of Object.entries(after)) {
+    const was = before[name] ?? { count: 0, totalMs: 0 };
+    const count = stats.count - was.count;
+    if (count > 0) rows.push({ name, count, ms: stats.totalMs - was.totalMs, max: stats.maxMs });
+  }
+  return rows.sort((a, b) => b.ms - a.ms);
+}
+
 async function openOnce(driver, env, file, marker) {
   await driver.executeAsyncScript(ARM);
   const before = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`);
+  const stagesBefore = await driver.executeScript(STAGES);
   const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
   if (handed.status !== 0) throw new Error(`second start failed: ${handed.stderr}`);
-  return driver.executeAsyncScript(AWAIT_OPEN, before, marker);
+  const result = await driver.executeAsyncScript(AWAIT_OPEN, before, marker);
+  return { ...result, stages: stageDelta(stagesBefore, await driver.executeScript(STAGES)) };
+}
+
+/** The stage table of one run: the larger stages, one per line. */
+function printStages(label, run) {
+  const shown = run.stages.filter((s) => s.ms >= 2).slice(0, 24);
+  console.log(`  ${label}: stages of the last run (ms total / count / largest)`);
+  for (const s of shown) console.log(`    ${s.name.padEnd(40)} ${s.ms.toFixed(1).padStart(9)} ${String(s.count).padStart(6)} ${s.max.toFixed(1).padStart(9)}`);
 }
 
 // The shown document's blocks as static HTML in a blank frame: from writing it to the first painted frame.
@@ -132,23 +167,34 @@ try {
       const text = ofSize(bytes);
       const runs = [];
       const statics = [];
+      const files = [];
       for (let r = 0; r < RUNS; r++) {
         // A new file each run: a document already open would be switched to, not opened.
         // Its first line names it, so the document shown before cannot pass for it.
         const file = join(home, `doc-${bytes}-${r}.md`);
         const marker = `Opened ${bytes}-${r}`;
-        writeFileSync(file, `${marker}\n\n${text}`);
+        writeFileSync(file, `${marker}\n\n${ofSize(bytes, r + 1)}`);
+        files.push({ file, marker });
         runs.push(await openOnce(driver, env, file, marker));
         statics.push(await driver.executeAsyncScript(STATIC_PAINT));
       }
-      rows.push({
-        label,
-        visible: median(runs.map((x) => x.visible)),
-        editable: median(runs.map((x) => x.editable)),
-        longest: Math.max(...runs.map((x) => x.longest)),
+      // Back and forth between the last two documents opened, each already open and shown before.
+      const switches = [];
+      for (let r = 0; r < RUNS; r++) {
+        const { file, marker } = files[files.length - 2 + (r % 2)];
+        switches.push(await openOnce(driver, env, file, marker));
+      }
+      const remark = await remarkParseMs(text);
+      const row = (name, samples) => ({
+        label: name,
+        visible: median(samples.map((x) => x.visible)),
+        editable: median(samples.map((x) => x.editable)),
+        longest: Math.max(...samples.map((x) => x.longest)),
         staticHtml: median(statics),
-        remark: await remarkParseMs(text),
+        remark,
+        last: samples[samples.length - 1],
       });
+      rows.push(row(label, runs), row(`${label} switch back`, switches));
     }
   } finally {
     await stop();
@@ -159,7 +205,8 @@ try {
       `${r.label.padEnd(18)} ${ms(r.visible)}  ${ms(r.editable)}  ${ms(r.longest)}     ${ms(r.staticHtml)}    ${ms(r.remark)}     ${(r.visible / r.staticHtml).toFixed(2).padStart(6)}x        ${(r.editable / r.remark).toFixed(2).padStart(6)}x`,
     );
   }
-  console.log("targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening");
+  console.log("targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable");
+  for (const r of rows) printStages(r.label, r.last);
 } finally {
   cleanup(home);
 }

@@ -141,3 +141,34 @@ export function taskListClickPlugin(): Plugin {
     },
   });
 }
+
+/**
+ * While `held()` answers true the view takes no input: typing, pasting,
+ * cutting, dropping and ticking a task item do nothing and its keys run no
+ * command, while selecting, scrolling and copying still work. It stands in
+ * for making the view read-only while a document is on its way in: turning
+ * the editable flag off and on again makes the engine restyle and lay out
+ * the whole document each time (seconds for a long one).
+ */
+export function inputHoldPlugin(held: () => boolean): Plugin {
+  const refuse = (_view: EditorView, event: Event) => {
+    if (!held()) return false;
+    event.preventDefault();
+    return true;
+  };
+  return new Plugin({
+    key: new PluginKey("inputHold"),
+    props: {
+      handleDOMEvents: {
+        beforeinput: refuse,
+        keypress: refuse,
+        paste: refuse,
+        cut: refuse,
+        drop: refuse,
+        // The key's own default (a character, Enter, Backspace) comes back as a refused beforeinput.
+        keydown: () => held(),
+        click: (_view, event) => held() && event.target instanceof Element && event.target.closest(".task-list-icon") !== null && refuse(_view, event),
+      },
+    },
+  });
+}

@@ -462,7 +462,7 @@ export function createEditorController(deps: ControllerDeps) {
     if (id === null || !session) return;
     cancelSaveTimer();
     cancelPostCheck();
-    session.view.setProps({ editable: () => false });
+    session.holdInput(true);
     if (reloading) return;
     const capture = session.captureSession();
     persist = { ...persist, content: capture.markdown };
@@ -492,21 +492,21 @@ export function createEditorController(deps: ControllerDeps) {
     const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
     // A cached session stands only while no draft says otherwise.
     if (cached && (draft === undefined || draft.content === cached.record.capture.markdown)) {
-      session.restoreSession(cached.record.capture);
+      deps.timeStage("switch.restore", () => session!.restoreSession(cached.record.capture));
       persist = { ...cached.record.persist, content: cached.record.capture.markdown };
       blocked = cached.record.blocked;
     } else {
       loadingDocId = id;
       try {
-        await session.loadMarkdown(shown);
+        await deps.timeStage("switch.load", () => session!.loadMarkdown(shown));
       } finally {
         loadingDocId = null;
       }
-      const text = session.getMarkdown();
+      const text = deps.timeStage("switch.text", () => session!.getMarkdown());
       persist = { ...emptyPersist(text, shown === persisted ? text : persisted), filePath: await store.getDocPath(id) };
     }
     if (persist.filePath === null) persist = { ...persist, filePath: await store.getDocPath(id) };
-    session.view.setProps({ editable: () => true });
+    session.holdInput(false);
     ready = true;
     publish();
     resolveWaiters((w) => w.docId === id, true);
@@ -520,7 +520,7 @@ export function createEditorController(deps: ControllerDeps) {
       publish();
       resolveWaiters((w) => w.docId !== id, false);
       try {
-        if (docId !== id || revision !== rev) leaveShown(docId === id);
+        if (docId !== id || revision !== rev) deps.timeStage("switch.leave", () => leaveShown(docId === id));
         await deps.timeStage("switch.total", () => enter(id, persisted, rev));
       } catch (error) {
         log.error("切换文档失败:", error);
@@ -544,7 +544,7 @@ export function createEditorController(deps: ControllerDeps) {
 
   function attach(next: EditorSession): () => void {
     session = next;
-    next.view.setProps({ editable: () => false });
+    next.holdInput(true);
     manager.setView(next.view);
     manager.setInstance({
       view: next.view,

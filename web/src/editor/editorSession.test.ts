@@ -166,3 +166,24 @@ describe("the focus once the editor is ready", () => {
     field.remove();
   });
 });
+
+describe("holding input while a document comes in", () => {
+  const fire = (target: HTMLElement, event: Event) => (target.dispatchEvent(event), event.defaultPrevented);
+  const enter = () => new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true });
+
+  it("a held view runs no key command and refuses typing and pasting, and takes them again once released", async () => {
+    session = await sessionWith("one");
+    toEndOfFirstBlock(session.view);
+    const dom = session.view.dom as HTMLElement;
+    session.holdInput(true);
+    fire(dom, enter());
+    expect(session.view.state.doc.childCount).toBe(1);
+    expect(fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true }))).toBe(true);
+    expect(fire(dom, new Event("paste", { bubbles: true, cancelable: true }))).toBe(true);
+    expect(dom.getAttribute("contenteditable")).toBe("true");
+    session.holdInput(false);
+    expect(fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true }))).toBe(false);
+    fire(dom, enter());
+    expect(session.view.state.doc.childCount).toBe(2);
+  });
+});

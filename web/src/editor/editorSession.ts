@@ -24,7 +24,7 @@ import {
   type WriteOptions,
   type WriteResult,
 } from "../markdown";
-import { createSelectionMonitor, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
+import { createSelectionMonitor, inputHoldPlugin, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
 import { detectStyle } from "./clipboard/markdownStyle";
 import { createCommandSet } from "./commands";
 import { richBlockCommands } from "./blocks";
@@ -37,7 +37,7 @@ import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
-import { installEditorTraceHook, timePluginViews } from "./traceHooks";
+import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
 import { editingAreaMargins } from "../ui/hooks/band";
 import { scopedLog } from "../base/logger";
@@ -206,6 +206,9 @@ export class EditorSession {
   private pendingSince: number | null = null;
   private lastWriteMs = 0;
   private ready = false;
+  private inputHeld = false;
+  /** Whether the view had the focus when input was last held. */
+  private focusBeforeHold = false;
   private destroyed = false;
   private setCounter = 0;
   private pluginManagerStarted = false;
@@ -313,7 +316,7 @@ export class EditorSession {
         this.view = new EditorView(options.container, {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
-          nodeViews: pluginNodeViews(this.context),
+          nodeViews: timeNodeViews(pluginNodeViews(this.context)),
           // What the browser changed is read back keeping a text block's line breaks.
           domParser: editingDomParser(this.schema),
           dispatchTransaction: (tr) => this.dispatch(tr),
@@ -356,6 +359,7 @@ export class EditorSession {
   private buildPlugins(options: EditorSessionOptions): Plugin[] {
     const extra = (options.plugins ?? []).filter((p): p is Plugin => p instanceof Plugin);
     const plugins: Plugin[] = [
+      inputHoldPlugin(() => this.inputHeld),
       history({ newGroupDelay: 500, depth: 100 }),
       dropCursor({ width: 2, color: "var(--color-primary, #5e81ac)" }),
       gapCursor(),
@@ -385,6 +389,25 @@ export class EditorSession {
       } catch (error) {
         this.reportError("pluginInit", error);
       }
+    }
+  }
+
+  /**
+   * Holds the view's input (a document is on its way in) or lets it go. A
+   * held view gives up the focus, so no composition can start in it; it gets
+   * it back on release when nothing else took it meanwhile.
+   */
+  holdInput(held: boolean): void {
+    if (held === this.inputHeld || this.destroyed) return;
+    this.inputHeld = held;
+    const dom = this.view.dom as HTMLElement;
+    if (held) {
+      this.focusBeforeHold = this.view.hasFocus();
+      if (this.focusBeforeHold) dom.blur();
+    } else if (this.focusBeforeHold) {
+      this.focusBeforeHold = false;
+      const active = dom.ownerDocument.activeElement;
+      if (active === null || active === dom.ownerDocument.body) dom.focus({ preventScroll: true });
     }
   }
 
@@ -500,15 +523,16 @@ export class EditorSession {
 
   /** Loads a text as a fresh document (new history), taking it as the last emitted text. */
   async loadMarkdown(text: string, signal?: AbortSignal): Promise<void> {
-    const result = await this.parse(text, signal);
+    const result = await timeStage("load.parse", () => this.parse(text, signal));
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
-    detectStyle(this.context, text, "replace");
+    timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
     const doc = withTrailingParagraph(result.doc);
-    this.snapshot = result.degraded ? null : result.getFidelity();
+    this.snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
-    this.view.updateState(EditorState.create({ doc, plugins: this.plugins }));
+    const state = timeStage("load.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }));
+    timeStage("load.updateState", () => this.view.updateState(state));
   }
 
   /** Replaces the content with the parsed text; a later call supersedes one still parsing. */
@@ -583,7 +607,7 @@ export class EditorSession {
     this.context.set(markdownStyleSlice, captured.markdownStyle);
     this.snapshot = captured.fidelity;
     this.remembered = { text: captured.markdown, doc: captured.state.doc, style: captured.markdownStyle };
-    this.view.updateState(captured.state);
+    timeStage("restore.updateState", () => this.view.updateState(captured.state));
   }
 
   // ---------------------------------------------------------------- checks

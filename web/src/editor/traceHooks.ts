@@ -1,10 +1,12 @@
 // Timing of the editor's per-transaction work for the performance report and
-// the typing benchmark: each ProseMirror plugin view's update is a stage of
-// its own ("view.plugin.<key>"), so a profile of typing names the plugin
-// whose work grows with the document. A page driven by WebDriver (and only
+// the typing and opening benchmarks: each ProseMirror plugin view's update is
+// a stage of its own ("view.plugin.<key>"), as are each plugin's state set-up
+// and update ("state.init.<key>", "state.apply.<key>") and its decorations
+// ("decorations.<key>"), so a profile of typing or of an open names the
+// plugin whose work grows with the document. A page driven by WebDriver (and only
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
 import type { Plugin, PluginView } from "prosemirror-state";
-import type { EditorView } from "prosemirror-view";
+import type { EditorView, NodeViewConstructor } from "prosemirror-view";
 import { getStageTimings, timeStage, type StageStats } from "../diagnostics/stages";
 
 declare global {
@@ -15,14 +17,37 @@ declare global {
 
 const timed = new WeakSet<object>();
 
+type StateSpec = { init(config: unknown, state: unknown): unknown; apply(...args: unknown[]): unknown };
+type Decorations = (this: unknown, state: unknown) => unknown;
+
+const stageKey = (plugin: Plugin) => String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+
 /** Wraps each plugin's view so that its updates are timed; a plugin is wrapped once however many sessions use it. */
 export function timePluginViews(plugins: readonly Plugin[]): void {
   for (const plugin of plugins) {
-    const spec = plugin.spec as { view?: (view: EditorView) => PluginView };
-    const make = spec.view;
-    if (!make || timed.has(spec)) continue;
+    const spec = plugin.spec as { view?: (view: EditorView) => PluginView; state?: StateSpec };
+    if (timed.has(spec)) continue;
     timed.add(spec);
-    const stage = `view.plugin.${String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "")}`;
+    const key = stageKey(plugin);
+    const field = spec.state;
+    if (field) {
+      const { init, apply } = field;
+      field.init = function (this: unknown, config, state) {
+        return timeStage(`state.init.${key}`, () => init.call(this, config, state));
+      };
+      field.apply = function (this: unknown, ...args) {
+        return timeStage(`state.apply.${key}`, () => apply.apply(this, args));
+      };
+    }
+    // The view reads a plugin's decorations from the plugin's own (bound) props.
+    const props = plugin.props as { decorations?: Decorations };
+    const decorations = props.decorations;
+    if (decorations) props.decorations = function (state) {
+      return timeStage(`decorations.${key}`, () => decorations.call(this, state));
+    };
+    const make = spec.view;
+    if (!make) continue;
+    const stage = `view.plugin.${key}`;
     spec.view = (view) => {
       const inner = make(view);
       return {
@@ -31,6 +56,13 @@ export function timePluginViews(plugins: readonly Plugin[]): void {
       };
     };
   }
+}
+
+/** The node views with each construction timed ("nodeView.<name>"). */
+export function timeNodeViews(views: Record<string, NodeViewConstructor>): Record<string, NodeViewConstructor> {
+  return Object.fromEntries(
+    Object.entries(views).map(([name, make]) => [name, (...args: Parameters<NodeViewConstructor>) => timeStage(`nodeView.${name}`, () => make(...args))]),
+  );
 }
 
 export function installEditorTraceHook(): void {
