@@ -137,12 +137,16 @@ const INSTALL_PROBE = `
     return out;
   };
   const after = (fn) => { const c = new MessageChannel(); c.port1.onmessage = fn; c.port2.postMessage(0); };
+  // When the engine's own insertion of the key's text is done (its input event).
+  let inputAt = null;
+  window.addEventListener("input", () => { inputAt ??= performance.now(); }, true);
   window.addEventListener("keydown", (e) => {
     if (e.key.length !== 1) return;
     const now = performance.now();
     // The stamp is on the page clock in this engine; one from another clock is replaced by the handler's time.
     const start = e.timeStamp > 0 && e.timeStamp <= now && now - e.timeStamp < 5000 ? e.timeStamp : now;
     take();
+    inputAt = null;
     requestAnimationFrame(() => {
       const frame = performance.now();
       document.body.getBoundingClientRect();
@@ -152,7 +156,7 @@ const INSTALL_PROBE = `
         const end = performance.now();
         // What the key caused up to its painted frame, the frame's own callbacks included.
         const counted = take();
-        rec.keys.push({ total: end - start, queued: now - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, ...counted });
+        rec.keys.push({ total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, ...counted });
       });
     });
   }, true);
@@ -223,6 +227,7 @@ function summarise(keys) {
     layout: stats(keys.map((k) => k.layout)),
     paint: stats(keys.map((k) => k.paint)),
     queued: stats(keys.map((k) => k.queued)),
+    input: stats(keys.map((k) => k.input)),
     rects: mean(keys.map((k) => k.rects)),
     styleTags: mean(keys.map((k) => k.styleTags)),
     attrs,
@@ -292,17 +297,17 @@ const typingLatency = (home, file, { settledScript = null, baseline = false } = 
 function printTyping(label, r) {
   const pad = (s) => s.padEnd(34);
   console.log(`${pad(`key to painted, ${label}:`)} p50 ${ms(r.median)}  p95 ${ms(r.p95)}  (n=${r.n})`);
-  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)})`);
+  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to the input event: p50 ${ms(r.input.median)})`);
   console.log(`${pad("  layout in the frame:")} p50 ${ms(r.layout.median)}  p95 ${ms(r.layout.p95)}`);
   console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
   const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
   console.log(`${pad("  per key:")} getBoundingClientRect ${r.rects.toFixed(1)}, <style> changes ${r.styleTags.toFixed(1)}, attribute writes: ${attrs || "none"}`);
   if (r.stages?.length) {
-    const top = r.stages.slice(0, 8).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
+    const top = r.stages.slice(0, 14).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
     console.log(`${pad("  editor stages, ms per key:")} ${top}`);
   }
   if (r.bare) {
-    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (layout p50 ${ms(r.bare.layout.median)})`);
+    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (before the frame p50 ${ms(r.bare.script.median)}, of it to the input event ${ms(r.bare.input.median)}; layout p50 ${ms(r.bare.layout.median)}; paint p50 ${ms(r.bare.paint.median)})`);
     console.log(`${pad("  ratio editor/bare:")} p50 ${(r.median / r.bare.median).toFixed(2)}x  p95 ${(r.p95 / r.bare.p95).toFixed(2)}x`);
   }
 }

@@ -1,10 +1,11 @@
 // Timing of the editor's per-transaction work for the performance report and
-// the typing benchmark: each ProseMirror plugin view's update is a stage of
-// its own ("view.plugin.<key>"), so a profile of typing names the plugin
-// whose work grows with the document. A page driven by WebDriver (and only
+// the typing benchmark: each ProseMirror plugin's view update, state update,
+// appended transaction and decorations are stages of their own
+// ("view.plugin.<key>", "state.<key>", "append.<key>", "decorations.<key>"),
+// so a profile of typing names the plugin whose work grows with the document. A page driven by WebDriver (and only
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
 import type { Plugin, PluginView } from "prosemirror-state";
-import type { EditorView } from "prosemirror-view";
+import { EditorView } from "prosemirror-view";
 import { getStageTimings, timeStage, type StageStats } from "../diagnostics/stages";
 
 declare global {
@@ -15,14 +16,37 @@ declare global {
 
 const timed = new WeakSet<object>();
 
-/** Wraps each plugin's view so that its updates are timed; a plugin is wrapped once however many sessions use it. */
+type TimedSpec = {
+  view?: (view: EditorView) => PluginView;
+  state?: { apply: (...args: never[]) => unknown };
+  appendTransaction?: (...args: never[]) => unknown;
+};
+
+/** `fn` with each call timed under `stage`. */
+function timedCall<A extends never[], R>(stage: string, fn: (...args: A) => R): (...args: A) => R {
+  return function (this: unknown, ...args: A) {
+    return timeStage(stage, () => fn.apply(this, args));
+  };
+}
+
+/**
+ * Wraps each plugin's view, state field, appended transactions and
+ * decorations so that their work is timed; a plugin is wrapped once however
+ * many sessions use it (before the state that holds it is made).
+ */
 export function timePluginViews(plugins: readonly Plugin[]): void {
   for (const plugin of plugins) {
-    const spec = plugin.spec as { view?: (view: EditorView) => PluginView };
-    const make = spec.view;
-    if (!make || timed.has(spec)) continue;
+    const spec = plugin.spec as TimedSpec;
+    if (timed.has(spec)) continue;
     timed.add(spec);
-    const stage = `view.plugin.${String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "")}`;
+    const name = String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+    if (spec.state) spec.state.apply = timedCall(`state.${name}`, spec.state.apply);
+    if (spec.appendTransaction) spec.appendTransaction = timedCall(`append.${name}`, spec.appendTransaction);
+    const props = plugin.props as { decorations?: (...args: never[]) => unknown };
+    if (props.decorations) props.decorations = timedCall(`decorations.${name}`, props.decorations);
+    const make = spec.view;
+    if (!make) continue;
+    const stage = `view.plugin.${name}`;
     spec.view = (view) => {
       const inner = make(view);
       return {
@@ -33,7 +57,15 @@ export function timePluginViews(plugins: readonly Plugin[]): void {
   }
 }
 
+let scrollTimed = false;
+
 export function installEditorTraceHook(): void {
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
+  // Scrolling the caret into view reads the layout the update left: the layout's share of an update.
+  if (!scrollTimed) {
+    scrollTimed = true;
+    const proto = EditorView.prototype as unknown as { scrollToSelection: () => void };
+    proto.scrollToSelection = timedCall("view.scrollToSelection", proto.scrollToSelection);
+  }
   window.__ravloEditorTrace = { stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])) };
 }
