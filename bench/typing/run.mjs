@@ -7,7 +7,10 @@
 // bare contenteditable page in the same window and run, with the split of
 // each key's time (before the frame, layout, paint), the DOM writes and
 // layout reads per key and the editor's stage timings per key, so that the
-// next change is measured against the same breakdown. Find as you type and
+// next change is measured against the same breakdown; the slowest keys are
+// listed with their split, their heaviest editor stages and the longest task
+// of the page's thread while they were on their way (short when the frame
+// waited on something outside the page). Find as you type and
 // a document of 50 diagrams and 200 formulas have their own modes.
 //
 // Run (after ./scripts/build.sh):
@@ -147,6 +150,13 @@ const INSTALL_PROBE = `
     const start = e.timeStamp > 0 && e.timeStamp <= now && now - e.timeStamp < 5000 ? e.timeStamp : now;
     take();
     inputAt = null;
+    const stagesAtKey = window.__ravloEditorTrace?.stages() ?? null;
+    // The longest stretch the page's thread gave no turn to a timer while the
+    // key was on its way: a long task of the page, or (when short) a frame
+    // that waited on something outside the page.
+    let lastTurn = now, longestTask = 0, keyDone = false;
+    const turn = () => { const t = performance.now(); longestTask = Math.max(longestTask, t - lastTurn); lastTurn = t; if (!keyDone) setTimeout(turn, 0); };
+    setTimeout(turn, 0);
     requestAnimationFrame(() => {
       const frame = performance.now();
       document.body.getBoundingClientRect();
@@ -154,9 +164,14 @@ const INSTALL_PROBE = `
       const laidOut = performance.now();
       after(() => {
         const end = performance.now();
+        keyDone = true;
+        longestTask = Math.max(longestTask, end - lastTurn);
         // What the key caused up to its painted frame, the frame's own callbacks included.
         const counted = take();
-        rec.keys.push({ total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, ...counted });
+        // The editor stages that took longest for this key, for the slowest keys' report.
+        const stagesNow = stagesAtKey && window.__ravloEditorTrace.stages();
+        const heavy = stagesNow ? Object.entries(stagesNow).map(([name, s]) => [name, s.totalMs - (stagesAtKey[name]?.totalMs ?? 0)]).filter(([, t]) => t >= 1).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([name, t]) => name + " " + t.toFixed(0)).join(", ") : "";
+        rec.keys.push({ index: rec.keys.length, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
       });
     });
   }, true);
@@ -231,6 +246,7 @@ function summarise(keys) {
     rects: mean(keys.map((k) => k.rects)),
     styleTags: mean(keys.map((k) => k.styleTags)),
     attrs,
+    slowest: [...keys].sort((a, b) => b.total - a.total).slice(0, 3),
   };
 }
 
@@ -302,6 +318,8 @@ function printTyping(label, r) {
   console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
   const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
   console.log(`${pad("  per key:")} getBoundingClientRect ${r.rects.toFixed(1)}, <style> changes ${r.styleTags.toFixed(1)}, attribute writes: ${attrs || "none"}`);
+  const slow = r.slowest.map((k) => `key ${k.index + 1}: ${ms(k.total)} (queued ${ms(k.queued)}, to input ${ms(k.input)}, before the frame ${ms(k.script)}, paint ${ms(k.paint)}, longest page task ${ms(k.longestTask)}${k.heavy ? `; ${k.heavy}` : ""})`).join("; ");
+  console.log(`${pad("  slowest keys:")} ${slow}`);
   if (r.stages?.length) {
     const top = r.stages.slice(0, 14).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
     console.log(`${pad("  editor stages, ms per key:")} ${top}`);
