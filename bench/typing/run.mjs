@@ -141,15 +141,17 @@ const INSTALL_PROBE = `
   };
   const after = (fn) => { const c = new MessageChannel(); c.port1.onmessage = fn; c.port2.postMessage(0); };
   // When the engine's own insertion of the key's text is done (its input event).
-  let inputAt = null;
+  let inputAt = null, keypressAt = null, beforeInputAt = null;
   window.addEventListener("input", () => { inputAt ??= performance.now(); }, true);
+  window.addEventListener("keypress", () => { keypressAt ??= performance.now(); }, true);
+  window.addEventListener("beforeinput", () => { beforeInputAt ??= performance.now(); }, true);
   window.addEventListener("keydown", (e) => {
     if (e.key.length !== 1) return;
     const now = performance.now();
     // The stamp is on the page clock in this engine; one from another clock is replaced by the handler's time.
     const start = e.timeStamp > 0 && e.timeStamp <= now && now - e.timeStamp < 5000 ? e.timeStamp : now;
     take();
-    inputAt = null;
+    inputAt = keypressAt = beforeInputAt = null;
     const stagesAtKey = window.__ravloEditorTrace?.stages() ?? null;
     // The longest stretch the page's thread gave no turn to a timer while the
     // key was on its way: a long task of the page, or (when short) a frame
@@ -171,7 +173,7 @@ const INSTALL_PROBE = `
         // The editor stages that took longest for this key, for the slowest keys' report.
         const stagesNow = stagesAtKey && window.__ravloEditorTrace.stages();
         const heavy = stagesNow ? Object.entries(stagesNow).map(([name, s]) => [name, s.totalMs - (stagesAtKey[name]?.totalMs ?? 0)]).filter(([, t]) => t >= 1).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([name, t]) => name + " " + t.toFixed(0)).join(", ") : "";
-        rec.keys.push({ index: rec.keys.length, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
+        rec.keys.push({ index: rec.keys.length, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
       });
     });
   }, true);
@@ -243,6 +245,8 @@ function summarise(keys) {
     paint: stats(keys.map((k) => k.paint)),
     queued: stats(keys.map((k) => k.queued)),
     input: stats(keys.map((k) => k.input)),
+    keypress: stats(keys.map((k) => k.keypress)),
+    beforeInput: stats(keys.map((k) => k.beforeInput)),
     rects: mean(keys.map((k) => k.rects)),
     styleTags: mean(keys.map((k) => k.styleTags)),
     attrs,
@@ -313,7 +317,7 @@ const typingLatency = (home, file, { settledScript = null, baseline = false } = 
 function printTyping(label, r) {
   const pad = (s) => s.padEnd(34);
   console.log(`${pad(`key to painted, ${label}:`)} p50 ${ms(r.median)}  p95 ${ms(r.p95)}  (n=${r.n})`);
-  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to the input event: p50 ${ms(r.input.median)})`);
+  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to keypress ${ms(r.keypress.median)}, beforeinput ${ms(r.beforeInput.median)}, input ${ms(r.input.median)})`);
   console.log(`${pad("  layout in the frame:")} p50 ${ms(r.layout.median)}  p95 ${ms(r.layout.p95)}`);
   console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
   const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
@@ -325,7 +329,7 @@ function printTyping(label, r) {
     console.log(`${pad("  editor stages, ms per key:")} ${top}`);
   }
   if (r.bare) {
-    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (before the frame p50 ${ms(r.bare.script.median)}, of it to the input event ${ms(r.bare.input.median)}; layout p50 ${ms(r.bare.layout.median)}; paint p50 ${ms(r.bare.paint.median)})`);
+    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (before the frame p50 ${ms(r.bare.script.median)}, of it to keypress ${ms(r.bare.keypress.median)}, beforeinput ${ms(r.bare.beforeInput.median)}, input ${ms(r.bare.input.median)}; layout p50 ${ms(r.bare.layout.median)}; paint p50 ${ms(r.bare.paint.median)})`);
     console.log(`${pad("  ratio editor/bare:")} p50 ${(r.median / r.bare.median).toFixed(2)}x  p95 ${(r.p95 / r.bare.p95).toFixed(2)}x`);
   }
 }
