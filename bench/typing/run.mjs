@@ -7,7 +7,10 @@
 // bare contenteditable page in the same window and run, with the split of
 // each key's time (before the frame, layout, paint), the DOM writes and
 // layout reads per key and the editor's stage timings per key, so that the
-// next change is measured against the same breakdown. Find as you type and
+// next change is measured against the same breakdown; the slowest keys are
+// listed with their split, their heaviest editor stages and the longest task
+// of the page's thread while they were on their way (short when the frame
+// waited on something outside the page). Find as you type and
 // a document of 50 diagrams and 200 formulas have their own modes.
 //
 // Run (after ./scripts/build.sh):
@@ -137,12 +140,25 @@ const INSTALL_PROBE = `
     return out;
   };
   const after = (fn) => { const c = new MessageChannel(); c.port1.onmessage = fn; c.port2.postMessage(0); };
+  // When the engine's own insertion of the key's text is done (its input event).
+  let inputAt = null, keypressAt = null, beforeInputAt = null;
+  window.addEventListener("input", () => { inputAt ??= performance.now(); }, true);
+  window.addEventListener("keypress", () => { keypressAt ??= performance.now(); }, true);
+  window.addEventListener("beforeinput", () => { beforeInputAt ??= performance.now(); }, true);
   window.addEventListener("keydown", (e) => {
     if (e.key.length !== 1) return;
     const now = performance.now();
     // The stamp is on the page clock in this engine; one from another clock is replaced by the handler's time.
     const start = e.timeStamp > 0 && e.timeStamp <= now && now - e.timeStamp < 5000 ? e.timeStamp : now;
     take();
+    inputAt = keypressAt = beforeInputAt = null;
+    const stagesAtKey = window.__ravloEditorTrace?.stages() ?? null;
+    // The longest stretch the page's thread gave no turn to a timer while the
+    // key was on its way: a long task of the page, or (when short) a frame
+    // that waited on something outside the page.
+    let lastTurn = now, longestTask = 0, keyDone = false;
+    const turn = () => { const t = performance.now(); longestTask = Math.max(longestTask, t - lastTurn); lastTurn = t; if (!keyDone) setTimeout(turn, 0); };
+    setTimeout(turn, 0);
     requestAnimationFrame(() => {
       const frame = performance.now();
       document.body.getBoundingClientRect();
@@ -150,9 +166,14 @@ const INSTALL_PROBE = `
       const laidOut = performance.now();
       after(() => {
         const end = performance.now();
+        keyDone = true;
+        longestTask = Math.max(longestTask, end - lastTurn);
         // What the key caused up to its painted frame, the frame's own callbacks included.
         const counted = take();
-        rec.keys.push({ total: end - start, queued: now - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, ...counted });
+        // The editor stages that took longest for this key, for the slowest keys' report.
+        const stagesNow = stagesAtKey && window.__ravloEditorTrace.stages();
+        const heavy = stagesNow ? Object.entries(stagesNow).map(([name, s]) => [name, s.totalMs - (stagesAtKey[name]?.totalMs ?? 0)]).filter(([, t]) => t >= 1).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([name, t]) => name + " " + t.toFixed(0)).join(", ") : "";
+        rec.keys.push({ index: rec.keys.length, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
       });
     });
   }, true);
@@ -223,9 +244,13 @@ function summarise(keys) {
     layout: stats(keys.map((k) => k.layout)),
     paint: stats(keys.map((k) => k.paint)),
     queued: stats(keys.map((k) => k.queued)),
+    input: stats(keys.map((k) => k.input)),
+    keypress: stats(keys.map((k) => k.keypress)),
+    beforeInput: stats(keys.map((k) => k.beforeInput)),
     rects: mean(keys.map((k) => k.rects)),
     styleTags: mean(keys.map((k) => k.styleTags)),
     attrs,
+    slowest: [...keys].sort((a, b) => b.total - a.total).slice(0, 3),
   };
 }
 
@@ -292,17 +317,19 @@ const typingLatency = (home, file, { settledScript = null, baseline = false } = 
 function printTyping(label, r) {
   const pad = (s) => s.padEnd(34);
   console.log(`${pad(`key to painted, ${label}:`)} p50 ${ms(r.median)}  p95 ${ms(r.p95)}  (n=${r.n})`);
-  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)})`);
+  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to keypress ${ms(r.keypress.median)}, beforeinput ${ms(r.beforeInput.median)}, input ${ms(r.input.median)})`);
   console.log(`${pad("  layout in the frame:")} p50 ${ms(r.layout.median)}  p95 ${ms(r.layout.p95)}`);
   console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
   const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
   console.log(`${pad("  per key:")} getBoundingClientRect ${r.rects.toFixed(1)}, <style> changes ${r.styleTags.toFixed(1)}, attribute writes: ${attrs || "none"}`);
+  const slow = r.slowest.map((k) => `key ${k.index + 1}: ${ms(k.total)} (queued ${ms(k.queued)}, to input ${ms(k.input)}, before the frame ${ms(k.script)}, paint ${ms(k.paint)}, longest page task ${ms(k.longestTask)}${k.heavy ? `; ${k.heavy}` : ""})`).join("; ");
+  console.log(`${pad("  slowest keys:")} ${slow}`);
   if (r.stages?.length) {
-    const top = r.stages.slice(0, 8).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
+    const top = r.stages.slice(0, 14).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
     console.log(`${pad("  editor stages, ms per key:")} ${top}`);
   }
   if (r.bare) {
-    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (layout p50 ${ms(r.bare.layout.median)})`);
+    console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (before the frame p50 ${ms(r.bare.script.median)}, of it to keypress ${ms(r.bare.keypress.median)}, beforeinput ${ms(r.bare.beforeInput.median)}, input ${ms(r.bare.input.median)}; layout p50 ${ms(r.bare.layout.median)}; paint p50 ${ms(r.bare.paint.median)})`);
     console.log(`${pad("  ratio editor/bare:")} p50 ${(r.median / r.bare.median).toFixed(2)}x  p95 ${(r.p95 / r.bare.p95).toFixed(2)}x`);
   }
 }

@@ -1,12 +1,13 @@
 // Timing of the editor's per-transaction work for the performance report and
-// the typing and opening benchmarks: each ProseMirror plugin view's update is
-// a stage of its own ("view.plugin.<key>"), as are each plugin's state set-up
-// and update ("state.init.<key>", "state.apply.<key>") and its decorations
-// ("decorations.<key>"), so a profile of typing or of an open names the
-// plugin whose work grows with the document. A page driven by WebDriver (and only
+// the typing and opening benchmarks: each ProseMirror plugin's view update,
+// state set-up and update, appended transactions and decorations are stages
+// of their own ("view.plugin.<key>", "state.init.<key>", "state.apply.<key>",
+// "append.<key>", "decorations.<key>"), as is each node view's construction
+// ("nodeView.<name>"), so a profile of typing or of an open names the plugin
+// whose work grows with the document. A page driven by WebDriver (and only
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
 import type { Plugin, PluginView } from "prosemirror-state";
-import type { EditorView, NodeViewConstructor } from "prosemirror-view";
+import { EditorView, type NodeViewConstructor } from "prosemirror-view";
 import { getStageTimings, timeStage, type StageStats } from "../diagnostics/stages";
 
 declare global {
@@ -17,37 +18,40 @@ declare global {
 
 const timed = new WeakSet<object>();
 
-type StateSpec = { init(config: unknown, state: unknown): unknown; apply(...args: unknown[]): unknown };
-type Decorations = (this: unknown, state: unknown) => unknown;
+type TimedSpec = {
+  view?: (view: EditorView) => PluginView;
+  state?: { init: (...args: never[]) => unknown; apply: (...args: never[]) => unknown };
+  appendTransaction?: (...args: never[]) => unknown;
+};
 
-const stageKey = (plugin: Plugin) => String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+/** `fn` with each call timed under `stage`. */
+function timedCall<A extends never[], R>(stage: string, fn: (...args: A) => R): (...args: A) => R {
+  return function (this: unknown, ...args: A) {
+    return timeStage(stage, () => fn.apply(this, args));
+  };
+}
 
-/** Wraps each plugin's view so that its updates are timed; a plugin is wrapped once however many sessions use it. */
+/**
+ * Wraps each plugin's view, state field, appended transactions and
+ * decorations so that their work is timed; a plugin is wrapped once however
+ * many sessions use it (before the state that holds it is made).
+ */
 export function timePluginViews(plugins: readonly Plugin[]): void {
   for (const plugin of plugins) {
-    const spec = plugin.spec as { view?: (view: EditorView) => PluginView; state?: StateSpec };
+    const spec = plugin.spec as TimedSpec;
     if (timed.has(spec)) continue;
     timed.add(spec);
-    const key = stageKey(plugin);
-    const field = spec.state;
-    if (field) {
-      const { init, apply } = field;
-      field.init = function (this: unknown, config, state) {
-        return timeStage(`state.init.${key}`, () => init.call(this, config, state));
-      };
-      field.apply = function (this: unknown, ...args) {
-        return timeStage(`state.apply.${key}`, () => apply.apply(this, args));
-      };
+    const name = String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+    if (spec.state) {
+      spec.state.init = timedCall(`state.init.${name}`, spec.state.init);
+      spec.state.apply = timedCall(`state.apply.${name}`, spec.state.apply);
     }
-    // The view reads a plugin's decorations from the plugin's own (bound) props.
-    const props = plugin.props as { decorations?: Decorations };
-    const decorations = props.decorations;
-    if (decorations) props.decorations = function (state) {
-      return timeStage(`decorations.${key}`, () => decorations.call(this, state));
-    };
+    if (spec.appendTransaction) spec.appendTransaction = timedCall(`append.${name}`, spec.appendTransaction);
+    const props = plugin.props as { decorations?: (...args: never[]) => unknown };
+    if (props.decorations) props.decorations = timedCall(`decorations.${name}`, props.decorations);
     const make = spec.view;
     if (!make) continue;
-    const stage = `view.plugin.${key}`;
+    const stage = `view.plugin.${name}`;
     spec.view = (view) => {
       const inner = make(view);
       return {
@@ -65,7 +69,15 @@ export function timeNodeViews(views: Record<string, NodeViewConstructor>): Recor
   );
 }
 
+let scrollTimed = false;
+
 export function installEditorTraceHook(): void {
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
+  // Scrolling the caret into view reads the layout the update left: the layout's share of an update.
+  if (!scrollTimed) {
+    scrollTimed = true;
+    const proto = EditorView.prototype as unknown as { scrollToSelection: () => void };
+    proto.scrollToSelection = timedCall("view.scrollToSelection", proto.scrollToSelection);
+  }
   window.__ravloEditorTrace = { stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])) };
 }

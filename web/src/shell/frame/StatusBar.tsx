@@ -43,6 +43,10 @@ export interface StatusBarProps {
   onSave(): void;
 }
 
+/** The pause in typing after which the counts are updated, and the longest they wait while typing goes on. */
+const COUNT_PAUSE_MS = 150;
+const COUNT_MAX_WAIT_MS = 1000;
+
 /**
  * The counts of the shown editor. The editor manager's notices tell of a new
  * view and of selection changes, not of every change of the text, so the
@@ -55,7 +59,8 @@ function useTextCounts(): TextCounts {
     const manager = editorPort().editorManager;
     let counted: Node | null = null;
     let watched: Element | null = null;
-    let frame: number | null = null;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let pendingSince: number | null = null;
     const recount = () => {
       const view = manager.getState().view;
       if (!view || view.isDestroyed) return;
@@ -65,12 +70,20 @@ function useTextCounts(): TextCounts {
       const next = countDocument(doc);
       setCounts((current) => (sameCounts(current, next) ? current : next));
     };
+    // Counted when typing pauses (or at the longest wait while it goes on),
+    // so that no key waits for the count and the status bar's new text.
     const soon = () => {
-      if (frame !== null) return;
-      frame = requestAnimationFrame(() => {
-        frame = null;
-        recount();
-      });
+      const now = Date.now();
+      pendingSince ??= now;
+      if (timer !== null) clearTimeout(timer);
+      timer = setTimeout(
+        () => {
+          timer = null;
+          pendingSince = null;
+          recount();
+        },
+        Math.max(0, Math.min(COUNT_PAUSE_MS, pendingSince + COUNT_MAX_WAIT_MS - now)),
+      );
     };
     const observer = typeof MutationObserver === "undefined" ? null : new MutationObserver(soon);
     const follow = () => {
@@ -88,7 +101,7 @@ function useTextCounts(): TextCounts {
     return () => {
       unsubscribe();
       observer?.disconnect();
-      if (frame !== null) cancelAnimationFrame(frame);
+      if (timer !== null) clearTimeout(timer);
     };
   }, []);
   return counts;

@@ -64,6 +64,20 @@ export function getEditingArea(): Band {
   return { top, bottom: Math.max(top, bottom) };
 }
 
+// The editor reads its margins on each of the caret's scrolling ancestors,
+// several times for every key; the bars do not move within one task, so the
+// area is measured once a task.
+let areaThisTask: Band | null = null;
+
+function editingAreaNow(): Band {
+  if (areaThisTask) return areaThisTask;
+  areaThisTask = getEditingArea();
+  queueMicrotask(() => {
+    areaThisTask = null;
+  });
+  return areaThisTask;
+}
+
 /** Room kept between the caret line and the bars when the editor scrolls it into view. */
 export const CARET_ROOM = 12;
 
@@ -76,10 +90,10 @@ export const CARET_ROOM = 12;
  */
 export const editingAreaMargins: { readonly top: number; readonly bottom: number; readonly left: number; readonly right: number } = {
   get top() {
-    return getEditingArea().top + CARET_ROOM;
+    return editingAreaNow().top + CARET_ROOM;
   },
   get bottom() {
-    return window.innerHeight - getEditingArea().bottom + CARET_ROOM;
+    return window.innerHeight - editingAreaNow().bottom + CARET_ROOM;
   },
   left: 5,
   right: 5,
