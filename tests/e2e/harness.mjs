@@ -251,6 +251,19 @@ export async function caretAtEnd(driver, element) {
   );
 }
 
+// Pastes a PNG at the caret the way the engine delivers a pasted screenshot: a paste event carrying the file.
+export async function pastePng(driver, editor, png) {
+  await driver.executeScript(
+    `const el = arguments[0];
+     const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+     const data = new DataTransfer();
+     data.items.add(new File([bytes], "image.png", { type: "image/png" }));
+     el.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));`,
+    editor,
+    png.toString("base64"),
+  );
+}
+
 // Puts the cursor at the end of an editor element, then types (a new paragraph first).
 export async function typeAtEnd(driver, editor, keys) {
   await caretAtEnd(driver, editor);
