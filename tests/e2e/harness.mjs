@@ -12,6 +12,16 @@ const require = createRequire(resolve(import.meta.dirname, "../../web/package.js
 const { Builder, By, Key, until } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
+// The virtual display resets when its last client leaves, and a program
+// connecting to it in that moment fails to open it ("cannot open the
+// display"): one idle client stays connected while this file's tests run.
+if (process.env.DISPLAY) {
+  const holder = spawn("xprop", ["-root", "-spy"], { stdio: "ignore" });
+  holder.on("error", () => {});
+  holder.unref();
+  process.on("exit", () => holder.kill());
+}
+
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
 
 function freePort() {
