@@ -1,7 +1,8 @@
 // Entering a document in the real program brings the reader where they
 // were: a tab switched back to shows the part of the document it showed when
 // it was left, and a search hit in a document that is not shown opens it at
-// the hit's line at the first click.
+// the hit's line at the first click; the outline and the word count show the
+// document entered, by a tab or from the document list.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -91,5 +92,54 @@ test("a search hit in a document that is not shown opens it at the hit's line", 
     await stop();
     cleanup(home);
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// What the outline panel and the status bar's word count show.
+const SIDE_STATE = `return {
+  outline: [...document.querySelectorAll('[data-testid="outline-panel"] .outline-panel__item')].map((el) => el.textContent),
+  words: Number(document.querySelector('[data-testid="status-counts"] [data-count="words"]')?.textContent.match(/[\\d,]+$/)?.[0].replace(/,/g, '') ?? -1),
+};`;
+
+test("the outline and the word count show the document entered by a tab or from the document list", async () => {
+  const home = makeHome();
+  const docs = {
+    alpha: { path: join(home, "alpha.md"), text: "# Alpha one\n\nRed green blue.\n\n## Alpha two\n", outline: ["Alpha one", "Alpha two"], words: 7 },
+    beta: { path: join(home, "beta.md"), text: "# Beta\n\nOne two three four five six seven eight nine.\n", outline: ["Beta"], words: 10 },
+  };
+  for (const doc of Object.values(docs)) writeFileSync(doc.path, doc.text);
+  const { driver, stop, env } = await startProgram({ home, args: [docs.alpha.path] });
+  try {
+    await waitForPage(driver);
+    await waitShown(driver, docs.alpha.path);
+    const outlineLabels = texts("layout", "sider.tabs.outline");
+    assert.ok(await showPanel(driver, '[data-testid="outline-panel"]', outlineLabels), "the outline shows");
+    // Once the editor shows a document, the side panel and the status bar follow it (not the document left).
+    const shows = async (doc, how) => {
+      await waitShown(driver, doc.path);
+      const want = { outline: doc.outline, words: doc.words };
+      let seen;
+      await driver.wait(async () => JSON.stringify((seen = await driver.executeScript(SIDE_STATE))) === JSON.stringify(want), 5000).catch(() => {});
+      assert.deepEqual(seen, want, `${how}: ${doc.path}`);
+    };
+    await shows(docs.alpha, "at start");
+    handOver(env, docs.beta.path);
+    await shows(docs.beta, "opened beside");
+    const clickTab = (path) =>
+      driver.executeScript("[...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title.startsWith(arguments[0])).click()", path);
+    await clickTab(docs.alpha.path);
+    await shows(docs.alpha, "tab switched back to");
+    await clickTab(docs.beta.path);
+    await shows(docs.beta, "tab switched to again");
+    // From the document list; the outline, shown before, stayed mounted behind it.
+    assert.ok(await showPanel(driver, '[data-testid="document-list"]', texts("layout", "sider.tabs.documents")), "the document list shows");
+    const row = await driver.wait(until.elementLocated(By.css(`[data-testid="document-list"] li[title=${JSON.stringify(docs.alpha.path)}]`)), 10000);
+    await row.click();
+    await waitShown(driver, docs.alpha.path);
+    assert.ok(await showPanel(driver, '[data-testid="outline-panel"]', outlineLabels), "the outline shows again");
+    await shows(docs.alpha, "opened from the document list");
+  } finally {
+    await stop();
+    cleanup(home);
   }
 });

@@ -119,6 +119,12 @@ test("text typed just before a crash of a long document is mirrored within momen
     await typeAtEnd(first.driver, "w");
     await new Promise((r) => setTimeout(r, 3000));
     await first.driver.findElement(EDITOR).sendKeys(" last words");
+    // The keys may still be queued for a busy page when the call returns: the
+    // moments count from the last key the editor has taken.
+    await first.driver.wait(
+      async () => (await first.driver.executeScript("return arguments[0].lastElementChild?.textContent", await first.driver.findElement(EDITOR))) === "w last words",
+      15000,
+    );
     await new Promise((r) => setTimeout(r, 400));
     second = await crashAndRestart(home, first);
     first = null;

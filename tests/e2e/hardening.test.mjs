@@ -1,36 +1,45 @@
 // Hostile call messages in the real program, sent raw through the script
 // message handler as any script in the page could: each is answered (an
 // error or a result) without taking the process down or holding up the
-// calls of everyone else. The time bounds are generous liveness bounds for
-// a shared machine, not performance figures.
+// calls of everyone else. Times are compared with those of a harmless
+// message of the same size sent just before in the same run, so a busy
+// machine slows both alike; they are not performance figures.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
-import { cleanup, invoke, programPids, startProgram, waitForHost } from "./harness.mjs";
+import { cleanup, invoke, programPids, startProgram, waitForHost, waitForPage } from "./harness.mjs";
 
 // Posts the raw text built by `build` (a function source evaluated in the
 // page) together with a small call, and answers both replies with the time
-// each took from the moment both were sent.
+// each took from the moment both were sent; before it, the same is done for a
+// harmless call of the same length (its padding ignored by the command), the
+// baseline.
 async function postWithNeighbour(driver, build) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const post = (text) => window.webkit.messageHandlers.ravloHost.postMessage(text);
      const text = (${build})();
+     const shell = JSON.stringify({ cmd: "plugin:path|join", args: { paths: ["/a", "b"], pad: "" } });
+     const harmless = shell.replace('"pad":""', '"pad":"' + "x".repeat(Math.max(0, text.length - shell.length)) + '"');
      const small = JSON.stringify({ cmd: "plugin:path|normalize", args: { path: "/a/./b" } });
-     const start = performance.now();
-     const timed = (reply) => reply.then((r) => ({ ms: performance.now() - start, reply: JSON.parse(r) }));
-     Promise.all([timed(post(text)), timed(post(small))]).then(
-       ([big, neighbour]) => done({ big, neighbour }),
-       (e) => done({ failed: String(e) }),
-     );`,
+     const pair = (big) => {
+       const start = performance.now();
+       const timed = (reply) => reply.then((r) => ({ ms: performance.now() - start, reply: JSON.parse(r) }));
+       return Promise.all([timed(post(big)), timed(post(small))]).then(([big, neighbour]) => ({ big, neighbour }));
+     };
+     pair(harmless)
+       .then((baseline) => pair(text).then((answer) => done({ ...answer, baseline })))
+       .catch((e) => done({ failed: String(e) }));`,
   );
 }
 
 test("deep, wide and long call messages are answered and hold nobody up", async () => {
   const { driver, stop, home } = await startProgram();
   try {
-    await waitForHost(driver);
+    // Replies reach the page between its own tasks: while it boots, its long
+    // tasks would be timed as well as the calls.
+    await waitForPage(driver);
     const cases = [
       {
         name: "arguments nested 60,000 deep",
@@ -57,8 +66,14 @@ test("deep, wide and long call messages are answered and hold nobody up", async 
       assert.equal(answer.failed, undefined, `${c.name}: ${answer.failed}`);
       c.check(answer.big.reply);
       assert.deepEqual(answer.neighbour.reply, { ok: true, value: "/a/b" }, c.name);
-      assert.ok(answer.big.ms < 5000, `${c.name} answered after ${answer.big.ms} ms`);
-      assert.ok(answer.neighbour.ms < 3000, `the call beside ${c.name} answered after ${answer.neighbour.ms} ms`);
+      const { baseline } = answer;
+      assert.deepEqual(baseline.big.reply, { ok: true, value: "/a/b" }, `the harmless call beside ${c.name}`);
+      // Parsing a hostile message may cost some times a flat one; holding it up for seconds would cost hundreds.
+      assert.ok(answer.big.ms < 10 * baseline.big.ms + 1000, `${c.name} answered after ${answer.big.ms} ms, a harmless call of its size after ${baseline.big.ms} ms`);
+      assert.ok(
+        answer.neighbour.ms < 4 * baseline.neighbour.ms + 500,
+        `the call beside ${c.name} answered after ${answer.neighbour.ms} ms, beside a harmless call of its size after ${baseline.neighbour.ms} ms`,
+      );
     }
     assert.ok(programPids(home).length > 0, "the program is still running");
     assert.deepEqual(await invoke(driver, "plugin:path|basename", { path: "/x/y.md" }), { ok: true, value: "y.md" });

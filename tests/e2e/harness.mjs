@@ -12,6 +12,16 @@ const require = createRequire(resolve(import.meta.dirname, "../../web/package.js
 const { Builder, By, Key, until } = require("selenium-webdriver");
 
 export const repoRoot = resolve(import.meta.dirname, "../..");
+// The virtual display resets when its last client leaves, and a program
+// connecting to it in that moment fails to open it ("cannot open the
+// display"): one idle client stays connected while this file's tests run.
+if (process.env.DISPLAY) {
+  const holder = spawn("xprop", ["-root", "-spy"], { stdio: "ignore" });
+  holder.on("error", () => {});
+  holder.unref();
+  process.on("exit", () => holder.kill());
+}
+
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
 
 function freePort() {
@@ -248,6 +258,19 @@ export async function caretAtEnd(driver, element) {
      const range = document.createRange(); range.selectNodeContents(el); range.collapse(false);
      const sel = getSelection(); sel.removeAllRanges(); sel.addRange(range);`,
     element,
+  );
+}
+
+// Pastes a PNG at the caret the way the engine delivers a pasted screenshot: a paste event carrying the file.
+export async function pastePng(driver, editor, png) {
+  await driver.executeScript(
+    `const el = arguments[0];
+     const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
+     const data = new DataTransfer();
+     data.items.add(new File([bytes], "image.png", { type: "image/png" }));
+     el.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));`,
+    editor,
+    png.toString("base64"),
   );
 }
 

@@ -13,7 +13,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, pngOf, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, pastePng, pngOf, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -35,18 +35,7 @@ function imageStates(driver) {
     }));`);
 }
 
-// Pastes a PNG at the caret the way the engine delivers a pasted screenshot: a paste event carrying the file.
-async function pastePicture(driver, editor) {
-  await driver.executeScript(
-    `const el = arguments[0];
-     const bytes = Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0));
-     const data = new DataTransfer();
-     data.items.add(new File([bytes], "image.png", { type: "image/png" }));
-     el.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));`,
-    editor,
-    PICTURE.toString("base64"),
-  );
-}
+const pastePicture = (driver, editor) => pastePng(driver, editor, PICTURE);
 
 test("a picture pasted into a saved document lands under assets; deleted and undone, it shows again", async () => {
   const home = await autoSaveHome();

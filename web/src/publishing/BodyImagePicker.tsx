@@ -1,7 +1,7 @@
 // Picking the cover among the document's own images: each read once, the
 // ones too small for a cover (icons, emoji) left out and counted.
 import { Alert, Button, Modal } from "antd";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { displayableUrl } from "./coverView";
 import type { DocImage } from "./pipeline";
@@ -49,11 +49,15 @@ export function BodyImagePicker(props: { images: DocImage[]; onPick(ref: string,
   const [cells, setCells] = useState<Candidate[]>([]);
   const [filtered, setFiltered] = useState(0);
   const [selected, setSelected] = useState<string | null>(null);
+  // The dialog behind hands a new list of the same images at each of its
+  // renders: the images are read again (their cells disabled meanwhile, so a
+  // click would be lost) only when they are other images.
+  const key = JSON.stringify(bodyImageCandidates(props.images));
+  const candidates = useMemo(() => JSON.parse(key) as ReturnType<typeof bodyImageCandidates>, [key]);
 
   useEffect(() => {
     let live = true;
     const releases: Array<() => void> = [];
-    const candidates = bodyImageCandidates(props.images);
     setCells(
       candidates.map((c) => ({ ref: c.ref, name: c.name ?? t("publishWechat.bodyImages.byPosition", { index: c.index }), state: "reading" })),
     );
@@ -84,7 +88,7 @@ export function BodyImagePicker(props: { images: DocImage[]; onPick(ref: string,
       live = false;
       for (const release of releases) release();
     };
-  }, [props.images, t]);
+  }, [candidates, t]);
 
   const reading = cells.some((c) => c.state === "reading");
   const chosen = cells.find((c) => c.ref === selected && c.state === "ready");

@@ -60,6 +60,11 @@ export function ImageInsertModal({ view, replacePos, onClose }: ImageInsertModal
       maskClosable
       footer={null}
       destroyOnHidden
+      // No opening animation: the page's animations can stop at their first
+      // frame (seen with the dialog held at scale 0.2 and opacity 0 after
+      // seconds), which leaves the dialog invisible; it shows at once.
+      transitionName=""
+      maskTransitionName=""
     >
       <Space direction="vertical" style={{ width: "100%" }} data-testid="image-insert-dialog">
         <Button block onClick={() => void pick()}>

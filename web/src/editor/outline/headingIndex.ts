@@ -1,6 +1,7 @@
 // The heading index of the shown document: its headings with non-empty
 // text, in document order, kept per document; the heading monitor tells
-// subscribers after every update that changed the document.
+// subscribers after every update that changed the document and whenever
+// the view takes a new state (another document entered).
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
@@ -45,13 +46,22 @@ export function subscribeHeadings(listener: HeadingListener): () => void {
 export function headingMonitorPlugin(): Plugin {
   return new Plugin({
     key: new PluginKey("heading-monitor"),
-    view: () => ({
-      update(view, prev) {
-        if (view.state.doc === prev.doc || listeners.size === 0) return;
+    view: (view) => {
+      const tell = () => {
         const items = headings(view);
         for (const listener of [...listeners]) listener(view, items);
-      },
-    }),
+      };
+      // A document loaded or switched to comes as a new state, for which the
+      // view makes its plugin views anew instead of updating them: the
+      // entered document's headings are told here.
+      if (listeners.size > 0) tell();
+      return {
+        update(_view, prev) {
+          if (view.state.doc === prev.doc || listeners.size === 0) return;
+          tell();
+        },
+      };
+    },
   });
 }
 
