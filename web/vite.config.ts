@@ -37,13 +37,17 @@ function mathjaxAssets(): Plugin {
 const HEAD_SHEET = /<link rel="stylesheet" href="\/([^"]+)" data-head-sheet="([A-Za-z]+)" \/>\s*/g;
 
 function headSheets(): Plugin[] {
-  const sheets = [...readFileSync(new URL("index.html", import.meta.url), "utf8").matchAll(HEAD_SHEET)].map(([, path, name]) => ({ path: path!, name: name! }));
+  const sheets = [...readFileSync(new URL("index.html", import.meta.url), "utf8").matchAll(HEAD_SHEET)].map(
+    ([, path, name]) => ({ path: path!, name: name! }),
+  );
   return [
     {
       name: "ravlo-head-sheets",
       apply: "build",
       config: () => ({
-        build: { rollupOptions: { input: { index: "index.html", ...Object.fromEntries(sheets.map((s) => [s.name, s.path])) } } },
+        build: {
+          rollupOptions: { input: { index: "index.html", ...Object.fromEntries(sheets.map((s) => [s.name, s.path])) } },
+        },
       }),
       transformIndexHtml: { order: "pre", handler: (html: string) => html.replace(HEAD_SHEET, "") },
     },
@@ -54,7 +58,9 @@ function headSheets(): Plugin[] {
         order: "post",
         handler(html, ctx) {
           const links = sheets.map(({ name }) => {
-            const asset = Object.values(ctx.bundle ?? {}).find((o) => o.type === "asset" && o.names.includes(`${name}.css`));
+            const asset = Object.values(ctx.bundle ?? {}).find(
+              (o) => o.type === "asset" && o.names.includes(`${name}.css`),
+            );
             if (!asset) throw new Error(`[head-sheets] no built sheet for ${name}`);
             return `<link rel="stylesheet" crossorigin href="./${asset.fileName}">`;
           });

@@ -23,35 +23,120 @@ const FIRST_CODE_POINT = 0xe608;
 // used to seed its source. The order is the order of the style sheet and of
 // the code points.
 const GLYPHS = [
-  ["xinjianwenjian", "file-add"], ["xinjianwenjianjia", "folder-add"], ["zhedie", "minus-square"],
-  ["wenjianjia", "folder"], ["tongzhi", "bell"], ["quanping", "fullscreen"], ["tuichuquanping", "fullscreen-exit"],
-  ["yincang", "eye-invisible"], ["shanmoshikaiqi", "read"], ["shanmoshiguanbi", "book"],
-  ["zhucelanguanbi", "menu-unfold"], ["zhucelandakai", "menu-fold"], ["dingbuguanbi", "border"],
-  ["dingbudakai", "border-top"], ["youcelanguanbi", "vertical-left"], ["youcelandakai", "vertical-right"],
-  ["cut", "scissor"], ["export", "export"], ["favorite", "star"], ["import", "import"], ["print", "printer"],
-  ["pdf", "file-pdf"], ["task", "carry-out"], ["add", "plus"], ["arrow-down", "arrow-down"], ["minus", "minus"],
-  ["arrow-right", "arrow-right"], ["weixin", "wechat"], ["tuozhuai", "holder"], ["tishi", "bulb"],
-  ["tiaoseban", "control"], ["daimakuai", "code"], ["dark", "moon"], ["yaml", "file-text"], ["light", "sun"],
-  ["link-jiaozhu", "paper-clip"], ["shanchu", "delete"], ["renwuliebiao", "check-square"], ["tupian", "picture"],
-  ["bianji", "edit"], ["gaoliang", "highlight"], ["chaolianjie", "link"], ["wuxuliebiao", "unordered-list"],
-  ["youxuliebiao", "ordered-list"], ["shanchuxian", "strikethrough"], ["xiahuaxian", "underline"],
-  ["biaoti", "font-size"], ["xieti", "italic"], ["hangneidaima", "field-string"], ["diannao", "desktop"],
-  ["geshishua", "format-painter"], ["hangneigongshi", "function"], ["jiacu", "bold"], ["jiaozhu", "number"],
-  ["mermaid", "apartment"], ["duanluo", "line-height"], ["shangbiao", "vertical-align-top"],
-  ["xiabiao", "vertical-align-bottom"], ["shouji", "mobile"], ["pingban", "tablet"], ["zhuti", "skin"],
-  ["zhediejiantou", "down"], ["zhankaijiantou", "right"], ["caidan", "menu"], ["juyouduiqi", "align-right"],
-  ["juzhongduiqi", "align-center"], ["juzuoduiqi", "align-left"], ["gouxuan", "check"], ["jiazai", "loading"],
-  ["chongzhi", "reload"], ["shezhi", "setting"], ["xianshi", "eye"], ["baocun", "save"], ["quanxuan", "select"],
-  ["moban", "layout"], ["tianjia", "plus-circle"], ["markdown", "file-markdown"], ["wendang", "file"],
-  ["fuzhi", "copy"], ["niantie", "snippets"], ["shouye", "home"], ["jianqie", "scissor"], ["zuojiantou", "left"],
-  ["xiangyou", "right-circle"], ["xiangshang", "up-circle"], ["xiangzuo", "left-circle"], ["xiangxia", "down-circle"],
-  ["shangchuan", "upload"], ["huidaodibu", "vertical-align-bottom"], ["huidaodingbu", "to-top"],
-  ["xiazai", "download"], ["shouqicaidan", "menu-fold"], ["zhankaicaidan", "menu-unfold"], ["gengduo", "more"],
-  ["close", "close"], ["html", "html5"], ["suoxiao", "zoom-out"], ["fangda", "zoom-in"], ["sousuo", "search"],
-  ["qingchugeshi", "clear"], ["zuoxuanzhuan", "rotate-left"], ["youxuanzhuan", "rotate-right"],
-  ["xiajiantou", "caret-down"], ["zitiyanse", "font-colors"], ["moren", "appstore"], ["shuxuegongshi", "calculator"],
-  ["biaoge", "table"], ["yinyong", "comment"], ["biaoqing", "smile"], ["toupiao", "like"],
-  ["beijingyanse", "bg-colors"], ["fengexian", "line"], ["chexiao", "undo"], ["huifu", "redo"],
+  ["xinjianwenjian", "file-add"],
+  ["xinjianwenjianjia", "folder-add"],
+  ["zhedie", "minus-square"],
+  ["wenjianjia", "folder"],
+  ["tongzhi", "bell"],
+  ["quanping", "fullscreen"],
+  ["tuichuquanping", "fullscreen-exit"],
+  ["yincang", "eye-invisible"],
+  ["shanmoshikaiqi", "read"],
+  ["shanmoshiguanbi", "book"],
+  ["zhucelanguanbi", "menu-unfold"],
+  ["zhucelandakai", "menu-fold"],
+  ["dingbuguanbi", "border"],
+  ["dingbudakai", "border-top"],
+  ["youcelanguanbi", "vertical-left"],
+  ["youcelandakai", "vertical-right"],
+  ["cut", "scissor"],
+  ["export", "export"],
+  ["favorite", "star"],
+  ["import", "import"],
+  ["print", "printer"],
+  ["pdf", "file-pdf"],
+  ["task", "carry-out"],
+  ["add", "plus"],
+  ["arrow-down", "arrow-down"],
+  ["minus", "minus"],
+  ["arrow-right", "arrow-right"],
+  ["weixin", "wechat"],
+  ["tuozhuai", "holder"],
+  ["tishi", "bulb"],
+  ["tiaoseban", "control"],
+  ["daimakuai", "code"],
+  ["dark", "moon"],
+  ["yaml", "file-text"],
+  ["light", "sun"],
+  ["link-jiaozhu", "paper-clip"],
+  ["shanchu", "delete"],
+  ["renwuliebiao", "check-square"],
+  ["tupian", "picture"],
+  ["bianji", "edit"],
+  ["gaoliang", "highlight"],
+  ["chaolianjie", "link"],
+  ["wuxuliebiao", "unordered-list"],
+  ["youxuliebiao", "ordered-list"],
+  ["shanchuxian", "strikethrough"],
+  ["xiahuaxian", "underline"],
+  ["biaoti", "font-size"],
+  ["xieti", "italic"],
+  ["hangneidaima", "field-string"],
+  ["diannao", "desktop"],
+  ["geshishua", "format-painter"],
+  ["hangneigongshi", "function"],
+  ["jiacu", "bold"],
+  ["jiaozhu", "number"],
+  ["mermaid", "apartment"],
+  ["duanluo", "line-height"],
+  ["shangbiao", "vertical-align-top"],
+  ["xiabiao", "vertical-align-bottom"],
+  ["shouji", "mobile"],
+  ["pingban", "tablet"],
+  ["zhuti", "skin"],
+  ["zhediejiantou", "down"],
+  ["zhankaijiantou", "right"],
+  ["caidan", "menu"],
+  ["juyouduiqi", "align-right"],
+  ["juzhongduiqi", "align-center"],
+  ["juzuoduiqi", "align-left"],
+  ["gouxuan", "check"],
+  ["jiazai", "loading"],
+  ["chongzhi", "reload"],
+  ["shezhi", "setting"],
+  ["xianshi", "eye"],
+  ["baocun", "save"],
+  ["quanxuan", "select"],
+  ["moban", "layout"],
+  ["tianjia", "plus-circle"],
+  ["markdown", "file-markdown"],
+  ["wendang", "file"],
+  ["fuzhi", "copy"],
+  ["niantie", "snippets"],
+  ["shouye", "home"],
+  ["jianqie", "scissor"],
+  ["zuojiantou", "left"],
+  ["xiangyou", "right-circle"],
+  ["xiangshang", "up-circle"],
+  ["xiangzuo", "left-circle"],
+  ["xiangxia", "down-circle"],
+  ["shangchuan", "upload"],
+  ["huidaodibu", "vertical-align-bottom"],
+  ["huidaodingbu", "to-top"],
+  ["xiazai", "download"],
+  ["shouqicaidan", "menu-fold"],
+  ["zhankaicaidan", "menu-unfold"],
+  ["gengduo", "more"],
+  ["close", "close"],
+  ["html", "html5"],
+  ["suoxiao", "zoom-out"],
+  ["fangda", "zoom-in"],
+  ["sousuo", "search"],
+  ["qingchugeshi", "clear"],
+  ["zuoxuanzhuan", "rotate-left"],
+  ["youxuanzhuan", "rotate-right"],
+  ["xiajiantou", "caret-down"],
+  ["zitiyanse", "font-colors"],
+  ["moren", "appstore"],
+  ["shuxuegongshi", "calculator"],
+  ["biaoge", "table"],
+  ["yinyong", "comment"],
+  ["biaoqing", "smile"],
+  ["toupiao", "like"],
+  ["beijingyanse", "bg-colors"],
+  ["fengexian", "line"],
+  ["chexiao", "undo"],
+  ["huifu", "redo"],
 ];
 
 function seedSources() {
@@ -62,15 +147,32 @@ function seedSources() {
     const paths = [...text.matchAll(/<path[^>]*\sd="([^"]+)"/g)].map((m) => `  <path d="${m[1]}"/>`);
     if (paths.length === 0) throw new Error(`no path in ${drawing}.svg`);
     // The library draws on 64..960 of a 1024 grid: the same em square as the font.
-    writeFileSync(join(srcDir, `${name}.svg`), `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1024 1024" width="1024" height="1024">\n${paths.join("\n")}\n</svg>\n`);
+    writeFileSync(
+      join(srcDir, `${name}.svg`),
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 1024 1024" width="1024" height="1024">\n${paths.join("\n")}\n</svg>\n`,
+    );
   }
 }
 
 function buildSvgFont() {
   return new Promise((resolve, reject) => {
     const chunks = [];
-    const font = new SVGIcons2SVGFontStream({ fontName: "iconfont", fontHeight: 1024, descent: 128, normalize: false, log: () => {} });
-    font.pipe(new Writable({ write(chunk, _enc, cb) { chunks.push(chunk); cb(); } }))
+    const font = new SVGIcons2SVGFontStream({
+      fontName: "iconfont",
+      fontHeight: 1024,
+      descent: 128,
+      normalize: false,
+      log: () => {},
+    });
+    font
+      .pipe(
+        new Writable({
+          write(chunk, _enc, cb) {
+            chunks.push(chunk);
+            cb();
+          },
+        }),
+      )
       .on("finish", () => resolve(Buffer.concat(chunks).toString("utf8")))
       .on("error", reject);
     font.on("error", reject);
@@ -118,5 +220,12 @@ writeFileSync(join(outDir, "iconfont.svg"), svgFont);
 writeFileSync(join(outDir, "iconfont.woff"), woff);
 writeFileSync(join(outDir, "iconfont.woff2"), woff2);
 writeFileSync(join(outDir, "iconfont.css"), css());
-writeFileSync(join(outDir, "glyphs.json"), JSON.stringify(GLYPHS.map(([name], i) => ({ name: `mdicon-${name}`, codePoint: FIRST_CODE_POINT + i })), null, 1) + "\n");
+writeFileSync(
+  join(outDir, "glyphs.json"),
+  JSON.stringify(
+    GLYPHS.map(([name], i) => ({ name: `mdicon-${name}`, codePoint: FIRST_CODE_POINT + i })),
+    null,
+    1,
+  ) + "\n",
+);
 console.log(`iconfont: ${GLYPHS.length} glyphs, woff2 ${woff2.length} bytes, woff ${woff.length} bytes`);

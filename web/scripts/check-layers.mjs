@@ -58,14 +58,29 @@ function importsOf(file) {
       const clause = node.importClause;
       const typeOnly =
         !!clause &&
-        (clause.isTypeOnly || (!clause.name && !!clause.namedBindings && ts.isNamedImports(clause.namedBindings) && allTypes(clause.namedBindings.elements)));
+        (clause.isTypeOnly ||
+          (!clause.name &&
+            !!clause.namedBindings &&
+            ts.isNamedImports(clause.namedBindings) &&
+            allTypes(clause.namedBindings.elements)));
       found.push({ spec: node.moduleSpecifier.text, runtime: !typeOnly });
     } else if (ts.isExportDeclaration(node) && node.moduleSpecifier && ts.isStringLiteral(node.moduleSpecifier)) {
-      const typeOnly = node.isTypeOnly || (!!node.exportClause && ts.isNamedExports(node.exportClause) && allTypes(node.exportClause.elements));
+      const typeOnly =
+        node.isTypeOnly ||
+        (!!node.exportClause && ts.isNamedExports(node.exportClause) && allTypes(node.exportClause.elements));
       found.push({ spec: node.moduleSpecifier.text, runtime: !typeOnly });
-    } else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword && node.arguments[0] && ts.isStringLiteralLike(node.arguments[0])) {
+    } else if (
+      ts.isCallExpression(node) &&
+      node.expression.kind === ts.SyntaxKind.ImportKeyword &&
+      node.arguments[0] &&
+      ts.isStringLiteralLike(node.arguments[0])
+    ) {
       found.push({ spec: node.arguments[0].text, runtime: true });
-    } else if (ts.isImportTypeNode(node) && ts.isLiteralTypeNode(node.argument) && ts.isStringLiteral(node.argument.literal)) {
+    } else if (
+      ts.isImportTypeNode(node) &&
+      ts.isLiteralTypeNode(node.argument) &&
+      ts.isStringLiteral(node.argument.literal)
+    ) {
       found.push({ spec: node.argument.literal.text, runtime: false });
     }
     ts.forEachChild(node, visit);
@@ -143,7 +158,8 @@ export function checkLayers(src) {
     const path = join(src, name);
     if (statSync(path).isDirectory()) {
       if (!tierOf.has(name)) faults.push(`${name}/ has no place in the tiers: add it where its imports put it`);
-    } else if (!entryFiles.includes(name)) faults.push(`${name} is a loose file at the top of src/: move it into the folder it belongs to`);
+    } else if (!entryFiles.includes(name))
+      faults.push(`${name} is a loose file at the top of src/: move it into the folder it belongs to`);
   }
   const graph = new Map();
   const files = [...walk(src)];
@@ -154,7 +170,8 @@ export function checkLayers(src) {
     for (const { spec, runtime } of importsOf(file)) {
       const target = rel(resolveFile(resolve(dirname(file), spec)));
       if (target.startsWith("..")) continue;
-      if (isStandIn(target) && !isStandIn(from) && !isTest(from)) faults.push(`${from} imports ${spec}, which stands in for something in tests only`);
+      if (isStandIn(target) && !isStandIn(from) && !isTest(from))
+        faults.push(`${from} imports ${spec}, which stands in for something in tests only`);
       if (runtime && graph.has(target)) graph.get(from).add(target);
       const to = target.split("/")[0];
       if (fromFolder === null || to === fromFolder) continue;

@@ -27,7 +27,8 @@ function check(files) {
 const clean = {
   "main.tsx": 'import "./shell/boot/start";\n',
   "shell/boot/start.ts": 'import { open } from "../../editor/open";\nopen();\n',
-  "editor/open.ts": 'import { log } from "../base/log";\nimport type { Shape } from "./shape";\nexport const open = (s?: Shape) => log(String(s));\n',
+  "editor/open.ts":
+    'import { log } from "../base/log";\nimport type { Shape } from "./shape";\nexport const open = (s?: Shape) => log(String(s));\n',
   // Back to open.ts for types only: not a loop.
   "editor/shape.ts": 'import type { open } from "./open";\nexport type Shape = typeof open;\n',
   "ui/button.ts": 'import { log } from "../base/log";\nexport const press = () => log("press");\n',
@@ -81,7 +82,10 @@ test("a stand-in from a testing/ folder is refused outside tests and other stand
   };
   const passing = check(standIns);
   assert.equal(passing.code, 0, passing.out);
-  const { code, out } = check({ ...standIns, "editor/live.ts": 'import { fake } from "./testing/fakeView";\nexport const live = fake;\n' });
+  const { code, out } = check({
+    ...standIns,
+    "editor/live.ts": 'import { fake } from "./testing/fakeView";\nexport const live = fake;\n',
+  });
   assert.equal(code, 1);
   assert.match(out, /editor\/live\.ts imports \.\/testing\/fakeView, which stands in for something in tests only/);
 });

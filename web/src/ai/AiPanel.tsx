@@ -37,19 +37,31 @@ export function AiPanel(_props: { view: EditorView }) {
   const { t } = useTranslation();
   const run = useSyncExternalStore(assistant.subscribeAiRun, assistant.getAiRunState, assistant.getAiRunState);
   const shown = run.phase !== "idle" || run.pickerOpen;
-  useOverlay("ai-panel", () => (run.pickerOpen && run.phase === "idle" ? assistant.closeAiActionPicker() : assistant.cancelAiRun()), {
-    enabled: shown,
-    group: OverlayGroup.AI,
-  });
+  useOverlay(
+    "ai-panel",
+    () => (run.pickerOpen && run.phase === "idle" ? assistant.closeAiActionPicker() : assistant.cancelAiRun()),
+    {
+      enabled: shown,
+      group: OverlayGroup.AI,
+    },
+  );
   if (!shown) return null;
   const picking = run.pickerOpen && run.phase === "idle";
   const streaming = run.phase === "streaming";
   return (
-    <div className="ai-panel" data-editor="ai-panel" data-own-context-menu="true" data-phase={picking ? "picker" : run.phase} role="dialog">
+    <div
+      className="ai-panel"
+      data-editor="ai-panel"
+      data-own-context-menu="true"
+      data-phase={picking ? "picker" : run.phase}
+      role="dialog"
+    >
       <div className="ai-panel__header">
         <span className="ai-panel__title">{t(picking ? "editor:ai.panel.pickTitle" : "editor:ai.panel.title")}</span>
         {streaming ? <Spin size="small" /> : null}
-        {run.tokens !== null ? <span className="ai-panel__tokens">{t("editor:ai.panel.tokens", { count: run.tokens })}</span> : null}
+        {run.tokens !== null ? (
+          <span className="ai-panel__tokens">{t("editor:ai.panel.tokens", { count: run.tokens })}</span>
+        ) : null}
       </div>
       {picking ? (
         <div className="ai-panel__picker">
@@ -85,7 +97,11 @@ export function AiPanel(_props: { view: EditorView }) {
               <strong>{t("editor:ai.redirect.title")}</strong>
               <p>{t("editor:ai.redirect.desc")}</p>
               <div className="ai-panel__footer">
-                <Button size="small" type="primary" onClick={() => void assistant.applyAiResult("force-replace-current-selection")}>
+                <Button
+                  size="small"
+                  type="primary"
+                  onClick={() => void assistant.applyAiResult("force-replace-current-selection")}
+                >
                   {t("editor:ai.redirect.replaceCurrent")}
                 </Button>
                 <Button size="small" onClick={() => void assistant.applyAiResult("insert-at-cursor")}>
@@ -99,7 +115,12 @@ export function AiPanel(_props: { view: EditorView }) {
           ) : (
             <div className="ai-panel__footer">
               {run.phase === "done" ? (
-                <Button size="small" type="primary" data-testid="ai-accept" onClick={() => void assistant.applyAiResult()}>
+                <Button
+                  size="small"
+                  type="primary"
+                  data-testid="ai-accept"
+                  onClick={() => void assistant.applyAiResult()}
+                >
                   {t("editor:ai.panel.accept")}
                 </Button>
               ) : null}

@@ -9,7 +9,13 @@ export interface AiCapabilityTemplate {
   zh: { system: string; template: string };
 }
 
-const capability = (id: string, enSystem: string, enTask: string, zhSystem: string, zhTask: string): AiCapabilityTemplate => ({
+const capability = (
+  id: string,
+  enSystem: string,
+  enTask: string,
+  zhSystem: string,
+  zhTask: string,
+): AiCapabilityTemplate => ({
   id,
   en: { system: enSystem, template: `${enTask}\n\n{{selection}}` },
   zh: { system: zhSystem, template: `${zhTask}\n\n{{selection}}` },
@@ -88,7 +94,15 @@ export interface AiActionDraft {
 export type AiCustomActionEntry = Omit<AiActionDraft, "temperature"> & { temperature?: number };
 
 export function emptyActionDraft(): AiActionDraft {
-  return { id: "", label: "", systemPrompt: "", userPromptTemplate: "", surfaces: ["context-menu"], requiresSelection: true, temperature: null };
+  return {
+    id: "",
+    label: "",
+    systemPrompt: "",
+    userPromptTemplate: "",
+    surfaces: ["context-menu"],
+    requiresSelection: true,
+    temperature: null,
+  };
 }
 
 /** The surfaces that may be chosen: the slash menu only for actions that need no selection. */
@@ -103,7 +117,11 @@ const finite = (v: unknown): v is number => typeof v === "number" && Number.isFi
  * a new action gets "custom:" + the time in base 36, and an action with the
  * same id is replaced in place. Null when the name or the template is blank.
  */
-export function saveActionDraft(actions: readonly unknown[], draft: AiActionDraft, now = Date.now()): { actions: unknown[]; id: string } | null {
+export function saveActionDraft(
+  actions: readonly unknown[],
+  draft: AiActionDraft,
+  now = Date.now(),
+): { actions: unknown[]; id: string } | null {
   const label = draft.label.trim();
   const template = draft.userPromptTemplate.trim();
   if (!label || !template) return null;
@@ -142,7 +160,12 @@ export function saveOverride(
 }
 
 /** The text with `insert` put over the range [start, end), and the caret after it. */
-export function insertAtCaret(text: string, insert: string, start: number, end: number): { text: string; caret: number } {
+export function insertAtCaret(
+  text: string,
+  insert: string,
+  start: number,
+  end: number,
+): { text: string; caret: number } {
   const from = Math.max(0, Math.min(start, text.length));
   const to = Math.max(from, Math.min(end, text.length));
   return { text: text.slice(0, from) + insert + text.slice(to), caret: from + insert.length };

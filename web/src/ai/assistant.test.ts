@@ -17,7 +17,14 @@ afterEach(() => {
   session = null;
 });
 
-const provider: AiProviderConfig = { id: "x", name: "x", protocol: "openai-chat", baseURL: "http://127.0.0.1:1/v1", model: "m", credentialRef: "provider:x" };
+const provider: AiProviderConfig = {
+  id: "x",
+  name: "x",
+  protocol: "openai-chat",
+  baseURL: "http://127.0.0.1:1/v1",
+  model: "m",
+  credentialRef: "provider:x",
+};
 
 function assistantOver(view: EditorView, answer: string[], prefs: Partial<AiPreferences> = {}) {
   const requests: ChatRequest[] = [];
@@ -91,11 +98,17 @@ describe("a run of an action", () => {
 
   it("continue on an empty document adds the note; needs-selection actions need one", async () => {
     session = await sessionWith("");
-    const { assistant, requests } = assistantOver(session.view, ["Start."], { outputOptions: { enforceOutputLanguage: false } });
+    const { assistant, requests } = assistantOver(session.view, ["Start."], {
+      outputOptions: { enforceOutputLanguage: false },
+    });
     await assistant.runAiAction("polish");
     expect(requests).toHaveLength(0);
     await assistant.runAiAction("continue");
-    expect(requests[0]!.user.endsWith("Note: the document is currently empty. Produce a single opening draft paragraph on a reasonable topic, then stop.")).toBe(true);
+    expect(
+      requests[0]!.user.endsWith(
+        "Note: the document is currently empty. Produce a single opening draft paragraph on a reasonable topic, then stop.",
+      ),
+    ).toBe(true);
     expect(requests[0]!.system).not.toContain("Write the output in");
   });
 

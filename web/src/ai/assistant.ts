@@ -12,7 +12,14 @@ import type { AiPreferences } from "../preferences/preferences";
 import { findAiAction, type AiAction } from "./actions";
 import { cleanAiAnswer } from "./cleanAnswer";
 import type { ChatRequest, StreamEvent } from "./protocols";
-import { buildSystemPrompt, buildUserPrompt, dialectText, EMPTY_DOCUMENT_NOTE, outputLanguageName, type DialectMark } from "./prompts";
+import {
+  buildSystemPrompt,
+  buildUserPrompt,
+  dialectText,
+  EMPTY_DOCUMENT_NOTE,
+  outputLanguageName,
+  type DialectMark,
+} from "./prompts";
 import { collectRunContext, runTargetOf, type RunTarget } from "./runContext";
 import { AiTransportError, type AiErrorKind } from "./transport";
 import type { AiProviderConfig } from "./vendors";
@@ -38,7 +45,8 @@ export interface AiRunState {
 }
 
 export type ApplyMode = "replace-current-selection" | "force-replace-current-selection" | "insert-at-cursor";
-export type ApplyOutcome = { ok: true } | { ok: false; reason: "no-view" | "stale" | "empty" | "parse" | "needs-redirect" };
+export type ApplyOutcome =
+  { ok: true } | { ok: false; reason: "no-view" | "stale" | "empty" | "parse" | "needs-redirect" };
 
 /** What the editor offers a run: serialising, parsing and its Markdown marks. */
 export interface EditorAccess {
@@ -94,7 +102,13 @@ export function createAssistant(deps: AssistantDeps) {
     controller = null;
   }
 
-  function buildRequest(action: AiAction, state: EditorState, view: EditorView, target: RunTarget, ai: AiPreferences): ChatRequest {
+  function buildRequest(
+    action: AiAction,
+    state: EditorState,
+    view: EditorView,
+    target: RunTarget,
+    ai: AiPreferences,
+  ): ChatRequest {
     const context = collectRunContext(state, target, Number(ai.contextWindow) || 0);
     const system = buildSystemPrompt({
       baseSystem: typeof ai.baseSystem === "string" ? ai.baseSystem : "",
@@ -118,7 +132,13 @@ export function createAssistant(deps: AssistantDeps) {
     const mine = runNumber;
     lastActionId = id;
     const failed = (kind: AiErrorKind, message: string, detail?: string) =>
-      store.set({ ...IDLE, phase: "error", actionId: id, view, error: { kind, message, ...(detail ? { detail } : {}) } });
+      store.set({
+        ...IDLE,
+        phase: "error",
+        actionId: id,
+        view,
+        error: { kind, message, ...(detail ? { detail } : {}) },
+      });
 
     const provider = deps.resolveProvider(ai);
     if (!provider) return failed("unknown", AI_NOT_CONFIGURED);
@@ -126,7 +146,8 @@ export function createAssistant(deps: AssistantDeps) {
     try {
       key = await deps.readKey(provider.credentialRef);
     } catch (error) {
-      if (mine === runNumber) failed("unknown", AI_KEYRING_FAILED, error instanceof Error ? error.message : String(error));
+      if (mine === runNumber)
+        failed("unknown", AI_KEYRING_FAILED, error instanceof Error ? error.message : String(error));
       return;
     }
     if (mine !== runNumber) return;
@@ -170,7 +191,11 @@ export function createAssistant(deps: AssistantDeps) {
     const view = deps.currentView();
     if (!run.view || !run.target || !view) return { ok: false, reason: "no-view" };
     const { selection } = view.state;
-    if (mode === "replace-current-selection" && !selection.empty && !sameSelectionMarkdown(deps, view, run.target.originalText)) {
+    if (
+      mode === "replace-current-selection" &&
+      !selection.empty &&
+      !sameSelectionMarkdown(deps, view, run.target.originalText)
+    ) {
       set({ needsRedirect: true });
       return { ok: false, reason: "needs-redirect" };
     }

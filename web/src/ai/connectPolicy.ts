@@ -23,7 +23,10 @@ export function originOf(url: string): string | null {
 export function connectSources(doc: Document = document): string[] {
   const meta = doc.querySelector('meta[http-equiv="Content-Security-Policy"]');
   const policy = meta?.getAttribute("content") ?? "";
-  const directive = policy.split(";").map((d) => d.trim()).find((d) => d.startsWith("connect-src "));
+  const directive = policy
+    .split(";")
+    .map((d) => d.trim())
+    .find((d) => d.startsWith("connect-src "));
   return directive ? directive.split(/\s+/).slice(1) : [];
 }
 

@@ -80,7 +80,6 @@ export const AiPanelGate: ComponentType<{ view: EditorView }> = ({ view }) => {
   return createElement(Suspense, { fallback: null }, createElement(AiPanelLazy, { view }));
 };
 
-
 function surfaceItems(surface: AiSurface, keep: (action: AiAction) => boolean = () => true): AiSurfaceItem[] {
   if (!isAiSwitchedOn()) return [];
   return listAiActions(surface)

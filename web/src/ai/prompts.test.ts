@@ -3,7 +3,15 @@ import { describe, expect, it } from "vitest";
 import { AI_ACTIONS } from "./actions";
 import { cleanAiAnswer } from "./cleanAnswer";
 import { isConnectAdmitted } from "./connectPolicy";
-import { buildSystemPrompt, buildUserPrompt, dialectText, EMPTY_DOCUMENT_NOTE, expandTemplate, outputLanguageName, type RunContext } from "./prompts";
+import {
+  buildSystemPrompt,
+  buildUserPrompt,
+  dialectText,
+  EMPTY_DOCUMENT_NOTE,
+  expandTemplate,
+  outputLanguageName,
+  type RunContext,
+} from "./prompts";
 import { AI_VENDORS } from "./vendors";
 
 const context: RunContext = {
@@ -20,15 +28,26 @@ const context: RunContext = {
 
 describe("the prompts of a run", () => {
   it("fills the placeholders in one pass: values holding a placeholder stay as they are", () => {
-    expect(expandTemplate("{{selection}} | {{before}} | {{headingPath}} | {{frontmatter.author}}{{frontmatter.empty}}{{frontmatter.none}} | {{frontmatter.tags}}", context)).toBe(
-      'A {{before}} and $$x^2$$ | earlier text | Chapter > Part | Li | ["a","b"]',
+    expect(
+      expandTemplate(
+        "{{selection}} | {{before}} | {{headingPath}} | {{frontmatter.author}}{{frontmatter.empty}}{{frontmatter.none}} | {{frontmatter.tags}}",
+        context,
+      ),
+    ).toBe('A {{before}} and $$x^2$$ | earlier text | Chapter > Part | Li | ["a","b"]');
+    expect(expandTemplate("{{headingPath}} {{frontmatter}}", { ...context, headingPath: [], frontmatter: {} })).toBe(
+      "(document root) {}",
     );
-    expect(expandTemplate("{{headingPath}} {{frontmatter}}", { ...context, headingPath: [], frontmatter: {} })).toBe("(document root) {}");
     expect(buildUserPrompt("{{block}}", context, EMPTY_DOCUMENT_NOTE)).toBe(`the block\n\n${EMPTY_DOCUMENT_NOTE}`);
   });
 
   it("assembles the system prompt: prefix, action, rules with the language, dialect", () => {
-    const system = buildSystemPrompt({ baseSystem: "  Be kind.  ", actionSystem: "Polish it.", enforceOutputLanguage: true, language: "Japanese", dialect: "D" });
+    const system = buildSystemPrompt({
+      baseSystem: "  Be kind.  ",
+      actionSystem: "Polish it.",
+      enforceOutputLanguage: true,
+      language: "Japanese",
+      dialect: "D",
+    });
     expect(system).toBe(
       [
         "Be kind.",
@@ -37,7 +56,13 @@ describe("the prompts of a run", () => {
         "Dialect specification:\nD",
       ].join("\n\n"),
     );
-    const quiet = buildSystemPrompt({ baseSystem: " ", actionSystem: "A", enforceOutputLanguage: false, language: "English", dialect: "D" });
+    const quiet = buildSystemPrompt({
+      baseSystem: " ",
+      actionSystem: "A",
+      enforceOutputLanguage: false,
+      language: "English",
+      dialect: "D",
+    });
     expect(quiet.startsWith("A\n\nOutput rules:")).toBe(true);
     expect(quiet).not.toContain("Write the output in");
     expect(outputLanguageName("follow-ui", "zh-TW")).toBe("Chinese (Traditional)");
@@ -46,13 +71,27 @@ describe("the prompts of a run", () => {
   });
 
   it("lists the editor's HTML-tag marks in the dialect, or the fallback lines", () => {
-    expect(dialectText([{ name: "highlight", tag: "mark" }])).toContain("Plugin-defined marks:\n- highlight (<mark>): <mark>text</mark>");
+    expect(dialectText([{ name: "highlight", tag: "mark" }])).toContain(
+      "Plugin-defined marks:\n- highlight (<mark>): <mark>text</mark>",
+    );
     expect(dialectText([])).toMatch(/- Underline \(<u>\): <u>text<\/u>$/);
   });
 
   it("holds the nine built-in actions in their order", () => {
-    expect(AI_ACTIONS.map((a) => a.id)).toEqual(["polish", "dialectize", "expand", "prose-to-table", "table-to-mermaid", "footnote", "continue", "shorten", "proofread"]);
-    expect(AI_ACTIONS.find((a) => a.id === "table-to-mermaid")!.systemPrompt).toContain("Output ONLY a fenced ```mermaid code block — no preamble.");
+    expect(AI_ACTIONS.map((a) => a.id)).toEqual([
+      "polish",
+      "dialectize",
+      "expand",
+      "prose-to-table",
+      "table-to-mermaid",
+      "footnote",
+      "continue",
+      "shorten",
+      "proofread",
+    ]);
+    expect(AI_ACTIONS.find((a) => a.id === "table-to-mermaid")!.systemPrompt).toContain(
+      "Output ONLY a fenced ```mermaid code block — no preamble.",
+    );
   });
 });
 
@@ -65,7 +104,11 @@ describe("cleaning an answer", () => {
     ["text before a fence keeps the fence", "Here:\n```js\nx\n```", "Here:\n```js\nx\n```"],
     ["an opening fence that never closes is dropped", "```\nopen only", "open only"],
     ["images go, inline and by reference", "a ![i](x.png) b ![r][ref] c", "a  b  c"],
-    ["HTML goes except sup, sub and the mark tags", '<div class="x">H<sub>2</sub>O <script>x</script><mark>m</mark> <span>s</span></div>', "H<sub>2</sub>O x<mark>m</mark> s"],
+    [
+      "HTML goes except sup, sub and the mark tags",
+      '<div class="x">H<sub>2</sub>O <script>x</script><mark>m</mark> <span>s</span></div>',
+      "H<sub>2</sub>O x<mark>m</mark> s",
+    ],
     ["an empty result stays empty", "```\n```", ""],
   ])("%s", (_name, answer, want) => expect(cleanAiAnswer(answer, kept)).toBe(want));
 });

@@ -32,7 +32,8 @@ const languageName = (code: string): string => LANGUAGE_NAMES[code] ?? "English"
 
 /** The language the answer is asked for: the chosen one when known, else the interface's. */
 export function outputLanguageName(outputLanguage: string, uiLanguage: string): string {
-  if (outputLanguage && outputLanguage !== "follow-ui" && outputLanguage in LANGUAGE_NAMES) return languageName(outputLanguage);
+  if (outputLanguage && outputLanguage !== "follow-ui" && outputLanguage in LANGUAGE_NAMES)
+    return languageName(outputLanguage);
   return languageName(uiLanguage);
 }
 
@@ -46,7 +47,9 @@ const FALLBACK_MARK_LINES = [
 
 export function dialectText(marks: readonly DialectMark[]): string {
   const markLines = marks.length
-    ? marks.map((m) => ("tag" in m ? `- ${m.name} (<${m.tag}>): <${m.tag}>text</${m.tag}>` : `- ${m.name}: ${m.open}text${m.close}`))
+    ? marks.map((m) =>
+        "tag" in m ? `- ${m.name} (<${m.tag}>): <${m.tag}>text</${m.tag}>` : `- ${m.name}: ${m.open}text${m.close}`,
+      )
     : FALLBACK_MARK_LINES;
   return [
     "This editor uses its own Markdown dialect. When you produce formatted text, prefer this syntax:",

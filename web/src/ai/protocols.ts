@@ -26,7 +26,9 @@ function withSuffix(base: string, suffix: string): string {
 }
 
 export function protocolOf(config: Pick<AiProviderConfig, "protocol">): AiProtocol {
-  return config.protocol === "anthropic-messages" || config.protocol === "gemini-generate" ? config.protocol : "openai-chat";
+  return config.protocol === "anthropic-messages" || config.protocol === "gemini-generate"
+    ? config.protocol
+    : "openai-chat";
 }
 
 /** The headers a protocol authenticates with, the provider's extra headers last. */
@@ -58,7 +60,8 @@ export function buildChatRequest(config: AiProviderConfig, key: string, request:
         messages: [{ role: "user", content: request.user }],
         stream: true,
       };
-      if (typeof request.temperature === "number" && Number.isFinite(request.temperature)) body.temperature = request.temperature;
+      if (typeof request.temperature === "number" && Number.isFinite(request.temperature))
+        body.temperature = request.temperature;
       return { url: withSuffix(config.baseURL, "/messages"), headers, body: JSON.stringify(body) };
     }
     case "gemini-generate":
@@ -105,7 +108,12 @@ export function parseEventData(protocol: AiProtocol, data: string): StreamEvent 
   if (!isRecord(json)) return null;
   if (protocol === "anthropic-messages") {
     const delta = isRecord(json.delta) ? json.delta : null;
-    if (json.type === "content_block_delta" && delta?.type === "text_delta" && typeof delta.text === "string" && delta.text)
+    if (
+      json.type === "content_block_delta" &&
+      delta?.type === "text_delta" &&
+      typeof delta.text === "string" &&
+      delta.text
+    )
       return { type: "delta", text: delta.text };
     if (json.type === "message_delta" && isRecord(json.usage) && isNumber(json.usage.output_tokens))
       return { type: "usage", totalTokens: json.usage.output_tokens };
@@ -114,7 +122,8 @@ export function parseEventData(protocol: AiProtocol, data: string): StreamEvent 
   }
   if (protocol === "gemini-generate") {
     const candidate = Array.isArray(json.candidates) && isRecord(json.candidates[0]) ? json.candidates[0] : null;
-    const parts = candidate && isRecord(candidate.content) && Array.isArray(candidate.content.parts) ? candidate.content.parts : [];
+    const parts =
+      candidate && isRecord(candidate.content) && Array.isArray(candidate.content.parts) ? candidate.content.parts : [];
     const text = parts.map((p) => (isRecord(p) && typeof p.text === "string" ? p.text : "")).join("");
     if (text) return { type: "delta", text };
     if (isRecord(json.usageMetadata) && isNumber(json.usageMetadata.totalTokenCount))
@@ -124,12 +133,16 @@ export function parseEventData(protocol: AiProtocol, data: string): StreamEvent 
   const choice = Array.isArray(json.choices) && isRecord(json.choices[0]) ? json.choices[0] : null;
   const content = choice && isRecord(choice.delta) ? choice.delta.content : undefined;
   if (typeof content === "string" && content) return { type: "delta", text: content };
-  if (isRecord(json.usage) && isNumber(json.usage.total_tokens)) return { type: "usage", totalTokens: json.usage.total_tokens };
+  if (isRecord(json.usage) && isNumber(json.usage.total_tokens))
+    return { type: "usage", totalTokens: json.usage.total_tokens };
   return null;
 }
 
 /** The model listing request of a protocol. */
-export function buildModelsRequest(config: AiProviderConfig, key: string): { url: string; headers: Record<string, string> } {
+export function buildModelsRequest(
+  config: AiProviderConfig,
+  key: string,
+): { url: string; headers: Record<string, string> } {
   if (protocolOf(config) === "gemini-generate")
     return { url: `${trimSlash(config.baseURL)}/models?key=${encodeURIComponent(key)}`, headers: { ...JSON_TYPE } };
   return { url: `${trimSlash(config.baseURL)}/models`, headers: headersFor(config, key) };
@@ -142,6 +155,7 @@ export function modelNamesOf(body: unknown): string[] {
     return body.models
       .map((m) => (isRecord(m) && typeof m.name === "string" ? m.name.replace(/^models\//, "") : ""))
       .filter(Boolean);
-  if (Array.isArray(body.data)) return body.data.map((m) => (isRecord(m) && typeof m.id === "string" ? m.id : "")).filter(Boolean);
+  if (Array.isArray(body.data))
+    return body.data.map((m) => (isRecord(m) && typeof m.id === "string" ? m.id : "")).filter(Boolean);
   return [];
 }

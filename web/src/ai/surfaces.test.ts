@@ -9,7 +9,13 @@ import type { EditorSession } from "../editor/editorSession";
 import { aiPort, type AiSurfaceItem } from "../ports/ai";
 import { installAiSurfaces } from "./surfaces";
 
-const polish: AiSurfaceItem = { id: "ai-polish", actionId: "polish", label: "editor:ai.action.polish", labelIsKey: true, descriptionKey: "editor:ai.action.polishDesc" };
+const polish: AiSurfaceItem = {
+  id: "ai-polish",
+  actionId: "polish",
+  label: "editor:ai.action.polish",
+  labelIsKey: true,
+  descriptionKey: "editor:ai.action.polishDesc",
+};
 const mine: AiSurfaceItem = { id: "ai-custom:1", actionId: "custom:1", label: "Draft: an intro", labelIsKey: false };
 
 let session: EditorSession | null = null;
@@ -24,7 +30,13 @@ function install(items: { toolbar?: AiSurfaceItem[]; slash?: AiSurfaceItem[]; me
   const runAiAction = vi.fn();
   const openAiActionPicker = vi.fn();
   removals.push(
-    aiPort.install({ toolbarItems: () => items.toolbar ?? [], slashItems: () => items.slash ?? [], contextMenuItems: () => items.menu ?? [], runAiAction, openAiActionPicker }),
+    aiPort.install({
+      toolbarItems: () => items.toolbar ?? [],
+      slashItems: () => items.slash ?? [],
+      contextMenuItems: () => items.menu ?? [],
+      runAiAction,
+      openAiActionPicker,
+    }),
     installAiSurfaces(),
   );
   return { runAiAction, openAiActionPicker };
@@ -57,7 +69,10 @@ describe("the assistant's entries in the editor's surfaces", () => {
 
     const menu = buildContextMenu(view.state, "selected", pluginMenuItems(view.state, "selected"));
     const ai = menu.find((n) => n.kind === "item" && n.key === "ai-menu");
-    expect(ai?.kind === "item" && ai.children?.map((c) => (c.kind === "item" ? c.key : c.kind))).toEqual(["ai-polish", "ai-custom:1"]);
+    expect(ai?.kind === "item" && ai.children?.map((c) => (c.kind === "item" ? c.key : c.kind))).toEqual([
+      "ai-polish",
+      "ai-custom:1",
+    ]);
     const first = ai?.kind === "item" ? ai.children?.[0] : undefined;
     if (first?.kind === "item") first.run?.(view);
     expect(runAiAction).toHaveBeenCalledWith("polish", view);

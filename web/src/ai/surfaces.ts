@@ -20,23 +20,24 @@ const run = (item: AiSurfaceItem) => (view: EditorView) => {
 export function installAiSurfaces(): () => void {
   const removals = [
     addSelectionToolbarButtons(
-      () => (aiPort().toolbarItems().length > 0 ? [{ id: "ai", label: translate("editor:ai.toolbar.entry"), kind: "action" as const }] : []),
+      () =>
+        aiPort().toolbarItems().length > 0
+          ? [{ id: "ai", label: translate("editor:ai.toolbar.entry"), kind: "action" as const }]
+          : [],
       { ai: () => aiPort().openAiActionPicker() },
     ),
     addSlashCommands(() =>
       aiPort()
         .slashItems()
-        .map(
-          (item): SlashCommand => ({
-            id: item.id,
-            category: "ai",
-            label: item.label,
-            description: item.descriptionKey ?? "",
-            literal: !item.labelIsKey,
-            preview: "AI",
-            action: run(item),
-          }),
-        ),
+        .map((item): SlashCommand => ({
+          id: item.id,
+          category: "ai",
+          label: item.label,
+          description: item.descriptionKey ?? "",
+          literal: !item.labelIsKey,
+          preview: "AI",
+          action: run(item),
+        })),
     ),
     addContextMenuItems((_state, context) => {
       const items = context === "selected" ? aiPort().contextMenuItems() : [];
@@ -47,7 +48,11 @@ export function installAiSurfaces(): () => void {
           label: translate("editor:ai.contextMenu.root"),
           contexts: ["selected"],
           run: () => undefined,
-          children: items.map((item) => ({ key: item.id, label: labelOf(item), run: (view: EditorView) => (view.state.selection.empty ? false : run(item)(view)) })),
+          children: items.map((item) => ({
+            key: item.id,
+            label: labelOf(item),
+            run: (view: EditorView) => (view.state.selection.empty ? false : run(item)(view)),
+          })),
         },
       ];
     }),

@@ -1,10 +1,25 @@
 import { describe, expect, it } from "vitest";
 import { buildChatRequest, parseEventData } from "./protocols";
 import { createSseFramer } from "./sse";
-import { AiTransportError, kindOfStatus, listModels, messageOfErrorBody, requestFailure, streamChat, type Fetch } from "./transport";
+import {
+  AiTransportError,
+  kindOfStatus,
+  listModels,
+  messageOfErrorBody,
+  requestFailure,
+  streamChat,
+  type Fetch,
+} from "./transport";
 import type { AiProviderConfig } from "./vendors";
 
-const openai: AiProviderConfig = { id: "c", name: "c", protocol: "openai-chat", baseURL: "http://127.0.0.1:9/v1", model: "m", credentialRef: "provider:c" };
+const openai: AiProviderConfig = {
+  id: "c",
+  name: "c",
+  protocol: "openai-chat",
+  baseURL: "http://127.0.0.1:9/v1",
+  model: "m",
+  credentialRef: "provider:c",
+};
 const gemini: AiProviderConfig = { ...openai, protocol: "gemini-generate", baseURL: "https://g.example/v1beta/" };
 const anthropic: AiProviderConfig = { ...openai, protocol: "anthropic-messages" };
 
@@ -44,7 +59,9 @@ describe("the failure of a call", () => {
     ['{"detail":"x"}', 400, "HTTP 400"],
     ["", 500, "HTTP 500"],
     ["<html>" + "x".repeat(300), 502, ("<html>" + "x".repeat(300)).slice(0, 200)],
-  ])("body %s of %i gives the message %s", (body, status, message) => expect(messageOfErrorBody(body, status)).toBe(message));
+  ])("body %s of %i gives the message %s", (body, status, message) =>
+    expect(messageOfErrorBody(body, status)).toBe(message),
+  );
 
   it("tells an aborted call, a blocked endpoint and other failures apart", () => {
     const aborted = new AbortController();
@@ -53,8 +70,13 @@ describe("the failure of a call", () => {
     expect(requestFailure(new Error("x"), aborted.signal).message).toBe("Request aborted by user");
     const cors = requestFailure(new TypeError("Load failed"), undefined, "Set OLLAMA_ORIGINS.");
     expect(cors.kind).toBe("cors");
-    expect(cors.message).toBe("Network request failed. This endpoint most likely does not allow direct browser access. Set OLLAMA_ORIGINS.");
-    expect(requestFailure(new Error("socket hang up"), undefined)).toMatchObject({ kind: "network", message: "socket hang up" });
+    expect(cors.message).toBe(
+      "Network request failed. This endpoint most likely does not allow direct browser access. Set OLLAMA_ORIGINS.",
+    );
+    expect(requestFailure(new Error("socket hang up"), undefined)).toMatchObject({
+      kind: "network",
+      message: "socket hang up",
+    });
     expect(requestFailure({}, undefined)).toMatchObject({ kind: "network", message: "Network error" });
   });
 });
@@ -72,25 +94,49 @@ function streamed(pieces: Uint8Array[], status = 200): Response {
 
 async function collect(config: AiProviderConfig, fetchImpl: Fetch) {
   const out = [];
-  for await (const e of streamChat(config, "sk-test", { system: "s", user: "u", temperature: 0.3 }, undefined, fetchImpl)) out.push(e);
+  for await (const e of streamChat(
+    config,
+    "sk-test",
+    { system: "s", user: "u", temperature: 0.3 },
+    undefined,
+    fetchImpl,
+  ))
+    out.push(e);
   return out;
 }
 
 describe("streaming an answer", () => {
   it("decodes a UTF-8 character split between two reads and keeps every delta without [DONE]", async () => {
-    const bytes = new TextEncoder().encode('data: {"choices":[{"delta":{"content":"润色"}}]}\n\ndata: {"usage":{"total_tokens":7}}');
+    const bytes = new TextEncoder().encode(
+      'data: {"choices":[{"delta":{"content":"润色"}}]}\n\ndata: {"usage":{"total_tokens":7}}',
+    );
     const split = bytes.indexOf(0xe6) + 1;
     const events = await collect(openai, async () => streamed([bytes.slice(0, split), bytes.slice(split)]));
-    expect(events).toEqual([{ type: "delta", text: "润色" }, { type: "usage", totalTokens: 7 }]);
+    expect(events).toEqual([
+      { type: "delta", text: "润色" },
+      { type: "usage", totalTokens: 7 },
+    ]);
   });
 
   it("fails with the status's kind and a message that never holds the key", async () => {
-    const call = collect(openai, async () => new Response('{"error":{"message":"key sk-test is wrong"}}', { status: 401 }));
-    await expect(call).rejects.toMatchObject({ name: "AiTransportError", kind: "auth", status: 401, message: "key *** is wrong" });
+    const call = collect(
+      openai,
+      async () => new Response('{"error":{"message":"key sk-test is wrong"}}', { status: 401 }),
+    );
+    await expect(call).rejects.toMatchObject({
+      name: "AiTransportError",
+      kind: "auth",
+      status: 401,
+      message: "key *** is wrong",
+    });
   });
 
   it("sends each protocol's request", () => {
-    const chat = buildChatRequest({ ...openai, baseURL: "http://h/v1/chat/completions/" }, "k", { system: "s", user: "u", temperature: 0.5 });
+    const chat = buildChatRequest({ ...openai, baseURL: "http://h/v1/chat/completions/" }, "k", {
+      system: "s",
+      user: "u",
+      temperature: 0.5,
+    });
     expect(chat.url).toBe("http://h/v1/chat/completions");
     expect(chat.headers.Authorization).toBe("Bearer k");
     const messages = buildChatRequest(anthropic, "k", { system: "s", user: "u", temperature: Number.NaN });
@@ -103,16 +149,26 @@ describe("streaming an answer", () => {
   });
 
   it("reads each protocol's events", () => {
-    expect(parseEventData("gemini-generate", '{"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]}')).toEqual({ type: "delta", text: "ab" });
-    expect(parseEventData("anthropic-messages", '{"type":"content_block_delta","delta":{"type":"text_delta","text":"x"}}')).toEqual({ type: "delta", text: "x" });
+    expect(
+      parseEventData("gemini-generate", '{"candidates":[{"content":{"parts":[{"text":"a"},{"text":"b"}]}}]}'),
+    ).toEqual({ type: "delta", text: "ab" });
+    expect(
+      parseEventData("anthropic-messages", '{"type":"content_block_delta","delta":{"type":"text_delta","text":"x"}}'),
+    ).toEqual({ type: "delta", text: "x" });
     expect(parseEventData("anthropic-messages", '{"type":"message_stop"}')).toEqual({ type: "done" });
     expect(parseEventData("openai-chat", "[DONE]")).toEqual({ type: "done" });
     expect(parseEventData("openai-chat", "not json")).toBeNull();
   });
 
   it("lists models, empty on any problem", async () => {
-    expect(await listModels(gemini, "k", undefined, async () => Response.json({ models: [{ name: "models/g1" }, { name: "" }] }))).toEqual(["g1"]);
-    expect(await listModels(openai, "k", undefined, async () => Response.json({ data: [{ id: "m1" }] }))).toEqual(["m1"]);
+    expect(
+      await listModels(gemini, "k", undefined, async () =>
+        Response.json({ models: [{ name: "models/g1" }, { name: "" }] }),
+      ),
+    ).toEqual(["g1"]);
+    expect(await listModels(openai, "k", undefined, async () => Response.json({ data: [{ id: "m1" }] }))).toEqual([
+      "m1",
+    ]);
     expect(await listModels(openai, "k", undefined, async () => new Response("x", { status: 500 }))).toEqual([]);
     expect(await listModels(openai, "k", undefined, async () => Promise.reject(new TypeError("blocked")))).toEqual([]);
     expect(new AiTransportError("rate", "r")).toBeInstanceOf(Error);

@@ -2,7 +2,15 @@
 // streamed body: the request, the failure kinds, the framing of the events
 // and the model listing. No address is ever logged (one protocol carries
 // the key in it) and no key reaches an error's message.
-import { buildChatRequest, buildModelsRequest, modelNamesOf, parseEventData, protocolOf, type ChatRequest, type StreamEvent } from "./protocols";
+import {
+  buildChatRequest,
+  buildModelsRequest,
+  modelNamesOf,
+  parseEventData,
+  protocolOf,
+  type ChatRequest,
+  type StreamEvent,
+} from "./protocols";
 import { createSseFramer } from "./sse";
 import type { AiProviderConfig } from "./vendors";
 
@@ -52,7 +60,8 @@ export function messageOfErrorBody(text: string, status: number): string {
 export function requestFailure(error: unknown, signal: AbortSignal | undefined, corsHint?: string): AiTransportError {
   if (signal?.aborted || (error instanceof DOMException && error.name === "AbortError"))
     return new AiTransportError("aborted", "Request aborted by user");
-  if (error instanceof TypeError) return new AiTransportError("cors", corsHint ? `${CORS_MESSAGE} ${corsHint}` : CORS_MESSAGE);
+  if (error instanceof TypeError)
+    return new AiTransportError("cors", corsHint ? `${CORS_MESSAGE} ${corsHint}` : CORS_MESSAGE);
   const message = error instanceof Error && error.message ? error.message : "Network error";
   return new AiTransportError("network", message);
 }
@@ -83,7 +92,11 @@ export async function* streamChat(
     } catch {
       // The status alone tells what went wrong.
     }
-    throw new AiTransportError(kindOfStatus(response.status), withoutKey(messageOfErrorBody(text, response.status), key), response.status);
+    throw new AiTransportError(
+      kindOfStatus(response.status),
+      withoutKey(messageOfErrorBody(text, response.status), key),
+      response.status,
+    );
   }
   if (!response.body) throw new AiTransportError("unknown", "Response has no body");
   const protocol = protocolOf(config);

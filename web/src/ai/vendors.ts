@@ -34,7 +34,13 @@ export interface AiProviderConfig {
   corsHint?: string;
 }
 
-const vendor = (id: string, protocol: AiProtocol, baseURL: string, defaultModel: string, corsHintKey?: string): AiVendor => ({
+const vendor = (
+  id: string,
+  protocol: AiProtocol,
+  baseURL: string,
+  defaultModel: string,
+  corsHintKey?: string,
+): AiVendor => ({
   id,
   nameKey: `editor:ai.vendor.${id}`,
   protocol,
@@ -52,7 +58,13 @@ export const AI_VENDORS: readonly AiVendor[] = [
   vendor("qwen", "openai-chat", "https://dashscope.aliyuncs.com/compatible-mode/v1", "qwen-plus"),
   vendor("openai", "openai-chat", "https://api.openai.com/v1", "gpt-4o-mini"),
   vendor("groq", "openai-chat", "https://api.groq.com/openai/v1", "llama-3.3-70b-versatile"),
-  vendor("anthropic", "anthropic-messages", "https://api.anthropic.com/v1", "claude-3-5-sonnet-latest", "editor:ai.corsHint.anthropic"),
+  vendor(
+    "anthropic",
+    "anthropic-messages",
+    "https://api.anthropic.com/v1",
+    "claude-3-5-sonnet-latest",
+    "editor:ai.corsHint.anthropic",
+  ),
   vendor("ollama", "openai-chat", "http://127.0.0.1:11434/v1", "qwen2.5", "editor:ai.corsHint.ollama"),
 ];
 

@@ -20,16 +20,17 @@ import { resolveAiProvider } from "./vendors";
 const contextFor = (view: EditorView) => contextOfView(view) ?? defaultMarkdownContext();
 
 export const pageEditorAccess: EditorAccess = {
-  markdownOfSelection: (view) => markdownOfSlice(view.state.selection.content(), view.state.schema, contextOfView(view)),
+  markdownOfSelection: (view) =>
+    markdownOfSlice(view.state.selection.content(), view.state.schema, contextOfView(view)),
   async parseMarkdown(view, text) {
     const result = await parseMarkdownToDoc(text, { context: contextFor(view), schema: view.state.schema });
     if (result.degraded) throw new Error("markdown parse degraded");
     return result.doc;
   },
   dialectMarks: (view) =>
-    forEachMark(contextFor(view), (mark) => (mark.md?.kind === "htmlTag" ? ({ name: mark.name, tag: mark.md.tag } as DialectMark) : null)).filter(
-      (m): m is DialectMark => m !== null,
-    ),
+    forEachMark(contextFor(view), (mark) =>
+      mark.md?.kind === "htmlTag" ? ({ name: mark.name, tag: mark.md.tag } as DialectMark) : null,
+    ).filter((m): m is DialectMark => m !== null),
   forceFlush: (tr) => void tr.setMeta(FORCE_FLUSH, true),
 };
 

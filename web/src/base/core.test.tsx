@@ -78,7 +78,13 @@ describe("lazyWithPreload", () => {
     await Lazy.preload();
     const el = document.createElement("div");
     const root = createRoot(el);
-    await act(async () => root.render(<Suspense fallback={<p>wait</p>}><Lazy /></Suspense>));
+    await act(async () =>
+      root.render(
+        <Suspense fallback={<p>wait</p>}>
+          <Lazy />
+        </Suspense>,
+      ),
+    );
     expect(el.textContent).toBe("ready");
     expect(loader).toHaveBeenCalledTimes(1);
     await act(async () => root.unmount());

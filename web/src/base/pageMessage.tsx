@@ -22,7 +22,9 @@ function forwarding<T extends object>(target: () => T): T {
   });
 }
 
-export const pageMessage: MessageInstance = forwarding(() => boundMessage ?? (staticMessage as unknown as MessageInstance));
+export const pageMessage: MessageInstance = forwarding(
+  () => boundMessage ?? (staticMessage as unknown as MessageInstance),
+);
 export const pageNotification: NotificationInstance = forwarding(
   () => boundNotification ?? (staticNotification as unknown as NotificationInstance),
 );

@@ -43,7 +43,10 @@ describe("isNativeShell and invoke", () => {
   });
 
   it("sends named arguments and the window label of the page", async () => {
-    const { calls } = installFakeHost({ "plugin:window|set_title": () => null, "plugin:window|is_fullscreen": () => true });
+    const { calls } = installFakeHost({
+      "plugin:window|set_title": () => null,
+      "plugin:window|is_fullscreen": () => true,
+    });
     const { nativeWindow } = await import("./window");
     await nativeWindow.setTitle("a - ravloMD");
     expect(await nativeWindow.isFullscreen()).toBe(true);
@@ -72,7 +75,10 @@ describe("desktop file port", () => {
 
   it("maps each operation to its plugin command and shapes the answers", async () => {
     const { calls } = installFakeHost({
-      "plugin:fs|read_dir": () => [{ name: "a.md", isFile: true }, { name: "img", isDirectory: true, isFile: false }],
+      "plugin:fs|read_dir": () => [
+        { name: "a.md", isFile: true },
+        { name: "img", isDirectory: true, isFile: false },
+      ],
       "plugin:fs|read_file": () => new Uint8Array([1, 2, 3]).buffer,
       "plugin:fs|write_file": () => null,
       "plugin:fs|stat": () => ({ isDirectory: true }),
@@ -130,11 +136,47 @@ describe("file-scope grant port", () => {
 
 describe("wrapper failure rules", () => {
   it.each([
-    { name: "state broadcast", cmd: "notify_state_changed", run: (m: typeof import("./commands")) => m.notifyStateChanged("theme"), level: "error", prefix: "[stateSync] 状态变更广播失败:", answer: undefined },
-    { name: "reveal", cmd: "reveal_in_folder", run: (m: typeof import("./commands")) => m.revealInFolder("/a"), level: "warn", prefix: "[shell] 在文件夹中显示失败:", answer: false },
-    { name: "open with system", cmd: "open_local_path", run: (m: typeof import("./commands")) => m.openLocalPath("/a"), level: "warn", prefix: "[shell] 用系统程序打开失败:", answer: false },
-    { name: "lease release", cmd: "release_doc_lease", run: (m: typeof import("./commands")) => m.releaseDocLease("d1"), level: "warn", prefix: "[docLease] 释放租约失败（窗口销毁时会兜底释放）:", answer: undefined, context: ["d1"] },
-    { name: "boot timing", cmd: "get_boot_timing", run: (m: typeof import("./commands")) => m.fetchBootTiming(), level: "warn", prefix: "[boot-timing] 未取得进程启动时刻（启动里程碑将缺少导航之前的部分）:", answer: null },
+    {
+      name: "state broadcast",
+      cmd: "notify_state_changed",
+      run: (m: typeof import("./commands")) => m.notifyStateChanged("theme"),
+      level: "error",
+      prefix: "[stateSync] 状态变更广播失败:",
+      answer: undefined,
+    },
+    {
+      name: "reveal",
+      cmd: "reveal_in_folder",
+      run: (m: typeof import("./commands")) => m.revealInFolder("/a"),
+      level: "warn",
+      prefix: "[shell] 在文件夹中显示失败:",
+      answer: false,
+    },
+    {
+      name: "open with system",
+      cmd: "open_local_path",
+      run: (m: typeof import("./commands")) => m.openLocalPath("/a"),
+      level: "warn",
+      prefix: "[shell] 用系统程序打开失败:",
+      answer: false,
+    },
+    {
+      name: "lease release",
+      cmd: "release_doc_lease",
+      run: (m: typeof import("./commands")) => m.releaseDocLease("d1"),
+      level: "warn",
+      prefix: "[docLease] 释放租约失败（窗口销毁时会兜底释放）:",
+      answer: undefined,
+      context: ["d1"],
+    },
+    {
+      name: "boot timing",
+      cmd: "get_boot_timing",
+      run: (m: typeof import("./commands")) => m.fetchBootTiming(),
+      level: "warn",
+      prefix: "[boot-timing] 未取得进程启动时刻（启动里程碑将缺少导航之前的部分）:",
+      answer: null,
+    },
   ] as const)("$name: logs under its prefix and answers a neutral value", async (row) => {
     const { cmd, run, level, prefix, answer } = row;
     installFakeHost({

@@ -36,7 +36,8 @@ function messageOf(reason: unknown): string {
 export function wechatError(reason: unknown): Error {
   if (reason && typeof reason === "object" && !(reason instanceof Error)) {
     const { kind } = reason as { kind?: unknown };
-    if (kind === "network" || kind === "rejected" || kind === "upstream") return new WechatIpcError(kind, messageOf(reason));
+    if (kind === "network" || kind === "rejected" || kind === "upstream")
+      return new WechatIpcError(kind, messageOf(reason));
   }
   return reason instanceof Error ? reason : new Error(messageOf(reason));
 }
@@ -93,7 +94,12 @@ export async function ackQuitSettle(ok: boolean, draftIds: string[], openIds: st
   await invoke("ack_quit_settle", { ok, draftIds, openIds }).catch(() => undefined);
 }
 
-export async function ackQuitExecute(ok: boolean, failedIds: string[], keptIds: string[], changed: boolean): Promise<void> {
+export async function ackQuitExecute(
+  ok: boolean,
+  failedIds: string[],
+  keptIds: string[],
+  changed: boolean,
+): Promise<void> {
   await invoke("ack_quit_execute", { ok, failedIds, keptIds, changed }).catch(() => undefined);
 }
 

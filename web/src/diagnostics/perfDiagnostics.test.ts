@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RavloHost } from "../bridge/host";
-import { createPerfDiagnostics, isPerfHotkey, type PerfDiagnosticsDeps, type PerfReporter, type PerfSink } from "./perfDiagnostics";
+import {
+  createPerfDiagnostics,
+  isPerfHotkey,
+  type PerfDiagnosticsDeps,
+  type PerfReporter,
+  type PerfSink,
+} from "./perfDiagnostics";
 
 type KeyListener = (e: KeyboardEvent) => void;
 
@@ -8,7 +14,8 @@ function fakeWindow() {
   const listeners: Array<{ type: string; listener: KeyListener; capture: unknown }> = [];
   const target = {
     __perfReport: undefined as (() => string) | undefined,
-    addEventListener: (type: string, listener: KeyListener, capture?: unknown) => listeners.push({ type, listener, capture }),
+    addEventListener: (type: string, listener: KeyListener, capture?: unknown) =>
+      listeners.push({ type, listener, capture }),
   };
   return { target, listeners };
 }
@@ -40,17 +47,57 @@ function setupWith(overrides: Partial<PerfDiagnosticsDeps>) {
 }
 
 function key(fields: Partial<KeyboardEvent>) {
-  return { ctrlKey: false, altKey: false, shiftKey: false, code: "", key: "", preventDefault: vi.fn(), stopPropagation: vi.fn(), ...fields } as unknown as KeyboardEvent;
+  return {
+    ctrlKey: false,
+    altKey: false,
+    shiftKey: false,
+    code: "",
+    key: "",
+    preventDefault: vi.fn(),
+    stopPropagation: vi.fn(),
+    ...fields,
+  } as unknown as KeyboardEvent;
 }
 
 describe("diagnostic mode switch", () => {
   it.each([
     { name: "off everywhere", native: false, nativeOn: false, dev: false, storage: null, on: false },
-    { name: "native flag on inside the program", native: true, nativeOn: true, dev: false, storage: null, on: true, sink: "file" },
+    {
+      name: "native flag on inside the program",
+      native: true,
+      nativeOn: true,
+      dev: false,
+      storage: null,
+      on: true,
+      sink: "file",
+    },
     { name: "native flag off inside the program", native: true, nativeOn: false, dev: false, storage: null, on: false },
-    { name: "storage switch in a browser", native: false, nativeOn: false, dev: false, storage: "1", on: true, sink: "console" },
-    { name: "storage switch with the native flag off: hotkey on, writes go to the file", native: true, nativeOn: false, dev: false, storage: "1", on: true, sink: "file" },
-    { name: "storage value other than exactly 1", native: false, nativeOn: false, dev: false, storage: "true", on: false },
+    {
+      name: "storage switch in a browser",
+      native: false,
+      nativeOn: false,
+      dev: false,
+      storage: "1",
+      on: true,
+      sink: "console",
+    },
+    {
+      name: "storage switch with the native flag off: hotkey on, writes go to the file",
+      native: true,
+      nativeOn: false,
+      dev: false,
+      storage: "1",
+      on: true,
+      sink: "file",
+    },
+    {
+      name: "storage value other than exactly 1",
+      native: false,
+      nativeOn: false,
+      dev: false,
+      storage: "true",
+      on: false,
+    },
     { name: "storage value with spaces", native: false, nativeOn: false, dev: false, storage: " 1", on: false },
     { name: "development build", native: false, nativeOn: false, dev: true, storage: null, on: true, sink: "console" },
   ])("$name", async ({ native, nativeOn, dev, storage, on, sink }) => {
@@ -83,7 +130,10 @@ describe("diagnostic mode switch", () => {
 
   it("a report module that cannot load leaves the page without hotkey and without a rejection", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const { setup, win } = setupWith({ devBuild: true, loadReporter: () => Promise.reject(new Error("chunk missing")) });
+    const { setup, win } = setupWith({
+      devBuild: true,
+      loadReporter: () => Promise.reject(new Error("chunk missing")),
+    });
     await expect(setup()).resolves.toBeUndefined();
     expect(win.listeners).toHaveLength(0);
     expect(win.target.__perfReport).toBeUndefined();

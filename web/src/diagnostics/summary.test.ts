@@ -3,7 +3,12 @@ import type { RavloHost } from "../bridge/host";
 import { formatPerfSummary, MILESTONE_ORDER, STAGE_ORDER } from "./summary";
 import type { StageStats } from "./stages";
 
-const stats = (count: number, totalMs: number, maxMs: number, lastMs: number): StageStats => ({ count, totalMs, maxMs, lastMs });
+const stats = (count: number, totalMs: number, maxMs: number, lastMs: number): StageStats => ({
+  count,
+  totalMs,
+  maxMs,
+  lastMs,
+});
 
 describe("formatPerfSummary", () => {
   it("lists reached milestones in boot order, then the missing ones, then measured stages", () => {

@@ -46,7 +46,9 @@ export function CloseDirtyDialog({ controller }: { controller: TabCloseControlle
           type="warning"
           showIcon
           title={
-            batch ? t("documents:tabCloseBatchUnmaterializedWarning", { count: unmaterialized }) : t("documents:closeDirtyUnmaterializedWarning")
+            batch
+              ? t("documents:tabCloseBatchUnmaterializedWarning", { count: unmaterialized })
+              : t("documents:closeDirtyUnmaterializedWarning")
           }
         />
       ) : null}

@@ -3,7 +3,14 @@
 // open, rename, export and remove, one row or a selection of rows. Removing
 // a document takes it out of the library only: its file stays on disk.
 import { App, Button, Dropdown, Input, Tooltip, type MenuProps } from "antd";
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from "react";
+import {
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type PointerEvent as ReactPointerEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { pageMessage } from "../base/pageMessage";
 import type { DocumentEntry, DocumentListProps, SavePhase } from "../ports/documents";
@@ -12,7 +19,16 @@ import { useSaveStatuses, useSuspects } from "./documentMarks";
 import { entryDisplayName } from "./documentStore";
 import { useDrafts } from "./draftMap";
 import { diskBaselines } from "./wiring";
-import { clickRow, emptySelection, keepListed, marqueeRows, movedBeyondClick, rectOf, type ListSelection, type Rect } from "./listSelection";
+import {
+  clickRow,
+  emptySelection,
+  keepListed,
+  marqueeRows,
+  movedBeyondClick,
+  rectOf,
+  type ListSelection,
+  type Rect,
+} from "./listSelection";
 import { fileNameOf, folderOf, joinPath, splitExtension } from "../ui/paths";
 import { saveViewFrom } from "./saveView";
 import { copyText, defaultRelativePath } from "./viewHelpers";
@@ -145,7 +161,15 @@ export function DocumentList(props: DocumentListProps) {
     if (e.button !== 0 || renaming) return;
     const row = (e.target as HTMLElement).closest<HTMLElement>("[data-doc-id]");
     const ctrl = e.ctrlKey || e.metaKey;
-    press.current = { x: e.clientX, y: e.clientY, rowId: row?.dataset.docId ?? null, ctrl, shift: e.shiftKey, held: ctrl ? selection : emptySelection, marquee: false };
+    press.current = {
+      x: e.clientX,
+      y: e.clientY,
+      rowId: row?.dataset.docId ?? null,
+      ctrl,
+      shift: e.shiftKey,
+      held: ctrl ? selection : emptySelection,
+      marquee: false,
+    };
   }
 
   function onPointerMove(e: ReactPointerEvent<HTMLUListElement>) {
@@ -208,7 +232,8 @@ export function DocumentList(props: DocumentListProps) {
 
   function confirmNames(ids: string[]): string {
     const names = ids.slice(0, NAMES_IN_CONFIRM).map((id) => (byId.get(id) ? nameOf(byId.get(id)!) : id));
-    const more = ids.length > NAMES_IN_CONFIRM ? t("documents:selectionNamesMore", { count: ids.length - NAMES_IN_CONFIRM }) : "";
+    const more =
+      ids.length > NAMES_IN_CONFIRM ? t("documents:selectionNamesMore", { count: ids.length - NAMES_IN_CONFIRM }) : "";
     return names.join("、") + more;
   }
 
@@ -242,7 +267,9 @@ export function DocumentList(props: DocumentListProps) {
       onOk: async () => {
         const result = await props.onRemoveMany(ids);
         if (result && result.failed.length > 0) {
-          void pageMessage.warning(t("documents:batchPartialFailure", { ok: result.ok.length, fail: result.failed.length }));
+          void pageMessage.warning(
+            t("documents:batchPartialFailure", { ok: result.ok.length, fail: result.failed.length }),
+          );
         }
         setSelection(emptySelection);
       },
@@ -259,11 +286,13 @@ export function DocumentList(props: DocumentListProps) {
     const path = entry.filePath;
     if (!path) return;
     if (!isMissing(entry)) {
-      if (!(await mediaPort().shellRevealInFolder(path))) void pageMessage.warning(t("documents:revealFailed", { path }));
+      if (!(await mediaPort().shellRevealInFolder(path)))
+        void pageMessage.warning(t("documents:revealFailed", { path }));
       return;
     }
     const dir = folderOf(path);
-    if (!(await mediaPort().shellOpenWithSystem(dir))) void pageMessage.warning(t("documents:openFormerFolderFailed", { dir }));
+    if (!(await mediaPort().shellOpenWithSystem(dir)))
+      void pageMessage.warning(t("documents:openFormerFolderFailed", { dir }));
   }
 
   function singleMenu(entry: DocumentEntry): MenuProps["items"] {
@@ -277,7 +306,8 @@ export function DocumentList(props: DocumentListProps) {
     const items: NonNullable<MenuProps["items"]> = [{ key: "rename", label: t("documents:rename") }];
     if (active) {
       items.push({ key: "close", label: t("documents:close") });
-      if (props.onToggleSourceView) items.push({ key: "source", label: t("editor:markdownSource.title", { defaultValue: "Markdown 源码" }) });
+      if (props.onToggleSourceView)
+        items.push({ key: "source", label: t("editor:markdownSource.title", { defaultValue: "Markdown 源码" }) });
     }
     items.push({
       key: "exportAs",
@@ -288,13 +318,24 @@ export function DocumentList(props: DocumentListProps) {
       ],
     });
     if (path) {
-      items.push({ type: "divider" }, { key: "copyPath", label: t("shell:workspace.copyPath", { defaultValue: "复制路径" }) });
-      if (relative) items.push({ key: "copyRelativePath", label: t("shell:workspace.copyRelativePath", { defaultValue: "复制相对路径" }) });
-      if (props.onCopyReference) items.push({ key: "copyReference", label: t("shell:workspace.copyReference", { defaultValue: "复制引用" }) });
+      items.push(
+        { type: "divider" },
+        { key: "copyPath", label: t("shell:workspace.copyPath", { defaultValue: "复制路径" }) },
+      );
+      if (relative)
+        items.push({
+          key: "copyRelativePath",
+          label: t("shell:workspace.copyRelativePath", { defaultValue: "复制相对路径" }),
+        });
+      if (props.onCopyReference)
+        items.push({ key: "copyReference", label: t("shell:workspace.copyReference", { defaultValue: "复制引用" }) });
     }
     items.push({ type: "divider" }, folderItem);
     if (path && props.onOpenWithSystem && props.canOpenWithSystem?.(path)) {
-      items.push({ key: "openWithSystem", label: t("shell:workspace.openWithSystem", { defaultValue: "用系统程序打开" }) });
+      items.push({
+        key: "openWithSystem",
+        label: t("shell:workspace.openWithSystem", { defaultValue: "用系统程序打开" }),
+      });
     }
     items.push({ type: "divider" });
     if (suspects.has(entry.id) && previousVersion?.id === entry.id && previousVersion.exists) {
@@ -309,11 +350,15 @@ export function DocumentList(props: DocumentListProps) {
     const items: NonNullable<MenuProps["items"]> = [];
     if (props.onCopyReference && withFiles.length > 0) {
       items.push(
-        { key: "copyReferences", label: `${t("shell:workspace.copyReference", { defaultValue: "复制引用" })} (${withFiles.length})` },
+        {
+          key: "copyReferences",
+          label: `${t("shell:workspace.copyReference", { defaultValue: "复制引用" })} (${withFiles.length})`,
+        },
         { type: "divider" },
       );
     }
-    if (props.onExportMany) items.push({ key: "exportMany", label: t("documents:exportMany", { count: ids.length }) }, { type: "divider" });
+    if (props.onExportMany)
+      items.push({ key: "exportMany", label: t("documents:exportMany", { count: ids.length }) }, { type: "divider" });
     items.push({ key: "removeMany", label: t("documents:removeMany", { count: ids.length }), danger: true });
     return items;
   }
@@ -338,7 +383,9 @@ export function DocumentList(props: DocumentListProps) {
       case "copyReference":
         return props.onCopyReference?.([path]);
       case "copyReferences":
-        return props.onCopyReference?.((batch ?? []).map((id) => byId.get(id)?.filePath).filter((p): p is string => !!p));
+        return props.onCopyReference?.(
+          (batch ?? []).map((id) => byId.get(id)?.filePath).filter((p): p is string => !!p),
+        );
       case "revealFolder":
         return void revealFolder(entry);
       case "openWithSystem":
@@ -448,17 +495,24 @@ export function DocumentList(props: DocumentListProps) {
             missing ? "document-list__row--missing" : "",
             revealed === entry.id ? "document-list__row--revealed" : "",
           ].join(" ");
-          const title = missing ? t("documents:missingLocationHint", { path: entry.filePath }) : entry.filePath ?? nameOf(entry);
+          const title = missing
+            ? t("documents:missingLocationHint", { path: entry.filePath })
+            : (entry.filePath ?? nameOf(entry));
           return (
             <Dropdown
               key={entry.id}
               trigger={["contextMenu"]}
               onOpenChange={(openMenu) => {
                 if (openMenu && suspects.has(entry.id)) {
-                  void props.onCheckPreviousVersion(entry.id).then((exists) => setPreviousVersion({ id: entry.id, exists }));
+                  void props
+                    .onCheckPreviousVersion(entry.id)
+                    .then((exists) => setPreviousVersion({ id: entry.id, exists }));
                 }
               }}
-              menu={{ items: batch ? batchMenu(batch) : singleMenu(entry), onClick: ({ key }) => onMenu(entry, key, batch) }}
+              menu={{
+                items: batch ? batchMenu(batch) : singleMenu(entry),
+                onClick: ({ key }) => onMenu(entry, key, batch),
+              }}
             >
               <li className={classes} data-doc-id={entry.id} title={title} aria-selected={selected}>
                 {renaming?.id === entry.id ? (
@@ -489,7 +543,11 @@ export function DocumentList(props: DocumentListProps) {
                   </span>
                 ) : null}
                 {suspects.has(entry.id) ? (
-                  <span className="document-list__suspect" title={t("documents:suspectHint")} aria-label={t("documents:suspectHint")}>
+                  <span
+                    className="document-list__suspect"
+                    title={t("documents:suspectHint")}
+                    aria-label={t("documents:suspectHint")}
+                  >
                     ⚠
                   </span>
                 ) : null}
@@ -502,7 +560,12 @@ export function DocumentList(props: DocumentListProps) {
       {marquee ? (
         <div
           className="document-list__marquee"
-          style={{ left: marquee.left, top: marquee.top, width: marquee.right - marquee.left, height: marquee.bottom - marquee.top }}
+          style={{
+            left: marquee.left,
+            top: marquee.top,
+            width: marquee.right - marquee.left,
+            height: marquee.bottom - marquee.top,
+          }}
         />
       ) : null}
       {selection.selected.size > 1 ? (

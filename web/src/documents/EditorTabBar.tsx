@@ -3,7 +3,15 @@
 // reordering, the tab keys and a drop-down of every tab when they overflow.
 // What the tabs do is the frame's (the props); the strip only draws them.
 import { Dropdown, Input, Modal, type MenuProps } from "antd";
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type DragEvent,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { pageMessage } from "../base/pageMessage";
 import type { DocumentEntry, EditorTabBarProps, SavePhase } from "../ports/documents";
@@ -60,7 +68,15 @@ export function EditorTabBar(props: EditorTabBarProps) {
       workset.slots.map((slot) => {
         const path = resourcePathOf(slot.key);
         if (path !== null) {
-          return { key: slot.key, name: fileNameOf(path), path, phase: null, pinned: slot.pinned, preview: slot.preview === true, resource: true };
+          return {
+            key: slot.key,
+            name: fileNameOf(path),
+            path,
+            phase: null,
+            pinned: slot.pinned,
+            preview: slot.preview === true,
+            resource: true,
+          };
         }
         const entry = byId.get(slot.key);
         const view = saveViewFrom({
@@ -166,7 +182,9 @@ export function EditorTabBar(props: EditorTabBarProps) {
   function menuOf(tab: TabInfo, index: number): MenuProps["items"] {
     const anySaved = tabs.some((x) => x.phase === "saved");
     // A disabled item says why in its tooltip.
-    const label = (key: string, disabledHint?: string | false) => <span title={disabledHint ? t(disabledHint) : undefined}>{t(key)}</span>;
+    const label = (key: string, disabledHint?: string | false) => (
+      <span title={disabledHint ? t(disabledHint) : undefined}>{t(key)}</span>
+    );
     const dirty = tab.phase !== null && tab.phase !== "saved" && tab.phase !== "saving";
     const items: NonNullable<MenuProps["items"]> = [
       { key: "close", label: t("common:close") },
@@ -174,12 +192,22 @@ export function EditorTabBar(props: EditorTabBarProps) {
       { key: "closeToRight", label: t("documents:tabCloseToRight"), disabled: index === tabs.length - 1 },
       ...(tab.resource
         ? []
-        : [{ key: "closeSaved", label: label("documents:tabCloseSaved", !anySaved && "documents:tabNoSavedToClose"), disabled: !anySaved }]),
+        : [
+            {
+              key: "closeSaved",
+              label: label("documents:tabCloseSaved", !anySaved && "documents:tabNoSavedToClose"),
+              disabled: !anySaved,
+            },
+          ]),
       { key: "closeAll", label: t("documents:tabCloseAll") },
       { type: "divider" as const },
       { key: "keepOpen", label: t("documents:tabKeepOpen"), disabled: !tab.preview },
       { key: "pin", label: t(tab.pinned ? "documents:tabUnpin" : "documents:tabPin") },
-      { key: "moveLeft", label: label("documents:tabMoveLeft", index === 0 && "documents:tabMoveBoundary"), disabled: index === 0 },
+      {
+        key: "moveLeft",
+        label: label("documents:tabMoveLeft", index === 0 && "documents:tabMoveBoundary"),
+        disabled: index === 0,
+      },
       {
         key: "moveRight",
         label: label("documents:tabMoveRight", index === tabs.length - 1 && "documents:tabMoveBoundary"),
@@ -191,7 +219,11 @@ export function EditorTabBar(props: EditorTabBarProps) {
       { key: "copyPath", label: t("documents:tabCopyPath"), disabled: !tab.path },
       { key: "copyRelativePath", label: t("documents:tabCopyRelativePath"), disabled: !tab.path },
       { key: "revealInPanel", label: t("documents:tabRevealInPanel") },
-      { key: "revealFolder", label: label("documents:revealFolder", !tab.path && "documents:tabPositionUnavailable"), disabled: !tab.path },
+      {
+        key: "revealFolder",
+        label: label("documents:revealFolder", !tab.path && "documents:tabPositionUnavailable"),
+        disabled: !tab.path,
+      },
       { type: "divider" as const },
       { key: "reopenClosed", label: t("documents:tabReopenClosed"), disabled: workset.recentClosed.length === 0 },
     ];
@@ -320,7 +352,11 @@ export function EditorTabBar(props: EditorTabBarProps) {
                   setDrop(null);
                 }}
               >
-                {tab.pinned ? <span className="editor-tabs__pin" aria-hidden="true">📌</span> : null}
+                {tab.pinned ? (
+                  <span className="editor-tabs__pin" aria-hidden="true">
+                    📌
+                  </span>
+                ) : null}
                 <span className="editor-tabs__name">{tab.name}</span>
                 {mark(tab)}
               </div>

@@ -30,7 +30,8 @@ function proseLines(text: string): Array<{ line: string; at: number }> {
     at += line.length + 1;
     if (fence) {
       const m = FENCE.exec(line);
-      if (m && m[1]![0] === fence.char && m[1]!.length >= fence.length && line.slice(m[0].length).trim() === "") fence = null;
+      if (m && m[1]![0] === fence.char && m[1]!.length >= fence.length && line.slice(m[0].length).trim() === "")
+        fence = null;
       continue;
     }
     if (math) {
@@ -177,7 +178,10 @@ export function safeSegment(name: string): string {
 /** The destination text of an asset name: each segment with its special characters escaped. */
 export function encodeAssetPath(name: string): string {
   const escape = (segment: string) =>
-    segment.replace(/[% #?()]/g, (c) => ({ "%": "%25", " ": "%20", "#": "%23", "?": "%3F", "(": "%28", ")": "%29" })[c]!);
+    segment.replace(
+      /[% #?()]/g,
+      (c) => ({ "%": "%25", " ": "%20", "#": "%23", "?": "%3F", "(": "%28", ")": "%29" })[c]!,
+    );
   return `${ASSETS_FOLDER}/${name.split("/").map(escape).join("/")}`;
 }
 
@@ -214,16 +218,17 @@ export function gatherAssets(text: string, baseDir: string): GatheredAsset[] {
     if (resolved.kind === "other") continue;
     let asset: Omit<GatheredAsset, "references">;
     if (resolved.kind === "fostered") {
-      asset = { key: `i:${resolved.id}`, source: { kind: "fostered", id: resolved.id }, name: "image", ownAsset: false };
+      asset = {
+        key: `i:${resolved.id}`,
+        source: { kind: "fostered", id: resolved.id },
+        name: "image",
+        ownAsset: false,
+      };
     } else {
       const pathKey = keyOf(resolved.path);
       const inOwn = assetsKey !== null && pathKey.startsWith(assetsKey);
       const name = inOwn
-        ? resolved.path
-            .slice(assetsKey.length)
-            .split(/[\\/]/)
-            .map(safeSegment)
-            .join("/")
+        ? resolved.path.slice(assetsKey.length).split(/[\\/]/).map(safeSegment).join("/")
         : safeSegment(fileNameOf(resolved.path));
       asset = { key: `p:${pathKey}`, source: { kind: "path", path: resolved.path }, name, ownAsset: inOwn };
     }
@@ -235,7 +240,10 @@ export function gatherAssets(text: string, baseDir: string): GatheredAsset[] {
 }
 
 /** Replaces the destinations of the given references; the text around them stays as it was. */
-export function rewriteDestinations(text: string, replacements: ReadonlyArray<{ ref: ImageReference; destination: string }>): string {
+export function rewriteDestinations(
+  text: string,
+  replacements: ReadonlyArray<{ ref: ImageReference; destination: string }>,
+): string {
   const sorted = [...replacements].sort((a, b) => a.ref.start - b.ref.start);
   let out = "";
   let at = 0;

@@ -2,7 +2,10 @@ import { describe, expect, it, vi } from "vitest";
 import { createDiskAlertStore, type DiskAlertActions } from "./diskAlertStore";
 import { DiskBaselines } from "./diskState";
 
-function setup(overrides: Partial<DiskAlertActions> = {}, setContent: (id: string, t: string) => Promise<unknown> = async (id) => ({ id })) {
+function setup(
+  overrides: Partial<DiskAlertActions> = {},
+  setContent: (id: string, t: string) => Promise<unknown> = async (id) => ({ id }),
+) {
   const baselines = new DiskBaselines();
   const actions: DiskAlertActions = {
     reload: vi.fn(async () => undefined),
@@ -46,9 +49,16 @@ describe("outside-change answers", () => {
     expect(store.snapshot()).not.toBeNull();
   });
 
-  const createHereCases: Array<[string, Partial<DiskAlertActions>, ((id: string, t: string) => Promise<unknown>) | undefined, boolean]> = [
+  const createHereCases: Array<
+    [string, Partial<DiskAlertActions>, ((id: string, t: string) => Promise<unknown>) | undefined, boolean]
+  > = [
     ["the editor saves its unsaved text", { editorHasUnsavedChanges: () => true }, undefined, false],
-    ["the editor's save fails", { editorHasUnsavedChanges: () => true, saveEditor: async () => false }, undefined, true],
+    [
+      "the editor's save fails",
+      { editorHasUnsavedChanges: () => true, saveEditor: async () => false },
+      undefined,
+      true,
+    ],
     ["the current text is written", {}, undefined, false],
     ["the write throws", {}, async () => Promise.reject(new Error("EACCES")), true],
   ];

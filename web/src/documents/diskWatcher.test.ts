@@ -46,10 +46,20 @@ describe("disk watcher", () => {
     for (let t = 0; t < 40_000; t += 500) await vi.advanceTimersByTimeAsync(500);
     watcher.stop();
     expect(metaReads).toEqual([
-      0, 2000, 4000, 6000, 8000, // four skips at 2 s, then the interval doubles
-      12000, 16000, 20000, 24000, // four at 4 s, then capped at 6 s
+      0,
+      2000,
+      4000,
+      6000,
+      8000, // four skips at 2 s, then the interval doubles
+      12000,
+      16000,
+      20000,
+      24000, // four at 4 s, then capped at 6 s
       30000, // 30 s since the last full check: hash again, back to 2 s
-      32000, 34000, 36000, 38000,
+      32000,
+      34000,
+      36000,
+      38000,
     ]);
     expect(hashReads).toEqual([0, 30000]);
   });

@@ -4,7 +4,14 @@
 // the window's queue; an opening carries a sequence number and ends "stale"
 // without touching the window once a newer one was asked for.
 import { claimForOpening } from "../leases";
-import type { CloseDisposition, CloseEntry, OpenOptions, OpenOutcome, RemovalResult, Workset } from "../ports/documents";
+import type {
+  CloseDisposition,
+  CloseEntry,
+  OpenOptions,
+  OpenOutcome,
+  RemovalResult,
+  Workset,
+} from "../ports/documents";
 import type { PickedMarkdown } from "./filePickers";
 import { baseNameWithoutExtension, fileNameOf, folderOf, joinPath } from "../ui/paths";
 import type { SessionContext } from "./sessionContext";
@@ -86,7 +93,11 @@ export function createDocumentActions(ctx: SessionContext) {
     if (!isCurrent()) return "stale";
     if (ctx.activeId() === id) {
       ctx.setWorkset((ws) =>
-        options.preview === undefined && ws.slots.some((s) => s.key === id) ? (ws.activeKey === id ? ws : { ...ws, activeKey: id }) : applyWorkset(ws),
+        options.preview === undefined && ws.slots.some((s) => s.key === id)
+          ? ws.activeKey === id
+            ? ws
+            : { ...ws, activeKey: id }
+          : applyWorkset(ws),
       );
       if (options.revealSourceLine !== undefined) editor.revealSourceLine(options.revealSourceLine);
       return "opened";
@@ -122,7 +133,10 @@ export function createDocumentActions(ctx: SessionContext) {
     return "opened";
   }
 
-  function switchDocument(id: string, options: { revealSourceLine?: number; preview?: boolean } = {}): Promise<OpenOutcome> {
+  function switchDocument(
+    id: string,
+    options: { revealSourceLine?: number; preview?: boolean } = {},
+  ): Promise<OpenOutcome> {
     const seq = queue.nextActionSeq();
     const started = now();
     return queue.run(async () => {
@@ -149,7 +163,12 @@ export function createDocumentActions(ctx: SessionContext) {
       list = await ctx.relist();
     }
     const stem = baseNameWithoutExtension(file.name) || t("documents:untitled");
-    const name = file.nativePath ? stem : uniqueName(stem, list.map((d) => store.displayName(d)));
+    const name = file.nativePath
+      ? stem
+      : uniqueName(
+          stem,
+          list.map((d) => store.displayName(d)),
+        );
     const createdAt = file.lastModified !== undefined && file.lastModified > 0 ? file.lastModified : now();
     let id: string;
     try {
@@ -172,7 +191,12 @@ export function createDocumentActions(ctx: SessionContext) {
       return "stale";
     }
     const added = await ctx.relist();
-    present(id, file.nativePath ? file.content : "", (ws) => openInWorkset(ws, id, options.preview), options.revealSourceLine);
+    present(
+      id,
+      file.nativePath ? file.content : "",
+      (ws) => openInWorkset(ws, id, options.preview),
+      options.revealSourceLine,
+    );
     await store.setLastOpenedId(id);
     announce(store.displayName(added.find((d) => d.id === id) ?? { tentativeName: name }));
     return "opened";
@@ -221,7 +245,10 @@ export function createDocumentActions(ctx: SessionContext) {
     return queue.run(async () => {
       if (ctx.activeId() !== null) await ctx.leaveDocument("新建文档");
       const list = await ctx.relist();
-      const name = uniqueName(options.name?.trim() || t("documents:untitled"), list.map((d) => store.displayName(d)));
+      const name = uniqueName(
+        options.name?.trim() || t("documents:untitled"),
+        list.map((d) => store.displayName(d)),
+      );
       const id = await store.createDocument(name);
       if (options.content) drafts.stashDraft(id, options.content, null);
       await ctx.relist();
@@ -395,7 +422,11 @@ export function createDocumentActions(ctx: SessionContext) {
     else await body();
   }
 
-  function closeDocument(id: string, disposition: CloseDisposition = "aside", options: { passive?: boolean } = {}): Promise<void> {
+  function closeDocument(
+    id: string,
+    disposition: CloseDisposition = "aside",
+    options: { passive?: boolean } = {},
+  ): Promise<void> {
     if (!options.passive) queue.nextActionSeq();
     return queue.run(async () => {
       if (!ctx.hasTab(id)) return;
@@ -510,8 +541,10 @@ export function createDocumentActions(ctx: SessionContext) {
   async function getContentSnapshot(id: string): Promise<string | null> {
     if (id === ctx.activeId()) return ctx.currentTextOf(id);
     // The editor's cached session: the original it protects when blocked, else the Markdown it showed.
-    const cached = registry.getCachedSession(id)?.record as { blocked?: { original?: unknown } | null; capture?: { markdown?: unknown } } | undefined;
-    for (const text of [cached?.blocked?.original, cached?.capture?.markdown]) if (typeof text === "string") return text;
+    const cached = registry.getCachedSession(id)?.record as
+      { blocked?: { original?: unknown } | null; capture?: { markdown?: unknown } } | undefined;
+    for (const text of [cached?.blocked?.original, cached?.capture?.markdown])
+      if (typeof text === "string") return text;
     const draft = drafts.getDraftContent(id);
     if (draft !== undefined) return draft;
     const path = ctx.entry(id)?.filePath;
@@ -607,7 +640,7 @@ export function createDocumentActions(ctx: SessionContext) {
     exportDocument,
     getActiveDocUpdatedAt: () => {
       const id = ctx.activeId();
-      return id === null ? null : ctx.entry(id)?.updatedAt ?? null;
+      return id === null ? null : (ctx.entry(id)?.updatedAt ?? null);
     },
     keepTabOpen: (key: string) => ctx.setWorkset((ws) => keepOpen(ws, key)),
     toggleTabPinned: (key: string) => queue.run(async () => ctx.setWorkset((ws) => togglePinned(ws, key))),

@@ -39,12 +39,54 @@ describe("save status", () => {
   });
 
   it.each([
-    ["a quick save", [["saving", 100], ["idle", 0]], ["idle", "idle"]],
-    ["a slow save", [["saving", 400], ["idle", 0]], ["saving", "idle"]],
-    ["a slow save that fails", [["saving", 400], ["failed", 0]], ["saving", "failed"]],
-    ["a save that ends with newer text", [["saving", 400], ["unsaved", 0]], ["saving", "unsaved"]],
-    ["typing after a failed save", [["failed", 0], ["unsaved", 0]], ["failed", "failed"]],
-    ["typing on a saved document", [["idle", 0], ["unsaved", 0]], ["idle", "unsaved"]],
+    [
+      "a quick save",
+      [
+        ["saving", 100],
+        ["idle", 0],
+      ],
+      ["idle", "idle"],
+    ],
+    [
+      "a slow save",
+      [
+        ["saving", 400],
+        ["idle", 0],
+      ],
+      ["saving", "idle"],
+    ],
+    [
+      "a slow save that fails",
+      [
+        ["saving", 400],
+        ["failed", 0],
+      ],
+      ["saving", "failed"],
+    ],
+    [
+      "a save that ends with newer text",
+      [
+        ["saving", 400],
+        ["unsaved", 0],
+      ],
+      ["saving", "unsaved"],
+    ],
+    [
+      "typing after a failed save",
+      [
+        ["failed", 0],
+        ["unsaved", 0],
+      ],
+      ["failed", "failed"],
+    ],
+    [
+      "typing on a saved document",
+      [
+        ["idle", 0],
+        ["unsaved", 0],
+      ],
+      ["idle", "unsaved"],
+    ],
   ] as const)("the editor's own statuses: %s", async (_name, steps, seen) => {
     vi.useFakeTimers();
     const status = createSaveStatusStore();
@@ -73,16 +115,43 @@ describe("save view and the close decision", () => {
     ["no file, a draft", { entry: {}, hasDraft: true }, "unmaterialized", true],
     ["first write pending", { entry: { ...file, firstWritePending: true as const } }, "first-write-pending", true],
   ])("%s", (_name, input, phase, volatile) => {
-    expect(saveViewFrom({ hasDraft: false, editorDirty: false, status: "idle", ...input })).toEqual({ phase, hasVolatileContent: volatile });
+    expect(saveViewFrom({ hasDraft: false, editorDirty: false, status: "idle", ...input })).toEqual({
+      phase,
+      hasVolatileContent: volatile,
+    });
   });
 
   it.each<[string, CloseInput, string]>([
-    ["unsaved text on a file in auto mode is set aside", { view: { phase: "unsaved", hasVolatileContent: true }, saveMode: "auto", hasAuthoredName: false }, "aside"],
-    ["unsaved text on a file in manual mode asks", { view: { phase: "unsaved", hasVolatileContent: true }, saveMode: "manual", hasAuthoredName: false }, "ask"],
-    ["unsaved text without a file always asks", { view: { phase: "unmaterialized", hasVolatileContent: true }, saveMode: "auto", hasAuthoredName: true }, "ask"],
-    ["an empty unnamed document is discarded", { view: { phase: "unmaterialized", hasVolatileContent: false }, saveMode: "manual", hasAuthoredName: false }, "discard"],
-    ["an empty named document is set aside", { view: { phase: "unmaterialized", hasVolatileContent: false }, saveMode: "manual", hasAuthoredName: true }, "aside"],
-    ["a saved file is set aside", { view: { phase: "saved", hasVolatileContent: false }, saveMode: "manual", hasAuthoredName: false }, "aside"],
+    [
+      "unsaved text on a file in auto mode is set aside",
+      { view: { phase: "unsaved", hasVolatileContent: true }, saveMode: "auto", hasAuthoredName: false },
+      "aside",
+    ],
+    [
+      "unsaved text on a file in manual mode asks",
+      { view: { phase: "unsaved", hasVolatileContent: true }, saveMode: "manual", hasAuthoredName: false },
+      "ask",
+    ],
+    [
+      "unsaved text without a file always asks",
+      { view: { phase: "unmaterialized", hasVolatileContent: true }, saveMode: "auto", hasAuthoredName: true },
+      "ask",
+    ],
+    [
+      "an empty unnamed document is discarded",
+      { view: { phase: "unmaterialized", hasVolatileContent: false }, saveMode: "manual", hasAuthoredName: false },
+      "discard",
+    ],
+    [
+      "an empty named document is set aside",
+      { view: { phase: "unmaterialized", hasVolatileContent: false }, saveMode: "manual", hasAuthoredName: true },
+      "aside",
+    ],
+    [
+      "a saved file is set aside",
+      { view: { phase: "saved", hasVolatileContent: false }, saveMode: "manual", hasAuthoredName: false },
+      "aside",
+    ],
   ])("%s", (_name, input, expected) => {
     expect(decideTabClose(input)).toBe(expected);
   });

@@ -66,7 +66,11 @@ export function createSaveStatusStore() {
      * 300 ms; it ends "idle" when `succeeded` says so, else "failed". A
      * throwing save ends "failed" and the error goes on to the caller.
      */
-    async track<T>(id: string, save: () => Promise<T>, succeeded: (result: T) => boolean = (r) => r !== false): Promise<T> {
+    async track<T>(
+      id: string,
+      save: () => Promise<T>,
+      succeeded: (result: T) => boolean = (r) => r !== false,
+    ): Promise<T> {
       const token = begin(id);
       const settle = (status: SaveStatus) => {
         if (finish(id, token)) put(id, status === "idle" ? undefined : status);
@@ -172,7 +176,7 @@ export function useSaveStatuses(marks: DocumentMarks = documentMarks): ById<Save
 
 export function useSaveStatus(id: string | null, marks: DocumentMarks = documentMarks): SaveStatus {
   const all = useSaveStatuses(marks);
-  return id === null ? "idle" : all.get(id) ?? "idle";
+  return id === null ? "idle" : (all.get(id) ?? "idle");
 }
 
 export function useSuspects(marks: DocumentMarks = documentMarks): ById<string> {

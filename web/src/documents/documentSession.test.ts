@@ -193,7 +193,10 @@ describe("library actions", () => {
     await p.start();
     const one = await p.api.createDocument({ name: "N" });
     const two = await p.api.createDocument({ name: "N", content: "body" });
-    expect([one, two].map((id) => p.store.displayName(p.state().documents.find((d) => d.id === id)!))).toEqual(["N", "N(1)"]);
+    expect([one, two].map((id) => p.store.displayName(p.state().documents.find((d) => d.id === id)!))).toEqual([
+      "N",
+      "N(1)",
+    ]);
     expect(p.drafts.getDraftContent(two)).toBe("body");
     expect(p.state().activeDocId).toBe(two);
     expect(p.state().activeDocContent).toBe("");

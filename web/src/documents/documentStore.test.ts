@@ -99,9 +99,7 @@ describe("index storage", () => {
     const w = world();
     const a = page(w).store;
     const b = page(w).store;
-    const created = await Promise.all(
-      Array.from({ length: 10 }, (_, i) => (i % 2 ? a : b).createDocument(`doc ${i}`)),
-    );
+    const created = await Promise.all(Array.from({ length: 10 }, (_, i) => (i % 2 ? a : b).createDocument(`doc ${i}`)));
     await Promise.all(created.map((id, i) => (i % 2 ? b : a).setTentativeName(id, `renamed ${i}`)));
     const names = (await a.listDocuments()).map((d) => d.tentativeName).sort();
     expect(names).toEqual(Array.from({ length: 10 }, (_, i) => `renamed ${i}`).sort());
@@ -177,7 +175,9 @@ describe("writing content", () => {
     const { store } = await saved();
     await expect(store.setDocumentContent("nope", "x")).rejects.toThrow("文档已不在资料库，写入被拒绝: nope");
     const untitled = await store.createDocument("u");
-    await expect(store.setDocumentContent(untitled, "x")).rejects.toThrow(`文档尚未指定存放位置，写入被拒绝: ${untitled}`);
+    await expect(store.setDocumentContent(untitled, "x")).rejects.toThrow(
+      `文档尚未指定存放位置，写入被拒绝: ${untitled}`,
+    );
   });
 
   it("restores the kept previous version as the current text", async () => {
@@ -203,13 +203,49 @@ describe("compare-and-write", () => {
   const PATH = "/ws/a.md";
   type Setup = (w: World, ids: { id: string }) => void;
   const cases: Array<[string, "managed" | "unmanaged", Setup, RewriteOutcome, string | undefined]> = [
-    ["writes when the file holds the expected text", "managed", () => undefined, { kind: "changed", applied: true, indexed: true }, "new"],
+    [
+      "writes when the file holds the expected text",
+      "managed",
+      () => undefined,
+      { kind: "changed", applied: true, indexed: true },
+      "new",
+    ],
     ["an unmanaged file", "unmanaged", () => undefined, { kind: "changed", applied: true, indexed: null }, "new"],
-    ["an edit made outside", "managed", (w) => w.files.put(PATH, "edited"), { kind: "conflict", reason: "external-modified", applied: false }, "edited"],
-    ["a vanished file", "managed", (w) => w.files.files.delete(PATH), { kind: "unchanged", reason: "missing" }, undefined],
-    ["an unreadable file", "managed", (w) => w.files.failOn("readText", PATH, new Error("EACCES"), 1), { kind: "failed", reason: "io" }, "old"],
-    ["a failed write that left the old text", "managed", (w) => w.files.failOn("writeText", PATH), { kind: "failed", reason: "io" }, "old"],
-    ["a failed second read", "managed", (w) => w.files.failOn("readText", PATH, new Error("EIO"), 2), { kind: "failed", reason: "io" }, "old"],
+    [
+      "an edit made outside",
+      "managed",
+      (w) => w.files.put(PATH, "edited"),
+      { kind: "conflict", reason: "external-modified", applied: false },
+      "edited",
+    ],
+    [
+      "a vanished file",
+      "managed",
+      (w) => w.files.files.delete(PATH),
+      { kind: "unchanged", reason: "missing" },
+      undefined,
+    ],
+    [
+      "an unreadable file",
+      "managed",
+      (w) => w.files.failOn("readText", PATH, new Error("EACCES"), 1),
+      { kind: "failed", reason: "io" },
+      "old",
+    ],
+    [
+      "a failed write that left the old text",
+      "managed",
+      (w) => w.files.failOn("writeText", PATH),
+      { kind: "failed", reason: "io" },
+      "old",
+    ],
+    [
+      "a failed second read",
+      "managed",
+      (w) => w.files.failOn("readText", PATH, new Error("EIO"), 2),
+      { kind: "failed", reason: "io" },
+      "old",
+    ],
     [
       "a write that reported failure but landed",
       "managed",
@@ -271,7 +307,10 @@ describe("compare-and-write", () => {
     const { store } = page(w);
     w.files.put(PATH, "old");
     const id = await store.createDocument(null, { filePath: "/ws/b.md" });
-    expect(await store.rewriteManagedDocumentIfCurrent(id, PATH, "old", "new")).toEqual({ kind: "unchanged", reason: "path-moved" });
+    expect(await store.rewriteManagedDocumentIfCurrent(id, PATH, "old", "new")).toEqual({
+      kind: "unchanged",
+      reason: "path-moved",
+    });
     await store.createDocument(null, { filePath: PATH });
     expect(await store.rewriteUnmanagedWorkspaceFileIfCurrent(PATH, "old", "new")).toEqual({
       kind: "skipped",
@@ -299,9 +338,27 @@ describe("batch rewrite", () => {
     });
     const items = [...paths.slice(0, 8), "/ws/f0.md"].map((path, i) => ({ path, expected: "old", next: `new ${i}` }));
     let settled = 0;
-    const outcomes = await store.rewriteUnmanagedWorkspaceFilesIfCurrent(items, () => undefined, () => settled++);
-    expect(outcomes.map((o) => o.kind)).toEqual(["changed", "changed", "changed", "conflict", "changed", "changed", "changed", "changed", "conflict"]);
-    expect([w.files.text("/ws/f0.md"), w.files.text("/ws/f3.md"), w.files.text("/ws/f7.md")]).toEqual(["new 0", "changed outside", "new 7"]);
+    const outcomes = await store.rewriteUnmanagedWorkspaceFilesIfCurrent(
+      items,
+      () => undefined,
+      () => settled++,
+    );
+    expect(outcomes.map((o) => o.kind)).toEqual([
+      "changed",
+      "changed",
+      "changed",
+      "conflict",
+      "changed",
+      "changed",
+      "changed",
+      "changed",
+      "conflict",
+    ]);
+    expect([w.files.text("/ws/f0.md"), w.files.text("/ws/f3.md"), w.files.text("/ws/f7.md")]).toEqual([
+      "new 0",
+      "changed outside",
+      "new 7",
+    ]);
     expect(settled).toBe(items.length);
     expect(most).toBeGreaterThan(1);
     expect(most).toBeLessThanOrEqual(REWRITE_CONCURRENCY);
@@ -312,9 +369,18 @@ describe("batch rewrite", () => {
       if (++started > 2) throw new Error("stale");
     };
     await expect(store.rewriteUnmanagedWorkspaceFilesIfCurrent(rest, stop, () => undefined)).rejects.toThrow("stale");
-    expect(paths.slice(8).map((path) => w.files.text(path)).filter((t) => t === "late")).toHaveLength(2);
+    expect(
+      paths
+        .slice(8)
+        .map((path) => w.files.text(path))
+        .filter((t) => t === "late"),
+    ).toHaveLength(2);
     // The lock is free again afterwards.
-    expect(await store.rewriteUnmanagedWorkspaceFileIfCurrent("/ws/f11.md", "old", "new")).toEqual({ kind: "changed", applied: true, indexed: null });
+    expect(await store.rewriteUnmanagedWorkspaceFileIfCurrent("/ws/f11.md", "old", "new")).toEqual({
+      kind: "changed",
+      applied: true,
+      indexed: null,
+    });
   });
 });
 

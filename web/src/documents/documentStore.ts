@@ -20,7 +20,10 @@ export type RewriteOutcome =
 
 export type RenameResult =
   | { ok: true }
-  | { ok: false; reason: "no-doc" | "not-materialized" | "same-name" | "occupied-in-list" | "move-failed" | "index-failed" };
+  | {
+      ok: false;
+      reason: "no-doc" | "not-materialized" | "same-name" | "occupied-in-list" | "move-failed" | "index-failed";
+    };
 
 export interface RelocateResult {
   ok: boolean;
@@ -65,7 +68,10 @@ const byUpdatedDesc = (a: DocumentIndexEntry, b: DocumentIndexEntry) => b.update
 const sameTrimmed = (a: string, b: string) => a.replace(/\s+$/, "") === b.replace(/\s+$/, "");
 
 /** The name a document shows: its file name, else its tentative name, else "untitled". */
-export function entryDisplayName(entry: Pick<DocumentIndexEntry, "filePath" | "tentativeName">, untitled: string): string {
+export function entryDisplayName(
+  entry: Pick<DocumentIndexEntry, "filePath" | "tentativeName">,
+  untitled: string,
+): string {
   const fromPath = entry.filePath ? baseNameWithoutExtension(entry.filePath) : "";
   if (fromPath) return fromPath;
   const tentative = entry.tentativeName?.trim() ?? "";
@@ -81,7 +87,13 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     idx.documents.find((d) => d.filePath !== undefined && pathKey(d.filePath) === key);
 
   /** Writes the text through the repository, noting it as this page's own write meanwhile. */
-  async function writeOwn(id: string | null, path: string, text: string, existed?: boolean, hash = id === null ? "" : fnv1aHex(text)): Promise<void> {
+  async function writeOwn(
+    id: string | null,
+    path: string,
+    text: string,
+    existed?: boolean,
+    hash = id === null ? "" : fnv1aHex(text),
+  ): Promise<void> {
     const end = id === null ? () => undefined : baselines.beginWrite(id, hash);
     try {
       await repository.atomicWrite(path, text, existed);
@@ -104,7 +116,11 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     return current;
   }
 
-  async function setContentLocked(id: string, text: string, seen?: DiskSight): Promise<{ id: string; updatedAt: number }> {
+  async function setContentLocked(
+    id: string,
+    text: string,
+    seen?: DiskSight,
+  ): Promise<{ id: string; updatedAt: number }> {
     const idx = await index.readIndex();
     const entry = find(idx, id);
     if (!entry) throw new Error(`文档已不在资料库，写入被拒绝: ${id}`);
@@ -344,7 +360,8 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
               if (!e?.filePath || pathKey(e.filePath) !== pathKey(oldPath)) {
                 throw new Error(`目标文档已被并发改址：${e?.filePath ?? "无位置"}`);
               }
-              if (draft.documents.some((d) => d.id !== id && d.filePath && pathKey(d.filePath) === newKey)) return false;
+              if (draft.documents.some((d) => d.id !== id && d.filePath && pathKey(d.filePath) === newKey))
+                return false;
               e.filePath = newPath;
               delete e.tentativeName;
               e.updatedAt = deps.now();
@@ -501,7 +518,11 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
      * (a throw stops the batch; files under way finish), `settled` after it.
      * Answers the outcomes in item order.
      */
-    rewriteUnmanagedWorkspaceFilesIfCurrent: (items: readonly RewriteItem[], beforeEach: () => void, settled: () => void) =>
+    rewriteUnmanagedWorkspaceFilesIfCurrent: (
+      items: readonly RewriteItem[],
+      beforeEach: () => void,
+      settled: () => void,
+    ) =>
       locked(async () => {
         const groups = new Map<string, number[]>();
         items.forEach((item, i) => {

@@ -9,7 +9,13 @@ import { EditorTabBar } from "./EditorTabBar";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const docs: DocumentEntry[] = ["a", "b", "c"].map((n, i) => ({ id: n, filePath: `/d/${n}.md`, createdAt: 1, updatedAt: 10 - i, rev: 0 }));
+const docs: DocumentEntry[] = ["a", "b", "c"].map((n, i) => ({
+  id: n,
+  filePath: `/d/${n}.md`,
+  createdAt: 1,
+  updatedAt: 10 - i,
+  rev: 0,
+}));
 
 let root: Root | null = null;
 let host: HTMLElement | null = null;
@@ -48,11 +54,16 @@ function tabBarProps(workset: Workset): EditorTabBarProps {
   };
 }
 
-const key = (init: KeyboardEventInit) => act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, ...init })));
+const key = (init: KeyboardEventInit) =>
+  act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, ...init })));
 
 describe("the tab strip", () => {
   const workset: Workset = {
-    slots: [{ key: "a", pinned: true }, { key: "b", pinned: false, preview: true }, { key: "resource:/d/p.png", pinned: false }],
+    slots: [
+      { key: "a", pinned: true },
+      { key: "b", pinned: false, preview: true },
+      { key: "resource:/d/p.png", pinned: false },
+    ],
     activeKey: "a",
     recentClosed: [],
   };
@@ -102,7 +113,9 @@ describe("the tab strip", () => {
 
     const input = document.createElement("input");
     document.body.appendChild(input);
-    await act(async () => void input.dispatchEvent(new KeyboardEvent("keydown", { key: "w", ctrlKey: true, bubbles: true })));
+    await act(
+      async () => void input.dispatchEvent(new KeyboardEvent("keydown", { key: "w", ctrlKey: true, bubbles: true })),
+    );
     expect(props.onClose).toHaveBeenCalledTimes(1);
     input.remove();
   });
@@ -148,7 +161,10 @@ describe("the document list", () => {
     expect(props.onSelect).toHaveBeenCalledWith("b");
     await act(async () => press(row("c"), { shiftKey: true }));
     expect(props.onSelect).toHaveBeenCalledTimes(1);
-    expect([...el.querySelectorAll("[aria-selected=true]")].map((r) => (r as HTMLElement).dataset.docId)).toEqual(["b", "c"]);
+    expect([...el.querySelectorAll("[aria-selected=true]")].map((r) => (r as HTMLElement).dataset.docId)).toEqual([
+      "b",
+      "c",
+    ]);
     expect(el.querySelector(".document-list__selection")!.textContent).toContain("documents:selectionBar");
     await act(async () => press(el.querySelector(".document-list__rows")!));
     expect(el.querySelector(".document-list__selection")).toBeNull();

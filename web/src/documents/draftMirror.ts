@@ -48,7 +48,11 @@ type Synced = Map<string, { content: string; baselineHash: string | null }>;
 const byCodeUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 /** What a merge must send to bring the mirror from `synced` to `drafts`. */
-export function mirrorDifference(drafts: DraftSnapshot, synced: ReadonlyMap<string, { content: string; baselineHash: string | null }>, keep: ReadonlySet<string> = new Set()): MirrorDiff {
+export function mirrorDifference(
+  drafts: DraftSnapshot,
+  synced: ReadonlyMap<string, { content: string; baselineHash: string | null }>,
+  keep: ReadonlySet<string> = new Set(),
+): MirrorDiff {
   const upserts: MirrorEntry[] = [];
   for (const [id, d] of drafts) {
     const s = synced.get(id);
@@ -192,7 +196,11 @@ export function createDraftMirror(deps: DraftMirrorDeps) {
       for (const raw of entries) {
         try {
           if (!isMirrorEntry(raw)) continue;
-          const entry = { id: raw.id, content: raw.content, baselineHash: typeof raw.baselineHash === "string" ? raw.baselineHash : null };
+          const entry = {
+            id: raw.id,
+            content: raw.content,
+            baselineHash: typeof raw.baselineHash === "string" ? raw.baselineHash : null,
+          };
           if (!ids.knownIds.has(entry.id)) {
             if (isMain) orphans.push(entry);
             continue;

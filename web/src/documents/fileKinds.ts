@@ -12,9 +12,15 @@ export const FILE_KINDS: ReadonlyArray<{ kind: FileKind; extensions: readonly st
   { kind: "audio", extensions: ["mp3", "wav", "ogg", "m4a", "aac", "flac", "opus"] },
 ];
 
-const KIND_OF = new Map<string, FileKind>(FILE_KINDS.flatMap(({ kind, extensions }) => extensions.map((e) => [e, kind] as const)));
+const KIND_OF = new Map<string, FileKind>(
+  FILE_KINDS.flatMap(({ kind, extensions }) => extensions.map((e) => [e, kind] as const)),
+);
 
-const IMAGE_MIME: Readonly<Record<string, string>> = { jpg: "image/jpeg", svg: "image/svg+xml", ico: "image/vnd.microsoft.icon" };
+const IMAGE_MIME: Readonly<Record<string, string>> = {
+  jpg: "image/jpeg",
+  svg: "image/svg+xml",
+  ico: "image/vnd.microsoft.icon",
+};
 
 /** Every extension of the table, in table order: the workspace's `supportedExtensions`. */
 export const supportedExtensions: readonly string[] = FILE_KINDS.flatMap((k) => k.extensions);

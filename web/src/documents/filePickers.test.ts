@@ -73,7 +73,19 @@ describe("image references in a text", () => {
   });
 
   it("leaves references inside fenced code and math blocks alone", () => {
-    const text = ["![in](a.png)", "```md", "![code](b.png)", "```", "~~~~", "![tilde](c.png)", "~~~~", "$$", "![math](d.png)", "$$", "![out](e.png)"].join("\n");
+    const text = [
+      "![in](a.png)",
+      "```md",
+      "![code](b.png)",
+      "```",
+      "~~~~",
+      "![tilde](c.png)",
+      "~~~~",
+      "$$",
+      "![math](d.png)",
+      "$$",
+      "![out](e.png)",
+    ].join("\n");
     expect(findImageReferences(text).map((r) => r.destination)).toEqual(["a.png", "e.png"]);
   });
 
@@ -96,7 +108,7 @@ describe("image references in a text", () => {
     ["a\\b\\c.png", "c.png"],
     ["..", "image"],
     ["  . ", "image"],
-    ['we:ird|na*me?.png', "we_ird_na_me_.png"],
+    ["we:ird|na*me?.png", "we_ird_na_me_.png"],
     ["ok.png", "ok.png"],
   ])("a stored image name %j becomes the one safe segment %j", (name, expected) => {
     expect(safeSegment(name)).toBe(expected);
@@ -149,7 +161,8 @@ describe("save-as with the document's images", () => {
 
   it("takes images from elsewhere into assets, two of the same name apart, with blanks and fragments written safely", async () => {
     const d = disk({ "/pics/one/a.png": PNG, "/pics/two/a.png": OTHER_PNG, "/pics/my shot.png": PNG });
-    const text = '![1](/pics/one/a.png) ![2](/pics/two/a.png "t") ![3](</pics/my shot.png>)\n```\n![code](/pics/one/a.png)\n```\n![4](../pics/one/a.png#top)';
+    const text =
+      '![1](/pics/one/a.png) ![2](/pics/two/a.png "t") ![3](</pics/my shot.png>)\n```\n![code](/pics/one/a.png)\n```\n![4](../pics/one/a.png#top)';
     await d.pickers.writeMarkdownWithAssets("/home/u/out/n.md", text, "/home/u/doc/n.md");
     expect(d.text("/home/u/out/n.md")).toBe(
       '![1](assets/a.png) ![2](assets/a-2.png "t") ![3](<assets/my%20shot.png>)\n```\n![code](/pics/one/a.png)\n```\n![4](../pics/one/a.png#top)',
@@ -161,7 +174,9 @@ describe("save-as with the document's images", () => {
 
   it("writes kept images under their safe names; one the store cannot give keeps its reference", async () => {
     const d = disk();
-    d.pickers.setFosteredResolver(async (id) => (id === "1" ? { name: "../../x/evil.png", blob: new Blob([PNG]) } : null));
+    d.pickers.setFosteredResolver(async (id) =>
+      id === "1" ? { name: "../../x/evil.png", blob: new Blob([PNG]) } : null,
+    );
     await d.pickers.writeMarkdownWithAssets("/home/u/out/n.md", "![a](idb://1) ![b](idb://2)", null);
     expect(d.text("/home/u/out/n.md")).toBe("![a](assets/evil.png) ![b](idb://2)");
     expect(d.files.get("/home/u/out/assets/evil.png")).toEqual(PNG);
@@ -197,12 +212,17 @@ describe("reading Markdown files", () => {
   it.each([
     ["a UTF-8 file", { "/d/a.md": "# A" }, { ok: true }],
     ["a missing file", {}, { ok: false, reason: "missing" }],
-    ["a file that is not UTF-8", { "/d/a.md": new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]) }, { ok: false, reason: "not-utf8" }],
+    [
+      "a file that is not UTF-8",
+      { "/d/a.md": new Uint8Array([0xc4, 0xe3, 0xba, 0xc3]) },
+      { ok: false, reason: "not-utf8" },
+    ],
   ])("%s", async (_name, initial, expected) => {
     const d = disk(initial);
     // The native side answers a non-UTF-8 file with this error.
     const read = d.deps.readText;
-    d.deps.readText = (p) => read(p).catch((e) => Promise.reject(e instanceof TypeError ? `file is not valid UTF-8: ${p}` : e));
+    d.deps.readText = (p) =>
+      read(p).catch((e) => Promise.reject(e instanceof TypeError ? `file is not valid UTF-8: ${p}` : e));
     expect(await d.pickers.readMarkdownFile("/d/a.md")).toMatchObject(expected);
   });
 });

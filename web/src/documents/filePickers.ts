@@ -75,7 +75,8 @@ export interface PickedMarkdown {
 
 /** Why a Markdown file could not be read: gone, not UTF-8 text, or another read error. */
 export type MarkdownReadFailure = "missing" | "not-utf8" | "unreadable";
-export type MarkdownRead = { ok: true; file: PickedMarkdown } | { ok: false; reason: MarkdownReadFailure; error?: unknown };
+export type MarkdownRead =
+  { ok: true; file: PickedMarkdown } | { ok: false; reason: MarkdownReadFailure; error?: unknown };
 
 export type FosteredImageReader = (id: string) => Promise<{ name: string; blob: Blob } | null | undefined>;
 
@@ -91,7 +92,7 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   return true;
 }
 
-const firstPath = (answer: string | string[] | null) => (Array.isArray(answer) ? answer[0] ?? null : answer);
+const firstPath = (answer: string | string[] | null) => (Array.isArray(answer) ? (answer[0] ?? null) : answer);
 
 interface ReadyAsset extends GatheredAsset {
   bytes?: Uint8Array;
@@ -129,7 +130,10 @@ export function createFilePickers(deps: PickerDeps) {
   }
 
   /** "free", "same" (the very bytes are there already) or "other" (something else is there, or it cannot be told). */
-  async function targetState(targetPath: string, asset: GatheredAsset & { bytes?: Uint8Array }): Promise<"free" | "same" | "other"> {
+  async function targetState(
+    targetPath: string,
+    asset: GatheredAsset & { bytes?: Uint8Array },
+  ): Promise<"free" | "same" | "other"> {
     try {
       if (!(await deps.exists(targetPath))) return "free";
       const [have, want] = await Promise.all([deps.readBytes(targetPath), bytesOf(asset)]);
@@ -148,7 +152,10 @@ export function createFilePickers(deps: PickerDeps) {
     }
   }
 
-  async function placeAssets(assets: Array<GatheredAsset & { bytes?: Uint8Array }>, assetsDir: string): Promise<ReadyAsset[]> {
+  async function placeAssets(
+    assets: Array<GatheredAsset & { bytes?: Uint8Array }>,
+    assetsDir: string,
+  ): Promise<ReadyAsset[]> {
     const taken = new Set<string>();
     const ready: ReadyAsset[] = [];
     for (const asset of assets) {
@@ -197,7 +204,8 @@ export function createFilePickers(deps: PickerDeps) {
         const source = joinPath(from, entry.name);
         const target = joinPath(to, entry.name);
         if (entry.isDirectory) await copyFolderKeepingExisting(source, target, depth + 1);
-        else if (entry.isFile && !(await deps.exists(target).catch(() => true))) await deps.copy(source, target).catch(() => undefined);
+        else if (entry.isFile && !(await deps.exists(target).catch(() => true)))
+          await deps.copy(source, target).catch(() => undefined);
       }
     } catch {
       // Best effort: the referenced images were copied one by one already.
@@ -301,7 +309,9 @@ export function createFilePickers(deps: PickerDeps) {
 
     /** The folder dialog; the folder is granted with everything below it. */
     async pickDirectory(defaultPath?: string): Promise<string | null> {
-      const path = firstPath(await deps.open({ directory: true, recursive: true, ...(defaultPath ? { defaultPath } : {}) }));
+      const path = firstPath(
+        await deps.open({ directory: true, recursive: true, ...(defaultPath ? { defaultPath } : {}) }),
+      );
       if (!path) return null;
       await deps.grantDir(path, true);
       return path;
@@ -321,7 +331,9 @@ export function createFilePickers(deps: PickerDeps) {
       return { name: fileNameOf(path), path };
     },
 
-    async pickHtmlSaveTarget(suggestedName: string): Promise<{ name: string; path: string; write(text: string): Promise<void> } | null> {
+    async pickHtmlSaveTarget(
+      suggestedName: string,
+    ): Promise<{ name: string; path: string; write(text: string): Promise<void> } | null> {
       const path = await pickSaveTarget(suggestedName, [HTML_FILTER]);
       if (!path) return null;
       return { name: fileNameOf(path), path, write: (text) => deps.writeText(path, text) };

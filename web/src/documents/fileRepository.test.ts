@@ -168,14 +168,17 @@ describe("disk gate and presence", () => {
     ["other baseline", "mine", "disk", false, "diverged"],
     ["missing file", "mine", null, false, "unreachable"],
     ["missing while moving", "mine", null, true, "clean"],
-  ] as const)("%s (baseline %s, disk %s, moving %s) answers %s", async (_name, baselineText, diskText, moving, want) => {
-    const { files, baselines, repo } = setup();
-    if (diskText !== null) files.put(DOC, diskText);
-    if (baselineText !== null) baselines.recordBaselineFromText("d", baselineText);
-    if (moving) baselines.markMoving("d");
-    expect(await repo.diskGate("d", DOC)).toBe(want);
-    expect(baselines.isMoving("d")).toBe(false);
-  });
+  ] as const)(
+    "%s (baseline %s, disk %s, moving %s) answers %s",
+    async (_name, baselineText, diskText, moving, want) => {
+      const { files, baselines, repo } = setup();
+      if (diskText !== null) files.put(DOC, diskText);
+      if (baselineText !== null) baselines.recordBaselineFromText("d", baselineText);
+      if (moving) baselines.markMoving("d");
+      expect(await repo.diskGate("d", DOC)).toBe(want);
+      expect(baselines.isMoving("d")).toBe(false);
+    },
+  );
 
   it("a text this page is writing right now is not an outside change", async () => {
     const { files, baselines, repo } = setup();

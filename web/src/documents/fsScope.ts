@@ -15,7 +15,12 @@ const DIR_GRANT_FAILED = "[fs-scope] 授予目录作用域失败:";
 const fileGrants = new Map<string, Promise<boolean>>();
 const dirGrants = new Map<string, Promise<boolean>>();
 
-function askOnce(cache: Map<string, Promise<boolean>>, key: string, ask: () => Promise<unknown>, failure: string): Promise<boolean> {
+function askOnce(
+  cache: Map<string, Promise<boolean>>,
+  key: string,
+  ask: () => Promise<unknown>,
+  failure: string,
+): Promise<boolean> {
   const known = cache.get(key);
   if (known) return known;
   const pending = ask().then(

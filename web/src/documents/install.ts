@@ -10,15 +10,7 @@ import type { DocumentSession } from "./documentSession";
 import { draftMap, useDrafts } from "./draftMap";
 import { EditorTabBar } from "./EditorTabBar";
 import { portEditorLink } from "./editorLink";
-import {
-  diskGate,
-  documentStore,
-  draftMirror,
-  filePickers,
-  flushMirror,
-  sealSession,
-  suspendWrites,
-} from "./wiring";
+import { diskGate, documentStore, draftMirror, filePickers, flushMirror, sealSession, suspendWrites } from "./wiring";
 import { confirmRemoval } from "./removal";
 import { decideTabClose, saveViewFrom } from "./saveView";
 import { makeUseDocumentSession } from "./useDocumentSession";

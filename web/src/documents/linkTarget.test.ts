@@ -118,8 +118,17 @@ describe("typed links and file kinds", () => {
   });
 
   it("refuses executables of both desktops' tables by suffix", () => {
-    for (const path of ["C:\\Tools\\setup.EXE", "/x/report.appref-ms", "/x/a.lnk", "/x/run.sh", "/x/App.AppImage", "/x/t.desktop", "/x/.exe"])
+    for (const path of [
+      "C:\\Tools\\setup.EXE",
+      "/x/report.appref-ms",
+      "/x/a.lnk",
+      "/x/run.sh",
+      "/x/App.AppImage",
+      "/x/t.desktop",
+      "/x/.exe",
+    ])
       expect(isExecutablePath(path), path).toBe(true);
-    for (const path of ["C:\\notes\\a.js.md", "/x/readme.shx", "/x/photo.png"]) expect(isExecutablePath(path), path).toBe(false);
+    for (const path of ["C:\\notes\\a.js.md", "/x/readme.shx", "/x/photo.png"])
+      expect(isExecutablePath(path), path).toBe(false);
   });
 });

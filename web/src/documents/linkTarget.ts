@@ -156,7 +156,14 @@ export function resolveLinkTarget(reference: string, options: { baseDir?: string
 
 // ---------------------------------------------------------------- writing
 
-const ENCODED: Readonly<Record<string, string>> = { "%": "%25", " ": "%20", "#": "%23", "?": "%3F", "(": "%28", ")": "%29" };
+const ENCODED: Readonly<Record<string, string>> = {
+  "%": "%25",
+  " ": "%20",
+  "#": "%23",
+  "?": "%3F",
+  "(": "%28",
+  ")": "%29",
+};
 
 /** A path text with "%", blank, "#", "?", "(" and ")" percent-encoded. */
 export function encodeReferencePath(path: string): string {
@@ -167,7 +174,8 @@ function fileNameOf(path: string): string {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 }
 
-const sameRoot = (a: string, b: string) => (a === "/" || b === "/" ? a === b : a.replace(/\\/g, "/").toLowerCase() === b.replace(/\\/g, "/").toLowerCase());
+const sameRoot = (a: string, b: string) =>
+  a === "/" || b === "/" ? a === b : a.replace(/\\/g, "/").toLowerCase() === b.replace(/\\/g, "/").toLowerCase();
 
 /**
  * The path written relative to a folder ("../" per level up, "/" between
@@ -182,7 +190,12 @@ export function relativeReferencePath(path: string, baseDir?: string | null): st
   const fold = target.root !== "/";
   const eq = (a: string, b: string) => (fold ? a.toLowerCase() === b.toLowerCase() : a === b);
   let common = 0;
-  while (common < base.segments.length && common < target.segments.length && eq(base.segments[common]!, target.segments[common]!)) common++;
+  while (
+    common < base.segments.length &&
+    common < target.segments.length &&
+    eq(base.segments[common]!, target.segments[common]!)
+  )
+    common++;
   const up = base.segments.slice(common).map(() => "..");
   return [...up, ...target.segments.slice(common).map(encodeReferencePath)].join("/");
 }
@@ -240,9 +253,36 @@ export function safeImageSrc(src: unknown): string {
  * self-running installers. Matched as case-insensitive suffixes.
  */
 export const EXECUTABLE_SUFFIXES: readonly string[] = [
-  ".exe", ".com", ".bat", ".cmd", ".msi", ".msp", ".msix", ".scr", ".cpl", ".dll", ".drv", ".hta", ".lnk", ".url",
-  ".wsh", ".ws", ".wsf", ".vbs", ".vbe", ".js", ".jse", ".ps1", ".psm1", ".msh", ".appref-ms", ".mmc",
-  ".desktop", ".sh", ".run", ".appimage",
+  ".exe",
+  ".com",
+  ".bat",
+  ".cmd",
+  ".msi",
+  ".msp",
+  ".msix",
+  ".scr",
+  ".cpl",
+  ".dll",
+  ".drv",
+  ".hta",
+  ".lnk",
+  ".url",
+  ".wsh",
+  ".ws",
+  ".wsf",
+  ".vbs",
+  ".vbe",
+  ".js",
+  ".jse",
+  ".ps1",
+  ".psm1",
+  ".msh",
+  ".appref-ms",
+  ".mmc",
+  ".desktop",
+  ".sh",
+  ".run",
+  ".appimage",
 ];
 
 export function isExecutablePath(path: string): boolean {

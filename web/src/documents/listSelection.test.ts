@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { clickRow, emptySelection, keepListed, marqueeRows, movedBeyondClick, rectOf, type ListSelection } from "./listSelection";
+import {
+  clickRow,
+  emptySelection,
+  keepListed,
+  marqueeRows,
+  movedBeyondClick,
+  rectOf,
+  type ListSelection,
+} from "./listSelection";
 
 const order = ["a", "b", "c", "d", "e"];
 const sel = (ids: string[], anchor: string | null = null): ListSelection => ({ selected: new Set(ids), anchor });
@@ -11,11 +19,31 @@ describe("selecting rows", () => {
     ["Ctrl adds a row and makes it the anchor", sel(["a"], "a"), "c", { ctrl: true }, ["a", "c"], "c", false],
     ["Ctrl on a selected row takes it out", sel(["a", "c"], "a"), "c", { ctrl: true }, ["a"], "c", false],
     ["Shift selects the range from the anchor", sel(["d"], "d"), "b", { shift: true }, ["b", "c", "d"], "d", false],
-    ["Shift without an earlier single click selects only the row", emptySelection, "c", { shift: true }, ["c"], null, false],
-    ["Shift from an anchor no longer listed selects only the row", sel(["x"], "x"), "b", { shift: true }, ["b"], "x", false],
+    [
+      "Shift without an earlier single click selects only the row",
+      emptySelection,
+      "c",
+      { shift: true },
+      ["c"],
+      null,
+      false,
+    ],
+    [
+      "Shift from an anchor no longer listed selects only the row",
+      sel(["x"], "x"),
+      "b",
+      { shift: true },
+      ["b"],
+      "x",
+      false,
+    ],
   ])("%s", (_name, before, id, keys, selected, anchor, open) => {
     const result = clickRow(before, order, id, { ctrl: false, shift: false, ...keys });
-    expect({ selected: ids(result.selection), anchor: result.selection.anchor, open: result.open }).toEqual({ selected, anchor, open });
+    expect({ selected: ids(result.selection), anchor: result.selection.anchor, open: result.open }).toEqual({
+      selected,
+      anchor,
+      open,
+    });
   });
 
   it.each([

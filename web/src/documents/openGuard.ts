@@ -24,7 +24,10 @@ export interface OpenGuard {
 
 type KeyValue = Pick<Storage, "getItem" | "setItem">;
 
-export function createOpenGuard(label: string | (() => string), storageFor: (persistent: boolean) => KeyValue | null): OpenGuard {
+export function createOpenGuard(
+  label: string | (() => string),
+  storageFor: (persistent: boolean) => KeyValue | null,
+): OpenGuard {
   const labelNow = typeof label === "function" ? label : () => label;
   const area = () => storageFor(labelNow() === "main");
   const key = () => OPEN_GUARD_KEY_PREFIX + labelNow();
@@ -56,4 +59,3 @@ export function noteNames(note: OpenNote | null, doc: { id: string; filePath?: s
   if (!note) return false;
   return note.id === doc.id || (note.path !== undefined && note.path === doc.filePath);
 }
-

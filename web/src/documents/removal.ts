@@ -16,7 +16,8 @@ export async function confirmRemoval(
   deps: RemovalDeps,
 ): Promise<RemovalResult> {
   const dirty = ids.filter((id) => deps.saveViewOf(id).hasVolatileContent);
-  if (dirty.length > 0 && !(await handlers.confirm(dirty.length, dirty.map(deps.nameOf).join("、")))) return { ok: [], failed: [] };
+  if (dirty.length > 0 && !(await handlers.confirm(dirty.length, dirty.map(deps.nameOf).join("、"))))
+    return { ok: [], failed: [] };
   const result = await handlers.run([...ids]);
   await deps.flushMirror();
   return result;

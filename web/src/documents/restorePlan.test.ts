@@ -21,7 +21,11 @@ describe("the start-up restore plan", () => {
   it.each<[string, Partial<RestoreInput>, unknown[]]>([
     ["an empty library shows nothing", { documentIds: [] }, [{ kind: "empty" }]],
     ["no stored tabs opens the last opened document", {}, [{ kind: "restore", id: "b" }]],
-    ["a last opened document no longer listed gives way to the newest", { lastOpenedId: "gone" }, [{ kind: "restore", id: "a" }]],
+    [
+      "a last opened document no longer listed gives way to the newest",
+      { lastOpenedId: "gone" },
+      [{ kind: "restore", id: "a" }],
+    ],
     [
       "stored tabs come back in slot order with their active tab",
       { workset: tabs(["c", "resource:/x.png", "a", "c"], "a") },
@@ -37,14 +41,21 @@ describe("the start-up restore plan", () => {
     [
       "only the last of the boot paths is opened, before the tabs",
       { bootOpenPaths: ["/d/one.md", "/d/two.md"], workset: tabs(["a"]) },
-      [{ kind: "open-path", path: "/d/two.md" }, { kind: "restore-workset", ids: ["a"], activeDocId: "a" }],
+      [
+        { kind: "open-path", path: "/d/two.md" },
+        { kind: "restore-workset", ids: ["a"], activeDocId: "a" },
+      ],
     ],
     [
       "a boot path with an empty library still opens",
       { bootOpenPaths: ["/d/one.md"], documentIds: [] },
       [{ kind: "open-path", path: "/d/one.md" }, { kind: "empty" }],
     ],
-    ["a boot path is not opened over a document already shown", { bootOpenPaths: ["/d/one.md"], activeDocId: "a" }, [{ kind: "restore", id: "b" }]],
+    [
+      "a boot path is not opened over a document already shown",
+      { bootOpenPaths: ["/d/one.md"], activeDocId: "a" },
+      [{ kind: "restore", id: "b" }],
+    ],
     ["a last opened document a start never finished opening is not opened", { avoidIds: ["b"] }, [{ kind: "empty" }]],
     [
       "a tab a start never finished opening stays closed, the others come back",

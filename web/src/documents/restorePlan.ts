@@ -43,7 +43,10 @@ export function buildRestorePlan(input: RestoreInput): RestoreStep[] {
       plan.push({ kind: "empty" });
       return plan;
     }
-    const id = input.lastOpenedId !== null && known.has(input.lastOpenedId) ? input.lastOpenedId : input.documentIds.find((d) => known.has(d))!;
+    const id =
+      input.lastOpenedId !== null && known.has(input.lastOpenedId)
+        ? input.lastOpenedId
+        : input.documentIds.find((d) => known.has(d))!;
     plan.push({ kind: "restore", id });
     return plan;
   }

@@ -61,7 +61,12 @@ export interface DocumentSessionDeps {
   drafts: DraftMap;
   mirror: Pick<
     DraftMirror,
-    "resetDraftMirrorAtStart" | "restoreDraftFromMirror" | "retryDraftMirror" | "isDisabled" | "flushMirror" | "readMirrorEntries"
+    | "resetDraftMirrorAtStart"
+    | "restoreDraftFromMirror"
+    | "retryDraftMirror"
+    | "isDisabled"
+    | "flushMirror"
+    | "readMirrorEntries"
   >;
   registry: SessionRegistry;
   marks: DocumentMarks;
@@ -156,7 +161,10 @@ export function createSessionContext(deps: DocumentSessionDeps) {
   }
 
   /** Tells the user, in words of its own, why a file could not be opened. */
-  function warnUnreadable(entryOrName: DocumentEntry | string, loaded: Extract<LoadedText, { kind: "unreadable" }>): void {
+  function warnUnreadable(
+    entryOrName: DocumentEntry | string,
+    loaded: Extract<LoadedText, { kind: "unreadable" }>,
+  ): void {
     const name = typeof entryOrName === "string" ? entryOrName : displayName(entryOrName);
     ui.warning(
       loaded.notUtf8

@@ -38,7 +38,11 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
   let pendingPaths: string[] = [];
   let batch = 0;
 
-  const documentKeys = () => ctx.state.get().workset.slots.map((s) => s.key).filter((k) => !isResourceKey(k));
+  const documentKeys = () =>
+    ctx.state
+      .get()
+      .workset.slots.map((s) => s.key)
+      .filter((k) => !isResourceKey(k));
 
   function mirrorIds() {
     return { knownIds: new Set(ctx.state.get().documents.map((d) => d.id)), ownIds: new Set(documentKeys()) };
@@ -121,8 +125,13 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
       if (avoided.length > 0) {
         // Its tab goes too: a tab left active would show it again.
         const gone = new Set(avoided.map((d) => d.id));
-        ctx.setWorkset((ws) => ({ ...ws, slots: ws.slots.filter((s) => !gone.has(s.key)), activeKey: ws.activeKey !== null && gone.has(ws.activeKey) ? null : ws.activeKey }));
-        for (const doc of avoided) ui.warning(ui.text("documents:notReopenedAfterHang", { name: store.displayName(doc) }), 10);
+        ctx.setWorkset((ws) => ({
+          ...ws,
+          slots: ws.slots.filter((s) => !gone.has(s.key)),
+          activeKey: ws.activeKey !== null && gone.has(ws.activeKey) ? null : ws.activeKey,
+        }));
+        for (const doc of avoided)
+          ui.warning(ui.text("documents:notReopenedAfterHang", { name: store.displayName(doc) }), 10);
       }
       const plan = buildRestorePlan({
         documentIds: documents.map((d) => d.id),
@@ -184,9 +193,9 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
         lastDocuments = documents;
         // The active document left the library (another window removed it).
         if (isLoaded && activeDocId !== null && !documents.some((d) => d.id === activeDocId)) {
-          void actions.closeDocument(activeDocId, "aside", { passive: true }).catch((e) =>
-            log.warn("被动关闭文档失败:", activeDocId, e),
-          );
+          void actions
+            .closeDocument(activeDocId, "aside", { passive: true })
+            .catch((e) => log.warn("被动关闭文档失败:", activeDocId, e));
         }
       }
     };

@@ -16,7 +16,12 @@ async function window3(mode: SaveMode = "auto") {
   const controller = createTabCloseController({
     session: () => ({ ...p.api, ...p.state() }),
     saveViewOf: (id) =>
-      saveViewFrom({ entry: p.state().documents.find((d) => d.id === id), hasDraft: !!p.drafts.getDraft(id), status: "idle", editorDirty: false }),
+      saveViewFrom({
+        entry: p.state().documents.find((d) => d.id === id),
+        hasDraft: !!p.drafts.getDraft(id),
+        status: "idle",
+        editorDirty: false,
+      }),
     saveMode: () => mode,
     displayName: (entry) => p.store.displayName(entry),
     text: (key, vars) => (vars ? `${key} ${JSON.stringify(vars)}` : key),
@@ -69,7 +74,13 @@ describe("closing tabs", () => {
     const empty = await p.api.createDocument({ name: "empty" });
     p.drafts.stashDraft(id("a"), "typed a");
     await controller.closeOthers(id("c"));
-    expect(controller.dialog.get()).toMatchObject({ kind: "batch", ids: [id("a")], names: ["a"], unmaterializedCount: 0, closingCount: 3 });
+    expect(controller.dialog.get()).toMatchObject({
+      kind: "batch",
+      ids: [id("a")],
+      names: ["a"],
+      unmaterializedCount: 0,
+      closingCount: 3,
+    });
     await controller.answer("discard");
     expect(names(p)).toEqual(["c"]);
     expect(p.drafts.getDraft(id("a"))).toBeUndefined();

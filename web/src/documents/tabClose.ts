@@ -24,7 +24,10 @@ export type CloseDirtyDialogState =
     };
 
 export interface TabCloseDeps {
-  session(): Pick<DocumentSessionApi, "closeDocument" | "closeDocuments" | "closeResourceTabs" | "workset" | "documents">;
+  session(): Pick<
+    DocumentSessionApi,
+    "closeDocument" | "closeDocuments" | "closeResourceTabs" | "workset" | "documents"
+  >;
   /** The document's save view, with the editor's unsaved changes counted for the active one. */
   saveViewOf(id: string): SaveView;
   saveMode(): SaveMode;
@@ -45,7 +48,11 @@ export function createTabCloseController(deps: TabCloseDeps) {
     return entry ? deps.displayName(entry) : id;
   };
   const decide = (id: string) =>
-    decideTabClose({ view: deps.saveViewOf(id), saveMode: deps.saveMode(), hasAuthoredName: entryOf(id)?.nameCustomized === true });
+    decideTabClose({
+      view: deps.saveViewOf(id),
+      saveMode: deps.saveMode(),
+      hasAuthoredName: entryOf(id)?.nameCustomized === true,
+    });
 
   async function job(run: () => Promise<void>): Promise<void> {
     if (running) return;
@@ -135,7 +142,9 @@ export function createTabCloseController(deps: TabCloseDeps) {
         });
       }
       const entries =
-        choice === "discard" ? state.entries.map((e) => (e.save ? { id: e.id, disposition: "discard" as const, save: false } : e)) : state.entries;
+        choice === "discard"
+          ? state.entries.map((e) => (e.save ? { id: e.id, disposition: "discard" as const, save: false } : e))
+          : state.entries;
       return job(async () => {
         const { failed } = await session.closeDocuments(entries);
         if (state.closeResourceKeys.length > 0) await session.closeResourceTabs(state.closeResourceKeys);

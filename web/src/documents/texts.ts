@@ -17,8 +17,7 @@ export const DOCUMENT_TEXTS = {
   "documents:createHere": "在此新建",
   "documents:exportingMarkdown": "正在导出 Markdown…",
   "documents:draftMirrorFailedTitle": "草稿未能安全驻留",
-  "documents:draftMirrorFailedDesc":
-    "无法写入本地恢复文件，已取消退出或刷新。请检查本地数据目录的写入权限后重试。",
+  "documents:draftMirrorFailedDesc": "无法写入本地恢复文件，已取消退出或刷新。请检查本地数据目录的写入权限后重试。",
   "documents:draftMirrorRetry": "重试恢复",
   "documents:draftMirrorRecovered": "草稿镜像已恢复，可以重新退出",
   "editor:core.saveFailedShort": "保存失败",

@@ -113,7 +113,8 @@ export async function dialogStartPath(name: string | undefined): Promise<string 
 /** This window's file dialogs and file helpers, over the native file access. */
 export const filePickers = createFilePickers({
   open: (options) => desktopFilePort().open(options),
-  save: async (options) => desktopFilePort().save({ ...options, defaultPath: await dialogStartPath(options.defaultPath) }),
+  save: async (options) =>
+    desktopFilePort().save({ ...options, defaultPath: await dialogStartPath(options.defaultPath) }),
   grantFile: (path) => fsGrant.grantFileScope(path),
   grantDir: (path, recursive) => fsGrant.grantDirScope(path, recursive),
   readText: (path) => desktopFilePort().readText(path),

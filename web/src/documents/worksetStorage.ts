@@ -18,7 +18,10 @@ export interface WorksetStorage {
 type KeyValue = Pick<Storage, "getItem" | "setItem">;
 
 /** `label` names the window; as a function it is read at each use (the window slot is fixed only during the boot). */
-export function createWorksetStorage(label: string | (() => string), storageFor: (persistent: boolean) => KeyValue | null): WorksetStorage {
+export function createWorksetStorage(
+  label: string | (() => string),
+  storageFor: (persistent: boolean) => KeyValue | null,
+): WorksetStorage {
   const labelNow = typeof label === "function" ? label : () => label;
   const keyNow = () => WORKSET_KEY_PREFIX + labelNow();
   const area = () => storageFor(labelNow() === "main");

@@ -163,8 +163,22 @@ describe("stored worksets", () => {
       },
       "a b^ c~*",
     ],
-    ["the first preview survives when the active tab is none", { slots: [{ key: "a", preview: true }, { key: "b", preview: true }], activeKey: "x" }, "a~* b"],
-    ["a resource tab is kept", { slots: [{ key: "resource:/i/p.png", pinned: false }], activeKey: null }, "resource:/i/p.png*"],
+    [
+      "the first preview survives when the active tab is none",
+      {
+        slots: [
+          { key: "a", preview: true },
+          { key: "b", preview: true },
+        ],
+        activeKey: "x",
+      },
+      "a~* b",
+    ],
+    [
+      "a resource tab is kept",
+      { slots: [{ key: "resource:/i/p.png", pinned: false }], activeKey: null },
+      "resource:/i/p.png*",
+    ],
   ])("%s", (_name, raw, expected) => {
     const w = sanitizeStoredWorkset(raw, isValid);
     expect(spec(w)).toBe(expected);

@@ -11,7 +11,8 @@ export const RECENT_CLOSED_LIMIT = 20;
 
 export const isResourceKey = (key: string): boolean => key.startsWith(RESOURCE_KEY_PREFIX);
 export const resourceKeyOf = (path: string): string => RESOURCE_KEY_PREFIX + path;
-export const resourcePathOf = (key: string): string | null => (isResourceKey(key) ? key.slice(RESOURCE_KEY_PREFIX.length) : null);
+export const resourcePathOf = (key: string): string | null =>
+  isResourceKey(key) ? key.slice(RESOURCE_KEY_PREFIX.length) : null;
 
 export function emptyWorkset(): Workset {
   return { slots: [], activeKey: null, recentClosed: [] };
@@ -50,7 +51,9 @@ export function successorsOf(slots: readonly WorksetSlot[], key: string): string
 }
 
 export function openInWorkset(ws: Workset, key: string, preview?: boolean): Workset {
-  const recentClosed = ws.recentClosed.some((e) => e.key === key) ? ws.recentClosed.filter((e) => e.key !== key) : ws.recentClosed;
+  const recentClosed = ws.recentClosed.some((e) => e.key === key)
+    ? ws.recentClosed.filter((e) => e.key !== key)
+    : ws.recentClosed;
   const at = ws.slots.findIndex((s) => s.key === key);
   let slots = ws.slots;
   if (at >= 0) {
@@ -136,7 +139,9 @@ export function moveKey(ws: Workset, key: string, target: string, where: "before
 
 export function keepValid(ws: Workset, isValid: (key: string) => boolean): Workset {
   const removed = new Set(ws.slots.filter((s) => !isValid(s.key)).map((s) => s.key));
-  const recentClosed = ws.recentClosed.every((e) => isValid(e.key)) ? ws.recentClosed : ws.recentClosed.filter((e) => isValid(e.key));
+  const recentClosed = ws.recentClosed.every((e) => isValid(e.key))
+    ? ws.recentClosed
+    : ws.recentClosed.filter((e) => isValid(e.key));
   const strayActive = ws.activeKey !== null && !ws.slots.some((s) => s.key === ws.activeKey);
   if (removed.size === 0 && recentClosed === ws.recentClosed && !strayActive) return ws;
   const slots = removed.size === 0 ? ws.slots : ws.slots.filter((s) => !removed.has(s.key));

@@ -35,7 +35,13 @@ export type { MarkdownEditorProps };
 // The overlays of the editor's plugins, mounted with every editor.
 registerEditorOverlays();
 
-export function MarkdownEditor({ docId, initialContent, contentRevisions, editorRebuildToken, onContentChange }: MarkdownEditorProps) {
+export function MarkdownEditor({
+  docId,
+  initialContent,
+  contentRevisions,
+  editorRebuildToken,
+  onContentChange,
+}: MarkdownEditorProps) {
   const { t } = useTranslation("editor");
   const host = useRef<HTMLDivElement>(null);
   const changeRef = useRef(onContentChange);
@@ -81,7 +87,10 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
         startIntegrityScan(created, () => controller.view.get().docId ?? docIdRef.current);
         // Relative links of the shown document resolve against its file's folder.
         setReferenceBasePathSource(() => controller.persistState().filePath);
-        const source = { view: () => created.view, onViewUpdate: (l: Parameters<EditorSession["onViewUpdate"]>[0]) => created.onViewUpdate(l) };
+        const source = {
+          view: () => created.view,
+          onViewUpdate: (l: Parameters<EditorSession["onViewUpdate"]>[0]) => created.onViewUpdate(l),
+        };
         EditorManager.setCommands(editorCommandHooks(source));
         stopSelection = followSelectionState(source, (s) => EditorManager.setSelectionState(s));
         setSession(created);
@@ -110,7 +119,8 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
     if (!session) return;
     let live = true;
     void controller.show(docId, initialContent, revision).then(() => {
-      if (live && controller.view.get().docId === docId) returnToPlace(docId, session.view, (line) => session.revealSourceLine(line));
+      if (live && controller.view.get().docId === docId)
+        returnToPlace(docId, session.view, (line) => session.revealSourceLine(line));
     });
     return () => {
       live = false;
@@ -156,17 +166,32 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
   }
 
   return (
-    <section className="markdown-editor" data-testid="markdown-editor" data-doc-id={docId} data-ready={String(state.ready)}>
+    <section
+      className="markdown-editor"
+      data-testid="markdown-editor"
+      data-doc-id={docId}
+      data-ready={String(state.ready)}
+    >
       {state.failedSave && !state.blocked ? (
         <div className="editor-banner editor-banner--error" role="alert">
           <span>{t("core.autoSaveFailed")}</span>
-          <Button size="small" onClick={() => void documentTitle(docId).then((title) => exportMarkdownAs(`${title}.md`, controller.currentText()))}>
+          <Button
+            size="small"
+            onClick={() =>
+              void documentTitle(docId).then((title) => exportMarkdownAs(`${title}.md`, controller.currentText()))
+            }
+          >
             {t("core.exportToBackup")}
           </Button>
         </div>
       ) : null}
       {state.blocked ? (
-        <div className="editor-banner editor-banner--error" role="alert" data-testid="editor-blocked" data-kind={state.blocked.kind}>
+        <div
+          className="editor-banner editor-banner--error"
+          role="alert"
+          data-testid="editor-blocked"
+          data-kind={state.blocked.kind}
+        >
           <span>{t(state.blocked.kind === "gate" ? "core.persistGateBanner" : "core.parseFallback")}</span>
           <span className="editor-banner__actions">
             <Button size="small" onClick={() => void exportOriginal()}>
@@ -209,4 +234,3 @@ export function MarkdownEditor({ docId, initialContent, contentRevisions, editor
     </section>
   );
 }
-

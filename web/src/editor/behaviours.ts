@@ -22,7 +22,9 @@ export function trailingParagraphPlugin(): Plugin {
     key: new PluginKey("trailingParagraph"),
     appendTransaction(transactions, _old, state) {
       if (!transactions.some((tr) => tr.docChanged) || !needsTrailingParagraph(state.doc)) return null;
-      return state.tr.insert(state.doc.content.size, state.schema.nodes.paragraph.create()).setMeta("addToHistory", false);
+      return state.tr
+        .insert(state.doc.content.size, state.schema.nodes.paragraph.create())
+        .setMeta("addToHistory", false);
     },
   });
 }
@@ -84,7 +86,12 @@ export function doubleSpaceExitPlugin(now: () => number = () => Date.now()): Plu
           return false;
         }
         const { state } = view;
-        if (armedAt !== null && now() - armedAt <= DOUBLE_SPACE_MS && state.selection.empty && state.selection.from === armedPos) {
+        if (
+          armedAt !== null &&
+          now() - armedAt <= DOUBLE_SPACE_MS &&
+          state.selection.empty &&
+          state.selection.from === armedPos
+        ) {
           armedAt = null;
           const at = state.selection.from;
           if (state.doc.textBetween(at - 1, at) !== " ") return false;
@@ -132,7 +139,10 @@ export function taskListClickPlugin(): Plugin {
         click(view, event) {
           const found = itemAt(view, event.target);
           if (!found || found.node.attrs.checked === null) return false;
-          const tr: Transaction = view.state.tr.setNodeMarkup(found.pos, undefined, { ...found.node.attrs, checked: !found.node.attrs.checked });
+          const tr: Transaction = view.state.tr.setNodeMarkup(found.pos, undefined, {
+            ...found.node.attrs,
+            checked: !found.node.attrs.checked,
+          });
           view.dispatch(tr);
           event.preventDefault();
           return true;
@@ -167,7 +177,11 @@ export function inputHoldPlugin(held: () => boolean): Plugin {
         drop: refuse,
         // The key's own default (a character, Enter, Backspace) comes back as a refused beforeinput.
         keydown: () => held(),
-        click: (_view, event) => held() && event.target instanceof Element && event.target.closest(".task-list-icon") !== null && refuse(_view, event),
+        click: (_view, event) =>
+          held() &&
+          event.target instanceof Element &&
+          event.target.closest(".task-list-icon") !== null &&
+          refuse(_view, event),
       },
     },
   });

@@ -131,7 +131,9 @@ describe("keys on a selected diagram", () => {
     const open = vi.spyOn(DiagramView.prototype, "openEditor").mockImplementation(() => undefined);
     const s = await selecting("Alpha\n\n```mermaid\ngraph LR\n  X --> Y\n```\n", "Alpha", true);
     const before = s.getMarkdown();
-    s.view.dispatch(s.view.state.tr.setSelection(NodeSelection.create(s.view.state.doc, s.view.state.doc.firstChild!.nodeSize)));
+    s.view.dispatch(
+      s.view.state.tr.setSelection(NodeSelection.create(s.view.state.doc, s.view.state.doc.firstChild!.nodeSize)),
+    );
     expect(press(s.view, key === "Space" ? " " : key)).toBe(true);
     expect(open).toHaveBeenCalledTimes(1);
     expect(s.getMarkdown()).toBe(before);
@@ -142,7 +144,11 @@ describe("keys on a selected diagram", () => {
 describe("marks", () => {
   it("clear formatting removes every mark in the range", async () => {
     const s = await selecting("**a *b* ~~c~~**", "a");
-    s.view.dispatch(s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, 1, s.view.state.doc.firstChild!.nodeSize - 1)));
+    s.view.dispatch(
+      s.view.state.tr.setSelection(
+        TextSelection.create(s.view.state.doc, 1, s.view.state.doc.firstChild!.nodeSize - 1),
+      ),
+    );
     expect(run(s, "clearFormatting")).toBe(true);
     expect(s.getMarkdown()).toBe("a b c\n");
   });

@@ -32,7 +32,10 @@ function markToggle(type: MarkType | undefined): Command {
 // ---------------------------------------------------------------- finding
 
 /** The innermost ancestor (depth and node) whose type passes the test. */
-export function findAncestor($pos: ResolvedPos, test: (node: Node) => boolean): { depth: number; node: Node; pos: number } | null {
+export function findAncestor(
+  $pos: ResolvedPos,
+  test: (node: Node) => boolean,
+): { depth: number; node: Node; pos: number } | null {
   for (let d = $pos.depth; d > 0; d--) {
     const node = $pos.node(d);
     if (test(node)) return { depth: d, node, pos: $pos.before(d) };
@@ -254,7 +257,8 @@ export const toggleTaskList: Command = (state, dispatch) => {
   const items: Array<{ pos: number; node: Node }> = [];
   list.node.forEach((child, offset) => {
     const pos = list.pos + 1 + offset;
-    if (!selection.empty && pos + child.nodeSize > selection.from && pos < selection.to) items.push({ pos, node: child });
+    if (!selection.empty && pos + child.nodeSize > selection.from && pos < selection.to)
+      items.push({ pos, node: child });
   });
   if (items.length === 0) list.node.forEach((child, offset) => items.push({ pos: list.pos + 1 + offset, node: child }));
   const isTask = (n: Node) => n.attrs.checked !== null;
@@ -271,7 +275,8 @@ export const toggleTaskList: Command = (state, dispatch) => {
   if (dispatch) {
     const tr = state.tr;
     if (items.some((i) => !isTask(i.node)) && list.node.type !== bullet) tr.setNodeMarkup(list.pos, bullet);
-    for (const i of items) tr.setNodeMarkup(i.pos, undefined, { ...i.node.attrs, checked: isTask(i.node) ? null : false });
+    for (const i of items)
+      tr.setNodeMarkup(i.pos, undefined, { ...i.node.attrs, checked: isTask(i.node) ? null : false });
     dispatch(tr);
   }
   return true;
@@ -339,7 +344,10 @@ export const selectAllCommand: Command = (state, dispatch) => {
   if (firstCell < 0) return selectWholeDocument(state, dispatch);
   const all = CellSelection.create(state.doc, firstCell, lastCell);
   const sel = state.selection;
-  const already = sel instanceof CellSelection && sel.$anchorCell.pos === all.$anchorCell.pos && sel.$headCell.pos === all.$headCell.pos;
+  const already =
+    sel instanceof CellSelection &&
+    sel.$anchorCell.pos === all.$anchorCell.pos &&
+    sel.$headCell.pos === all.$headCell.pos;
   if (already) return selectWholeDocument(state, dispatch);
   dispatch?.(state.tr.setSelection(all));
   return true;
@@ -414,8 +422,14 @@ export function tableNode(schema: Schema, rows = 3, columns = 3): Node | null {
   const { table, table_row: row, table_cell: cell, table_header: header, paragraph } = schema.nodes;
   if (!table || !row || !cell || !header || rows < 1 || columns < 1) return null;
   const makeRow = (cellType: NodeType) =>
-    row.create(null, Fragment.fromArray(Array.from({ length: columns }, () => cellType.create(null, paragraph.create()))));
-  return table.create(null, Fragment.fromArray([makeRow(header), ...Array.from({ length: rows - 1 }, () => makeRow(cell))]));
+    row.create(
+      null,
+      Fragment.fromArray(Array.from({ length: columns }, () => cellType.create(null, paragraph.create()))),
+    );
+  return table.create(
+    null,
+    Fragment.fromArray([makeRow(header), ...Array.from({ length: rows - 1 }, () => makeRow(cell))]),
+  );
 }
 
 export function insertTableCommand(rows = 3, columns = 3): Command {

@@ -28,7 +28,11 @@ afterEach(() => {
 });
 
 /** A controller over in-memory files (path = id), attached to a real session. */
-async function editorOver(files: Record<string, string>, mode: SaveMode = "auto", overrides: Partial<ControllerDeps> = {}): Promise<Page> {
+async function editorOver(
+  files: Record<string, string>,
+  mode: SaveMode = "auto",
+  overrides: Partial<ControllerDeps> = {},
+): Promise<Page> {
   const store = new Map(Object.entries(files));
   const previous = new Map<string, string>();
   const writes: Array<[string, string]> = [];
@@ -121,7 +125,10 @@ describe("saving", () => {
 
   it("a file that changed outside holds the write and keeps the text as a draft", async () => {
     const emitted: string[] = [];
-    const p = await editorOver({ a: "x\n" }, "auto", { diskGate: async () => ({ state: "diverged", seen: null }), emit: (name) => emitted.push(name) });
+    const p = await editorOver({ a: "x\n" }, "auto", {
+      diskGate: async () => ({ state: "diverged", seen: null }),
+      emit: (name) => emitted.push(name),
+    });
     await show(p, "a");
     typeAtEnd(p, "y");
     expect(await p.manager.requestSave("a")).toBe(false);
@@ -136,7 +143,9 @@ describe("the persistence gate", () => {
     const p = await editorOver({ a: "first\n" });
     await show(p, "a");
     typeAtEnd(p, " edit");
-    const check = vi.spyOn(p.session, "verifyPersistable").mockResolvedValue({ corrupt: true, detail: "fenced-blocks-lost-in-round-trip" });
+    const check = vi
+      .spyOn(p.session, "verifyPersistable")
+      .mockResolvedValue({ corrupt: true, detail: "fenced-blocks-lost-in-round-trip" });
     vi.useFakeTimers();
     expect(await p.manager.requestSave("a")).toBe(true);
     await vi.advanceTimersByTimeAsync(1300);
@@ -156,7 +165,9 @@ describe("the persistence gate", () => {
     await show(p, "a");
     typeAtEnd(p, " one");
     let answer: (v: { corrupt: boolean; detail: string }) => void = () => undefined;
-    const check = vi.spyOn(p.session, "verifyPersistable").mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    const check = vi
+      .spyOn(p.session, "verifyPersistable")
+      .mockImplementation(() => new Promise((resolve) => (answer = resolve)));
     vi.useFakeTimers();
     expect(await p.manager.requestSave("a")).toBe(true);
     await vi.advanceTimersByTimeAsync(1300);
@@ -218,7 +229,10 @@ describe("the persistence gate", () => {
     const p = await editorOver({ a: "first\n" }, "auto");
     await show(p, "a");
     typeAtEnd(p, "!");
-    vi.spyOn(p.session, "verifyPersistable").mockResolvedValue({ corrupt: true, detail: "read-back-differs-from-written" });
+    vi.spyOn(p.session, "verifyPersistable").mockResolvedValue({
+      corrupt: true,
+      detail: "read-back-differs-from-written",
+    });
     expect(await p.manager.flushBeforeLeave("aside")).toBe(false);
     expect(p.writes).toEqual([]);
   });
@@ -283,7 +297,8 @@ describe("switching documents", () => {
     const seen: Array<[string | null, string | null]> = [];
     const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "auto", {
       // Told while the document is on its way in, before its text is loaded.
-      documentFolder: () => void seen.push([page!.manager.getCurrentMarkdown("a"), page!.manager.getCurrentMarkdown("b")]),
+      documentFolder: () =>
+        void seen.push([page!.manager.getCurrentMarkdown("a"), page!.manager.getCurrentMarkdown("b")]),
     });
     await show(p, "a");
     await show(p, "b");

@@ -10,7 +10,14 @@ import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
 import type { CapturedSession, EditorSession } from "./editorSession";
-import { gateVerdict, persistGate, runWritePipeline, settleVerdict, type GateDeps, type WriteOutcome } from "./persistence";
+import {
+  gateVerdict,
+  persistGate,
+  runWritePipeline,
+  settleVerdict,
+  type GateDeps,
+  type WriteOutcome,
+} from "./persistence";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("MarkdownEditor");
 
@@ -60,7 +67,10 @@ export interface ControllerDeps {
     dropDraft(id: string): void;
   };
   baselines: { getBaselineHash(id: string): string | null; recordBaselineHash(id: string, hash: string): void };
-  registry: Pick<SessionRegistry, "issueSessionToken" | "sessionState" | "sealDocument" | "cacheSession" | "takeCachedSession" | "isSuspended">;
+  registry: Pick<
+    SessionRegistry,
+    "issueSessionToken" | "sessionState" | "sealDocument" | "cacheSession" | "takeCachedSession" | "isSuspended"
+  >;
   /** The check of the file against its baseline before a write, with what it read. */
   diskGate(id: string, path: string): Promise<DiskGateReading>;
   saveMode(): SaveMode;
@@ -97,7 +107,13 @@ const errorRecord = (error: unknown, now: number) => ({
 
 export function createEditorController(deps: ControllerDeps) {
   const { manager, store, drafts, registry } = deps;
-  const view = createObservable<EditorViewState>({ docId: null, ready: false, blocked: null, failedSave: false, initError: null });
+  const view = createObservable<EditorViewState>({
+    docId: null,
+    ready: false,
+    blocked: null,
+    failedSave: false,
+    initError: null,
+  });
 
   let session: EditorSession | null = null;
   let docId: string | null = null;
@@ -149,7 +165,8 @@ export function createEditorController(deps: ControllerDeps) {
     else drafts.stashDraft(id, persist.content, deps.baselines.getBaselineHash(id));
   }
 
-  const verifier = () => (session ? (text: string) => session!.verifyPersistable(text, session!.documentOf(text)) : null);
+  const verifier = () =>
+    session ? (text: string) => session!.verifyPersistable(text, session!.documentOf(text)) : null;
 
   const gateDeps: GateDeps = {
     isCurrent,
@@ -172,7 +189,8 @@ export function createEditorController(deps: ControllerDeps) {
     timeVerify: (body) => deps.timeStage("gate.verify", body),
   };
 
-  const gate = (id: string, gen: number, content: string, t?: number) => persistGate(gateDeps, id, gen, content, verifier(), t);
+  const gate = (id: string, gen: number, content: string, t?: number) =>
+    persistGate(gateDeps, id, gen, content, verifier(), t);
 
   function cancelSaveTimer(): void {
     if (saveTimer !== null) clearTimeout(saveTimer);
@@ -378,7 +396,8 @@ export function createEditorController(deps: ControllerDeps) {
         const unsaved = text !== persist.lastPersistedContent;
         const stashOnLeave = intent !== "discard" && (deps.saveMode() === "manual" || !path);
         if (intent === "discard" || (stashOnLeave && unsaved)) {
-          if (pending !== null && (!(await gate(id, gen, pending, t)) || (intent === "discard" && !isCurrent(id, gen)))) return false;
+          if (pending !== null && (!(await gate(id, gen, pending, t)) || (intent === "discard" && !isCurrent(id, gen))))
+            return false;
           if (intent === "discard") {
             drafts.dropDraft(id);
             deps.setSaveStatus(id, "idle");
@@ -475,7 +494,8 @@ export function createEditorController(deps: ControllerDeps) {
     if (!session) return;
     const draft = drafts.getDraft(id);
     const shown = draft?.content ?? persisted;
-    if (draft?.baselineHash && draft.baselineHash !== fnv1aHex(persisted)) deps.baselines.recordBaselineHash(id, draft.baselineHash);
+    if (draft?.baselineHash && draft.baselineHash !== fnv1aHex(persisted))
+      deps.baselines.recordBaselineHash(id, draft.baselineHash);
     generation++;
     docId = id;
     revision = rev;

@@ -143,10 +143,12 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
       }
     },
 
-    setDocumentReadyProvider: (provider: ((docId: string) => Promise<boolean>) | null) => void (readyProvider = provider),
+    setDocumentReadyProvider: (provider: ((docId: string) => Promise<boolean>) | null) =>
+      void (readyProvider = provider),
     waitForDocumentReady,
 
-    setEnsureLocationHandler: (handler: ((docId?: string) => Promise<boolean>) | null) => void (ensureLocationHandler = handler),
+    setEnsureLocationHandler: (handler: ((docId?: string) => Promise<boolean>) | null) =>
+      void (ensureLocationHandler = handler),
     async ensureSavedLocation(docId?: string): Promise<boolean> {
       if (!ensureLocationHandler) return true;
       try {
@@ -160,7 +162,8 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
     setRenderedDocIdProvider: (provider: (() => string | null) | null) => void (renderedDocIdProvider = provider),
     getRenderedDocId: (): string | null => renderedDocIdProvider?.() ?? null,
 
-    setCurrentMarkdownProvider: (provider: ((docId: string) => string | null) | null) => void (currentMarkdownProvider = provider),
+    setCurrentMarkdownProvider: (provider: ((docId: string) => string | null) | null) =>
+      void (currentMarkdownProvider = provider),
     getCurrentMarkdown(docId: string): string | null {
       try {
         return currentMarkdownProvider?.(docId) ?? null;

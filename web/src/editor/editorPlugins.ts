@@ -41,7 +41,6 @@ import { registeredEditorSide } from "./pluginSlots";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("EditorPlugins");
 
-
 /** The manifest's ids in order; `after` is kept from the engine's parts. */
 const MANIFEST_IDS = [
   "supersub",
@@ -125,7 +124,8 @@ export function editorManifest(source: RuleSource): ManifestEntry[] {
     entries.push({
       id,
       after: part?.after,
-      create: () => (side ? side(part?.plugin, source) : withRichBlockEditing(id, withMarkRules(part!.plugin, source), source)),
+      create: () =>
+        side ? side(part?.plugin, source) : withRichBlockEditing(id, withMarkRules(part!.plugin, source), source),
     });
   }
   return entries;
@@ -159,7 +159,16 @@ export function pluginInputRules(context: EditorContext, schema: Schema): InputR
         return [];
       }
     });
-  return [...collect("标记", forEachMark(context, (m) => m)), ...collect("节点", forEachNode(context, (n) => n))];
+  return [
+    ...collect(
+      "标记",
+      forEachMark(context, (m) => m),
+    ),
+    ...collect(
+      "节点",
+      forEachNode(context, (n) => n),
+    ),
+  ];
 }
 
 /** The ProseMirror plugins the registered editor plugins contribute, in order. */
@@ -177,7 +186,8 @@ export function pluginNodeViews(context: EditorContext): Record<string, NodeView
   for (const plugin of registeredPlugins(context)) {
     for (const node of plugin.nodes ?? []) {
       if (typeof node.nodeView !== "function") continue;
-      if (owner[node.name] && owner[node.name] !== plugin.name) log.info(`NodeView "${node.name}" 被插件 "${plugin.name}" 覆盖`);
+      if (owner[node.name] && owner[node.name] !== plugin.name)
+        log.info(`NodeView "${node.name}" 被插件 "${plugin.name}" 覆盖`);
       views[node.name] = node.nodeView as NodeViewConstructor;
       owner[node.name] = plugin.name;
     }

@@ -52,7 +52,9 @@ describe("emitting Markdown", () => {
   it("a write of stored text is no user edit", async () => {
     const emitted: boolean[] = [];
     session = await sessionWith("one", { onChange: (_md, info) => emitted.push(info.userEdit) });
-    session.view.dispatch(session.view.state.tr.insertText("x", 1).setMeta(PERSISTENCE_WRITE, true).setMeta("forceFlush", true));
+    session.view.dispatch(
+      session.view.state.tr.insertText("x", 1).setMeta(PERSISTENCE_WRITE, true).setMeta("forceFlush", true),
+    );
     expect(emitted).toEqual([false]);
   });
 
@@ -124,7 +126,10 @@ describe("integrity verdict", () => {
         return ++writes === 2 ? { ...out, markdown: out.markdown.replace(/```/g, "") } : out;
       },
     };
-    expect(await verifyPersistable("text\n\n```\ncode\n```\n", deps)).toEqual({ corrupt: true, detail: "fenced-blocks-lost-in-round-trip" });
+    expect(await verifyPersistable("text\n\n```\ncode\n```\n", deps)).toEqual({
+      corrupt: true,
+      detail: "fenced-blocks-lost-in-round-trip",
+    });
   });
 
   it("a write that loses content in the round trip is corrupt, not only one that loses fences", async () => {
@@ -135,18 +140,31 @@ describe("integrity verdict", () => {
         return { ...out, markdown: out.markdown.replace("second", "") };
       },
     };
-    expect(await verifyPersistable("first\n\nsecond\n", deps)).toEqual({ corrupt: true, detail: "content-lost-in-round-trip" });
+    expect(await verifyPersistable("first\n\nsecond\n", deps)).toEqual({
+      corrupt: true,
+      detail: "content-lost-in-round-trip",
+    });
   });
 
   it("a text that does not read back as the document it was written from is corrupt", async () => {
     session = await sessionWith("keep **bold**\n");
     const written = session.view.state.doc;
-    expect(await session.verifyPersistable("keep bold\n", written)).toEqual({ corrupt: true, detail: "read-back-differs-from-written" });
+    expect(await session.verifyPersistable("keep bold\n", written)).toEqual({
+      corrupt: true,
+      detail: "read-back-differs-from-written",
+    });
     expect((await session.verifyPersistable("keep **bold**\n", written)).corrupt).toBe(false);
   });
 
   it("a degraded parse and a throwing check are corrupt with their reasons", async () => {
-    const degraded: IntegrityDeps = { ...real, parse: async (t) => ({ ...parseMarkdownSync(t), degraded: true, issues: [{ reason: "x-failed", nodeType: "p" }] }) };
+    const degraded: IntegrityDeps = {
+      ...real,
+      parse: async (t) => ({
+        ...parseMarkdownSync(t),
+        degraded: true,
+        issues: [{ reason: "x-failed", nodeType: "p" }],
+      }),
+    };
     expect(await verifyPersistable("a\n", degraded)).toEqual({ corrupt: true, detail: "parse-degraded:x-failed" });
     const throwing: IntegrityDeps = { ...real, parse: async () => Promise.reject(new Error("boom")) };
     expect(await verifyPersistable("a\n", throwing)).toEqual({ corrupt: true, detail: "verify-threw:boom" });
@@ -178,11 +196,15 @@ describe("holding input while a document comes in", () => {
     session.holdInput(true);
     fire(dom, enter());
     expect(session.view.state.doc.childCount).toBe(1);
-    expect(fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true }))).toBe(true);
+    expect(
+      fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true })),
+    ).toBe(true);
     expect(fire(dom, new Event("paste", { bubbles: true, cancelable: true }))).toBe(true);
     expect(dom.getAttribute("contenteditable")).toBe("true");
     session.holdInput(false);
-    expect(fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true }))).toBe(false);
+    expect(
+      fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true })),
+    ).toBe(false);
     fire(dom, enter());
     expect(session.view.state.doc.childCount).toBe(2);
   });

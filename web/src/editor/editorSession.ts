@@ -24,7 +24,14 @@ import {
   type WriteOptions,
   type WriteResult,
 } from "../markdown";
-import { createSelectionMonitor, inputHoldPlugin, taskListClickPlugin, trailingParagraphPlugin, withTrailingParagraph, type SelectionMonitor } from "./behaviours";
+import {
+  createSelectionMonitor,
+  inputHoldPlugin,
+  taskListClickPlugin,
+  trailingParagraphPlugin,
+  withTrailingParagraph,
+  type SelectionMonitor,
+} from "./behaviours";
 import { detectStyle } from "./clipboard/markdownStyle";
 import { createCommandSet } from "./commands";
 import { richBlockCommands } from "./blocks";
@@ -110,7 +117,11 @@ export function emitDelay(lastWriteMs: number, waitedMs: number): number {
   return Math.max(0, Math.min(pause, MAX_EMIT_WAIT_MS - waitedMs));
 }
 
-const alwaysOn: SessionPreferences = { inputRulesEnabled: () => true, spellcheck: () => false, subscribe: () => () => undefined };
+const alwaysOn: SessionPreferences = {
+  inputRulesEnabled: () => true,
+  spellcheck: () => false,
+  subscribe: () => () => undefined,
+};
 
 /** Nothing outside the editor holds the focus: it is on the page itself, or already in the editor. */
 function focusIsFree(editor: HTMLElement): boolean {
@@ -443,10 +454,13 @@ export class EditorSession {
     if (this.timer !== null) clearTimeout(this.timer);
     const now = Date.now();
     this.pendingSince ??= now;
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.flush();
-    }, emitDelay(this.lastWriteMs, now - this.pendingSince));
+    this.timer = setTimeout(
+      () => {
+        this.timer = null;
+        this.flush();
+      },
+      emitDelay(this.lastWriteMs, now - this.pendingSince),
+    );
   }
 
   /** Writes the pending document now; a degraded write is never emitted. */
@@ -471,7 +485,9 @@ export class EditorSession {
       return;
     }
     if (result.degraded) {
-      this.callSafely("onSerializeFallback", () => this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error));
+      this.callSafely("onSerializeFallback", () =>
+        this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error),
+      );
       return;
     }
     this.remembered = { text: result.markdown, doc, style: this.context.get(markdownStyleSlice) };
@@ -485,12 +501,20 @@ export class EditorSession {
       this.flush();
       const doc = this.view.state.doc;
       const remembered = this.remembered;
-      if (!options && remembered && remembered.doc === doc && remembered.style === this.context.get(markdownStyleSlice)) {
+      if (
+        !options &&
+        remembered &&
+        remembered.doc === doc &&
+        remembered.style === this.context.get(markdownStyleSlice)
+      ) {
         recordStageTiming("serialize.cacheHit", 0);
         return remembered.text;
       }
       const result = this.write(doc, options ?? {});
-      if (result.degraded) this.callSafely("onSerializeFallback", () => this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error));
+      if (result.degraded)
+        this.callSafely("onSerializeFallback", () =>
+          this.options.onSerializeFallback?.(result.error ?? result.issues[0]?.error),
+        );
       return result.markdown;
     });
   }
@@ -546,7 +570,8 @@ export class EditorSession {
       return;
     }
     if (mine !== this.setCounter || this.destroyed) return;
-    if (result.degraded) this.reportError("setMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
+    if (result.degraded)
+      this.reportError("setMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
     this.replaceDocument(text, result.doc, result.degraded ? null : result.getFidelity());
   }
 
@@ -572,7 +597,8 @@ export class EditorSession {
   private async ingestMarkdown(text: string): Promise<void> {
     const result = await this.parse(text);
     if (this.destroyed) return;
-    if (result.degraded) this.reportError("input.ingestMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
+    if (result.degraded)
+      this.reportError("input.ingestMarkdown", result.issues[0]?.error ?? new Error("markdown parse degraded"));
     this.replaceDocument(text, result.doc, null);
   }
 

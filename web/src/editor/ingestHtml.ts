@@ -16,7 +16,8 @@ function sanitizer(): ReturnType<typeof DOMPurify> {
     purifier.addHook("uponSanitizeAttribute", (_node, data) => {
       const name = data.attrName.toLowerCase();
       if (name.startsWith("on")) data.keepAttr = false;
-      else if (URL_ATTRIBUTES.has(name) && UNSAFE_URL.test(data.attrValue.replace(/[\s\u0000-\u001f]/g, ""))) data.keepAttr = false;
+      else if (URL_ATTRIBUTES.has(name) && UNSAFE_URL.test(data.attrValue.replace(/[\s\u0000-\u001f]/g, "")))
+        data.keepAttr = false;
     });
   }
   return purifier;

@@ -11,7 +11,11 @@ afterEach(() => {
 
 async function typed(text: string, options: { rulesOn?: boolean } = {}) {
   session = await sessionWith("", {
-    preferences: { inputRulesEnabled: () => options.rulesOn !== false, spellcheck: () => false, subscribe: () => () => undefined },
+    preferences: {
+      inputRulesEnabled: () => options.rulesOn !== false,
+      spellcheck: () => false,
+      subscribe: () => () => undefined,
+    },
   });
   type(session.view, text);
   return session;
@@ -25,7 +29,11 @@ describe("typed Markdown becomes formatting", () => {
     ["italic", "an *word* here", "an *word* here\n"],
     ["inline code", "run `ls` now", "run `ls` now\n"],
     ["strikethrough", "~~gone~~ ok", "~~gone~~ ok\n"],
-    ["a link keeps its text linked to the target", "see [docs](https://example.com/a) now", "see [docs](https://example.com/a) now\n"],
+    [
+      "a link keeps its text linked to the target",
+      "see [docs](https://example.com/a) now",
+      "see [docs](https://example.com/a) now\n",
+    ],
     ["highlight", "==key==", "<mark>key</mark>\n"],
     ["superscript", "x<sup>2</sup>", "x<sup>2</sup>\n"],
   ])("%s", async (_name, input, markdown) => {

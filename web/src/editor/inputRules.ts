@@ -15,7 +15,12 @@ export interface RuleSource {
 }
 
 /** A rule that does nothing while input rules are off; its code flags are kept. */
-export function guardedRule(source: RuleSource, match: RegExp, handler: Handler, flags: { inCode?: boolean; inCodeMark?: boolean } = {}): InputRule {
+export function guardedRule(
+  source: RuleSource,
+  match: RegExp,
+  handler: Handler,
+  flags: { inCode?: boolean; inCodeMark?: boolean } = {},
+): InputRule {
   return new InputRule(match, (state, m, start, end) => (source.enabled() ? handler(state, m, start, end) : null), {
     inCode: flags.inCode ?? false,
     inCodeMark: flags.inCodeMark ?? false,
@@ -90,10 +95,7 @@ export function htmlTagRule(source: RuleSource, tag: string, markName: string): 
 
 export function highlightRules(source: RuleSource): InputRule[] {
   const mark = (s: Schema) => s.marks.highlight;
-  return [
-    markRule(source, /==(?=[^\s=])([^=]*?[^\s=])==$/, mark),
-    markRule(source, /<mark>([^<>]+)<\/mark>$/i, mark),
-  ];
+  return [markRule(source, /==(?=[^\s=])([^=]*?[^\s=])==$/, mark), markRule(source, /<mark>([^<>]+)<\/mark>$/i, mark)];
 }
 
 // ---------------------------------------------------------------- blocks
@@ -105,7 +107,12 @@ function blockAllowed(state: EditorState, start: number, end: number): boolean {
   return !(code && state.doc.rangeHasMark(start, end, code));
 }
 
-function textblockRule(source: RuleSource, pattern: RegExp, typeOf: (s: Schema) => NodeType | undefined, attrs: (m: RegExpMatchArray) => Record<string, unknown>): InputRule {
+function textblockRule(
+  source: RuleSource,
+  pattern: RegExp,
+  typeOf: (s: Schema) => NodeType | undefined,
+  attrs: (m: RegExpMatchArray) => Record<string, unknown>,
+): InputRule {
   return guardedRule(source, pattern, (state, match, start, end) => {
     const type = typeOf(state.schema);
     if (!type || !blockAllowed(state, start, end)) return null;
@@ -116,7 +123,12 @@ function textblockRule(source: RuleSource, pattern: RegExp, typeOf: (s: Schema) 
   });
 }
 
-function wrappingRule(source: RuleSource, pattern: RegExp, typeOf: (s: Schema) => NodeType | undefined, attrs: (m: RegExpMatchArray) => Record<string, unknown> | null = () => null): InputRule {
+function wrappingRule(
+  source: RuleSource,
+  pattern: RegExp,
+  typeOf: (s: Schema) => NodeType | undefined,
+  attrs: (m: RegExpMatchArray) => Record<string, unknown> | null = () => null,
+): InputRule {
   return guardedRule(source, pattern, (state, match, start, end) => {
     const type = typeOf(state.schema);
     if (!type || !blockAllowed(state, start, end)) return null;
@@ -133,9 +145,19 @@ function wrappingRule(source: RuleSource, pattern: RegExp, typeOf: (s: Schema) =
 export function builtInBlockRules(source: RuleSource): InputRule[] {
   return [
     wrappingRule(source, /^\s*([-+*])\s$/, (s) => s.nodes.bullet_list),
-    wrappingRule(source, /^(\d+)\.\s$/, (s) => s.nodes.ordered_list, (m) => ({ order: Number(m[1]) || 1 })),
+    wrappingRule(
+      source,
+      /^(\d+)\.\s$/,
+      (s) => s.nodes.ordered_list,
+      (m) => ({ order: Number(m[1]) || 1 }),
+    ),
     wrappingRule(source, /^\s*>\s$/, (s) => s.nodes.blockquote),
-    textblockRule(source, /^```(?<language>[a-z]*)?[\s\n]$/, (s) => s.nodes.code_block, (m) => ({ params: m.groups?.language ?? "" })),
+    textblockRule(
+      source,
+      /^```(?<language>[a-z]*)?[\s\n]$/,
+      (s) => s.nodes.code_block,
+      (m) => ({ params: m.groups?.language ?? "" }),
+    ),
     guardedRule(source, /^(?:---|___|\*\*\*)(?:\s|$)/, (state, _match, start, end) => {
       const { hr, paragraph } = state.schema.nodes;
       if (!hr || !blockAllowed(state, start, end)) return null;
@@ -171,7 +193,12 @@ export function taskRule(source: RuleSource): InputRule {
 }
 
 export function headingRule(source: RuleSource): InputRule {
-  return textblockRule(source, /^(?<hashes>#+)\s$/, (s) => s.nodes.heading, (m) => ({ level: Math.min(6, m.groups!.hashes.length) }));
+  return textblockRule(
+    source,
+    /^(?<hashes>#+)\s$/,
+    (s) => s.nodes.heading,
+    (m) => ({ level: Math.min(6, m.groups!.hashes.length) }),
+  );
 }
 
 /**
@@ -180,6 +207,12 @@ export function headingRule(source: RuleSource): InputRule {
  */
 export function buildInputRules(source: RuleSource, pluginRules: readonly InputRule[] = []): Plugin {
   return inputRules({
-    rules: [...builtInMarkRules(source), ...builtInBlockRules(source), taskRule(source), headingRule(source), ...pluginRules],
+    rules: [
+      ...builtInMarkRules(source),
+      ...builtInBlockRules(source),
+      taskRule(source),
+      headingRule(source),
+      ...pluginRules,
+    ],
   });
 }

@@ -21,7 +21,12 @@ import { EditorManager } from "./editorManager";
 import { openFindReplace, setFindReplaceMode } from "./findReplace/findReplacePlugin";
 import { insertFootnoteReference, toggleLinkFootnotes } from "./footnotes/footnoteCommands";
 import { MarkdownEditor } from "./MarkdownEditor";
-import { activeDocumentDir, installReferenceHandlers, setReferenceBasePath, setReferenceHandlers } from "./links/openLink";
+import {
+  activeDocumentDir,
+  installReferenceHandlers,
+  setReferenceBasePath,
+  setReferenceHandlers,
+} from "./links/openLink";
 import { setLinkTooltipDefaultText } from "./links/linkTooltip";
 import { markdownReference } from "../documents/linkTarget";
 import { fileKindOf } from "../documents/fileKinds";

@@ -71,7 +71,9 @@ function inlineKey(block: Node): string {
     }
     flush();
     afterBreak = child.type.name === "hard_break";
-    parts.push(`<${child.type.name}${attrsKey(child.attrs, child.type.name)}${child.marks.map(markKey).sort().join(",")}>`);
+    parts.push(
+      `<${child.type.name}${attrsKey(child.attrs, child.type.name)}${child.marks.map(markKey).sort().join(",")}>`,
+    );
   });
   flush();
   // Blanks at the edges of a block do not survive Markdown.
@@ -110,7 +112,9 @@ function fencedBlocks(doc: Node): string[] {
   const out: string[] = [];
   doc.descendants((node) => {
     if (!FENCED.has(node.type.name)) return true;
-    out.push(node.type.name === "code_block" ? `${node.attrs.params}\n${node.textContent}` : JSON.stringify(node.attrs));
+    out.push(
+      node.type.name === "code_block" ? `${node.attrs.params}\n${node.textContent}` : JSON.stringify(node.attrs),
+    );
     return false;
   });
   return out;
@@ -124,7 +128,11 @@ const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.
  * The integrity verdict of a text. With `written`, the document the text was
  * written from, the text must also read back as that document.
  */
-export async function verifyPersistable(text: string, deps: IntegrityDeps, written?: Node | null): Promise<IntegrityVerdict> {
+export async function verifyPersistable(
+  text: string,
+  deps: IntegrityDeps,
+  written?: Node | null,
+): Promise<IntegrityVerdict> {
   if (text.trim() === "") return { corrupt: false, detail: "empty" };
   try {
     const first = await deps.parse(text);

@@ -43,7 +43,11 @@ function world(stored: Record<string, Stored>) {
     inputTarget: input,
   });
   const start = (shownId: string | null = null, verifier: IntegrityVerifier = verdictOf) =>
-    scheduler.start(verifier, () => shownId, (r) => reports.push(r));
+    scheduler.start(
+      verifier,
+      () => shownId,
+      (r) => reports.push(r),
+    );
   const press = () => input.dispatchEvent(new Event("keydown"));
   return { scheduler, start, press, reads, marks, reports, readIds: () => reads.map((r) => r.id) };
 }
@@ -55,7 +59,12 @@ describe("waiting for the user to pause", () => {
     ["input at the start: 1.5 s after it", [0], 1500, 1500],
     ["input just before the idle moment: 1.5 s after that input", [250], 1750, 1750],
     // (a wait begun just before the 8 s are up still runs its course)
-    ["input that never stops: once 8 s have passed since waiting began", Array.from({ length: 100 }, (_, i) => i * 200), 8000, 9500],
+    [
+      "input that never stops: once 8 s have passed since waiting began",
+      Array.from({ length: 100 }, (_, i) => i * 200),
+      8000,
+      9500,
+    ],
   ])("%s", async (_name, inputs, earliest, latest) => {
     const w = world({ a: "text" });
     w.start();
@@ -87,7 +96,9 @@ describe("results", () => {
     const w = world({ gone: null, locked: new Error("denied"), odd: "THROW", fine: "text" });
     w.start();
     await vi.advanceTimersByTimeAsync(1000);
-    expect(w.reports).toEqual([{ stopped: false, verified: 1, unverified: 3, remaining: 0, suspects: [], newSuspects: 0 }]);
+    expect(w.reports).toEqual([
+      { stopped: false, verified: 1, unverified: 3, remaining: 0, suspects: [], newSuspects: 0 },
+    ]);
     expect(w.marks.size).toBe(0);
     expect(w.scheduler.results().unverified.sort()).toEqual(["gone", "locked", "odd"]);
   });
@@ -100,14 +111,21 @@ describe("results", () => {
       ["b", "lost:BAD one"],
       ["c", "lost:BAD two"],
     ]);
-    expect(w.reports[0]).toMatchObject({ stopped: false, verified: 3, newSuspects: 2, suspects: [{ id: "b" }, { id: "c" }] });
+    expect(w.reports[0]).toMatchObject({
+      stopped: false,
+      verified: 3,
+      newSuspects: 2,
+      suspects: [{ id: "b" }, { id: "c" }],
+    });
   });
 
   it("a stop ends the run at once; the next start goes on with the documents not judged and adds to what was found", async () => {
     let release: (() => void) | null = null;
     // The third check waits until the test lets it answer.
     const verifier: IntegrityVerifier = (text) =>
-      text === "held" ? new Promise((resolve) => (release = () => resolve({ corrupt: false, detail: "ok" }))) : verdictOf(text);
+      text === "held"
+        ? new Promise((resolve) => (release = () => resolve({ corrupt: false, detail: "ok" })))
+        : verdictOf(text);
     const w = world({ a: "BAD a", b: "fine", c: "held", d: "BAD d" });
     w.start(null, verifier);
     await vi.advanceTimersByTimeAsync(1000);
@@ -117,7 +135,14 @@ describe("results", () => {
     await vi.advanceTimersByTimeAsync(0);
     // The check that answered after the stop counts for nothing.
     expect(w.reports).toEqual([
-      { stopped: true, verified: 2, unverified: 0, remaining: 2, suspects: [{ id: "a", detail: "lost:BAD a" }], newSuspects: 1 },
+      {
+        stopped: true,
+        verified: 2,
+        unverified: 0,
+        remaining: 2,
+        suspects: [{ id: "a", detail: "lost:BAD a" }],
+        newSuspects: 1,
+      },
     ]);
 
     w.start();
@@ -174,26 +199,53 @@ describe("results", () => {
       markSuspect: () => undefined,
       inputTarget: null,
     });
-    scheduler.start(verdictOf, () => null, (r) => reports.push(r));
+    scheduler.start(
+      verdictOf,
+      () => null,
+      (r) => reports.push(r),
+    );
     await vi.advanceTimersByTimeAsync(1000);
     expect(error).toHaveBeenCalledWith("[integrityScanScheduler]", "扫描失败", expect.any(Error));
     expect(reports).toEqual([]);
     fail = false;
-    scheduler.start(verdictOf, () => null, (r) => reports.push(r));
+    scheduler.start(
+      verdictOf,
+      () => null,
+      (r) => reports.push(r),
+    );
     await vi.advanceTimersByTimeAsync(1000);
     expect(reports).toMatchObject([{ stopped: false, verified: 1 }]);
   });
 });
 
 describe("reports", () => {
-  const base: IntegrityScanReport = { stopped: false, verified: 0, unverified: 0, remaining: 0, suspects: [], newSuspects: 0 };
+  const base: IntegrityScanReport = {
+    stopped: false,
+    verified: 0,
+    unverified: 0,
+    remaining: 0,
+    suspects: [],
+    newSuspects: 0,
+  };
   const two = [
     { id: "a", detail: "x" },
     { id: "b", detail: "y" },
   ];
   it.each<[string, Partial<IntegrityScanReport>, "error" | "warn" | "info", string, number | null]>([
-    ["new suspects", { verified: 5, suspects: two, newSuspects: 1 }, "error", "存量文档完整性扫描：2 篇内容无法被正确读回", 2],
-    ["suspects known before", { verified: 5, suspects: two }, "error", "存量文档完整性扫描：2 篇内容无法被正确读回", null],
+    [
+      "new suspects",
+      { verified: 5, suspects: two, newSuspects: 1 },
+      "error",
+      "存量文档完整性扫描：2 篇内容无法被正确读回",
+      2,
+    ],
+    [
+      "suspects known before",
+      { verified: 5, suspects: two },
+      "error",
+      "存量文档完整性扫描：2 篇内容无法被正确读回",
+      null,
+    ],
     [
       "suspects, stopped",
       { stopped: true, verified: 3, remaining: 4, suspects: two, newSuspects: 2 },
@@ -208,10 +260,22 @@ describe("reports", () => {
       "存量文档完整性扫描未完成（被打断）：已校验 3 篇未见异常，另有 4 篇**尚未检查**。内容健康与否未知。",
       null,
     ],
-    ["nothing verified", { unverified: 2 }, "warn", "存量文档完整性扫描未能完成：2 篇未能校验、0 篇成功。内容健康与否**未知**", null],
+    [
+      "nothing verified",
+      { unverified: 2 },
+      "warn",
+      "存量文档完整性扫描未能完成：2 篇未能校验、0 篇成功。内容健康与否**未知**",
+      null,
+    ],
     ["nothing to check", {}, "info", "存量文档完整性扫描：没有可校验的文档", null],
     ["clean", { verified: 4 }, "info", "存量文档完整性扫描完成：4 篇全部健康", null],
-    ["clean with some unverified", { verified: 4, unverified: 1 }, "info", "存量文档完整性扫描完成：4 篇全部健康（另有 1 篇未能校验）", null],
+    [
+      "clean with some unverified",
+      { verified: 4, unverified: 1 },
+      "info",
+      "存量文档完整性扫描完成：4 篇全部健康（另有 1 篇未能校验）",
+      null,
+    ],
   ])("%s", (_name, report, level, line, toastCount) => {
     expect(describeIntegrityScan({ ...base, ...report })).toEqual({ level, line, toastCount });
   });

@@ -142,7 +142,12 @@ export function createIntegrityScanScheduler(deps: IntegrityScanDeps) {
     }
   }
 
-  async function scan(mine: number, verifier: IntegrityVerifier, shownId: () => string | null, report: IntegrityScanReporter): Promise<void> {
+  async function scan(
+    mine: number,
+    verifier: IntegrityVerifier,
+    shownId: () => string | null,
+    report: IntegrityScanReporter,
+  ): Promise<void> {
     const current = () => run === mine;
     await waitForQuiet(current);
     if (!current()) return;
@@ -245,7 +250,11 @@ export function describeIntegrityScan(report: IntegrityScanReport): IntegritySca
     };
   }
   if (verified === 0 && unverified > 0) {
-    return { level: "warn", line: `存量文档完整性扫描未能完成：${unverified} 篇未能校验、0 篇成功。内容健康与否**未知**`, toastCount: null };
+    return {
+      level: "warn",
+      line: `存量文档完整性扫描未能完成：${unverified} 篇未能校验、0 篇成功。内容健康与否**未知**`,
+      toastCount: null,
+    };
   }
   if (verified === 0) return { level: "info", line: "存量文档完整性扫描：没有可校验的文档", toastCount: null };
   return {

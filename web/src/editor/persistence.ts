@@ -24,7 +24,11 @@ export interface GateDeps {
 }
 
 /** The verifier's verdict of a content; undefined when it could not answer. */
-export async function gateVerdict(deps: Pick<GateDeps, "timeVerify">, content: string, verifier: GateVerifier): Promise<IntegrityVerdict | undefined> {
+export async function gateVerdict(
+  deps: Pick<GateDeps, "timeVerify">,
+  content: string,
+  verifier: GateVerifier,
+): Promise<IntegrityVerdict | undefined> {
   try {
     return await deps.timeVerify(() => verifier(content));
   } catch (error) {
@@ -121,7 +125,8 @@ export async function runWritePipeline<R>(request: WriteRequest<R>): Promise<Wri
       const result = await request.write(text);
       return { kind: "written", savedContent: text, result };
     } catch (error) {
-      if (!(error instanceof DiskChangedError) || !request.conflictGate || attempt > 0) return { kind: "write-error", error };
+      if (!(error instanceof DiskChangedError) || !request.conflictGate || attempt > 0)
+        return { kind: "write-error", error };
       if (await request.conflictGate()) return { kind: "conflict-hold" };
     }
   }

@@ -39,7 +39,13 @@ function marksOf(state: EditorState): string[] {
 export function computeSelectionState(state: EditorState): SelectionState {
   const { selection } = state;
   const { $from } = selection;
-  const context: BlockContext = { headingLevel: null, inList: null, inBlockquote: false, inCodeBlock: false, isTaskList: false };
+  const context: BlockContext = {
+    headingLevel: null,
+    inList: null,
+    inBlockquote: false,
+    inCodeBlock: false,
+    isTaskList: false,
+  };
   for (let d = $from.depth; d > 0; d--) {
     const node = $from.node(d);
     switch (node.type.name) {

@@ -65,7 +65,10 @@ export function timePluginViews(plugins: readonly Plugin[]): void {
 /** The node views with each construction timed ("nodeView.<name>"). */
 export function timeNodeViews(views: Record<string, NodeViewConstructor>): Record<string, NodeViewConstructor> {
   return Object.fromEntries(
-    Object.entries(views).map(([name, make]) => [name, (...args: Parameters<NodeViewConstructor>) => timeStage(`nodeView.${name}`, () => make(...args))]),
+    Object.entries(views).map(([name, make]) => [
+      name,
+      (...args: Parameters<NodeViewConstructor>) => timeStage(`nodeView.${name}`, () => make(...args)),
+    ]),
   );
 }
 
@@ -79,5 +82,7 @@ export function installEditorTraceHook(): void {
     const proto = EditorView.prototype as unknown as { scrollToSelection: () => void };
     proto.scrollToSelection = timedCall("view.scrollToSelection", proto.scrollToSelection);
   }
-  window.__ravloEditorTrace = { stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])) };
+  window.__ravloEditorTrace = {
+    stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])),
+  };
 }

@@ -90,7 +90,10 @@ export function followSelectionState(source: ViewSource, onState: (state: Select
 }
 
 /** The hook form: the command hooks, and the selection state passed to the callback. */
-export function useEditorCommands(viewRef: { current: ViewSource | null }, onSelectionState?: (state: SelectionState) => void): EditorCommandHooks {
+export function useEditorCommands(
+  viewRef: { current: ViewSource | null },
+  onSelectionState?: (state: SelectionState) => void,
+): EditorCommandHooks {
   const callback = useRef(onSelectionState);
   callback.current = onSelectionState;
   const hooks = useMemo(() => editorCommandHooks({ view: () => viewRef.current?.view() ?? null }), [viewRef]);

@@ -22,18 +22,51 @@ import { createIntegrityScanScheduler, integrityScanReporter } from "./integrity
 const t = (key: string, vars?: Record<string, string | number>) => translate(key, vars as Record<string, string>);
 
 const NOTICES: Record<NoticeKind, { key: string; level: "warning" | "error"; title: string; text: string }> = {
-  "gate-unverifiable": { key: "editor:persist-gate", level: "warning", title: "editor:core.persistGateTitle", text: "editor:core.persistGateUnavailable" },
-  "gate-rolled-back": { key: "editor:persist-gate", level: "error", title: "editor:core.persistGateTitle", text: "editor:core.persistGateRolledBack" },
-  "gate-no-rollback": { key: "editor:persist-gate", level: "error", title: "editor:core.persistGateTitle", text: "editor:core.persistGateNoRollback" },
+  "gate-unverifiable": {
+    key: "editor:persist-gate",
+    level: "warning",
+    title: "editor:core.persistGateTitle",
+    text: "editor:core.persistGateUnavailable",
+  },
+  "gate-rolled-back": {
+    key: "editor:persist-gate",
+    level: "error",
+    title: "editor:core.persistGateTitle",
+    text: "editor:core.persistGateRolledBack",
+  },
+  "gate-no-rollback": {
+    key: "editor:persist-gate",
+    level: "error",
+    title: "editor:core.persistGateTitle",
+    text: "editor:core.persistGateNoRollback",
+  },
   "save-failed": { key: "editor:save-failed", level: "error", title: "editor:core.autoSaveFailed", text: "" },
-  "serialize-failed": { key: "editor:serialize", level: "error", title: "editor:core.serializeFailedTitle", text: "editor:core.serializeFailed" },
-  "plugin-runtime": { key: "editor:plugin-runtime", level: "warning", title: "editor:core.pluginRuntimeFailedTitle", text: "editor:core.pluginRuntimeFailed" },
-  "content-degraded": { key: "editor:content-degraded", level: "warning", title: "editor:core.contentDegradedTitle", text: "editor:core.contentDegraded" },
+  "serialize-failed": {
+    key: "editor:serialize",
+    level: "error",
+    title: "editor:core.serializeFailedTitle",
+    text: "editor:core.serializeFailed",
+  },
+  "plugin-runtime": {
+    key: "editor:plugin-runtime",
+    level: "warning",
+    title: "editor:core.pluginRuntimeFailedTitle",
+    text: "editor:core.pluginRuntimeFailed",
+  },
+  "content-degraded": {
+    key: "editor:content-degraded",
+    level: "warning",
+    title: "editor:core.contentDegradedTitle",
+    text: "editor:core.contentDegraded",
+  },
 };
 
 export function notifyEditor(kind: NoticeKind): void {
   const notice = NOTICES[kind];
-  showNotice({ level: notice.level, title: t(notice.title), description: notice.text ? t(notice.text) : null }, notice.key);
+  showNotice(
+    { level: notice.level, title: t(notice.title), description: notice.text ? t(notice.text) : null },
+    notice.key,
+  );
 }
 
 /** The editor's save statuses go to the window's document marks, which the tabs and the close question read. */
@@ -110,15 +143,15 @@ export function stopIntegrityScan(): void {
 /** Saves a text under a file the user picks (the banner's exports); runs as the window's one action. */
 export async function exportMarkdownAs(suggestedName: string, text: string): Promise<void> {
   const label = t("documents:exportingMarkdown");
-  await runExclusive(
-    { label, onThrow: () => ({ level: "error", title: t("documents:exportFailed") }) },
-    async () => {
-      const path = await desktopFilePort().save({ defaultPath: await dialogStartPath(suggestedName), filters: [{ name: "Markdown", extensions: ["md", "markdown"] }] });
-      if (!path) return { status: "cancelled" };
-      await fileRepository.atomicWrite(path, text);
-      return { status: "done", notice: { level: "success", title: t("documents:exported", { title: suggestedName }) } };
-    },
-  );
+  await runExclusive({ label, onThrow: () => ({ level: "error", title: t("documents:exportFailed") }) }, async () => {
+    const path = await desktopFilePort().save({
+      defaultPath: await dialogStartPath(suggestedName),
+      filters: [{ name: "Markdown", extensions: ["md", "markdown"] }],
+    });
+    if (!path) return { status: "cancelled" };
+    await fileRepository.atomicWrite(path, text);
+    return { status: "done", notice: { level: "success", title: t("documents:exported", { title: suggestedName }) } };
+  });
 }
 
 export async function previousVersionOf(docId: string): Promise<string | null> {

@@ -43,7 +43,12 @@ export const batchFiles: BatchFiles = {
       await desktopFilePort().writeNewBytes(path, new Uint8Array());
       return true;
     } catch (error) {
-      if (await desktopFilePort().exists(path).catch(() => false)) return false;
+      if (
+        await desktopFilePort()
+          .exists(path)
+          .catch(() => false)
+      )
+        return false;
       throw error;
     }
   },
@@ -61,10 +66,16 @@ function messageOf(error: unknown): string {
   return "";
 }
 
-const failedNotice = (error: unknown): Notice => ({ level: "error", title: messageOf(error) || t("documents:exportFailed") });
+const failedNotice = (error: unknown): Notice => ({
+  level: "error",
+  title: messageOf(error) || t("documents:exportFailed"),
+});
 
 /** An export that holds diagrams or formulas as their source because they did not render. */
-const unrenderedNotice = (result: { name: string; path: string; unrendered: number }, actions: Notice["actions"]): Notice => ({
+const unrenderedNotice = (
+  result: { name: string; path: string; unrendered: number },
+  actions: Notice["actions"],
+): Notice => ({
   level: "warning",
   title: t("documents:exportedUnrendered", { title: result.name, count: result.unrendered }),
   description: `${t("documents:exportedUnrenderedHint")}\n${result.path}`,
@@ -75,7 +86,8 @@ type Markdown = { ok: true; text: string } | { ok: false; notice: Notice };
 
 export function createExportActions(ctx: ExportContext, files: BatchFiles = batchFiles) {
   const entryOf = (id: string) => ctx.documents().find((d) => d.id === id) ?? null;
-  const titleOf = (entry: DocumentEntry | null) => (entry ? ctx.displayName(entry) : "").trim() || t("documents:untitled");
+  const titleOf = (entry: DocumentEntry | null) =>
+    (entry ? ctx.displayName(entry) : "").trim() || t("documents:untitled");
   const baseDirOf = (entry: DocumentEntry | null) => (entry?.filePath ? folderOf(entry.filePath) : null);
 
   async function markdownOf(id: string): Promise<Markdown> {
@@ -92,14 +104,17 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
     write: (markdown: string, entry: DocumentEntry | null, action: ActionContext) => Promise<Notice | null>,
   ): Promise<boolean> {
     let written = false;
-    await runExclusive({ label, mask: true, cancellable: true, writesToDisk: true, onThrow: failedNotice }, async (action: ActionContext) => {
-      const markdown = await markdownOf(id);
-      if (!markdown.ok) return { status: "failed", notice: markdown.notice };
-      const notice = await write(markdown.text, entryOf(id), action);
-      if (!notice) return { status: "cancelled" };
-      written = true;
-      return { status: "done", notice };
-    });
+    await runExclusive(
+      { label, mask: true, cancellable: true, writesToDisk: true, onThrow: failedNotice },
+      async (action: ActionContext) => {
+        const markdown = await markdownOf(id);
+        if (!markdown.ok) return { status: "failed", notice: markdown.notice };
+        const notice = await write(markdown.text, entryOf(id), action);
+        if (!notice) return { status: "cancelled" };
+        written = true;
+        return { status: "done", notice };
+      },
+    );
     return written;
   }
 
@@ -117,7 +132,12 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
       if (!result) return null;
       const actions = [openFolderAction(result.path)];
       if (result.unrendered) return unrenderedNotice(result, actions);
-      return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions };
+      return {
+        level: "success",
+        title: t("documents:exported", { title: result.name }),
+        description: result.path,
+        actions,
+      };
     });
   }
 
@@ -144,7 +164,12 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
           actions,
         };
       if (result.unrendered) return unrenderedNotice(result, actions);
-      return { level: "success", title: t("documents:exported", { title: result.name }), description: result.path, actions };
+      return {
+        level: "success",
+        title: t("documents:exported", { title: result.name }),
+        description: result.path,
+        actions,
+      };
     });
   }
 
@@ -199,7 +224,12 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
       return;
     }
     await runExclusive(
-      { label: t("documents:exportingMany", { count: docs.length }), cancellable: true, writesToDisk: true, onThrow: failedNotice },
+      {
+        label: t("documents:exportingMany", { count: docs.length }),
+        cancellable: true,
+        writesToDisk: true,
+        onThrow: failedNotice,
+      },
       async (action: ActionContext) => {
         const folder = await files.pickDirectory();
         if (!folder) return { status: "cancelled" };
@@ -224,10 +254,23 @@ export function createExportActions(ctx: ExportContext, files: BatchFiles = batc
         }
         action.setProgress({ done: total, total, label: t("documents:exportingMany", { count: total }) });
         const where = { description: folder, actions: [openFolderAction(folder)] };
-        if (written === 0) return stopped ? { status: "cancelled" } : { status: "failed", notice: { level: "error", title: t("documents:exportFailed"), ...where } };
+        if (written === 0)
+          return stopped
+            ? { status: "cancelled" }
+            : { status: "failed", notice: { level: "error", title: t("documents:exportFailed"), ...where } };
         if (written < total)
-          return { status: "done", notice: { level: "warning", title: t("documents:batchPartialFailure", { ok: written, fail: total - written }), ...where } };
-        return { status: "done", notice: { level: "success", title: t("documents:exportAllDone", { count: total }), ...where } };
+          return {
+            status: "done",
+            notice: {
+              level: "warning",
+              title: t("documents:batchPartialFailure", { ok: written, fail: total - written }),
+              ...where,
+            },
+          };
+        return {
+          status: "done",
+          notice: { level: "success", title: t("documents:exportAllDone", { count: total }), ...where },
+        };
       },
     );
   }

@@ -28,7 +28,15 @@ const REMOVED_ATTRIBUTES: ReadonlySet<string> = new Set([
 /** Kinds whose subtrees keep their inline styles and style elements. */
 export const STYLED_KINDS: ReadonlySet<string> = new Set(["math-inline", "math-block", "mermaid"]);
 
-const URL_ATTRIBUTES: ReadonlySet<string> = new Set(["href", "xlink:href", "src", "action", "formaction", "poster", "data"]);
+const URL_ATTRIBUTES: ReadonlySet<string> = new Set([
+  "href",
+  "xlink:href",
+  "src",
+  "action",
+  "formaction",
+  "poster",
+  "data",
+]);
 const RUNS_CODE = /^\s*(?:javascript|vbscript):|^\s*data:text\/html/i;
 
 export const SVG_NS = "http://www.w3.org/2000/svg";

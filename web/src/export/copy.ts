@@ -20,7 +20,12 @@ const REFUSALS: Record<Extract<InlineResult, { ok: false }>["reason"], () => Not
 
 type Produced = { ok: true; html: string; failures?: readonly unknown[] } | Extract<InlineResult, { ok: false }>;
 
-async function copyAs(scope: string, doneKey: string, produce: () => Promise<Produced>, pending: PendingClipboardWrite | null): Promise<boolean> {
+async function copyAs(
+  scope: string,
+  doneKey: string,
+  produce: () => Promise<Produced>,
+  pending: PendingClipboardWrite | null,
+): Promise<boolean> {
   let copied = false;
   const failed = (): Notice => ({ level: "error", title: t("editor:inlineHtml.failed") });
   let outcome: Awaited<ReturnType<typeof runExclusive>>;
@@ -28,11 +33,21 @@ async function copyAs(scope: string, doneKey: string, produce: () => Promise<Pro
     outcome = await runExclusive({ label: t("editor:inlineHtml.copying"), mask: true, onThrow: failed }, async () => {
       const result = await produce();
       if (!result.ok) return { status: "failed", notice: REFUSALS[result.reason]() };
-      const written = pending ? await pending.supply(result.html, result.html) : await writeClipboard(result.html, result.html);
+      const written = pending
+        ? await pending.supply(result.html, result.html)
+        : await writeClipboard(result.html, result.html);
       if (!written) return { status: "failed", notice: failed() };
       copied = true;
       const unrendered = result.failures?.length ?? 0;
-      if (unrendered) return { status: "done", notice: { level: "warning", title: t(doneKey), description: translate("editor:inlineHtml.unrendered", { count: unrendered }) } };
+      if (unrendered)
+        return {
+          status: "done",
+          notice: {
+            level: "warning",
+            title: t(doneKey),
+            description: translate("editor:inlineHtml.unrendered", { count: unrendered }),
+          },
+        };
       return { status: "done", notice: { level: "success", title: t(doneKey) } };
     });
   } finally {

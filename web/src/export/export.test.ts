@@ -12,7 +12,10 @@ const notices: Array<{ level: string; title: string }> = [];
 vi.mock("../ui/actions", () => ({
   openFolderAction: (path: string) => ({ label: "open", run: () => path }),
   showNotice: (notice: { level: string; title: string }) => void notices.push(notice),
-  runExclusive: async (_options: unknown, body: (ctx: unknown) => Promise<{ status: string; notice?: { level: string; title: string } }>) => {
+  runExclusive: async (
+    _options: unknown,
+    body: (ctx: unknown) => Promise<{ status: string; notice?: { level: string; title: string } }>,
+  ) => {
     const result = await body({ isCancelled: () => false, setProgress: () => undefined });
     if (result.notice) notices.push(result.notice);
     return result;
@@ -58,7 +61,10 @@ describe("heading ids and the table of contents", () => {
     ]);
     const parsed = dom(html);
     expect(parsed.querySelector("img")).toBeNull();
-    expect([...parsed.querySelectorAll("ul > li > ul > li > a")].map((a) => a.textContent)).toEqual(["<img src=x onerror=alert(1)>", "C"]);
+    expect([...parsed.querySelectorAll("ul > li > ul > li > a")].map((a) => a.textContent)).toEqual([
+      "<img src=x onerror=alert(1)>",
+      "C",
+    ]);
     expect(tocHtml([])).toBe("");
   });
 });
@@ -71,19 +77,45 @@ describe("the cleaning copy", () => {
   };
 
   it.each([
-    ["editor chrome and hidden parts go", '<p>a<span data-editor-chrome="true">x</span><span hidden>y</span><i data-visible="false">z</i></p>', "<p>a</p>"],
+    [
+      "editor chrome and hidden parts go",
+      '<p>a<span data-editor-chrome="true">x</span><span hidden>y</span><i data-visible="false">z</i></p>',
+      "<p>a</p>",
+    ],
     ["a decoration wrapper leaves its children", '<div data-editor-decoration="true"><p>kept</p></div>', "<p>kept</p>"],
-    ["ProseMirror helpers and classes go", '<p class="ProseMirror-x keep">a<img class="ProseMirror-separator"><br class="ProseMirror-trailingBreak"></p><div class="ProseMirror-gapcursor"></div>', '<p class="keep">a<br></p>'],
-    ["inputs, scripts and handlers go", '<p onclick="x()" contenteditable="true" spellcheck="false">a<input type="checkbox"><script>x()</script></p>', "<p>a</p>"],
-    ["addresses that run code are dropped", '<a href="javascript:alert(1)">a</a><a href=" jav&#x09;ascript:alert(1)">b</a><a href="https://x.test/">c</a>', '<a>a</a><a>b</a><a href="https://x.test/">c</a>'],
-    ["styles stay only inside formulas and diagrams", '<p style="color:red">a</p><span data-editor="math-inline" style="font-size:2em"><svg style="width:1px"><style>.a{}</style></svg></span><style>p{}</style>', '<p>a</p><span data-editor="math-inline" style="font-size:2em"><svg style="width:1px"><style>.a{}</style></svg></span>'],
-    ["editing data attributes go, svg keeps its role", '<pre data-raw-code="x" data-language-pending="1"><code>c</code></pre><svg role="img"></svg><span role="note">n</span>', '<pre><code>c</code></pre><svg role="img"></svg><span>n</span>'],
+    [
+      "ProseMirror helpers and classes go",
+      '<p class="ProseMirror-x keep">a<img class="ProseMirror-separator"><br class="ProseMirror-trailingBreak"></p><div class="ProseMirror-gapcursor"></div>',
+      '<p class="keep">a<br></p>',
+    ],
+    [
+      "inputs, scripts and handlers go",
+      '<p onclick="x()" contenteditable="true" spellcheck="false">a<input type="checkbox"><script>x()</script></p>',
+      "<p>a</p>",
+    ],
+    [
+      "addresses that run code are dropped",
+      '<a href="javascript:alert(1)">a</a><a href=" jav&#x09;ascript:alert(1)">b</a><a href="https://x.test/">c</a>',
+      '<a>a</a><a>b</a><a href="https://x.test/">c</a>',
+    ],
+    [
+      "styles stay only inside formulas and diagrams",
+      '<p style="color:red">a</p><span data-editor="math-inline" style="font-size:2em"><svg style="width:1px"><style>.a{}</style></svg></span><style>p{}</style>',
+      '<p>a</p><span data-editor="math-inline" style="font-size:2em"><svg style="width:1px"><style>.a{}</style></svg></span>',
+    ],
+    [
+      "editing data attributes go, svg keeps its role",
+      '<pre data-raw-code="x" data-language-pending="1"><code>c</code></pre><svg role="img"></svg><span role="note">n</span>',
+      '<pre><code>c</code></pre><svg role="img"></svg><span>n</span>',
+    ],
   ])("%s", (_name, input, expected) => expect(clean(input)).toBe(expected));
 });
 
 describe("minifiers", () => {
   it("CSS loses comments, blanks and empty rules but keeps strings", () => {
-    expect(minifyCss('a { color : red ; /* x */ }\n b{} c > d , e { content: "/* kept */"; }</style>')).toBe('a{color : red}c>d,e{content: "/* kept */"}<\\/style>');
+    expect(minifyCss('a { color : red ; /* x */ }\n b{} c > d , e { content: "/* kept */"; }</style>')).toBe(
+      'a{color : red}c>d,e{content: "/* kept */"}<\\/style>',
+    );
   });
   it("HTML loses blank lines between tags, code keeps them", () => {
     expect(minifyHtml("<div>\n  <p>a</p>\n  <pre>x\n  y</pre>\n</div>")).toBe("<div><p>a</p><pre>x\n  y</pre></div>");
@@ -112,7 +144,11 @@ describe("materialisation and the pages built on it", () => {
       sources: {
         fetchRemote: async (url) => {
           fetched.push(url);
-          return (url.endsWith("ok.png") ? { ok: true, blob: async () => png } : { ok: false, blob: async () => new Blob(["no"]) }) as Response;
+          return (
+            url.endsWith("ok.png")
+              ? { ok: true, blob: async () => png }
+              : { ok: false, blob: async () => new Blob(["no"]) }
+          ) as Response;
         },
       },
     });
@@ -128,11 +164,18 @@ describe("materialisation and the pages built on it", () => {
     expect(body.querySelectorAll('[data-editor="toc"] a').length).toBe(3);
     expect(body.querySelector("[contenteditable], .ProseMirror")).toBeNull();
     // The heading's markup is text in the body, the table of contents, the single page and the paper.
-    for (const html of [content.bodyHtml, singleHtmlPage(doc!, "light", { backToTop: "t", themeToggle: "t", openToc: "t", tocTitle: "t" }), paperHtml(doc!)]) {
+    for (const html of [
+      content.bodyHtml,
+      singleHtmlPage(doc!, "light", { backToTop: "t", themeToggle: "t", openToc: "t", tocTitle: "t" }),
+      paperHtml(doc!),
+    ]) {
       const parsed = new DOMParser().parseFromString(html, "text/html");
       expect([...parsed.querySelectorAll("img")].some((i) => i.hasAttribute("onerror"))).toBe(false);
     }
-    const page = new DOMParser().parseFromString(singleHtmlPage(doc!, "dark", { backToTop: "t", themeToggle: "t", openToc: "t", tocTitle: "t" }), "text/html");
+    const page = new DOMParser().parseFromString(
+      singleHtmlPage(doc!, "dark", { backToTop: "t", themeToggle: "t", openToc: "t", tocTitle: "t" }),
+      "text/html",
+    );
     expect(page.title).toBe(title);
     expect(page.documentElement.getAttribute("data-ui-theme")).toBe("dark");
     expect(page.querySelector(".ravlomd-toc-sidebar")).not.toBeNull();
@@ -142,14 +185,18 @@ describe("materialisation and the pages built on it", () => {
   it("a page without headings has no side bar or menu; blank text materialises to nothing", async () => {
     expect(await materializeMarkdown("  \n ")).toBeNull();
     const doc = await materializeMarkdown("just text");
-    const page = new DOMParser().parseFromString(singleHtmlPage(doc!, "light", { backToTop: "t", themeToggle: "t", openToc: "t", tocTitle: "t" }), "text/html");
+    const page = new DOMParser().parseFromString(
+      singleHtmlPage(doc!, "light", { backToTop: "t", themeToggle: "t", openToc: "t", tocTitle: "t" }),
+      "text/html",
+    );
     expect(page.querySelector(".ravlomd-toc-sidebar, #ravlomdBurger, #ravlomdMobileMenu")).toBeNull();
     expect(doc!.title).toBe("documents:defaultTitle");
   });
 
   it("paper modes: blank paints no background, user prints it only when there is one", async () => {
     const doc = (await materializeMarkdown("text"))!;
-    const ids = (html: string) => [...new DOMParser().parseFromString(html, "text/html").querySelectorAll("style")].map((s) => s.id);
+    const ids = (html: string) =>
+      [...new DOMParser().parseFromString(html, "text/html").querySelectorAll("style")].map((s) => s.id);
     const withBg = { ...doc, styles: { ...doc.styles, pageBackground: "[data-page]{background:#eee}" } };
     expect(ids(paperHtml(withBg, "user"))).toContain("ravlomd-page-bg");
     expect(ids(paperHtml(withBg, "blank"))).toEqual(expect.arrayContaining(["ravlomd-blank-paint"]));
@@ -171,19 +218,32 @@ describe("materialisation and the pages built on it", () => {
     let finish: (d: typeof doc) => void = () => undefined;
     const materialize = () => new Promise<typeof doc>((resolve) => (finish = resolve));
     const steps: string[] = [];
-    const exportPdf = vi.fn(async (html: string, path: string) => (steps.push(`print ${html.includes("body")}`), { path, loadTimedOut: false }));
+    const exportPdf = vi.fn(
+      async (html: string, path: string) => (
+        steps.push(`print ${html.includes("body")}`),
+        { path, loadTimedOut: false }
+      ),
+    );
     const pickPdfPath = async (name: string) => {
       steps.push(`dialog ${name}`);
       setTimeout(() => finish(doc), 0);
       return "/out/T.pdf";
     };
-    const result = await exportPdfFromMarkdown("# T\n\nbody", { title: "Report" }, { materialize, pickPdfPath, exportPdf });
+    const result = await exportPdfFromMarkdown(
+      "# T\n\nbody",
+      { title: "Report" },
+      { materialize, pickPdfPath, exportPdf },
+    );
     expect(steps).toEqual(["dialog Report.pdf", "print true"]);
     expect(result).toEqual({ name: "T.pdf", path: "/out/T.pdf", loadTimedOut: false, unrendered: 0 });
 
     // The rendering never ends here: a cancelled dialog answers at once.
     exportPdf.mockClear();
-    const cancelled = await exportPdfFromMarkdown("# T", { title: "Report" }, { materialize: () => new Promise(() => undefined), pickPdfPath: async () => null, exportPdf });
+    const cancelled = await exportPdfFromMarkdown(
+      "# T",
+      { title: "Report" },
+      { materialize: () => new Promise(() => undefined), pickPdfPath: async () => null, exportPdf },
+    );
     expect(cancelled).toBeNull();
     expect(exportPdf).not.toHaveBeenCalled();
   });
@@ -200,7 +260,13 @@ describe("batch export names", () => {
     };
     return { files, batch };
   }
-  const entry = (id: string, name: string): DocumentEntry => ({ id, tentativeName: name, createdAt: 0, updatedAt: 0, rev: 0 });
+  const entry = (id: string, name: string): DocumentEntry => ({
+    id,
+    tentativeName: name,
+    createdAt: 0,
+    updatedAt: 0,
+    rev: 0,
+  });
   const context = (docs: DocumentEntry[]): ExportContext => ({
     documents: () => docs,
     activeDocId: () => null,
@@ -214,7 +280,12 @@ describe("batch export names", () => {
     const { files, batch } = world(["/out/a-b (2).md"]);
     const docs = [entry("1", "a/b"), entry("2", "a:b"), entry("3", "")];
     await createExportActions(context(docs), batch).exportMany(["3", "2", "1"]);
-    expect([...files.keys()].sort()).toEqual(["/out/a-b (2).md", "/out/a-b (3).md", "/out/a-b.md", "/out/未命名文档.md"]);
+    expect([...files.keys()].sort()).toEqual([
+      "/out/a-b (2).md",
+      "/out/a-b (3).md",
+      "/out/a-b.md",
+      "/out/未命名文档.md",
+    ]);
     expect(files.get("/out/a-b (2).md")).toBe("old");
     expect(files.get("/out/a-b.md")).toBe("# 1\n");
     expect(notices.at(-1)?.level).toBe("success");
@@ -250,11 +321,31 @@ describe("the WeChat dialect", () => {
   // inside the spans, each line one code element.
   const E = "&ensp;";
   it.each([
-    ["leading blanks before a highlighted span", 'f {\n    <span style="color: red">y</span>();\n}', `<span style="color: red" textstyle="">${E.repeat(4)}y</span>();`],
-    ["a leading tab", 'f {\n\t<span style="color: red">y</span>\n}', `<span style="color: red" textstyle="">${E.repeat(4)}y</span>`],
-    ["blanks between two spans", 'a\n<span style="color: red">x</span>  <span style="color: blue">=</span> 1', `<span style="color: red" textstyle="">x</span><span style="color: blue" textstyle="">${E.repeat(2)}=</span>${E}1`],
-    ["a span of blanks after a span", 'a\n<span style="color: red">x</span><span style="color: blue">\t </span>z', `<span style="color: red" textstyle="">x${E.repeat(5)}</span>z`],
-    ["blanks inside a span", 'a\n<span style="color: red">  two  </span>', `<span style="color: red" textstyle="">${E.repeat(2)}two${E.repeat(2)}</span>`],
+    [
+      "leading blanks before a highlighted span",
+      'f {\n    <span style="color: red">y</span>();\n}',
+      `<span style="color: red" textstyle="">${E.repeat(4)}y</span>();`,
+    ],
+    [
+      "a leading tab",
+      'f {\n\t<span style="color: red">y</span>\n}',
+      `<span style="color: red" textstyle="">${E.repeat(4)}y</span>`,
+    ],
+    [
+      "blanks between two spans",
+      'a\n<span style="color: red">x</span>  <span style="color: blue">=</span> 1',
+      `<span style="color: red" textstyle="">x</span><span style="color: blue" textstyle="">${E.repeat(2)}=</span>${E}1`,
+    ],
+    [
+      "a span of blanks after a span",
+      'a\n<span style="color: red">x</span><span style="color: blue">\t </span>z',
+      `<span style="color: red" textstyle="">x${E.repeat(5)}</span>z`,
+    ],
+    [
+      "blanks inside a span",
+      'a\n<span style="color: red">  two  </span>',
+      `<span style="color: red" textstyle="">${E.repeat(2)}two${E.repeat(2)}</span>`,
+    ],
   ])("code spacing: %s", (_name, code, secondLine) => {
     const parsed = dom(out(`<pre><code>${code}</code></pre>`).html);
     const line = parsed.querySelectorAll("pre > code")[1]!;
@@ -263,10 +354,13 @@ describe("the WeChat dialect", () => {
   });
 
   it.each([
-    ['<div class="x" id="y"><p>t</p></div>', "<section><p><span leaf=\"\">t</span></p></section>"],
+    ['<div class="x" id="y"><p>t</p></div>', '<section><p><span leaf="">t</span></p></section>'],
     ["<p><kbd>K</kbd></p>", '<p><span><span leaf="">K</span></span></p>'],
     ['<p style="position: absolute; top: 3px; color: red">t</p>', '<p style="color: red"><span leaf="">t</span></p>'],
-    ['<p style="text-align: start; color: blue !important">t</p>', '<p style="text-align: left; color: blue"><span leaf="">t</span></p>'],
+    [
+      '<p style="text-align: start; color: blue !important">t</p>',
+      '<p style="text-align: left; color: blue"><span leaf="">t</span></p>',
+    ],
     ['<p onclick="x()">t</p>', '<p><span leaf="">t</span></p>'],
   ])("%s", (input, expected) => expect(out(input).html).toBe(expected));
 
@@ -280,8 +374,15 @@ describe("the WeChat dialect", () => {
     const change = footnoteLinks(root);
     expect(change.created()).toBe(2);
     expect([...root.querySelectorAll("sup")].map((s) => s.textContent)).toEqual(["[1]", "[2]", "[3]"]);
-    expect([...root.querySelectorAll("ol.footnote-def > li")].map((li) => li.textContent)).toEqual(["one: https://one.test/", "note", "two: https://two.test/"]);
-    expect([...root.querySelectorAll("a")].map((a) => a.getAttribute("href"))).toEqual(["https://mp.weixin.qq.com/s/x", "#h"]);
+    expect([...root.querySelectorAll("ol.footnote-def > li")].map((li) => li.textContent)).toEqual([
+      "one: https://one.test/",
+      "note",
+      "two: https://two.test/",
+    ]);
+    expect([...root.querySelectorAll("a")].map((a) => a.getAttribute("href"))).toEqual([
+      "https://mp.weixin.qq.com/s/x",
+      "#h",
+    ]);
     change.undo();
     expect(root.innerHTML).toBe(before);
   });

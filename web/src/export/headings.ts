@@ -50,7 +50,10 @@ export function tocTree(headings: readonly ExportHeading[]): TocNode[] {
 
 function listHtml(nodes: readonly TocNode[]): string {
   const items = nodes
-    .map((n) => `<li><a href="#${escapeHtml(n.heading.id)}">${escapeHtml(n.heading.text)}</a>${n.children.length ? listHtml(n.children) : ""}</li>`)
+    .map(
+      (n) =>
+        `<li><a href="#${escapeHtml(n.heading.id)}">${escapeHtml(n.heading.text)}</a>${n.children.length ? listHtml(n.children) : ""}</li>`,
+    )
     .join("");
   return `<ul class="toc-list ravlomd-toc">${items}</ul>`;
 }

@@ -9,8 +9,20 @@ const log = scopedLog("inlineDiagrams");
 
 const SHAPES = "svg, path, rect, circle, ellipse, polygon, polyline, line, text, tspan, image, use, stop";
 const PRESENTATION = [
-  "fill", "stroke", "stroke-width", "stroke-dasharray", "stroke-linecap", "stroke-linejoin", "opacity", "fill-opacity",
-  "stroke-opacity", "font-size", "font-weight", "text-anchor", "dominant-baseline", "letter-spacing",
+  "fill",
+  "stroke",
+  "stroke-width",
+  "stroke-dasharray",
+  "stroke-linecap",
+  "stroke-linejoin",
+  "opacity",
+  "fill-opacity",
+  "stroke-opacity",
+  "font-size",
+  "font-weight",
+  "text-anchor",
+  "dominant-baseline",
+  "letter-spacing",
 ];
 const REMOVED = "style, defs, marker, filter, clipPath, mask, symbol, linearGradient, radialGradient";
 
@@ -64,7 +76,14 @@ export function flattenSvg(svg: SVGSVGElement): void {
   for (const el of [svg, ...Array.from(svg.querySelectorAll("*"))]) {
     for (const attr of Array.from(el.attributes)) {
       const name = attr.name.toLowerCase();
-      if (name === "id" || name === "class" || name.startsWith("data-") || name.startsWith("on") || /url\(#/.test(attr.value)) el.removeAttribute(attr.name);
+      if (
+        name === "id" ||
+        name === "class" ||
+        name.startsWith("data-") ||
+        name.startsWith("on") ||
+        /url\(#/.test(attr.value)
+      )
+        el.removeAttribute(attr.name);
     }
   }
 }
@@ -84,10 +103,21 @@ export async function rerenderDiagrams(view: EditorView, root: HTMLElement): Pro
   }
   const font = getComputedStyle(root).fontFamily || "inherit";
   const box = document.createElement("div");
-  box.setAttribute("style", "position:absolute;left:-99999px;top:0;width:1px;height:1px;overflow:hidden;visibility:hidden;");
+  box.setAttribute(
+    "style",
+    "position:absolute;left:-99999px;top:0;width:1px;height:1px;overflow:hidden;visibility:hidden;",
+  );
   document.body.appendChild(box);
   try {
-    mermaid.initialize({ startOnLoad: false, theme: "default", securityLevel: "loose", fontFamily: font, suppressErrorRendering: true, htmlLabels: false, flowchart: { htmlLabels: false } });
+    mermaid.initialize({
+      startOnLoad: false,
+      theme: "default",
+      securityLevel: "loose",
+      fontFamily: font,
+      suppressErrorRendering: true,
+      htmlLabels: false,
+      flowchart: { htmlLabels: false },
+    });
     for (let i = 0; i < elements.length; i++) {
       const source = sources[i]?.trim();
       const el = elements[i]!;

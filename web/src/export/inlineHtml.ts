@@ -7,7 +7,15 @@
 // elements; tables of contents are rebuilt; the editor's machinery goes.
 import { renderRichBlocks, type RenderFailure } from "../editor/blocks/lazyRender";
 import { editorPort } from "../ports/editor";
-import { compareSpecificity, elementMatches, lastCompounds, pseudoElementHosts, selectorSpecificity, splitSelectorList, type Specificity } from "../themes/engine/selectors";
+import {
+  compareSpecificity,
+  elementMatches,
+  lastCompounds,
+  pseudoElementHosts,
+  selectorSpecificity,
+  splitSelectorList,
+  type Specificity,
+} from "../themes/engine/selectors";
 import { CONTENT_STYLE_ID, PAGE_BACKGROUND_ID } from "../themes/contentRuntime";
 import { isDroppedFromExport, PURITY_ATTRIBUTES, SVG_NS } from "./clean";
 import { slugify } from "../markdown";
@@ -32,56 +40,295 @@ export type InlineResult =
 export type PreparatoryChange = (root: HTMLElement) => (() => void) | void;
 
 const CANDIDATES = [
-  "color", "font-family", "font-size", "font-weight", "font-style", "line-height", "text-align", "text-decoration",
-  "text-decoration-line", "text-decoration-style", "text-decoration-color", "text-underline-offset", "text-transform",
-  "text-indent", "letter-spacing", "word-spacing", "white-space", "word-break", "overflow-wrap", "direction",
-  "writing-mode", "text-shadow", "background-color", "background-image", "background-size", "background-position",
-  "background-repeat", "background-attachment", "width", "height", "min-width", "min-height", "max-width", "max-height",
-  "aspect-ratio", "flex-basis", "top", "right", "bottom", "left", "grid-template-columns", "grid-template-rows",
-  "display", "position", "z-index", "box-sizing", "overflow", "overflow-x", "overflow-y", "scrollbar-width",
-  "scrollbar-color", "visibility", "vertical-align", "float", "clear", "box-shadow", "opacity", "transform", "filter",
-  "mix-blend-mode", "clip-path", "backdrop-filter", "object-fit", "object-position", "cursor", "flex-direction",
-  "flex-wrap", "justify-content", "align-items", "align-content", "align-self", "flex-grow", "flex-shrink", "gap",
-  "row-gap", "column-gap", "grid-column", "grid-row", "border-collapse", "border-spacing", "list-style-type",
-  "list-style-position", "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity",
-  "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "stroke-dashoffset",
+  "color",
+  "font-family",
+  "font-size",
+  "font-weight",
+  "font-style",
+  "line-height",
+  "text-align",
+  "text-decoration",
+  "text-decoration-line",
+  "text-decoration-style",
+  "text-decoration-color",
+  "text-underline-offset",
+  "text-transform",
+  "text-indent",
+  "letter-spacing",
+  "word-spacing",
+  "white-space",
+  "word-break",
+  "overflow-wrap",
+  "direction",
+  "writing-mode",
+  "text-shadow",
+  "background-color",
+  "background-image",
+  "background-size",
+  "background-position",
+  "background-repeat",
+  "background-attachment",
+  "width",
+  "height",
+  "min-width",
+  "min-height",
+  "max-width",
+  "max-height",
+  "aspect-ratio",
+  "flex-basis",
+  "top",
+  "right",
+  "bottom",
+  "left",
+  "grid-template-columns",
+  "grid-template-rows",
+  "display",
+  "position",
+  "z-index",
+  "box-sizing",
+  "overflow",
+  "overflow-x",
+  "overflow-y",
+  "scrollbar-width",
+  "scrollbar-color",
+  "visibility",
+  "vertical-align",
+  "float",
+  "clear",
+  "box-shadow",
+  "opacity",
+  "transform",
+  "filter",
+  "mix-blend-mode",
+  "clip-path",
+  "backdrop-filter",
+  "object-fit",
+  "object-position",
+  "cursor",
+  "flex-direction",
+  "flex-wrap",
+  "justify-content",
+  "align-items",
+  "align-content",
+  "align-self",
+  "flex-grow",
+  "flex-shrink",
+  "gap",
+  "row-gap",
+  "column-gap",
+  "grid-column",
+  "grid-row",
+  "border-collapse",
+  "border-spacing",
+  "list-style-type",
+  "list-style-position",
+  "fill",
+  "fill-opacity",
+  "fill-rule",
+  "stroke",
+  "stroke-width",
+  "stroke-opacity",
+  "stroke-linecap",
+  "stroke-linejoin",
+  "stroke-dasharray",
+  "stroke-dashoffset",
 ];
 const INHERITED = new Set([
-  "color", "font-family", "font-size", "font-weight", "font-style", "line-height", "text-align", "text-indent",
-  "text-transform", "letter-spacing", "word-spacing", "white-space", "word-break", "overflow-wrap", "direction",
-  "writing-mode", "visibility", "list-style", "list-style-type", "list-style-position", "border-collapse",
-  "border-spacing", "scrollbar-width", "scrollbar-color",
+  "color",
+  "font-family",
+  "font-size",
+  "font-weight",
+  "font-style",
+  "line-height",
+  "text-align",
+  "text-indent",
+  "text-transform",
+  "letter-spacing",
+  "word-spacing",
+  "white-space",
+  "word-break",
+  "overflow-wrap",
+  "direction",
+  "writing-mode",
+  "visibility",
+  "list-style",
+  "list-style-type",
+  "list-style-position",
+  "border-collapse",
+  "border-spacing",
+  "scrollbar-width",
+  "scrollbar-color",
 ]);
 const BOXES: ReadonlyArray<[string, string[]]> = [
   ["margin", ["margin-top", "margin-right", "margin-bottom", "margin-left"]],
   ["padding", ["padding-top", "padding-right", "padding-bottom", "padding-left"]],
-  ["border-radius", ["border-top-left-radius", "border-top-right-radius", "border-bottom-right-radius", "border-bottom-left-radius"]],
+  [
+    "border-radius",
+    ["border-top-left-radius", "border-top-right-radius", "border-bottom-right-radius", "border-bottom-left-radius"],
+  ],
 ];
-const SIZES = new Set(["width", "height", "max-width", "max-height", "min-width", "min-height", "flex-basis", "top", "right", "bottom", "left", "grid-template-columns", "grid-template-rows"]);
-const NEVER = new Set(["box-sizing", "overflow-wrap", "cursor", "user-select", "tab-size", "caret-color", "-webkit-font-smoothing", "-moz-osx-font-smoothing", "-webkit-tap-highlight-color"]);
+const SIZES = new Set([
+  "width",
+  "height",
+  "max-width",
+  "max-height",
+  "min-width",
+  "min-height",
+  "flex-basis",
+  "top",
+  "right",
+  "bottom",
+  "left",
+  "grid-template-columns",
+  "grid-template-rows",
+]);
+const NEVER = new Set([
+  "box-sizing",
+  "overflow-wrap",
+  "cursor",
+  "user-select",
+  "tab-size",
+  "caret-color",
+  "-webkit-font-smoothing",
+  "-moz-osx-font-smoothing",
+  "-webkit-tap-highlight-color",
+]);
 const THEME_ONLY = new Set(["scrollbar-width", "scrollbar-color"]);
-const IMPLICIT: Readonly<Record<string, readonly string[]>> = { "white-space": ["pre-wrap", "break-spaces"], position: ["relative"] };
+const IMPLICIT: Readonly<Record<string, readonly string[]>> = {
+  "white-space": ["pre-wrap", "break-spaces"],
+  position: ["relative"],
+};
 const IGNORED_VALUES = new Set(["unset", "inherit", "initial", "revert", "revert-layer"]);
 const PLACEHOLDER_SKIPPED = new Set(["display", "height", "min-width", "overflow"]);
 const DEFAULT_BY_PROPERTY: Readonly<Record<string, readonly string[]>> = {
-  "text-decoration": ["none"], "text-decoration-line": ["none"], transform: ["none"], filter: ["none"], "backdrop-filter": ["none"], "box-shadow": ["none"],
-  "z-index": ["auto"], "min-width": ["auto", "0px"], "min-height": ["auto", "0px"], "flex-basis": ["auto"], "align-self": ["auto"],
-  top: ["auto"], right: ["auto"], bottom: ["auto"], left: ["auto"],
+  "text-decoration": ["none"],
+  "text-decoration-line": ["none"],
+  transform: ["none"],
+  filter: ["none"],
+  "backdrop-filter": ["none"],
+  "box-shadow": ["none"],
+  "z-index": ["auto"],
+  "min-width": ["auto", "0px"],
+  "min-height": ["auto", "0px"],
+  "flex-basis": ["auto"],
+  "align-self": ["auto"],
+  top: ["auto"],
+  right: ["auto"],
+  bottom: ["auto"],
+  left: ["auto"],
 };
 const DEFAULT_ANY = new Set(["static", "visible", "normal", "baseline"]);
 const PSEUDO_DEFAULTS: Readonly<Record<string, readonly string[]>> = {
-  "background-color": ["transparent", "rgba(0, 0, 0, 0)"], display: ["block"], opacity: ["1"], "mix-blend-mode": ["normal"], "text-decoration-style": ["solid"],
+  "background-color": ["transparent", "rgba(0, 0, 0, 0)"],
+  display: ["block"],
+  opacity: ["1"],
+  "mix-blend-mode": ["normal"],
+  "text-decoration-style": ["solid"],
 };
 const SIDES = ["top", "right", "bottom", "left"] as const;
-const BLOCK_TAGS = new Set(["div", "article", "aside", "header", "footer", "main", "nav", "figure", "figcaption", "details", "summary", "section", "blockquote", "ul", "ol", "li", "pre", "h1", "h2", "h3", "h4", "h5", "h6"]);
-const INLINE_TAGS = new Set(["span", "strong", "em", "b", "i", "u", "a", "sub", "sup", "small", "mark", "abbr", "time", "img", "del", "s", "strike", "ins", "cite", "q", "var", "font"]);
-const KEEP_TAGS = new Set([
-  "svg", "path", "g", "circle", "rect", "line", "polyline", "polygon", "ellipse", "text", "defs", "use", "clippath", "image", "tspan",
-  "foreignobject", "math", "mrow", "mi", "mo", "mn", "msup", "msub", "mfrac", "video", "audio", "source", "track", "canvas", "iframe",
-  "embed", "object", "param", "table", "thead", "tbody", "tfoot", "tr", "td", "th", "colgroup", "col", "caption", "hr", "br", "p",
-  "code", "kbd", "samp", "tt",
+const BLOCK_TAGS = new Set([
+  "div",
+  "article",
+  "aside",
+  "header",
+  "footer",
+  "main",
+  "nav",
+  "figure",
+  "figcaption",
+  "details",
+  "summary",
+  "section",
+  "blockquote",
+  "ul",
+  "ol",
+  "li",
+  "pre",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
 ]);
-const EMPTY_MARK = '<svg viewBox="0 0 1 1" style="float: left; line-height: 0; width: 0px; vertical-align: top;" role="img" aria-label="ravloMD"></svg>';
+const INLINE_TAGS = new Set([
+  "span",
+  "strong",
+  "em",
+  "b",
+  "i",
+  "u",
+  "a",
+  "sub",
+  "sup",
+  "small",
+  "mark",
+  "abbr",
+  "time",
+  "img",
+  "del",
+  "s",
+  "strike",
+  "ins",
+  "cite",
+  "q",
+  "var",
+  "font",
+]);
+const KEEP_TAGS = new Set([
+  "svg",
+  "path",
+  "g",
+  "circle",
+  "rect",
+  "line",
+  "polyline",
+  "polygon",
+  "ellipse",
+  "text",
+  "defs",
+  "use",
+  "clippath",
+  "image",
+  "tspan",
+  "foreignobject",
+  "math",
+  "mrow",
+  "mi",
+  "mo",
+  "mn",
+  "msup",
+  "msub",
+  "mfrac",
+  "video",
+  "audio",
+  "source",
+  "track",
+  "canvas",
+  "iframe",
+  "embed",
+  "object",
+  "param",
+  "table",
+  "thead",
+  "tbody",
+  "tfoot",
+  "tr",
+  "td",
+  "th",
+  "colgroup",
+  "col",
+  "caption",
+  "hr",
+  "br",
+  "p",
+  "code",
+  "kbd",
+  "samp",
+  "tt",
+]);
+const EMPTY_MARK =
+  '<svg viewBox="0 0 1 1" style="float: left; line-height: 0; width: 0px; vertical-align: top;" role="img" aria-label="ravloMD"></svg>';
 
 /** The tag of an element's unstyled twin. */
 export function twinTag(tag: string): string {
@@ -120,7 +367,10 @@ function themeRules(doc: Document): ThemeRule[] {
         const style = rule as CSSStyleRule;
         rules.push({
           selector: style.selectorText,
-          members: splitSelectorList(style.selectorText).map((member) => ({ member, specificity: selectorSpecificity(member) })),
+          members: splitSelectorList(style.selectorText).map((member) => ({
+            member,
+            specificity: selectorSpecificity(member),
+          })),
           declared: declaredOf(style.style),
         });
       }
@@ -140,7 +390,12 @@ function themeRules(doc: Document): ThemeRule[] {
 }
 
 /** The theme's declared value of a property for an element: the most specific matching rule, the earlier on ties. */
-function themeDeclared(rules: readonly ThemeRule[], el: Element, property: string, cache: Map<Element, Map<string, string | null>>): string | null {
+function themeDeclared(
+  rules: readonly ThemeRule[],
+  el: Element,
+  property: string,
+  cache: Map<Element, Map<string, string | null>>,
+): string | null {
   let forEl = cache.get(el);
   if (!forEl) cache.set(el, (forEl = new Map()));
   if (forEl.has(property)) return forEl.get(property)!;
@@ -246,7 +501,8 @@ function decide(w: Walk, el: Element, twin: Element, property: string, value: st
   if (themeDeclared(w.rules, el, property, w.themeCache) !== null) {
     if (!inherited || !parent) return true;
     const mine = themeValue(w, el, property);
-    const parents = themeDeclared(w.rules, parent, property, w.themeCache) !== null ? themeValue(w, parent, property) : null;
+    const parents =
+      themeDeclared(w.rules, parent, property, w.themeCache) !== null ? themeValue(w, parent, property) : null;
     if (parents !== null) return parents !== mine;
     return value !== cs(w, parent).getPropertyValue(property);
   }
@@ -317,7 +573,8 @@ function propertyPass(w: Walk, el: Element, twin: Element): string {
     if (!contextHolds(w, el, property)) continue;
     const value = style.getPropertyValue(property);
     if (!decide(w, el, twin, property, value)) continue;
-    if (property === "display" && (value === "block" || value === "inline") && declaredInline(el, property) === null) continue;
+    if (property === "display" && (value === "block" || value === "inline") && declaredInline(el, property) === null)
+      continue;
     const written = writtenValue(w, el, property, value);
     if (written !== null) out += `${property}: ${written}; `;
   }
@@ -349,10 +606,14 @@ function boxPass(w: Walk, el: Element, twin: Element): string {
   const write = SIDES.some((s, i) => {
     if (present(mine[i]!) !== present(theirs[i]!)) return true;
     if (!present(mine[i]!)) return false;
-    return ["width", "style", "color"].some((k) => decide(w, el, twin, `border-${s}-${k}`, style.getPropertyValue(`border-${s}-${k}`)));
+    return ["width", "style", "color"].some((k) =>
+      decide(w, el, twin, `border-${s}-${k}`, style.getPropertyValue(`border-${s}-${k}`)),
+    );
   });
   if (!write) return out;
-  const same = mine.every((m) => m.width === mine[0]!.width && m.style === mine[0]!.style && m.color === mine[0]!.color);
+  const same = mine.every(
+    (m) => m.width === mine[0]!.width && m.style === mine[0]!.style && m.color === mine[0]!.color,
+  );
   if (same) return out + `border: ${mine[0]!.width} ${mine[0]!.style} ${mine[0]!.color}; `;
   SIDES.forEach((s, i) => {
     const m = mine[i]!;
@@ -366,7 +627,10 @@ function boxPass(w: Walk, el: Element, twin: Element): string {
 // ---------------------------------------------------------------- generated content
 
 function unquote(text: string): string {
-  return text.slice(1, -1).replace(/\\([0-9a-fA-F]{1,6})\s?/g, (_, hex: string) => String.fromCodePoint(parseInt(hex, 16))).replace(/\\(.)/g, "$1");
+  return text
+    .slice(1, -1)
+    .replace(/\\([0-9a-fA-F]{1,6})\s?/g, (_, hex: string) => String.fromCodePoint(parseInt(hex, 16)))
+    .replace(/\\(.)/g, "$1");
 }
 
 interface CounterScope {
@@ -413,12 +677,15 @@ function counterValues(w: Walk, el: Element, name: string): number[] {
     const item = el.closest("li");
     const list = item?.parentElement;
     if (!item || !list) return [0];
-    const position = Array.from(list.children).filter((c) => c.localName === "li").indexOf(item);
+    const position = Array.from(list.children)
+      .filter((c) => c.localName === "li")
+      .indexOf(item);
     const start = Number(list.getAttribute("start") ?? "1");
     return [(Number.isFinite(start) ? start : 1) + position];
   }
   return scopes.map((scope) => {
-    let value = scope.start + (counterEntries(cs(w, scope.element).getPropertyValue("counter-increment"), 1).get(name) ?? 0);
+    let value =
+      scope.start + (counterEntries(cs(w, scope.element).getPropertyValue("counter-increment"), 1).get(name) ?? 0);
     const container = scope.element.parentElement ?? scope.element;
     const walker = scope.element.ownerDocument.createTreeWalker(container, NodeFilter.SHOW_ELEMENT);
     let started = false;
@@ -429,7 +696,10 @@ function counterValues(w: Walk, el: Element, name: string): number[] {
       }
       if (!started) continue;
       if (!inSubtree(node, container)) break;
-      const nested = counterEntries(cs(w, node).getPropertyValue("counter-reset"), 0).has(name) && node !== el && !inSubtree(el, node);
+      const nested =
+        counterEntries(cs(w, node).getPropertyValue("counter-reset"), 0).has(name) &&
+        node !== el &&
+        !inSubtree(el, node);
       if (nested) continue;
       value += counterEntries(cs(w, node).getPropertyValue("counter-increment"), 1).get(name) ?? 0;
       if (node === el) break;
@@ -443,7 +713,8 @@ export function evaluateContent(content: string, counter: (name: string) => numb
   const text = content.trim();
   if (/^(["']).*\1$/s.test(text) && !/^(["']).*\1\s+\S/s.test(text)) return unquote(text);
   let out = "";
-  const token = /\s*(?:("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')|counter\(\s*([\w-]+)\s*(?:,\s*([\w-]+)\s*)?\)|counters\(\s*([\w-]+)\s*,\s*("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')\s*(?:,\s*([\w-]+)\s*)?\))/y;
+  const token =
+    /\s*(?:("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')|counter\(\s*([\w-]+)\s*(?:,\s*([\w-]+)\s*)?\)|counters\(\s*([\w-]+)\s*,\s*("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*')\s*(?:,\s*([\w-]+)\s*)?\))/y;
   let i = 0;
   while (i < text.length) {
     token.lastIndex = i;
@@ -463,12 +734,18 @@ export function evaluateContent(content: string, counter: (name: string) => numb
   return out;
 }
 
-function pseudoStyleText(w: Walk, el: Element, pseudo: "::before" | "::after" | "::marker", allRules: readonly CSSStyleRule[]): string {
+function pseudoStyleText(
+  w: Walk,
+  el: Element,
+  pseudo: "::before" | "::after" | "::marker",
+  allRules: readonly CSSStyleRule[],
+): string {
   let best: { rule: CSSStyleRule; specificity: Specificity } | null = null;
   for (const rule of allRules) {
     for (const host of pseudoElementHosts(rule.selectorText, pseudo)) {
       if (!elementMatches(el, host.host)) continue;
-      if (!best || compareSpecificity(host.specificity, best.specificity) > 0) best = { rule, specificity: host.specificity };
+      if (!best || compareSpecificity(host.specificity, best.specificity) > 0)
+        best = { rule, specificity: host.specificity };
     }
   }
   if (!best) return "";
@@ -481,7 +758,12 @@ function pseudoStyleText(w: Walk, el: Element, pseudo: "::before" | "::after" | 
     let value = computed.getPropertyValue(property);
     if (!value) continue;
     if (INHERITED.has(property) && value === own.getPropertyValue(property)) continue;
-    if (PSEUDO_DEFAULTS[property]?.includes(value) || DEFAULT_ANY.has(value) || DEFAULT_BY_PROPERTY[property]?.includes(value)) continue;
+    if (
+      PSEUDO_DEFAULTS[property]?.includes(value) ||
+      DEFAULT_ANY.has(value) ||
+      DEFAULT_BY_PROPERTY[property]?.includes(value)
+    )
+      continue;
     if (property === "line-height") value = lineHeightRatio(value, computed.fontSize);
     if (SIZES.has(property)) {
       const d = declared.get(property)!;
@@ -492,10 +774,20 @@ function pseudoStyleText(w: Walk, el: Element, pseudo: "::before" | "::after" | 
   for (const [group, longs] of BOXES) {
     if (!longs.some((l) => declared.has(l)) && !declared.has(group)) continue;
     const values = longs.map((l) => computed.getPropertyValue(l));
-    out += values.every((v) => v === values[0]) ? `${group}: ${values[0]}; ` : longs.map((l, i) => `${l}: ${values[i]}; `).join("");
+    out += values.every((v) => v === values[0])
+      ? `${group}: ${values[0]}; `
+      : longs.map((l, i) => `${l}: ${values[i]}; `).join("");
   }
-  if ([...declared.keys()].some((k) => k.startsWith("border")) && SIDES.some((s) => computed.getPropertyValue(`border-${s}-width`) !== "0px" && computed.getPropertyValue(`border-${s}-style`) !== "none")) {
-    for (const s of SIDES) out += `border-${s}: ${computed.getPropertyValue(`border-${s}-width`)} ${computed.getPropertyValue(`border-${s}-style`)} ${computed.getPropertyValue(`border-${s}-color`)}; `;
+  if (
+    [...declared.keys()].some((k) => k.startsWith("border")) &&
+    SIDES.some(
+      (s) =>
+        computed.getPropertyValue(`border-${s}-width`) !== "0px" &&
+        computed.getPropertyValue(`border-${s}-style`) !== "none",
+    )
+  ) {
+    for (const s of SIDES)
+      out += `border-${s}: ${computed.getPropertyValue(`border-${s}-width`)} ${computed.getPropertyValue(`border-${s}-style`)} ${computed.getPropertyValue(`border-${s}-color`)}; `;
   }
   return out;
 }
@@ -525,7 +817,10 @@ function generatedSection(doc: Document, style: string, display: string, text: s
     holder.innerHTML = EMPTY_MARK;
     return holder.firstChild as Element;
   }
-  section.setAttribute("style", `${style}display: ${display === "none" || display === "marker" || !display ? "inline" : display};`.trim());
+  section.setAttribute(
+    "style",
+    `${style}display: ${display === "none" || display === "marker" || !display ? "inline" : display};`.trim(),
+  );
   section.textContent = text;
   return section;
 }
@@ -541,16 +836,25 @@ function materializeGenerated(w: Walk, source: Element, target: Element, rules: 
       const itemColor = cs(w, source).color;
       if (markerColor && markerColor !== itemColor) {
         const own = (target as HTMLElement).style;
-        for (const child of Array.from(target.children) as HTMLElement[]) if (!child.style.color) child.style.color = itemColor;
+        for (const child of Array.from(target.children) as HTMLElement[])
+          if (!child.style.color) child.style.color = itemColor;
         own.color = markerColor;
       }
     } else {
       const text = evaluateContent(content, counter);
       if (text) {
         let host: Element = target;
-        for (let next = Array.from(host.children).find((c) => c.localName === "p" || c.localName === "div"); next; next = Array.from(host.children).find((c) => c.localName === "p" || c.localName === "div")) host = next;
+        for (
+          let next = Array.from(host.children).find((c) => c.localName === "p" || c.localName === "div");
+          next;
+          next = Array.from(host.children).find((c) => c.localName === "p" || c.localName === "div")
+        )
+          host = next;
         const section = target.ownerDocument.createElement("section");
-        section.setAttribute("style", `${pseudoStyleText(w, source, "::marker", rules)}display: ${marker.display || "inline"};`);
+        section.setAttribute(
+          "style",
+          `${pseudoStyleText(w, source, "::marker", rules)}display: ${marker.display || "inline"};`,
+        );
         section.textContent = text;
         host.insertBefore(section, host.firstChild);
         (target as HTMLElement).style.listStyle = "none";
@@ -561,7 +865,12 @@ function materializeGenerated(w: Walk, source: Element, target: Element, rules: 
     const computed = view.getComputedStyle(source, pseudo);
     const content = computed.getPropertyValue("content");
     if (!content || content === "none" || content === "normal" || /^url\(/.test(content.trim())) continue;
-    const node = generatedSection(target.ownerDocument, pseudoStyleText(w, source, pseudo, rules), computed.display, evaluateContent(content, counter));
+    const node = generatedSection(
+      target.ownerDocument,
+      pseudoStyleText(w, source, pseudo, rules),
+      computed.display,
+      evaluateContent(content, counter),
+    );
     if (pseudo === "::before") target.insertBefore(node, target.firstChild);
     else target.appendChild(node);
   }
@@ -592,7 +901,19 @@ function rebuildTocs(product: Element, tocs: ReadonlyArray<{ el: Element; export
     const oldTop = el.querySelector("ul, ol") as HTMLElement | null;
     const oldItem = oldTop?.querySelector("li") as HTMLElement | null;
     const title = Array.from(el.children).find((c) => c.localName === "section");
-    const nestedDrop = new Set(["max-height", "overflow", "overflow-x", "overflow-y", "scrollbar-width", "scrollbar-color", "padding", "padding-top", "padding-right", "padding-bottom", "padding-left"]);
+    const nestedDrop = new Set([
+      "max-height",
+      "overflow",
+      "overflow-x",
+      "overflow-y",
+      "scrollbar-width",
+      "scrollbar-color",
+      "padding",
+      "padding-top",
+      "padding-right",
+      "padding-bottom",
+      "padding-left",
+    ]);
     const copyStyle = (to: HTMLElement, from: HTMLElement | null | undefined, drop: Set<string>) => {
       if (!from) return;
       for (let i = 0; i < from.style.length; i++) {
@@ -644,7 +965,8 @@ function buildTwin(source: Node, doc: Document): Node | null {
 }
 
 function insideSvg(el: Element, root: Element): boolean {
-  for (let at: Element | null = el; at && at !== root; at = at.parentElement) if (at.namespaceURI === SVG_NS) return true;
+  for (let at: Element | null = el; at && at !== root; at = at.parentElement)
+    if (at.namespaceURI === SVG_NS) return true;
   return false;
 }
 
@@ -671,9 +993,27 @@ function rootWrapperStyle(w: Walk, twinRoot: Element): string {
   if (/^(flex|grid|inline-flex|inline-grid)$/.test(style.display)) {
     const twinStyle = cs(w, twinRoot);
     if (!declared.has("display")) out += `display: ${style.display}; `;
-    for (const name of ["flex-direction", "flex-wrap", "justify-content", "align-items", "align-content", "gap", "row-gap", "column-gap", "grid-template-columns", "grid-template-rows"]) {
+    for (const name of [
+      "flex-direction",
+      "flex-wrap",
+      "justify-content",
+      "align-items",
+      "align-content",
+      "gap",
+      "row-gap",
+      "column-gap",
+      "grid-template-columns",
+      "grid-template-rows",
+    ]) {
       const v = style.getPropertyValue(name);
-      if (!declared.has(name) && v && v !== twinStyle.getPropertyValue(name) && !IMPLICIT[name]?.includes(v) && !DEFAULT_ANY.has(v)) out += `${name}: ${v}; `;
+      if (
+        !declared.has(name) &&
+        v &&
+        v !== twinStyle.getPropertyValue(name) &&
+        !IMPLICIT[name]?.includes(v) &&
+        !DEFAULT_ANY.has(v)
+      )
+        out += `${name}: ${v}; `;
     }
   }
   return out.trim();
@@ -684,7 +1024,10 @@ export function inlineStyles(root: HTMLElement): string {
   const doc = root.ownerDocument;
   const view = doc.defaultView!;
   const frame = doc.createElement("iframe");
-  frame.setAttribute("style", "position:absolute;left:-9999px;top:-9999px;width:1px;height:1px;border:0;pointer-events:none;");
+  frame.setAttribute(
+    "style",
+    "position:absolute;left:-9999px;top:-9999px;width:1px;height:1px;border:0;pointer-events:none;",
+  );
   frame.setAttribute("aria-hidden", "true");
   doc.body.appendChild(frame);
   try {
@@ -701,8 +1044,17 @@ export function inlineStyles(root: HTMLElement): string {
     const twins = elementsOf(twinRoot);
     const products = elementsOf(product);
     if (sources.length !== twins.length || twins.length !== products.length)
-      throw new Error(`[inline-html] 三张配对表长度不一致（源 ${sources.length} / 纯净 ${twins.length} / 产物 ${products.length}）：按下标配对会静默截断尾部，已中止提取。`);
-    const w: Walk = { rules: themeRules(doc), themeCache: new Map(), computed: new Map(), root, view, base: doc.baseURI };
+      throw new Error(
+        `[inline-html] 三张配对表长度不一致（源 ${sources.length} / 纯净 ${twins.length} / 产物 ${products.length}）：按下标配对会静默截断尾部，已中止提取。`,
+      );
+    const w: Walk = {
+      rules: themeRules(doc),
+      themeCache: new Map(),
+      computed: new Map(),
+      root,
+      view,
+      base: doc.baseURI,
+    };
     const tocs: Array<{ el: Element; exported: boolean }> = [];
     const dropped = new Set<number>();
     sources.forEach((source, i) => {
@@ -712,11 +1064,21 @@ export function inlineStyles(root: HTMLElement): string {
         dropped.add(i);
         return;
       }
-      const style = source.hasAttribute("data-editor-decoration") ? "" : (propertyPass(w, source, twins[i]!) + boxPass(w, source, twins[i]!)).trim();
-      if (source.getAttribute("data-editor") === "toc") tocs.push({ el: target, exported: source.getAttribute("data-toc-export") !== "false" });
+      const style = source.hasAttribute("data-editor-decoration")
+        ? ""
+        : (propertyPass(w, source, twins[i]!) + boxPass(w, source, twins[i]!)).trim();
+      if (source.getAttribute("data-editor") === "toc")
+        tocs.push({ el: target, exported: source.getAttribute("data-toc-export") !== "false" });
       for (const attr of Array.from(target.attributes)) {
         const name = attr.name.toLowerCase();
-        if (name === "class" || name === "id" || name.startsWith("on") || name.startsWith("data-") || PURITY_ATTRIBUTES.has(name) || name === "style")
+        if (
+          name === "class" ||
+          name === "id" ||
+          name.startsWith("on") ||
+          name.startsWith("data-") ||
+          PURITY_ATTRIBUTES.has(name) ||
+          name === "style"
+        )
           target.removeAttribute(attr.name);
       }
       if (style) target.setAttribute("style", style);
@@ -732,7 +1094,13 @@ export function inlineStyles(root: HTMLElement): string {
         target.remove();
         return;
       }
-      if (i === 0 || insideSvg(source, root) || source.localName === "svg" || !target.isConnected && !product.contains(target)) return;
+      if (
+        i === 0 ||
+        insideSvg(source, root) ||
+        source.localName === "svg" ||
+        (!target.isConnected && !product.contains(target))
+      )
+        return;
       materializeGenerated(w, source, target, rules);
     });
     for (const el of Array.from(product.querySelectorAll("*"))) {
@@ -767,7 +1135,8 @@ function undoSafely(undo: (() => void) | void | null | undefined, message: strin
 export async function extractInlineHtml(prepare?: PreparatoryChange): Promise<InlineResult> {
   const view = editorPort().editorManager.getState().view;
   const root = view?.dom as HTMLElement | undefined;
-  if (!view || !root || root.getAttribute("data-editor") !== "ravloMDEditor") return { ok: false, reason: "editor-not-ready" };
+  if (!view || !root || root.getAttribute("data-editor") !== "ravloMDEditor")
+    return { ok: false, reason: "editor-not-ready" };
   const size = contentSize(view);
   if (size !== null && size <= 4) return { ok: false, reason: "content-empty" };
   // Blocks still waiting to come near the view are rendered first, and every

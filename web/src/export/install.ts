@@ -67,7 +67,9 @@ function installAutomation(): void {
 
 type CopyModule = typeof import("./copy");
 
-function copyThrough(run: (copy: CopyModule, pending: ReturnType<typeof beginClipboardWrite>) => Promise<boolean>): Promise<boolean> {
+function copyThrough(
+  run: (copy: CopyModule, pending: ReturnType<typeof beginClipboardWrite>) => Promise<boolean>,
+): Promise<boolean> {
   const pending = beginClipboardWrite();
   return import("./copy").then(
     (copy) => run(copy, pending),

@@ -105,7 +105,11 @@ async function inlineImages(root: HTMLElement, options: MaterializeOptions): Pro
   await Promise.all(
     images.map(async (img) => {
       try {
-        const data = await imageAsDataUrl(img.getAttribute("src")!, { baseDir: options.baseDir ?? null, sources: options.sources, compression: options.compression });
+        const data = await imageAsDataUrl(img.getAttribute("src")!, {
+          baseDir: options.baseDir ?? null,
+          sources: options.sources,
+          compression: options.compression,
+        });
         if (data) {
           img.setAttribute("src", data);
           img.removeAttribute("loading");
@@ -125,7 +129,10 @@ function documentLanguage(): string {
 }
 
 /** The document rendered and copied for export; null for an empty (blank) text. */
-export async function materializeMarkdown(markdown: string, options: MaterializeOptions = {}): Promise<MaterializedDocument | null> {
+export async function materializeMarkdown(
+  markdown: string,
+  options: MaterializeOptions = {},
+): Promise<MaterializedDocument | null> {
   if (!markdown.trim()) return null;
   options.onProgress?.({ done: 0, total: 0, label: t("documents:exportStepRender") });
   const container = document.createElement("div");
@@ -138,11 +145,18 @@ export async function materializeMarkdown(markdown: string, options: Materialize
       container,
       initialMarkdown: markdown,
       onParseFallback: (_text, error) =>
-        logger.error("html-materialize", "源文档解析发生降级，导出产物可能缺失部分结构（请先修复源文档）", { length: markdown.length, error }),
+        logger.error("html-materialize", "源文档解析发生降级，导出产物可能缺失部分结构（请先修复源文档）", {
+          length: markdown.length,
+          error,
+        }),
     });
     const rendered = session.view.dom as HTMLElement;
     const failed = await settleRendering(rendered);
-    for (const failure of failed) logger.warn("html-materialize", "图表或公式渲染失败，导出其源码", { kind: failure.kind, message: failure.message });
+    for (const failure of failed)
+      logger.warn("html-materialize", "图表或公式渲染失败，导出其源码", {
+        kind: failure.kind,
+        message: failure.message,
+      });
     const failedBlocks = new Map(failed.map((f) => [f.element, f]));
     const replace = (el: Element) => {
       const failure = failedBlocks.get(el);
@@ -151,7 +165,8 @@ export async function materializeMarkdown(markdown: string, options: Materialize
 
     const root = document.createElement("div");
     root.setAttribute("data-editor", "ravloMDEditor");
-    for (const child of Array.from(rendered.childNodes)) for (const copy of cleanCopy(child, document, false, replace)) root.appendChild(copy);
+    for (const child of Array.from(rendered.childNodes))
+      for (const copy of cleanCopy(child, document, false, replace)) root.appendChild(copy);
     const headings = assignHeadingIds(root);
     fillTablesOfContents(root, headings);
     await inlineImages(root, options);
@@ -163,7 +178,13 @@ export async function materializeMarkdown(markdown: string, options: Materialize
     const firstHeading = rendered.querySelector("h1")?.textContent?.trim() ?? "";
     const title = firstHeading || options.title?.trim() || t("documents:defaultTitle");
     const failures = failed.map(({ kind, source, message }) => ({ kind, source, message }));
-    return { content: { bodyHtml: root.innerHTML, headings, hasMermaid }, styles, title, lang: documentLanguage(), failures };
+    return {
+      content: { bodyHtml: root.innerHTML, headings, hasMermaid },
+      styles,
+      title,
+      lang: documentLanguage(),
+      failures,
+    };
   } finally {
     try {
       session?.destroy();

@@ -83,7 +83,10 @@ describe("materialising rich blocks the view never comes near", () => {
     const doc = (await materializeMarkdown(FIXTURE))!;
     const body = new DOMParser().parseFromString(doc.content.bodyHtml, "text/html").body;
     const diagrams = [...body.querySelectorAll('[data-editor="mermaid"]')];
-    expect(diagrams.map((d) => d.querySelector("svg text")?.textContent)).toEqual(["diagram:top-->one", "diagram:far-->below"]);
+    expect(diagrams.map((d) => d.querySelector("svg text")?.textContent)).toEqual([
+      "diagram:top-->one",
+      "diagram:far-->below",
+    ]);
     const formulas = [...body.querySelectorAll('[data-editor="math-inline"], [data-editor="math-block"]')];
     expect(formulas.length).toBe(3);
     for (const f of formulas) expect(f.querySelector("svg")).not.toBeNull();
@@ -96,7 +99,9 @@ describe("materialising rich blocks the view never comes near", () => {
   });
 
   it("exports a block that fails as its source in a code block, and says so", async () => {
-    const doc = (await materializeMarkdown(["```mermaid\nbroken graph\n```", "", "Text $\\undefinedmacro$.", "", FILLER, "", "$$\nz\n$$", ""].join("\n")))!;
+    const doc = (await materializeMarkdown(
+      ["```mermaid\nbroken graph\n```", "", "Text $\\undefinedmacro$.", "", FILLER, "", "$$\nz\n$$", ""].join("\n"),
+    ))!;
     const body = new DOMParser().parseFromString(doc.content.bodyHtml, "text/html").body;
     expect(doc.failures.map((f) => [f.kind, f.source])).toEqual([
       ["diagram", "broken graph"],

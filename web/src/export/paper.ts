@@ -93,7 +93,10 @@ export interface PdfDeps {
 const defaultDeps: PdfDeps = {
   materialize: materializeMarkdown,
   async pickPdfPath(suggestedName) {
-    const path = await desktopFilePort().save({ defaultPath: await dialogStartPath(suggestedName), filters: [{ name: "PDF", extensions: ["pdf"] }] });
+    const path = await desktopFilePort().save({
+      defaultPath: await dialogStartPath(suggestedName),
+      filters: [{ name: "PDF", extensions: ["pdf"] }],
+    });
     if (!path) return null;
     await fsGrant.grantFileScope(path);
     return path;
@@ -114,13 +117,21 @@ const lastSegment = (path: string) => path.split(/[\\/]/).pop() || path;
  * With a title from the caller the save dialog opens at once and the document renders behind it, so the user is not kept
  * waiting for the question; without one the name comes from the rendered document and the dialog follows the rendering.
  */
-export async function exportPdfFromMarkdown(markdown: string, options: PdfOptions = {}, deps: Partial<PdfDeps> = {}): Promise<PdfExportResult | null> {
+export async function exportPdfFromMarkdown(
+  markdown: string,
+  options: PdfOptions = {},
+  deps: Partial<PdfDeps> = {},
+): Promise<PdfExportResult | null> {
   const use = { ...defaultDeps, ...deps };
   if (!markdown.trim() || options.isCancelled?.()) return null;
   const title = options.title?.trim();
   // The question goes out before the rendering starts, whose first part (the parse) holds this thread.
   const picking = title ? use.pickPdfPath(exportFileName(title, ".pdf")) : null;
-  const rendering = use.materialize(markdown, { title: options.title, onProgress: options.onProgress, baseDir: options.baseDir });
+  const rendering = use.materialize(markdown, {
+    title: options.title,
+    onProgress: options.onProgress,
+    baseDir: options.baseDir,
+  });
   // A rendering that fails while the dialog is open is reported once both are done.
   rendering.catch(() => undefined);
   let dest: string | null = null;
@@ -137,5 +148,10 @@ export async function exportPdfFromMarkdown(markdown: string, options: PdfOption
   dest ??= await use.pickPdfPath(exportFileName(doc.title, ".pdf"));
   if (!dest) return null;
   const answer = await use.exportPdf(html, dest);
-  return { name: lastSegment(answer.path), path: answer.path, loadTimedOut: answer.loadTimedOut === true, unrendered: doc.failures?.length ?? 0 };
+  return {
+    name: lastSegment(answer.path),
+    path: answer.path,
+    loadTimedOut: answer.loadTimedOut === true,
+    unrendered: doc.failures?.length ?? 0,
+  };
 }

@@ -29,7 +29,9 @@ export function beginClipboardWrite(): PendingClipboardWrite | null {
   let written: Promise<boolean>;
   try {
     written = clipboard
-      .write([new ClipboardItem({ "text/html": content.then((c) => c.html), "text/plain": content.then((c) => c.text) })])
+      .write([
+        new ClipboardItem({ "text/html": content.then((c) => c.html), "text/plain": content.then((c) => c.text) }),
+      ])
       .then(
         () => true,
         (error: unknown) => {
@@ -44,7 +46,8 @@ export function beginClipboardWrite(): PendingClipboardWrite | null {
   let settled = false;
   return {
     supply(text, html) {
-      if (!settled) give({ text: new Blob([text], { type: "text/plain" }), html: new Blob([html], { type: "text/html" }) });
+      if (!settled)
+        give({ text: new Blob([text], { type: "text/plain" }), html: new Blob([html], { type: "text/html" }) });
       settled = true;
       return written;
     },

@@ -54,7 +54,9 @@ export function singleHtmlPage(doc: MaterializedDocument, uiTheme: UiTheme, text
     styleElement("ravlomd-content-semantics", styles.contentSemantics),
     styleElement("ravlomd-dark", DARK_CSS),
   ].join("\n");
-  const link = styles.highlightCdn ? `<link id="ravlomd-hljs-theme" rel="stylesheet" href="${escapeHtml(styles.highlightCdn)}">` : "";
+  const link = styles.highlightCdn
+    ? `<link id="ravlomd-hljs-theme" rel="stylesheet" href="${escapeHtml(styles.highlightCdn)}">`
+    : "";
   const burger = showToc
     ? `<button type="button" class="ravlomd-btn" id="ravlomdBurger" aria-label="${escapeHtml(texts.openToc)}" title="${escapeHtml(texts.openToc)}" aria-expanded="false" aria-controls="ravlomdMobileMenu">${ICONS.menu}${ICONS.close}</button>`
     : "";
@@ -105,7 +107,9 @@ export interface SingleHtmlOptions {
 }
 
 export interface SingleHtmlDeps {
-  pickHtmlSaveTarget(suggestedName: string): Promise<{ name: string; path: string; write(text: string): Promise<void> } | null>;
+  pickHtmlSaveTarget(
+    suggestedName: string,
+  ): Promise<{ name: string; path: string; write(text: string): Promise<void> } | null>;
   materialize: typeof materializeMarkdown;
 }
 
@@ -123,7 +127,11 @@ export async function exportSingleHtmlFromMarkdown(
   const use = { ...defaultDeps, ...deps };
   const target = await use.pickHtmlSaveTarget(exportFileName(options.title ?? "", ".html"));
   if (!target) return null;
-  const doc = await use.materialize(markdown, { title: options.title, onProgress: options.onProgress, baseDir: options.baseDir });
+  const doc = await use.materialize(markdown, {
+    title: options.title,
+    onProgress: options.onProgress,
+    baseDir: options.baseDir,
+  });
   if (!doc) return null;
   options.onProgress?.(null);
   if (options.isCancelled?.()) return null;

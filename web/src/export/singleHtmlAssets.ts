@@ -60,7 +60,15 @@ body{background:#fff!important}.ravlomd-layout{display:block;max-width:none;padd
 html[data-ui-theme="dark"] .ravlomd-content,html[data-ui-theme="dark"] .ravlomd-content img{filter:none!important}}
 `;
 
-const REINVERTED = ["img", "video", "canvas", "iframe", "[data-editor=\"emoji\"]", "[data-editor=\"code-block\"]", ".code-block-macstyle"];
+const REINVERTED = [
+  "img",
+  "video",
+  "canvas",
+  "iframe",
+  '[data-editor="emoji"]',
+  '[data-editor="code-block"]',
+  ".code-block-macstyle",
+];
 
 export const DARK_CSS = `
 html[data-ui-theme="dark"]{--ravlomd-fg-muted:color-mix(in srgb,#e6e6e6 62%,transparent);--ravlomd-border:color-mix(in srgb,#e6e6e6 14%,transparent);

@@ -50,13 +50,15 @@ export function footnoteLinks(root: HTMLElement): { undo: () => void; created: (
     for (const sup of Array.from(root.querySelectorAll<HTMLElement>('sup[data-editor="footnote-sup"]'))) {
       const id = sup.getAttribute("data-id");
       const item = id ? Array.from(list0.children).find((li) => li.getAttribute("data-id") === id) : undefined;
-      if (item && /\[\d+\]/.test(sup.textContent ?? "")) slots.push({ kind: "existing", anchor: sup, item: item as HTMLElement, sup });
+      if (item && /\[\d+\]/.test(sup.textContent ?? ""))
+        slots.push({ kind: "existing", anchor: sup, item: item as HTMLElement, sup });
     }
   }
   for (const link of Array.from(root.querySelectorAll<HTMLAnchorElement>("a[href]"))) {
     const href = link.getAttribute("href") ?? "";
     const target = resolveLinkTarget(href);
-    if (target.kind === "anchor" || target.kind === "empty" || target.kind === "blocked" || target.kind === "internal") continue;
+    if (target.kind === "anchor" || target.kind === "empty" || target.kind === "blocked" || target.kind === "internal")
+      continue;
     const url = target.kind === "remote" ? target.url : href;
     if (isWechatArticle(url)) continue;
     const label = (link.textContent ?? "").trim() || link.querySelector("img")?.getAttribute("alt") || url;
@@ -71,7 +73,9 @@ export function footnoteLinks(root: HTMLElement): { undo: () => void; created: (
     if (isFootnoteSup(nextSignificant(span))) continue;
     slots.push({ kind: "new", anchor: span, item: doc.createElement("li"), label, url });
   }
-  slots.sort((a, b) => (a.anchor === b.anchor ? 0 : a.anchor.compareDocumentPosition(b.anchor) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+  slots.sort((a, b) =>
+    a.anchor === b.anchor ? 0 : a.anchor.compareDocumentPosition(b.anchor) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1,
+  );
   let list = list0;
   if (slots.length && !list) {
     const section = doc.createElement("section");
@@ -95,7 +99,10 @@ export function footnoteLinks(root: HTMLElement): { undo: () => void; created: (
       const text = sup.innerHTML;
       const supId = sup.getAttribute("data-id");
       const itemId = slot.item.getAttribute("data-id");
-      const textNode = Array.from(sup.querySelectorAll("*")).concat(sup).find((el) => /\[\d+\]/.test(el.textContent ?? "") && !el.children.length) ?? sup;
+      const textNode =
+        Array.from(sup.querySelectorAll("*"))
+          .concat(sup)
+          .find((el) => /\[\d+\]/.test(el.textContent ?? "") && !el.children.length) ?? sup;
       textNode.textContent = `[${n}]`;
       sup.setAttribute("data-id", id);
       slot.item.setAttribute("data-id", id);
@@ -157,5 +164,11 @@ export async function buildWechatHtml(): Promise<WechatBuildResult> {
     a.removeAttribute("href");
     stripped++;
   }
-  return { ok: true, html: doc.body.innerHTML, strippedAnchors: stripped, footnotedLinks: created, failures: result.failures };
+  return {
+    ok: true,
+    html: doc.body.innerHTML,
+    strippedAnchors: stripped,
+    footnotedLinks: created,
+    failures: result.failures,
+  };
 }

@@ -11,15 +11,79 @@ export interface CompatibilityResult {
 }
 
 const KEPT = new Set([
-  "section", "p", "blockquote", "ul", "ol", "li", "table", "thead", "tbody", "tfoot", "tr", "td", "th", "pre",
-  "h1", "h2", "h3", "h4", "h5", "h6", "span", "strong", "em", "b", "i", "u", "a", "code", "sub", "sup", "small",
-  "mark", "abbr", "time", "img", "hr", "br",
+  "section",
+  "p",
+  "blockquote",
+  "ul",
+  "ol",
+  "li",
+  "table",
+  "thead",
+  "tbody",
+  "tfoot",
+  "tr",
+  "td",
+  "th",
+  "pre",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
+  "span",
+  "strong",
+  "em",
+  "b",
+  "i",
+  "u",
+  "a",
+  "code",
+  "sub",
+  "sup",
+  "small",
+  "mark",
+  "abbr",
+  "time",
+  "img",
+  "hr",
+  "br",
 ]);
 const TO_SPAN = new Set(["del", "s", "strike", "ins", "kbd", "cite", "q", "samp", "var", "font"]);
 const AS_IS = new Set([
-  "svg", "path", "g", "circle", "rect", "line", "polyline", "polygon", "ellipse", "text", "defs", "use", "clippath",
-  "image", "tspan", "foreignobject", "math", "mrow", "mi", "mo", "mn", "msup", "msub", "mfrac", "video", "audio",
-  "source", "track", "canvas", "iframe", "embed", "object", "param",
+  "svg",
+  "path",
+  "g",
+  "circle",
+  "rect",
+  "line",
+  "polyline",
+  "polygon",
+  "ellipse",
+  "text",
+  "defs",
+  "use",
+  "clippath",
+  "image",
+  "tspan",
+  "foreignobject",
+  "math",
+  "mrow",
+  "mi",
+  "mo",
+  "mn",
+  "msup",
+  "msub",
+  "mfrac",
+  "video",
+  "audio",
+  "source",
+  "track",
+  "canvas",
+  "iframe",
+  "embed",
+  "object",
+  "param",
 ]);
 const UNWRAPPED = "mjx-container";
 const ENSP = "\uE002";
@@ -60,7 +124,8 @@ export function parseDeclarations(style: string): Array<[string, string]> {
   return out;
 }
 
-export const writeDeclarations = (declarations: ReadonlyArray<[string, string]>) => declarations.map(([n, v]) => `${n}: ${v}`).join("; ");
+export const writeDeclarations = (declarations: ReadonlyArray<[string, string]>) =>
+  declarations.map(([n, v]) => `${n}: ${v}`).join("; ");
 
 function copyAttributes(from: Element, to: Element, drop: (name: string) => boolean): void {
   for (const attr of Array.from(from.attributes)) {
@@ -101,7 +166,8 @@ function deepCopyAsIs(el: Element): Element {
   for (const node of [copy, ...Array.from(copy.querySelectorAll("*"))]) {
     for (const attr of Array.from(node.attributes)) {
       const name = attr.name.toLowerCase();
-      if (name.startsWith("on") || (el.localName.toLowerCase() !== "svg" && (name === "class" || name === "id"))) node.removeAttribute(attr.name);
+      if (name.startsWith("on") || (el.localName.toLowerCase() !== "svg" && (name === "class" || name === "id")))
+        node.removeAttribute(attr.name);
     }
   }
   return copy;
@@ -153,7 +219,10 @@ function tidyStyle(el: Element, notes: Notes): void {
   const tag = el.localName.toLowerCase();
   let declarations = parseDeclarations(style);
   let changed = false;
-  const position = declarations.find(([n]) => n === "position")?.[1].replace(/\s*!important\s*$/i, "").toLowerCase();
+  const position = declarations
+    .find(([n]) => n === "position")?.[1]
+    .replace(/\s*!important\s*$/i, "")
+    .toLowerCase();
   if (position && POSITIONED.has(position)) {
     declarations = declarations.filter(([n]) => n !== "position" && !OFFSETS.has(n));
     notes.fixes.add("清理 absolute/fixed 定位属性 (微信不支持)");
@@ -180,7 +249,8 @@ function tidyStyle(el: Element, notes: Notes): void {
   else el.removeAttribute("style");
 }
 
-const isSpan = (node: Node | null): node is Element => node !== null && node.nodeType === Node.ELEMENT_NODE && (node as Element).localName === "span";
+const isSpan = (node: Node | null): node is Element =>
+  node !== null && node.nodeType === Node.ELEMENT_NODE && (node as Element).localName === "span";
 
 /** Blank text right before a span goes into the span's start, from the outside in. */
 function moveBlanksIntoSpans(parent: Element, doc: Document): void {
@@ -227,7 +297,8 @@ export function toWechatCompatibleHtml(html: string): CompatibilityResult {
   splitCodeLines(container, doc, notes);
   const section = doc.createElement("section");
   for (const child of Array.from(container.childNodes)) section.append(...convert(child, doc, false, notes));
-  for (const span of Array.from(section.querySelectorAll("code span[style]:not([textstyle])"))) span.setAttribute("textstyle", "");
+  for (const span of Array.from(section.querySelectorAll("code span[style]:not([textstyle])")))
+    span.setAttribute("textstyle", "");
   for (const el of Array.from(section.querySelectorAll("[style]"))) tidyStyle(el, notes);
   for (const code of Array.from(section.querySelectorAll("code"))) fixCodeSpacing(code, doc);
   return {

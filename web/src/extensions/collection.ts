@@ -57,13 +57,17 @@ export const sharedLock: LockRunner = (key, task) => {
     });
   }
   const run = (pageQueues.get(key) ?? Promise.resolve()).then(task, task);
-  pageQueues.set(key, run.catch(() => undefined));
+  pageQueues.set(
+    key,
+    run.catch(() => undefined),
+  );
   return run;
 };
 
 const LOCK_PREFIX = "ravlomd-collection:";
 
-const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isPlainObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 
 export function createCollection<T extends CollectionRecord>(
   options: CollectionOptions,

@@ -20,7 +20,13 @@ export type Namespace = (typeof NAMESPACES)[number];
 /** The saved choice, written only by the language switcher. */
 export const LOCALE_STORAGE_KEY = "app-locale";
 
-export const DAYJS_LOCALES: Readonly<Record<Language, string>> = { "zh-CN": "zh-cn", "zh-TW": "zh-tw", en: "en", ja: "ja", ko: "ko" };
+export const DAYJS_LOCALES: Readonly<Record<Language, string>> = {
+  "zh-CN": "zh-cn",
+  "zh-TW": "zh-tw",
+  en: "en",
+  ja: "ja",
+  ko: "ko",
+};
 
 export function isSupportedLanguage(value: unknown): value is Language {
   return typeof value === "string" && (SUPPORTED_LANGUAGES as readonly string[]).includes(value);
@@ -29,7 +35,9 @@ export function isSupportedLanguage(value: unknown): value is Language {
 export function mapSystemLanguage(tag: string | null | undefined): Language {
   const t = (tag ?? "").toLowerCase();
   if (t.startsWith("zh")) {
-    return t.startsWith("zh-tw") || t.startsWith("zh-hk") || t.startsWith("zh-mo") || t.includes("hant") ? "zh-TW" : "zh-CN";
+    return t.startsWith("zh-tw") || t.startsWith("zh-hk") || t.startsWith("zh-mo") || t.includes("hant")
+      ? "zh-TW"
+      : "zh-CN";
   }
   if (t.startsWith("ja")) return "ja";
   if (t.startsWith("ko")) return "ko";

@@ -120,6 +120,7 @@ export function createI18nRuntime<Locale>(deps: I18nDeps<Locale>): I18nRuntime<L
       if (uiLocale === undefined) throw new Error("[i18n] getAntdLocale() called before initI18n() resolved");
       return uiLocale;
     },
-    translate: (key, options) => (deps.i18n.isInitialized ? (deps.i18n.t(key, options) as string) : key.replace(/^[^:]*:/, "")),
+    translate: (key, options) =>
+      deps.i18n.isInitialized ? (deps.i18n.t(key, options) as string) : key.replace(/^[^:]*:/, ""),
   };
 }

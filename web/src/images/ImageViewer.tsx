@@ -2,7 +2,14 @@
 // buttons, keys, presets, a typed percentage, pinch), pan, quarter turns, and
 // stepping through the images of its folder. Files load through the asset
 // scheme after the native side granted that one file.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type PointerEvent as ReactPointerEvent,
+} from "react";
 import { Alert, Button, Dropdown, Input, Space, Spin, Tooltip } from "antd";
 import {
   ExpandOutlined,
@@ -44,7 +51,11 @@ function decodeImage(src: string): Promise<LoadedImage> {
 }
 
 /** Loads one workspace image through the cache: grant, asset URL, decode. */
-export async function loadViewerImage(path: string, attempt: number, decode: (src: string) => Promise<LoadedImage> = decodeImage): Promise<LoadedImage> {
+export async function loadViewerImage(
+  path: string,
+  attempt: number,
+  decode: (src: string) => Promise<LoadedImage> = decodeImage,
+): Promise<LoadedImage> {
   const lease = currentWorkspaceLease();
   return cache.get(viewerCacheKey(lease, attempt, path), async () => {
     if (!(await grantAssetFileScope(path, lease))) throw new Error("素材文件访问授权失败");
@@ -52,8 +63,10 @@ export async function loadViewerImage(path: string, attempt: number, decode: (sr
   });
 }
 
-const modalOpen = () => Array.from(document.querySelectorAll<HTMLElement>(".ant-modal-wrap")).some((el) => el.style.display !== "none");
-const typing = (target: EventTarget | null) => target instanceof HTMLElement && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName));
+const modalOpen = () =>
+  Array.from(document.querySelectorAll<HTMLElement>(".ant-modal-wrap")).some((el) => el.style.display !== "none");
+const typing = (target: EventTarget | null) =>
+  target instanceof HTMLElement && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName));
 
 const INITIAL: ViewState = { scale: 0, rotation: 0, x: 0, y: 0, mode: "fit" };
 
@@ -122,7 +135,8 @@ export function ImageViewer({ path, siblings, position, onNavigate, onShowResour
   const zoom = useCallback((factor: number, point = { x: 0, y: 0 }) => setView((v) => zoomAbout(v, factor, point)), []);
   const fit = useCallback(() => image && setView((v) => fitted(v, image, stage)), [image, stage]);
   const setScale = (scale: number) => setView((v) => ({ ...v, scale: clampScale(scale), x: 0, y: 0, mode: "manual" }));
-  const rotate = (turn: 1 | -1) => setView((v) => ({ ...v, rotation: rotateBy(v, turn), ...(v.mode === "fit" ? {} : { x: 0, y: 0 }) }));
+  const rotate = (turn: 1 | -1) =>
+    setView((v) => ({ ...v, rotation: rotateBy(v, turn), ...(v.mode === "fit" ? {} : { x: 0, y: 0 }) }));
 
   // Left and right step through the folder, before anything else sees the keys.
   useEffect(() => {
@@ -164,7 +178,8 @@ export function ImageViewer({ path, siblings, position, onNavigate, onShowResour
     if (pinch.current && pointers.current.size === 2) {
       const [a, b] = [...pointers.current.values()];
       const distance = Math.hypot(a!.x - b!.x, a!.y - b!.y);
-      if (pinch.current.distance > 0) zoom(distance / pinch.current.distance, relative((a!.x + b!.x) / 2, (a!.y + b!.y) / 2));
+      if (pinch.current.distance > 0)
+        zoom(distance / pinch.current.distance, relative((a!.x + b!.x) / 2, (a!.y + b!.y) / 2));
       pinch.current = { distance };
     } else if (pan.current) {
       const start = pan.current;
@@ -238,15 +253,34 @@ export function ImageViewer({ path, siblings, position, onNavigate, onShowResour
       <footer className="image-viewer__footer" aria-label={t("workspace.media.imageControls")}>
         <Space>
           <Tooltip title={t("workspace.media.previousImage")}>
-            <Button size="small" icon={<LeftOutlined />} disabled={!many} aria-label={t("workspace.media.previousImage")} onClick={() => onNavigate(-1)} />
+            <Button
+              size="small"
+              icon={<LeftOutlined />}
+              disabled={!many}
+              aria-label={t("workspace.media.previousImage")}
+              onClick={() => onNavigate(-1)}
+            />
           </Tooltip>
-          <span className="image-viewer__position">{many && index >= 0 ? `${index + 1} / ${siblings.length}` : fileNameOf(path)}</span>
+          <span className="image-viewer__position">
+            {many && index >= 0 ? `${index + 1} / ${siblings.length}` : fileNameOf(path)}
+          </span>
           <Tooltip title={t("workspace.media.nextImage")}>
-            <Button size="small" icon={<RightOutlined />} disabled={!many} aria-label={t("workspace.media.nextImage")} onClick={() => onNavigate(1)} />
+            <Button
+              size="small"
+              icon={<RightOutlined />}
+              disabled={!many}
+              aria-label={t("workspace.media.nextImage")}
+              onClick={() => onNavigate(1)}
+            />
           </Tooltip>
         </Space>
         <Space.Compact aria-label={t("workspace.media.zoomControls")}>
-          <Button size="small" icon={<ZoomOutOutlined />} aria-label={t("workspace.media.zoomOut")} onClick={() => zoom(0.8)} />
+          <Button
+            size="small"
+            icon={<ZoomOutOutlined />}
+            aria-label={t("workspace.media.zoomOut")}
+            onClick={() => zoom(0.8)}
+          />
           <Dropdown
             open={menuOpen}
             onOpenChange={setMenuOpen}
@@ -270,22 +304,58 @@ export function ImageViewer({ path, siblings, position, onNavigate, onShowResour
               style={{ width: 72, textAlign: "center" }}
             />
           </Dropdown>
-          <Button size="small" icon={<ZoomInOutlined />} aria-label={t("workspace.media.zoomIn")} onClick={() => zoom(1.25)} />
+          <Button
+            size="small"
+            icon={<ZoomInOutlined />}
+            aria-label={t("workspace.media.zoomIn")}
+            onClick={() => zoom(1.25)}
+          />
         </Space.Compact>
         <Tooltip title={t("workspace.media.fitWindow")}>
-          <Button size="small" icon={<ExpandOutlined />} type={view.mode === "fit" ? "primary" : "default"} aria-pressed={view.mode === "fit"} aria-label={t("workspace.media.fitWindow")} onClick={fit} />
+          <Button
+            size="small"
+            icon={<ExpandOutlined />}
+            type={view.mode === "fit" ? "primary" : "default"}
+            aria-pressed={view.mode === "fit"}
+            aria-label={t("workspace.media.fitWindow")}
+            onClick={fit}
+          />
         </Tooltip>
         <Space.Compact aria-label={t("workspace.media.rotateControls")}>
-          <Button size="small" icon={<RotateLeftOutlined />} aria-label={t("workspace.media.rotateLeft")} onClick={() => rotate(-1)} />
-          <Button size="small" icon={<RotateRightOutlined />} aria-label={t("workspace.media.rotateRight")} onClick={() => rotate(1)} />
+          <Button
+            size="small"
+            icon={<RotateLeftOutlined />}
+            aria-label={t("workspace.media.rotateLeft")}
+            onClick={() => rotate(-1)}
+          />
+          <Button
+            size="small"
+            icon={<RotateRightOutlined />}
+            aria-label={t("workspace.media.rotateRight")}
+            onClick={() => rotate(1)}
+          />
         </Space.Compact>
         <Tooltip title={t("workspace.media.resourceTitle")}>
-          <Button size="small" icon={<InfoCircleOutlined />} aria-label={t("workspace.media.resourceTitle")} onClick={onShowResourceInfo} />
+          <Button
+            size="small"
+            icon={<InfoCircleOutlined />}
+            aria-label={t("workspace.media.resourceTitle")}
+            onClick={onShowResourceInfo}
+          />
         </Tooltip>
         <Tooltip title={t("workspace.media.imageHint")}>
-          <Button size="small" type="text" icon={<QuestionCircleOutlined />} aria-label={t("workspace.media.imageHelp")} />
+          <Button
+            size="small"
+            type="text"
+            icon={<QuestionCircleOutlined />}
+            aria-label={t("workspace.media.imageHelp")}
+          />
         </Tooltip>
-        {image ? <span className="image-viewer__size">{t("workspace.media.imageSize", { width: image.width, height: image.height })}</span> : null}
+        {image ? (
+          <span className="image-viewer__size">
+            {t("workspace.media.imageSize", { width: image.width, height: image.height })}
+          </span>
+        ) : null}
       </footer>
     </section>
   );

@@ -40,8 +40,18 @@ export async function mediaBlobUrl(path: string): Promise<string> {
 }
 
 const MEDIA_TYPES: Record<string, string> = {
-  mp4: "video/mp4", m4v: "video/mp4", webm: "video/webm", ogv: "video/ogg", mov: "video/quicktime",
-  mp3: "audio/mpeg", wav: "audio/wav", ogg: "audio/ogg", m4a: "audio/mp4", aac: "audio/aac", flac: "audio/flac", opus: "audio/ogg",
+  mp4: "video/mp4",
+  m4v: "video/mp4",
+  webm: "video/webm",
+  ogv: "video/ogg",
+  mov: "video/quicktime",
+  mp3: "audio/mpeg",
+  wav: "audio/wav",
+  ogg: "audio/ogg",
+  m4a: "audio/mp4",
+  aac: "audio/aac",
+  flac: "audio/flac",
+  opus: "audio/ogg",
 };
 
 function mediaTypeOf(path: string): string {
@@ -56,7 +66,17 @@ export async function mediaSource(path: string, attempt: number): Promise<string
 }
 
 export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
-  const { id, path, presentation, maximized, siblings, onNavigateTrack, onMaximizedChange, onPresentationChange, onClose } = props;
+  const {
+    id,
+    path,
+    presentation,
+    maximized,
+    siblings,
+    onNavigateTrack,
+    onMaximizedChange,
+    onPresentationChange,
+    onClose,
+  } = props;
   const { t } = useTranslation("shell");
   const kind = fileKindOf(path);
   const [attempt, setAttempt] = useState(0);
@@ -85,9 +105,12 @@ export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
   }, [path, attempt]);
 
   // A blob made for the player is let go with its source.
-  useEffect(() => () => {
-    if (src?.startsWith("blob:")) URL.revokeObjectURL(src);
-  }, [src]);
+  useEffect(
+    () => () => {
+      if (src?.startsWith("blob:")) URL.revokeObjectURL(src);
+    },
+    [src],
+  );
 
   /** The player cannot take the asset address: it gets the file's bytes instead, once. */
   const onPlayerError = () => {
@@ -123,7 +146,11 @@ export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
   };
 
   // Escape closes the topmost overlay: while modal, that is this window.
-  useOverlay(`workspace-media-preview:${id}`, dismiss, { enabled: modal, group: OverlayGroup.EDIT_PANEL, exclusive: true });
+  useOverlay(`workspace-media-preview:${id}`, dismiss, {
+    enabled: modal,
+    group: OverlayGroup.EDIT_PANEL,
+    exclusive: true,
+  });
 
   const step = (direction: -1 | 1) => {
     resumeAfterStep.current = kind === "audio" && player.current !== null && !player.current.paused;
@@ -172,13 +199,23 @@ export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
       hidden={!modal}
     >
       {modal ? <div className="media-preview__backdrop" onClick={dismiss} /> : null}
-      <section className="media-preview__window" role="dialog" aria-label={modal ? t("workspace.media.title", { name }) : name}>
+      <section
+        className="media-preview__window"
+        role="dialog"
+        aria-label={modal ? t("workspace.media.title", { name }) : name}
+      >
         <header className="media-preview__header">
           <span className="media-preview__title">{modal ? t("workspace.media.title", { name }) : name}</span>
           <Space size={2} aria-label={t("workspace.media.windowControls")}>
             {modal ? (
               <Tooltip title={t("workspace.media.minimize")}>
-                <Button size="small" type="text" icon={<MinusOutlined />} aria-label={t("workspace.media.minimize")} onClick={() => onPresentationChange("docked")} />
+                <Button
+                  size="small"
+                  type="text"
+                  icon={<MinusOutlined />}
+                  aria-label={t("workspace.media.minimize")}
+                  onClick={() => onPresentationChange("docked")}
+                />
               </Tooltip>
             ) : null}
             <Tooltip title={maximized ? t("workspace.media.restore") : t("workspace.media.maximize")}>
@@ -191,7 +228,13 @@ export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
               />
             </Tooltip>
             <Tooltip title={t("common:close")}>
-              <Button size="small" type="text" icon={<CloseOutlined />} aria-label={t("common:close")} onClick={onClose} />
+              <Button
+                size="small"
+                type="text"
+                icon={<CloseOutlined />}
+                aria-label={t("common:close")}
+                onClick={onClose}
+              />
             </Tooltip>
           </Space>
         </header>
@@ -204,7 +247,9 @@ export function MediaPreviewDialog(props: MediaPreviewDialogProps) {
               <div className="media-preview__wait" />
             </Spin>
           ) : null}
-          {phase === "ready" && stalled ? <div className="media-preview__stalled">{t("workspace.media.stalled")}</div> : null}
+          {phase === "ready" && stalled ? (
+            <div className="media-preview__stalled">{t("workspace.media.stalled")}</div>
+          ) : null}
           {phase === "error" ? (
             <Alert
               type="error"

@@ -66,7 +66,9 @@ export function ResourceInfoPanel({ path, onRename }: ResourceInfoPanelProps) {
       </Descriptions>
       <Space>
         <Button onClick={() => void revealInFolder(path)}>{t("workspace.reveal")}</Button>
-        {canOpenWithSystem(path) ? <Button onClick={() => void openWithSystem(path)}>{t("workspace.openWithSystem")}</Button> : null}
+        {canOpenWithSystem(path) ? (
+          <Button onClick={() => void openWithSystem(path)}>{t("workspace.openWithSystem")}</Button>
+        ) : null}
       </Space>
     </section>
   );

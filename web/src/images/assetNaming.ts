@@ -17,11 +17,16 @@ export function fnv1aBytes(bytes: Uint8Array): string {
 }
 
 /** The first 24 hexadecimal digits of the bytes' SHA-256; FNV-1a where the digest is unavailable. */
-export async function contentHash(bytes: Uint8Array, subtle: SubtleCrypto | null | undefined = globalThis.crypto?.subtle): Promise<string> {
+export async function contentHash(
+  bytes: Uint8Array,
+  subtle: SubtleCrypto | null | undefined = globalThis.crypto?.subtle,
+): Promise<string> {
   if (subtle) {
     try {
       const digest = new Uint8Array(await subtle.digest("SHA-256", bytes as BufferSource));
-      return Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("").slice(0, HASH_DIGITS);
+      return Array.from(digest, (b) => b.toString(16).padStart(2, "0"))
+        .join("")
+        .slice(0, HASH_DIGITS);
     } catch {
       // Falls through to the plain hash.
     }

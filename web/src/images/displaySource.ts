@@ -35,7 +35,10 @@ export function displaySourceOf(src: string | null | undefined, baseDir: string 
     case "remote":
       return { kind: "direct", url: target.url };
     case "image":
-      return { kind: "bytes", key: /^[A-Za-z]:[\\/]/.test(target.absPath) ? target.absPath.replace(/\//g, "\\") : target.absPath };
+      return {
+        kind: "bytes",
+        key: /^[A-Za-z]:[\\/]/.test(target.absPath) ? target.absPath.replace(/\//g, "\\") : target.absPath,
+      };
   }
 }
 
@@ -71,7 +74,8 @@ export function describeSource(src: string | null | undefined, baseDir: string |
       // The whole text stands as its name.
     }
   }
-  const named = target.kind === "image" || target.kind === "document" || target.kind === "file" || target.kind === "network";
+  const named =
+    target.kind === "image" || target.kind === "document" || target.kind === "file" || target.kind === "network";
   return {
     kind: target.kind,
     label: named ? name : label,

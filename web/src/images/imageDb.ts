@@ -86,7 +86,10 @@ export function createImageDb(factory: () => IDBFactory | undefined = () => glob
     close() {
       const pending = opening;
       opening = null;
-      void pending?.then((db) => db.close(), () => undefined);
+      void pending?.then(
+        (db) => db.close(),
+        () => undefined,
+      );
     },
   };
 }

@@ -164,7 +164,15 @@ export function createImageStorage(deps: StorageDeps) {
         const record = await db.get(id);
         if (!record) continue;
         const name = record.name && extensionOf(record.name) ? record.name : recordFileName(id, record.type);
-        placed.set(id, await writeAsset(folder, await bytesOf(record.blob), name, record.type || `image/${assetExtension(name, "")}`));
+        placed.set(
+          id,
+          await writeAsset(
+            folder,
+            await bytesOf(record.blob),
+            name,
+            record.type || `image/${assetExtension(name, "")}`,
+          ),
+        );
       }
       if (placed.size === 0) return text;
       return mapOutsideCode(text, (prose) =>
@@ -185,7 +193,8 @@ export function mapOutsideCode(text: string, f: (prose: string) => string): stri
   const out = lines.map((line) => {
     const m = FENCE.exec(line);
     if (fence) {
-      if (m && m[1]![0] === fence.char && m[1]!.length >= fence.length && line.slice(m[0].length).trim() === "") fence = null;
+      if (m && m[1]![0] === fence.char && m[1]!.length >= fence.length && line.slice(m[0].length).trim() === "")
+        fence = null;
       return line;
     }
     if (m) {

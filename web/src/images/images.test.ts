@@ -29,7 +29,9 @@ function memoryDb(): ImageDb & { records: Map<string, ImageRecord> } {
   };
 }
 
-function disk(initial: Record<string, Uint8Array> = {}): AssetFiles & { files: Map<string, Uint8Array>; reads: string[] } {
+function disk(
+  initial: Record<string, Uint8Array> = {},
+): AssetFiles & { files: Map<string, Uint8Array>; reads: string[] } {
   const files = new Map(Object.entries(initial));
   const reads: string[] = [];
   return {
@@ -54,11 +56,18 @@ function disk(initial: Record<string, Uint8Array> = {}): AssetFiles & { files: M
 
 function storageWith(folder: string | null, files = disk(), db = memoryDb()) {
   const remembered: string[] = [];
-  const storage = createImageStorage({ db, files, folder: () => folder, remember: (k) => remembered.push(...k), now: () => 1_700_000_000_000 });
+  const storage = createImageStorage({
+    db,
+    files,
+    folder: () => folder,
+    remember: (k) => remembered.push(...k),
+    now: () => 1_700_000_000_000,
+  });
   return { storage, files, db, remembered };
 }
 
-const pngFile = (bytes: Uint8Array = PNG, name = "shot.png") => new File([bytes as BlobPart], name, { type: "image/png" });
+const pngFile = (bytes: Uint8Array = PNG, name = "shot.png") =>
+  new File([bytes as BlobPart], name, { type: "image/png" });
 
 // ---------------------------------------------------------------- naming and storing
 
@@ -119,14 +128,24 @@ describe("content naming", () => {
 
   it("a picked or dropped file is referenced from the document's folder, not copied", async () => {
     const { storage, files } = storageWith("/home/u/notes");
-    expect(await storage.storeOrReference(pngFile(), "a.png", "/home/u/pics/my shot (1).png")).toEqual({ src: "../pics/my%20shot%20%281%29.png", idbKey: null });
+    expect(await storage.storeOrReference(pngFile(), "a.png", "/home/u/pics/my shot (1).png")).toEqual({
+      src: "../pics/my%20shot%20%281%29.png",
+      idbKey: null,
+    });
     expect(files.files.size).toBe(0);
   });
 
   it("materialising a text moves its kept images into assets and rewrites them outside code", async () => {
     const db = memoryDb();
     const { storage, files } = storageWith("/d", disk(), db);
-    await db.put({ id: "1-abc", blob: new Blob([PNG as BlobPart], { type: "image/png" }), name: "shot.png", type: "image/png", size: PNG.length, createdAt: 0 });
+    await db.put({
+      id: "1-abc",
+      blob: new Blob([PNG as BlobPart], { type: "image/png" }),
+      name: "shot.png",
+      type: "image/png",
+      size: PNG.length,
+      createdAt: 0,
+    });
     const text = "![a](idb://1-abc)\n\n```\n![b](idb://1-abc)\n```\n\n`idb://1-abc` and ![c](idb://gone)\n";
     const out = await storage.materialiseText(text, "/d");
     const asset = [...files.files.keys()][0]!.slice("/d/".length);
@@ -191,7 +210,10 @@ describe("only images are read as bytes", () => {
     [[0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], "image/png"],
     [[0xff, 0xd8, 0xff, 0xe0], "image/jpeg"],
     [[..."GIF89a"].map((c) => c.charCodeAt(0)), "image/gif"],
-    [[..."<?xml version='1.0'?>\n<!-- x --><svg xmlns='http://www.w3.org/2000/svg'/>"].map((c) => c.charCodeAt(0)), "image/svg+xml"],
+    [
+      [..."<?xml version='1.0'?>\n<!-- x --><svg xmlns='http://www.w3.org/2000/svg'/>"].map((c) => c.charCodeAt(0)),
+      "image/svg+xml",
+    ],
     [[..."<html><svg>"].map((c) => c.charCodeAt(0)), null],
     [[..."plain text"].map((c) => c.charCodeAt(0)), null],
   ])("sniffs %j as %s", (bytes, type) => expect(sniffImageType(new Uint8Array(bytes))).toBe(type));
@@ -205,9 +227,26 @@ describe("only images are read as bytes", () => {
 
 describe("source descriptions", () => {
   it("describes sources for the toolbar", () => {
-    expect(describeSource("assets/a.png", "/d")).toMatchObject({ kind: "image", label: "a.png", location: "/d/assets", target: "/d/assets/a.png", copyable: true, revealable: true });
-    expect(describeSource("data:image/png;base64,AAAAAAAAAAAAAAAAAAAAAAAA", "/d")).toMatchObject({ label: "data:image/png;base64,AA…", copyable: false, revealable: false });
-    expect(describeSource("https://x.test/p/cat.png?s=1", "/d")).toMatchObject({ kind: "remote", name: "cat.png", location: "https://x.test", copyable: true, revealable: false });
+    expect(describeSource("assets/a.png", "/d")).toMatchObject({
+      kind: "image",
+      label: "a.png",
+      location: "/d/assets",
+      target: "/d/assets/a.png",
+      copyable: true,
+      revealable: true,
+    });
+    expect(describeSource("data:image/png;base64,AAAAAAAAAAAAAAAAAAAAAAAA", "/d")).toMatchObject({
+      label: "data:image/png;base64,AA…",
+      copyable: false,
+      revealable: false,
+    });
+    expect(describeSource("https://x.test/p/cat.png?s=1", "/d")).toMatchObject({
+      kind: "remote",
+      name: "cat.png",
+      location: "https://x.test",
+      copyable: true,
+      revealable: false,
+    });
   });
 });
 
@@ -239,16 +278,21 @@ describe("kept images are collected only when nothing can reach them", () => {
     const kept = new Set(keys);
     return { kept, keys: async () => [...kept], delete: async (k: string) => void kept.delete(k) };
   };
-  const texts = (...list: string[]) => async function* () {
-    yield* list;
-  };
+  const texts = (...list: string[]) =>
+    async function* () {
+      yield* list;
+    };
 
   it("keeps what this page has seen, the clipboard, live pages and stored texts; deletes the rest", async () => {
     const storage = memoryStorage();
     storage.setItemSync(CLIPBOARD_KEYS, JSON.stringify(["clip"]));
     storage.setItemSync(`${PAGE_KEYS_PREFIX}other`, JSON.stringify(["other-window"]));
     storage.setItemSync(`${PAGE_KEYS_PREFIX}gone`, JSON.stringify(["closed-window"]));
-    const refs = createImageReferences({ storage, locks: fakeLocks(["ravlomd-image-page:me", "ravlomd-image-page:other"]), instanceId: "me" });
+    const refs = createImageReferences({
+      storage,
+      locks: fakeLocks(["ravlomd-image-page:me", "ravlomd-image-page:other"]),
+      instanceId: "me",
+    });
     refs.start();
     refs.remember(["undo-only"]);
     const kept = store(["undo-only", "clip", "other-window", "closed-window", "in-draft", "unused"]);
@@ -368,7 +412,13 @@ describe("the viewer's geometry", () => {
     expect(zoomAbout({ ...base, scale: 19 }, 2, { x: 0, y: 0 }).scale).toBe(20);
   });
 
-  it.each([["150%", 150], [" 75 ", 75], ["0", null], ["abc", null], ["-5", null]])("reads %j as %s", (text, value) => expect(parsePercent(text)).toBe(value));
+  it.each([
+    ["150%", 150],
+    [" 75 ", 75],
+    ["0", null],
+    ["abc", null],
+    ["-5", null],
+  ])("reads %j as %s", (text, value) => expect(parsePercent(text)).toBe(value));
 
   it("keeps twelve images: the thirteenth evicts the first, which then loads anew", async () => {
     const cache = createViewerCache();

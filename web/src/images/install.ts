@@ -8,7 +8,12 @@ import { lazyWithPreload, preloadWhenIdle } from "../base/lazy";
 import { desktopFilePort } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { documentsPort } from "../ports/documents";
-import { mediaPort, type ImageViewerProps, type MediaPreviewDialogProps, type ResourceInfoPanelProps } from "../ports/media";
+import {
+  mediaPort,
+  type ImageViewerProps,
+  type MediaPreviewDialogProps,
+  type ResourceInfoPanelProps,
+} from "../ports/media";
 import { WaitingNote } from "../ui/chrome/Waiting";
 import type { EditorView } from "prosemirror-view";
 import { workspaceResourceFacts } from "./resourceInfo";
@@ -22,9 +27,12 @@ const ResourceInfoPanelLazy = lazyWithPreload<ResourceInfoPanelProps>(() => impo
 
 // Each view waits for its module inside its own boundary: the viewer and the panel behind the
 // waiting note, a media window with nothing in its place.
-const ImageViewer = (props: ImageViewerProps) => createElement(Suspense, { fallback: createElement(WaitingNote) }, createElement(ImageViewerLazy, props));
-const MediaPreviewDialog = (props: MediaPreviewDialogProps) => createElement(Suspense, { fallback: null }, createElement(MediaPreviewDialogLazy, props));
-const ResourceInfoPanel = (props: ResourceInfoPanelProps) => createElement(Suspense, { fallback: createElement(WaitingNote) }, createElement(ResourceInfoPanelLazy, props));
+const ImageViewer = (props: ImageViewerProps) =>
+  createElement(Suspense, { fallback: createElement(WaitingNote) }, createElement(ImageViewerLazy, props));
+const MediaPreviewDialog = (props: MediaPreviewDialogProps) =>
+  createElement(Suspense, { fallback: null }, createElement(MediaPreviewDialogLazy, props));
+const ResourceInfoPanel = (props: ResourceInfoPanelProps) =>
+  createElement(Suspense, { fallback: createElement(WaitingNote) }, createElement(ResourceInfoPanelLazy, props));
 
 const COLLECT_DELAY_MS = 30_000;
 
@@ -43,14 +51,18 @@ async function* storedTexts(): AsyncIterable<string> {
 
 export async function collectKeptImages(): Promise<void> {
   const outcome = await imageReferences.collect(imageDb, storedTexts);
-  if (outcome.kind === "done" && outcome.deleted.length) log.info(`已回收 ${outcome.deleted.length} 张不再被引用的暂存图片`);
+  if (outcome.kind === "done" && outcome.deleted.length)
+    log.info(`已回收 ${outcome.deleted.length} 张不再被引用的暂存图片`);
   else if (outcome.kind === "stopped") log.warn("暂存图片回收已中止（有文本读不到，全部保留）:", outcome.error);
 }
 
 let started = false;
 
 /** Places the fostered images of an open editor into a folder; the editor hands it in. */
-export type MaterialiseInView = (view: EditorView, folder: string) => Promise<{ kind: "placed"; count: number } | { kind: "changed" }>;
+export type MaterialiseInView = (
+  view: EditorView,
+  folder: string,
+) => Promise<{ kind: "placed"; count: number } | { kind: "changed" }>;
 
 export function installImagesPort(materialiseInView: MaterialiseInView): () => void {
   if (!started && typeof window !== "undefined") {

@@ -56,7 +56,8 @@ export interface ReferenceDeps {
 /** Where collection reads the texts that may mention kept images; a throw stops the collection. */
 export type TextSource = () => AsyncIterable<string>;
 
-export type CollectOutcome = { kind: "busy" } | { kind: "stopped"; error: unknown } | { kind: "done"; deleted: string[] };
+export type CollectOutcome =
+  { kind: "busy" } | { kind: "stopped"; error: unknown } | { kind: "done"; deleted: string[] };
 
 export function createImageReferences(deps: ReferenceDeps) {
   const seen = new Set<string>();
@@ -76,7 +77,9 @@ export function createImageReferences(deps: ReferenceDeps) {
     if (started) return;
     started = true;
     publish();
-    void deps.locks?.request(PAGE_LOCK_PREFIX + deps.instanceId, () => new Promise<void>(() => undefined)).catch(() => undefined);
+    void deps.locks
+      ?.request(PAGE_LOCK_PREFIX + deps.instanceId, () => new Promise<void>(() => undefined))
+      .catch(() => undefined);
   }
 
   async function liveInstances(): Promise<Set<string> | null> {

@@ -12,7 +12,8 @@ export function resourceRenameTarget(path: string, typed: string): RenameTarget 
   const name = renameKeepingExtension(path, typed);
   if (name) return { kind: "name", name };
   // Not a valid name, but not empty: the rename itself says why it cannot be done.
-  if (typed.trim() && hasInvalidNameChar(typed)) return { kind: "name", name: typed.trim() + splitExtension(fileNameOf(path)).suffix };
+  if (typed.trim() && hasInvalidNameChar(typed))
+    return { kind: "name", name: typed.trim() + splitExtension(fileNameOf(path)).suffix };
   return { kind: "empty" };
 }
 
@@ -61,7 +62,9 @@ export function workspaceResourceFacts(path: string): { size: number; modifiedSe
   while (stack.length) {
     const node = stack.pop()!;
     if (!node.isDir && node.path === path) {
-      return typeof node.size === "number" ? { size: node.size, modifiedSeconds: typeof node.mtime === "number" ? node.mtime : 0 } : null;
+      return typeof node.size === "number"
+        ? { size: node.size, modifiedSeconds: typeof node.mtime === "number" ? node.mtime : 0 }
+        : null;
     }
     if (node.children) stack.push(...node.children);
   }

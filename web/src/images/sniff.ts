@@ -19,8 +19,17 @@ export function sniffImageType(bytes: Uint8Array): string | null {
   if (bytes.length >= 6 && (ascii(bytes, 0, "GIF87a") || ascii(bytes, 0, "GIF89a"))) return "image/gif";
   if (bytes.length >= 12 && ascii(bytes, 0, "RIFF") && ascii(bytes, 8, "WEBP")) return "image/webp";
   if (bytes.length >= 14 && ascii(bytes, 0, "BM")) return "image/bmp";
-  if (bytes.length >= 6 && bytes[0] === 0 && bytes[1] === 0 && bytes[2] === 1 && bytes[3] === 0 && bytes[4]! + bytes[5]! > 0) return "image/vnd.microsoft.icon";
-  if (bytes.length >= 12 && ascii(bytes, 4, "ftyp") && (ascii(bytes, 8, "avif") || ascii(bytes, 8, "avis"))) return "image/avif";
+  if (
+    bytes.length >= 6 &&
+    bytes[0] === 0 &&
+    bytes[1] === 0 &&
+    bytes[2] === 1 &&
+    bytes[3] === 0 &&
+    bytes[4]! + bytes[5]! > 0
+  )
+    return "image/vnd.microsoft.icon";
+  if (bytes.length >= 12 && ascii(bytes, 4, "ftyp") && (ascii(bytes, 8, "avif") || ascii(bytes, 8, "avis")))
+    return "image/avif";
   return isSvgText(bytes) ? "image/svg+xml" : null;
 }
 

@@ -24,13 +24,24 @@ export function rotatedSize(width: number, height: number, rotation: number): { 
 }
 
 /** The scale that shows the whole rotated image in the stage, never above 100 %. */
-export function fitScale(image: { width: number; height: number }, stage: { width: number; height: number }, rotation: number): number {
+export function fitScale(
+  image: { width: number; height: number },
+  stage: { width: number; height: number },
+  rotation: number,
+): number {
   const turned = rotatedSize(image.width, image.height, rotation);
   if (!(turned.width > 0 && turned.height > 0)) return 1;
-  return Math.max(MIN_SCALE, Math.min(1, (stage.width - STAGE_MARGIN) / turned.width, (stage.height - STAGE_MARGIN) / turned.height));
+  return Math.max(
+    MIN_SCALE,
+    Math.min(1, (stage.width - STAGE_MARGIN) / turned.width, (stage.height - STAGE_MARGIN) / turned.height),
+  );
 }
 
-export function fitted(state: ViewState, image: { width: number; height: number }, stage: { width: number; height: number }): ViewState {
+export function fitted(
+  state: ViewState,
+  image: { width: number; height: number },
+  stage: { width: number; height: number },
+): ViewState {
   return { ...state, scale: fitScale(image, stage, state.rotation), x: 0, y: 0, mode: "fit" };
 }
 
@@ -39,7 +50,13 @@ export function zoomAbout(state: ViewState, factor: number, point: { x: number; 
   const old = state.scale || 1;
   const scale = clampScale(old * factor);
   const k = scale / old;
-  return { ...state, scale, x: point.x - (point.x - state.x) * k, y: point.y - (point.y - state.y) * k, mode: "manual" };
+  return {
+    ...state,
+    scale,
+    x: point.x - (point.x - state.x) * k,
+    y: point.y - (point.y - state.y) * k,
+    mode: "manual",
+  };
 }
 
 export function rotateBy(state: ViewState, quarterTurns: 1 | -1): ViewState["rotation"] {

@@ -38,7 +38,10 @@ beforeEach(() => {
   granted.refuse.clear();
   vi.stubGlobal("Image", DecodingImage);
   const store = workspacePort().WorkspaceStore;
-  store.set({ roots: [{ path: "/w", tree: null }], lease: { configId: "w", generation: Math.floor(Math.random() * 1e9) } });
+  store.set({
+    roots: [{ path: "/w", tree: null }],
+    lease: { configId: "w", generation: Math.floor(Math.random() * 1e9) },
+  });
   removeWorkspace = () => store.set({ roots: [], lease: null });
 });
 
@@ -59,14 +62,23 @@ async function render(node: React.ReactNode) {
   return host;
 }
 
-const press = (key: string, init: KeyboardEventInit = {}) => window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
+const press = (key: string, init: KeyboardEventInit = {}) =>
+  window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
 
 describe("the image viewer", () => {
   it("steps with the arrow keys whatever the position, and preloads both neighbours around the ends", async () => {
     const { ImageViewer } = await import("./ImageViewer");
     const onNavigate = vi.fn();
     const siblings = ["/w/a.png", "/w/b.png", "/w/c.png"];
-    await render(<ImageViewer path="/w/a.png" siblings={siblings} position={0} onNavigate={onNavigate} onShowResourceInfo={() => undefined} />);
+    await render(
+      <ImageViewer
+        path="/w/a.png"
+        siblings={siblings}
+        position={0}
+        onNavigate={onNavigate}
+        onShowResourceInfo={() => undefined}
+      />,
+    );
     expect(granted.paths.sort()).toEqual(["/w/a.png", "/w/b.png", "/w/c.png"]);
     press("ArrowLeft");
     press("ArrowRight");
@@ -79,7 +91,14 @@ describe("the image viewer", () => {
     const { ImageViewer } = await import("./ImageViewer");
     granted.refuse.add("/w/only.png");
     const onNavigate = vi.fn();
-    const view = await render(<ImageViewer path="/w/only.png" siblings={["/w/only.png"]} onNavigate={onNavigate} onShowResourceInfo={() => undefined} />);
+    const view = await render(
+      <ImageViewer
+        path="/w/only.png"
+        siblings={["/w/only.png"]}
+        onNavigate={onNavigate}
+        onShowResourceInfo={() => undefined}
+      />,
+    );
     press("ArrowLeft");
     expect(onNavigate).not.toHaveBeenCalled();
     expect(view.querySelector(".image-viewer__error")).not.toBeNull();
@@ -87,7 +106,9 @@ describe("the image viewer", () => {
     await act(async () => (view.querySelector(".image-viewer__error button") as HTMLButtonElement).click());
     await act(async () => new Promise((r) => setTimeout(r, 0)));
     expect(view.querySelector(".image-viewer__error")).toBeNull();
-    expect(view.querySelector("img")?.getAttribute("src")).toBe(`asset://localhost/${encodeURIComponent("/w/only.png")}?ravloRetry=1`);
+    expect(view.querySelector("img")?.getAttribute("src")).toBe(
+      `asset://localhost/${encodeURIComponent("/w/only.png")}?ravloRetry=1`,
+    );
   });
 });
 
@@ -96,7 +117,20 @@ describe("the resource panel", () => {
     const { ResourceInfoPanel } = await import("./ResourceInfoPanel");
     const store = workspacePort().WorkspaceStore;
     const file = { path: "/w/pics/photo.PNG", name: "photo.PNG", isDir: false, size: 2048, mtime: 0 };
-    store.set({ ...store.get(), roots: [{ path: "/w", tree: { path: "/w", name: "w", isDir: true, children: [{ path: "/w/pics", name: "pics", isDir: true, children: [file] }] } }] });
+    store.set({
+      ...store.get(),
+      roots: [
+        {
+          path: "/w",
+          tree: {
+            path: "/w",
+            name: "w",
+            isDir: true,
+            children: [{ path: "/w/pics", name: "pics", isDir: true, children: [file] }],
+          },
+        },
+      ],
+    });
     const removeRoot = workspacePort.install({ ...workspacePort(), findWorkspaceRoot: () => "/w" });
     const { mediaPort } = await import("../ports/media");
     const { workspaceResourceFacts } = await import("./resourceInfo");
@@ -104,7 +138,14 @@ describe("the resource panel", () => {
     try {
       const view = await render(<ResourceInfoPanel path="/w/pics/photo.PNG" onRename={() => true} />);
       const facts = [...view.querySelectorAll(".ant-descriptions-item-content")].map((e) => e.textContent);
-      expect(facts).toEqual(["/w/pics", "2.00 KB", "image/png", "workspace.media.resourceNotIndexed", "pics/photo.PNG", "/w"]);
+      expect(facts).toEqual([
+        "/w/pics",
+        "2.00 KB",
+        "image/png",
+        "workspace.media.resourceNotIndexed",
+        "pics/photo.PNG",
+        "/w",
+      ]);
     } finally {
       removeFacts();
       removeRoot();

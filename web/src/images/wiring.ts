@@ -10,7 +10,9 @@ import { createObjectUrlCache } from "./objectUrlCache";
 import { createImageReferences } from "./references";
 
 const instanceId =
-  typeof crypto !== "undefined" && typeof crypto.randomUUID === "function" ? crypto.randomUUID() : `${Date.now()}-${Math.random().toString(36).slice(2)}`;
+  typeof crypto !== "undefined" && typeof crypto.randomUUID === "function"
+    ? crypto.randomUUID()
+    : `${Date.now()}-${Math.random().toString(36).slice(2)}`;
 
 export const imageDb = createImageDb();
 

@@ -22,7 +22,12 @@ function fakeBridge(overrides: Partial<LeaseBridge> = {}) {
     },
     ...overrides,
   };
-  return { leases: createDocLeases(bridge), calls, unlisten, send: (payload: unknown) => deliver?.({ event: "doc-activate-request", payload }) };
+  return {
+    leases: createDocLeases(bridge),
+    calls,
+    unlisten,
+    send: (payload: unknown) => deliver?.({ event: "doc-activate-request", payload }),
+  };
 }
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -130,6 +135,10 @@ describe("through the page bridge", () => {
     await releaseDocLease("a");
     listenDocActivateRequests(vi.fn());
     await flush();
-    expect(calls).toEqual(['acquire_doc_lease {"docId":"a"}', 'release_doc_lease {"docId":"a"}', "listen doc-activate-request"]);
+    expect(calls).toEqual([
+      'acquire_doc_lease {"docId":"a"}',
+      'release_doc_lease {"docId":"a"}',
+      "listen doc-activate-request",
+    ]);
   });
 });

@@ -49,10 +49,11 @@ export function createDocLeases(bridge: LeaseBridge) {
     if (!bridge.native()) return () => undefined;
     let stopped = false;
     let unlisten: Unlisten | null = null;
-    (async () => bridge.listen(DOC_ACTIVATE_REQUEST, (e) => {
-      if (stopped) return;
-      if (typeof e.payload === "string" && e.payload !== "") onRequest(e.payload);
-    }))().then(
+    (async () =>
+      bridge.listen(DOC_ACTIVATE_REQUEST, (e) => {
+        if (stopped) return;
+        if (typeof e.payload === "string" && e.payload !== "") onRequest(e.payload);
+      }))().then(
       (stop) => {
         if (stopped) stop();
         else unlisten = stop;

@@ -45,7 +45,10 @@ describe("tab set follower", () => {
     await flush();
     expect(calls).toEqual(["claim bad", "claim other", "claim bad"]);
     expect(warn).toHaveBeenCalledWith("[sessionRuntime] 租约获取失败:", "bad", expect.any(Error));
-    expect(error).toHaveBeenCalledWith("[sessionRuntime] 工作集槽的租约在他窗（理论不可达，请查绕闸的落地路径）:", "other");
+    expect(error).toHaveBeenCalledWith(
+      "[sessionRuntime] 工作集槽的租约在他窗（理论不可达，请查绕闸的落地路径）:",
+      "other",
+    );
   });
 
   it("a late failure of an old claim does not forget a newer claim of the same tab", async () => {
@@ -55,7 +58,9 @@ describe("tab set follower", () => {
     const ops: LeaseOps = {
       claim: (id) => {
         calls.push(`claim ${id}`);
-        return calls.length === 1 ? new Promise<LeaseClaim>((_, reject) => (failFirst = reject)) : Promise.resolve("acquired");
+        return calls.length === 1
+          ? new Promise<LeaseClaim>((_, reject) => (failFirst = reject))
+          : Promise.resolve("acquired");
       },
       release: async (id) => {
         calls.push(`release ${id}`);
@@ -75,10 +80,38 @@ describe("tab set follower", () => {
 
 describe("claim while opening a document", () => {
   it.each([
-    { name: "current opening", answer: "acquired", superseded: false, hasTab: false, expected: "acquired", released: false },
-    { name: "held by another window", answer: "held-elsewhere", superseded: false, hasTab: false, expected: "held-elsewhere", released: false },
-    { name: "superseded, no tab here", answer: "acquired", superseded: true, hasTab: false, expected: "stale", released: true },
-    { name: "superseded, tab here", answer: "acquired", superseded: true, hasTab: true, expected: "stale", released: false },
+    {
+      name: "current opening",
+      answer: "acquired",
+      superseded: false,
+      hasTab: false,
+      expected: "acquired",
+      released: false,
+    },
+    {
+      name: "held by another window",
+      answer: "held-elsewhere",
+      superseded: false,
+      hasTab: false,
+      expected: "held-elsewhere",
+      released: false,
+    },
+    {
+      name: "superseded, no tab here",
+      answer: "acquired",
+      superseded: true,
+      hasTab: false,
+      expected: "stale",
+      released: true,
+    },
+    {
+      name: "superseded, tab here",
+      answer: "acquired",
+      superseded: true,
+      hasTab: true,
+      expected: "stale",
+      released: false,
+    },
   ] as const)("$name → $expected", async ({ answer, superseded, hasTab, expected, released }) => {
     const { ops, calls } = fakeOps({ d: answer });
     const outcome = await claimForOpening("d", { isSuperseded: () => superseded, hasTab: () => hasTab }, ops);

@@ -40,9 +40,9 @@ const RENDERED_OTHERWISE: Record<number, string> = {
   130: "an empty fenced block is dropped by the reader",
   200: "a link definition without a URL is not kept",
   218: "only the document's top-level link definitions are read",
-  261: "the reader takes \"-x\" and \"2.x\" as list items",
+  261: 'the reader takes "-x" and "2.x" as list items',
   264: "the reader squeezes three or more line breaks to two",
-  269: "the reader takes \"-x\" as a list item",
+  269: 'the reader takes "-x" as a list item',
   304: "the reader starts an ordered list after a paragraph line",
   318: "the reader squeezes three or more line breaks to two (the fence opens on a list-marker line)",
   369: NESTED_ALIKE,
@@ -75,7 +75,11 @@ const RENDERED_OTHERWISE: Record<number, string> = {
 describe("CommonMark examples", () => {
   const context = defaultMarkdownContext();
   const normalised = (markdown: string) =>
-    writeNormalised(parseMarkdownSync(markdown, { context }).doc, { linkStyle: "reference", optimization: { trimSpaces: false } }, context).markdown;
+    writeNormalised(
+      parseMarkdownSync(markdown, { context }).doc,
+      { linkStyle: "reference", optimization: { trimSpaces: false } },
+      context,
+    ).markdown;
 
   test("open then save without edits is byte-identical", () => {
     const failed = quiet(() =>
@@ -94,7 +98,9 @@ describe("CommonMark examples", () => {
         const first = parseMarkdownSync(ex.markdown, { context }).doc;
         const written = normalised(ex.markdown);
         const again = parseMarkdownSync(written, { context }).doc;
-        return again.eq(first) ? [] : [{ n: ex.number, md: ex.markdown, written, first: first.toString(), again: again.toString() }];
+        return again.eq(first)
+          ? []
+          : [{ n: ex.number, md: ex.markdown, written, first: first.toString(), again: again.toString() }];
       }),
     );
     if (failed.length) console.log(JSON.stringify(failed.slice(0, 400), null, 1));
@@ -103,7 +109,10 @@ describe("CommonMark examples", () => {
 
   test("the normalised form renders as the example does", () => {
     const rendered = quiet(() =>
-      examples.map((ex) => ({ n: ex.number, same: tightLists(referenceHtml(normalised(ex.markdown))) === tightLists(referenceHtml(ex.markdown)) })),
+      examples.map((ex) => ({
+        n: ex.number,
+        same: tightLists(referenceHtml(normalised(ex.markdown))) === tightLists(referenceHtml(ex.markdown)),
+      })),
     );
     expect(rendered.filter((r) => !r.same).map((r) => r.n)).toEqual(Object.keys(RENDERED_OTHERWISE).map(Number));
   });

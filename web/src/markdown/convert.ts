@@ -1,7 +1,15 @@
 // Syntax tree to editor document. Records, for every top-level tree child,
 // the document nodes it produced (the pairing block fidelity builds on).
 
-import { Fragment, type Attrs, type Mark, type MarkType, type Node, type NodeType, type Schema } from "prosemirror-model";
+import {
+  Fragment,
+  type Attrs,
+  type Mark,
+  type MarkType,
+  type Node,
+  type NodeType,
+  type Schema,
+} from "prosemirror-model";
 import type { Nodes as MdNode, Root, RootContent } from "mdast";
 import { nodeTypeFor, markTypeFor } from "./schema";
 import { metaOf } from "./dialect/comments";
@@ -325,7 +333,11 @@ class Converter implements ParserState {
   }
 
   addNode(type: NodeType, attrs?: Attrs | null, content?: readonly Node[]): Node | null {
-    const node = type.createAndFill(attrs ?? null, content ? [...content] : null, type.isInline ? this.marks : undefined);
+    const node = type.createAndFill(
+      attrs ?? null,
+      content ? [...content] : null,
+      type.isInline ? this.marks : undefined,
+    );
     if (!node) {
       this.issue("container-content-invalid", type.name);
       return null;
@@ -437,7 +449,8 @@ export function unwrapLiteralAutolinks<T extends MdNode>(node: T, source: string
       const looks = AUTOLINK_TEXT.test(text) || text.includes("@");
       const start = kid.position?.start.offset;
       const lead = start === undefined ? "" : source[start];
-      if (sameUrl && looks && lead !== "<" && lead !== "[") next = { type: "text", value: text, position: kid.position };
+      if (sameUrl && looks && lead !== "<" && lead !== "[")
+        next = { type: "text", value: text, position: kid.position };
     }
     if (next === kid) next = unwrapLiteralAutolinks(kid, source);
     if (next !== kid && !out) out = kids.slice(0, i);

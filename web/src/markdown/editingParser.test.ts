@@ -22,12 +22,19 @@ function typeInDom(v: EditorView, paragraph: number, edit: (text: string) => str
 
 test.each([
   ["a word appended to the last line", (t: string) => t + " now", "for three lines. now"],
-  ["a word inserted in the middle line", (t: string) => t.replace("goes on", "goes right on"), "paragraph that goes right on"],
+  [
+    "a word inserted in the middle line",
+    (t: string) => t.replace("goes on", "goes right on"),
+    "paragraph that goes right on",
+  ],
 ])("%s of a three-line paragraph changes that line only", (_name, edit, changedLine) => {
   const raw = "# Notes\n\nFirst line of a wrapped\nparagraph that goes on\nfor three lines.\n\nAfter.\n";
   const parsed = parseMarkdownSync(raw, { context });
   const host = document.body.appendChild(document.createElement("div"));
-  view = new EditorView(host, { state: EditorState.create({ doc: parsed.doc }), domParser: editingDomParser(parsed.doc.type.schema) });
+  view = new EditorView(host, {
+    state: EditorState.create({ doc: parsed.doc }),
+    domParser: editingDomParser(parsed.doc.type.schema),
+  });
   typeInDom(view, 0, edit);
   const out = serializeDocumentResult(view.state.doc, {}, undefined, context, parsed.getFidelity()).markdown;
   const before = raw.split("\n");

@@ -55,7 +55,13 @@ export interface ImageFlags {
 /** Splits display flags (w, h, c) out of an image URL's fragment. */
 export function readImageUrl(url: string): ImageFlags {
   const hash = url.indexOf("#");
-  const flags: ImageFlags = { src: hash < 0 ? url : url.slice(0, hash), width: null, height: null, showAlt: true, rawHash: "" };
+  const flags: ImageFlags = {
+    src: hash < 0 ? url : url.slice(0, hash),
+    width: null,
+    height: null,
+    showAlt: true,
+    rawHash: "",
+  };
   if (hash < 0) return flags;
   const kept: string[] = [];
   for (const piece of url.slice(hash + 1).split("|")) {
@@ -119,7 +125,8 @@ function imageDomAttrs(attrs: Record<string, unknown>): Record<string, string | 
  * key follows the source, as in Markdown.
  */
 function imageAttrsFromDom(img: HTMLElement): Record<string, unknown> {
-  const sized = (value: string | null) => (value && SIZE.test(value) ? value : value && /^\d+(?:\.\d+)?$/.test(value) ? `${value}px` : null);
+  const sized = (value: string | null) =>
+    value && SIZE.test(value) ? value : value && /^\d+(?:\.\d+)?$/.test(value) ? `${value}px` : null;
   const flags = readImageUrl(img.getAttribute("src") ?? "");
   const fragment = (img.getAttribute("src") ?? "").split("#")[1] ?? "";
   const has = (key: string) => fragment.split("|").some((piece) => piece.startsWith(`${key}=`));
@@ -146,7 +153,10 @@ const imageAttrSpec = {
   rawHash: { default: "" },
 };
 
-function soleImage(node: MdNode): { image: MdNode & { url: string; alt?: string | null; title?: string | null }; link?: { url: string; title?: string | null } } | null {
+function soleImage(node: MdNode): {
+  image: MdNode & { url: string; alt?: string | null; title?: string | null };
+  link?: { url: string; title?: string | null };
+} | null {
   if (node.type !== "paragraph" || node.children.length !== 1) return null;
   const only = node.children[0];
   if (only.type === "image") return { image: only };
@@ -166,7 +176,9 @@ const imageNode: NodeExtension = {
     atom: true,
     draggable: true,
     attrs: { ...imageAttrSpec, referenceId: { default: null } },
-    parseDOM: [{ tag: "img[src]", getAttrs: (dom) => ({ ...imageAttrsFromDom(dom as HTMLElement), referenceId: null }) }],
+    parseDOM: [
+      { tag: "img[src]", getAttrs: (dom) => ({ ...imageAttrsFromDom(dom as HTMLElement), referenceId: null }) },
+    ],
     toDOM: (node) => ["img", { "data-editor": "img-inline", ...imageDomAttrs(node.attrs) }],
   },
   parser: {
@@ -181,7 +193,13 @@ const imageNode: NodeExtension = {
     if (s.linkStyle === "reference" && node.attrs.referenceId) {
       const label = String(node.attrs.referenceId);
       s.addDefinition({ type: "definition", identifier: label.toLowerCase(), label, url, title: node.attrs.title });
-      return { type: "imageReference", identifier: label.toLowerCase(), label, referenceType: "full", alt: node.attrs.alt };
+      return {
+        type: "imageReference",
+        identifier: label.toLowerCase(),
+        label,
+        referenceType: "full",
+        alt: node.attrs.alt,
+      };
     }
     return { type: "image", url, alt: node.attrs.alt, title: node.attrs.title };
   },
@@ -212,7 +230,12 @@ const blockImageNode: NodeExtension = {
     ],
     toDOM: (node) => [
       "section",
-      { "data-block-image": "true", "data-editor": "img-block", "data-href": node.attrs.href, "data-link-title": node.attrs.linkTitle },
+      {
+        "data-block-image": "true",
+        "data-editor": "img-block",
+        "data-href": node.attrs.href,
+        "data-link-title": node.attrs.linkTitle,
+      },
       ["img", imageDomAttrs(node.attrs)],
     ],
   },
@@ -228,7 +251,12 @@ const blockImageNode: NodeExtension = {
     },
   },
   serializer: (node) => {
-    const image: PhrasingContent = { type: "image", url: writeImageUrl(node.attrs), alt: node.attrs.alt, title: node.attrs.title };
+    const image: PhrasingContent = {
+      type: "image",
+      url: writeImageUrl(node.attrs),
+      alt: node.attrs.alt,
+      title: node.attrs.title,
+    };
     const child: PhrasingContent = node.attrs.href
       ? { type: "link", url: node.attrs.href, title: node.attrs.linkTitle, children: [image] }
       : image;
@@ -301,7 +329,11 @@ const alertNode: NodeExtension = {
         if (attrs.show !== undefined) showTitle = attrs.show !== false && attrs.show !== "false";
         return false;
       });
-      s.openNode(type, { alertType, alertTitle: alertType ? alertTitle : null, showTitle: alertType ? showTitle : true });
+      s.openNode(type, {
+        alertType,
+        alertTitle: alertType ? alertTitle : null,
+        showTitle: alertType ? showTitle : true,
+      });
       s.next(children);
       s.closeNode();
     },
@@ -335,8 +367,17 @@ const inlineMathNode: NodeExtension = {
     inline: true,
     atom: true,
     attrs: { formula: { default: "" } },
-    parseDOM: [{ tag: "span[data-editor=math-inline]", getAttrs: (dom) => ({ formula: (dom as HTMLElement).getAttribute("title") ?? "" }) }],
-    toDOM: (node) => ["span", { "data-editor": "math-inline", title: node.attrs.formula }, node.attrs.formula || "(公式)"],
+    parseDOM: [
+      {
+        tag: "span[data-editor=math-inline]",
+        getAttrs: (dom) => ({ formula: (dom as HTMLElement).getAttribute("title") ?? "" }),
+      },
+    ],
+    toDOM: (node) => [
+      "span",
+      { "data-editor": "math-inline", title: node.attrs.formula },
+      node.attrs.formula || "(公式)",
+    ],
   },
   parser: {
     match: is("inlineMath"),
@@ -353,13 +394,21 @@ const mathNode: NodeExtension = {
   schema: {
     group: "block",
     atom: true,
-    attrs: { formula: { default: "" }, fontSize: { default: null }, caption: { default: "" }, showCaption: { default: true } },
+    attrs: {
+      formula: { default: "" },
+      fontSize: { default: null },
+      caption: { default: "" },
+      showCaption: { default: true },
+    },
     parseDOM: [
       {
         tag: "section[data-editor=math-block]",
         getAttrs: (dom) => {
           const el = dom as HTMLElement;
-          return { formula: el.getAttribute("title") ?? "", fontSize: fontSizeOf(Number(el.getAttribute("data-font-size"))) };
+          return {
+            formula: el.getAttribute("title") ?? "",
+            fontSize: fontSizeOf(Number(el.getAttribute("data-font-size"))),
+          };
         },
       },
     ],
@@ -422,7 +471,12 @@ const mermaidNode: NodeExtension = {
   schema: {
     group: "block",
     atom: true,
-    attrs: { code: { default: "" }, scale: { default: null }, caption: { default: "" }, showCaption: { default: true } },
+    attrs: {
+      code: { default: "" },
+      scale: { default: null },
+      caption: { default: "" },
+      showCaption: { default: true },
+    },
     parseDOM: [
       {
         tag: "div[data-editor=mermaid]",
@@ -433,7 +487,11 @@ const mermaidNode: NodeExtension = {
         },
       },
     ],
-    toDOM: (node) => ["div", { "data-editor": "mermaid", "data-code": node.attrs.code, "data-scale": node.attrs.scale }, node.attrs.code || "(Mermaid 图表)"],
+    toDOM: (node) => [
+      "div",
+      { "data-editor": "mermaid", "data-code": node.attrs.code, "data-scale": node.attrs.scale },
+      node.attrs.code || "(Mermaid 图表)",
+    ],
   },
   parser: {
     match: is("mermaid"),
@@ -522,7 +580,10 @@ const footnoteRefNode: NodeExtension = {
     parseDOM: [
       {
         tag: "sup[data-editor=footnote-sup]",
-        getAttrs: (dom) => ({ id: (dom as HTMLElement).getAttribute("data-id"), content: (dom as HTMLElement).getAttribute("title") ?? "" }),
+        getAttrs: (dom) => ({
+          id: (dom as HTMLElement).getAttribute("data-id"),
+          content: (dom as HTMLElement).getAttribute("title") ?? "",
+        }),
       },
     ],
     toDOM: (node) => [
@@ -577,7 +638,12 @@ const emojiNode: NodeExtension = {
     inline: true,
     atom: true,
     attrs: { shortcode: { default: "" } },
-    parseDOM: [{ tag: "span[data-editor=emoji]", getAttrs: (dom) => ({ shortcode: (dom as HTMLElement).getAttribute("data-shortcode") ?? "" }) }],
+    parseDOM: [
+      {
+        tag: "span[data-editor=emoji]",
+        getAttrs: (dom) => ({ shortcode: (dom as HTMLElement).getAttribute("data-shortcode") ?? "" }),
+      },
+    ],
     toDOM: (node) => [
       "span",
       { "data-editor": "emoji", "data-shortcode": node.attrs.shortcode },
@@ -631,7 +697,11 @@ const tocNode: NodeExtension = {
 export const markdownPluginParts: Array<{ id: string; after?: string[]; plugin: EditorPlugin }> = [
   {
     id: "supersub",
-    plugin: { name: "supersub", marks: [htmlMark("sup", "sup", "superscript", "sup"), htmlMark("sub", "sub", "subscript", "sub")], remarkPlugins: [supSubPlugin] },
+    plugin: {
+      name: "supersub",
+      marks: [htmlMark("sup", "sup", "superscript", "sup"), htmlMark("sub", "sub", "subscript", "sub")],
+      remarkPlugins: [supSubPlugin],
+    },
   },
   { id: "emoji", plugin: { name: "emoji", nodes: [emojiNode], remarkPlugins: [emojiPlugin] } },
   {
@@ -644,7 +714,14 @@ export const markdownPluginParts: Array<{ id: string; after?: string[]; plugin: 
   },
   { id: "toc", plugin: { name: "toc", nodes: [tocNode], remarkPlugins: [tocPlugin] } },
   { id: "code-block", after: ["toc"], plugin: { name: "code-block", remarkPlugins: [directivePlugin] } },
-  { id: "underline", plugin: { name: "underline", marks: [htmlMark("underline", "u", "underline", "underline")], remarkPlugins: [underlinePlugin] } },
+  {
+    id: "underline",
+    plugin: {
+      name: "underline",
+      marks: [htmlMark("underline", "u", "underline", "underline")],
+      remarkPlugins: [underlinePlugin],
+    },
+  },
   { id: "kbd", plugin: { name: "kbd", marks: [htmlMark("kbd", "kbd", "kbd", "kbd")], remarkPlugins: [kbdPlugin] } },
   {
     id: "table-ui",
@@ -664,10 +741,20 @@ export const markdownPluginParts: Array<{ id: string; after?: string[]; plugin: 
   },
   { id: "image", plugin: { name: "image-editor", nodes: [imageNode, blockImageNode] } },
   { id: "blockquote-alert", plugin: { name: "blockquote-alert", nodes: [alertNode] } },
-  { id: "footnote", plugin: { name: "footnote", nodes: [footnoteRefNode, footnoteMetaNode], remarkPlugins: [footnotePlugin] } },
-  { id: "math", after: ["toc"], plugin: { name: "math", nodes: [inlineMathNode, mathNode], remarkPlugins: [mathPlugin, directivePlugin] } },
+  {
+    id: "footnote",
+    plugin: { name: "footnote", nodes: [footnoteRefNode, footnoteMetaNode], remarkPlugins: [footnotePlugin] },
+  },
+  {
+    id: "math",
+    after: ["toc"],
+    plugin: { name: "math", nodes: [inlineMathNode, mathNode], remarkPlugins: [mathPlugin, directivePlugin] },
+  },
   { id: "mermaid", plugin: { name: "mermaid", nodes: [mermaidNode], remarkPlugins: [mermaidPlugin] } },
-  { id: "yaml-frontmatter", plugin: { name: "yaml_frontmatter", nodes: [frontmatterNode], remarkPlugins: [frontmatterPlugin] } },
+  {
+    id: "yaml-frontmatter",
+    plugin: { name: "yaml_frontmatter", nodes: [frontmatterNode], remarkPlugins: [frontmatterPlugin] },
+  },
 ];
 
 export type { Node, NodeSpec };

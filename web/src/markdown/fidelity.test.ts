@@ -54,7 +54,7 @@ const corpus: Record<string, string> = {
   crlfWithBom:
     "\uFEFF# Release notes\r\n\r\nThe first paragraph has  odd   spacing.\r\nIt wraps here.\r\n\r\n* one\r\n* two\r\n  * nested\r\n\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n\r\nLast line.\r\n",
   frontmatterYaml:
-    "---\ntitle: Plan --> next\ntags: [a, b]\n---\n\n# Plan\n\nBody with a note[^1] and [a link][site].\n\n[site]: https://example.com \"Example\"\n\n[^1]: A note\n    that continues.\n",
+    '---\ntitle: Plan --> next\ntags: [a, b]\n---\n\n# Plan\n\nBody with a note[^1] and [a link][site].\n\n[site]: https://example.com "Example"\n\n[^1]: A note\n    that continues.\n',
   frontmatterToml: '+++\ntitle = "x"\n+++\n\nText after TOML.\n',
   trailingBlanks: "Para one.   \n\n\n\nPara two.\n\n\n",
   commentsAndDirectives:
@@ -70,7 +70,7 @@ const corpus: Record<string, string> = {
     '<a name="top"></a>',
     "# Project",
     "",
-    "Press <kbd>Ctrl</kbd>, read <abbr title=\"HyperText Markup\">HTML</abbr> <!-- TODO: [![CI](b.svg)](ci) --> and break<br/>here.",
+    'Press <kbd>Ctrl</kbd>, read <abbr title="HyperText Markup">HTML</abbr> <!-- TODO: [![CI](b.svg)](ci) --> and break<br/>here.',
     "",
     "<br>",
     "",
@@ -100,7 +100,8 @@ const corpus: Record<string, string> = {
 
 /** Corpus texts whose normalised form cannot render as they do under a plain GFM renderer. */
 const RENDERED_OTHERWISE: Record<string, string> = {
-  alertsAndLists: "the reader's \"-x\" list items and \"==x==\" highlights; an alert's type is written on a line of its own",
+  alertsAndLists:
+    'the reader\'s "-x" list items and "==x==" highlights; an alert\'s type is written on a line of its own',
 };
 
 describe("corpus", () => {
@@ -110,42 +111,49 @@ describe("corpus", () => {
     expect(save(doc, snapshot)).toBe(raw);
   });
 
-  test.each(Object.entries(corpus))("%s: editing each top-level block in turn changes only that block's lines", (_name, raw) => {
-    const { doc, snapshot } = open(raw);
-    const eol = raw.includes("\r\n") ? "\r\n" : "\n";
-    doc.forEach((block, _offset, index) => {
-      // A block with a footnote writes its definition again too (see "edits").
-      if (hasFootnote(block)) return;
-      const segment = snapshot!.segments[snapshot!.nodeToSegment.get(block)!];
-      const changed = edited(block);
-      const out = save(replaceChild(doc, index, changed), snapshot);
-      expect(out).not.toContain("\r\r\n");
-      if (eol === "\r\n") expect(out.replace(/\r\n/g, "")).not.toContain("\n");
-      // Every line before the block stands as it was, every line after it too,
-      // after exactly one blank line.
-      const before = raw.slice(0, segment.rawFrom);
-      const after = raw.slice(segment.rawTo).replace(/^(?:[ \t]*\r?\n)+/, "");
-      expect(out.startsWith(before)).toBe(true);
-      expect(out.endsWith(after)).toBe(true);
-      const own = out.slice(before.length, out.length - after.length);
-      if (after) expect(own.endsWith(eol + eol) && !own.endsWith(eol + eol + eol)).toBe(true);
-      if (changed.textContent.includes("EDITED")) expect(own).toContain("EDITED");
-      // What was written in its place is the edited HTML source as it stands,
-      // or reads back as the edited block.
-      if (changed.type.name === "html_block") expect(own.trimEnd()).toBe(changed.textContent);
-      else expect(parseMarkdownSync(own, { context }).doc.child(0).toJSON()).toEqual(changed.toJSON());
-    });
-  });
+  test.each(Object.entries(corpus))(
+    "%s: editing each top-level block in turn changes only that block's lines",
+    (_name, raw) => {
+      const { doc, snapshot } = open(raw);
+      const eol = raw.includes("\r\n") ? "\r\n" : "\n";
+      doc.forEach((block, _offset, index) => {
+        // A block with a footnote writes its definition again too (see "edits").
+        if (hasFootnote(block)) return;
+        const segment = snapshot!.segments[snapshot!.nodeToSegment.get(block)!];
+        const changed = edited(block);
+        const out = save(replaceChild(doc, index, changed), snapshot);
+        expect(out).not.toContain("\r\r\n");
+        if (eol === "\r\n") expect(out.replace(/\r\n/g, "")).not.toContain("\n");
+        // Every line before the block stands as it was, every line after it too,
+        // after exactly one blank line.
+        const before = raw.slice(0, segment.rawFrom);
+        const after = raw.slice(segment.rawTo).replace(/^(?:[ \t]*\r?\n)+/, "");
+        expect(out.startsWith(before)).toBe(true);
+        expect(out.endsWith(after)).toBe(true);
+        const own = out.slice(before.length, out.length - after.length);
+        if (after) expect(own.endsWith(eol + eol) && !own.endsWith(eol + eol + eol)).toBe(true);
+        if (changed.textContent.includes("EDITED")) expect(own).toContain("EDITED");
+        // What was written in its place is the edited HTML source as it stands,
+        // or reads back as the edited block.
+        if (changed.type.name === "html_block") expect(own.trimEnd()).toBe(changed.textContent);
+        else expect(parseMarkdownSync(own, { context }).doc.child(0).toJSON()).toEqual(changed.toJSON());
+      });
+    },
+  );
 
-  test.each(Object.entries(corpus))("%s: the normalised form reads back as the same document, renders alike and is stable", (name, raw) => {
-    const first = parseMarkdownSync(raw, { context }).doc;
-    const written = writeNormalised(first, { linkStyle: "reference" }, context).markdown;
-    const again = parseMarkdownSync(written, { context }).doc;
-    expect(again.toString()).toBe(first.toString());
-    expect(again.eq(first)).toBe(true);
-    expect(writeNormalised(again, { linkStyle: "reference" }, context).markdown).toBe(written);
-    if (!(name in RENDERED_OTHERWISE)) expect(tightLists(referenceHtml(written))).toBe(tightLists(referenceHtml(raw.replace(/\r\n/g, "\n"))));
-  });
+  test.each(Object.entries(corpus))(
+    "%s: the normalised form reads back as the same document, renders alike and is stable",
+    (name, raw) => {
+      const first = parseMarkdownSync(raw, { context }).doc;
+      const written = writeNormalised(first, { linkStyle: "reference" }, context).markdown;
+      const again = parseMarkdownSync(written, { context }).doc;
+      expect(again.toString()).toBe(first.toString());
+      expect(again.eq(first)).toBe(true);
+      expect(writeNormalised(again, { linkStyle: "reference" }, context).markdown).toBe(written);
+      if (!(name in RENDERED_OTHERWISE))
+        expect(tightLists(referenceHtml(written))).toBe(tightLists(referenceHtml(raw.replace(/\r\n/g, "\n"))));
+    },
+  );
 });
 
 describe("edits", () => {
@@ -181,7 +189,11 @@ describe("edits", () => {
       "a changed paragraph with a footnote leaves its unchanged definition where it stands",
       (doc: Node) => {
         const para = doc.child(0);
-        return replaceChild(doc, 0, para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]));
+        return replaceChild(
+          doc,
+          0,
+          para.type.create(null, [doc.type.schema.text("Changed"), para.child(1), doc.type.schema.text(".")]),
+        );
       },
       "Changed[^a].\n\nOther[^b].\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n",
     ],
@@ -190,7 +202,15 @@ describe("edits", () => {
       (doc: Node) => {
         const para = doc.child(0);
         const ref = para.child(1);
-        return replaceChild(doc, 0, para.type.create(null, [para.child(0), ref.type.create({ ...ref.attrs, content: "New note" }), para.child(2)]));
+        return replaceChild(
+          doc,
+          0,
+          para.type.create(null, [
+            para.child(0),
+            ref.type.create({ ...ref.attrs, content: "New note" }),
+            para.child(2),
+          ]),
+        );
       },
       "Intro[^a].\n\nOther[^b].\n\n[^a]: New note\n\n[^b]: Kept note.\n",
     ],
@@ -201,7 +221,12 @@ describe("edits", () => {
     ],
     [
       "a paragraph added at the end goes before the definitions that end the file",
-      (doc: Node) => doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create(null, doc.type.schema.text("Added."))))),
+      (doc: Node) =>
+        doc.copy(
+          doc.content.append(
+            Fragment.from(doc.type.schema.nodes.paragraph.create(null, doc.type.schema.text("Added."))),
+          ),
+        ),
       "Intro[^a].\n\nOther[^b].\n\nAdded.\n\n[^a]: Old *note*\n    continued.\n\n[^b]: Kept note.\n",
     ],
   ])("%s", (_name, change, expected) => {
@@ -239,17 +264,20 @@ describe("mixed line endings", () => {
     ["CRLF lines among LF lines", "# T\n\nOne\r\ntwo.\r\n\r\nThree\nfour.\n\nEdit me.\n"],
     ["bare CRs among LF lines", "# T\r\rOne\rtwo.\n\nThree\nfour.\n\nEdit me.\n"],
     ["a code block and a list in CRLF in an LF file", "```js\r\na();\r\n```\r\n\r\n- x\r\n- y\n\nEdit me.\n"],
-  ])("%s: an edit elsewhere keeps them, and the written text reads back as the document and writes back unchanged", (_name, raw) => {
-    const { doc, snapshot } = open(raw);
-    const changed = replaceChild(doc, doc.childCount - 1, edited(doc.child(doc.childCount - 1)));
-    const out = save(changed, snapshot);
-    const head = raw.slice(0, raw.indexOf("Edit me."));
-    expect(out.startsWith(head)).toBe(true);
-    expect(out.slice(head.length).replace(/\r/g, "")).toBe("Edit me. EDITED\n");
-    const back = open(out);
-    expect(back.doc.eq(changed)).toBe(true);
-    expect(save(back.doc, back.snapshot)).toBe(out);
-  });
+  ])(
+    "%s: an edit elsewhere keeps them, and the written text reads back as the document and writes back unchanged",
+    (_name, raw) => {
+      const { doc, snapshot } = open(raw);
+      const changed = replaceChild(doc, doc.childCount - 1, edited(doc.child(doc.childCount - 1)));
+      const out = save(changed, snapshot);
+      const head = raw.slice(0, raw.indexOf("Edit me."));
+      expect(out.startsWith(head)).toBe(true);
+      expect(out.slice(head.length).replace(/\r/g, "")).toBe("Edit me. EDITED\n");
+      const back = open(out);
+      expect(back.doc.eq(changed)).toBe(true);
+      expect(save(back.doc, back.snapshot)).toBe(out);
+    },
+  );
 });
 
 describe("fidelity summary", () => {

@@ -115,7 +115,11 @@ function rawLines(raw: string): RawLine[] {
 
 const JOINERS = /[\u200C\uFDD0-\uFDEF]/g;
 const blank = (s: string) => s.trim() === "";
-const loose = (s: string) => s.replace(JOINERS, "").replace(/<\/?[a-zA-Z][^>]*>/g, "").replace(/[^\p{L}\p{N}]/gu, "");
+const loose = (s: string) =>
+  s
+    .replace(JOINERS, "")
+    .replace(/<\/?[a-zA-Z][^>]*>/g, "")
+    .replace(/[^\p{L}\p{N}]/gu, "");
 const squeeze = (s: string) => s.replace(JOINERS, "").replace(/[ \t\r]/g, "");
 const sideOk = (s: string) => s === "" || s.includes("<!--") || s.includes("-->") || /^[\p{P}\p{S}]+$/u.test(s);
 
@@ -268,7 +272,10 @@ export function buildBlockSnapshot(
     }
     segments.push({ kind: "block", rawFrom, rawTo, astType: tree.type, nodes: entry.nodes });
   }
-  return { ok: true, snapshot: { raw, segments, nodeToSegment, eol: raw.includes("\r\n") ? "\r\n" : "\n", footnoteLabels } };
+  return {
+    ok: true,
+    snapshot: { raw, segments, nodeToSegment, eol: raw.includes("\r\n") ? "\r\n" : "\n", footnoteLabels },
+  };
 }
 
 /**
@@ -330,7 +337,9 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
   });
   if (snapshot.wholeText) {
     const intact = segmentAt.length === segs[0].nodes!.length && segmentAt.every((s) => s === 0);
-    return intact ? { ops: [{ op: "seg", segment: 0 }], allClean: true, anyNonVerbatim: false } : fail("whole-text-only");
+    return intact
+      ? { ops: [{ op: "seg", segment: 0 }], allClean: true, anyNonVerbatim: false }
+      : fail("whole-text-only");
   }
   let last = -1;
   for (let i = 0; i < nodes.length; i++) {
@@ -391,11 +400,15 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
   const allClean = ops.every((op) => op.op === "seg");
   if (!allClean) {
     for (const op of ops) {
-      if (op.op === "seg" && segs[op.segment].kind === "block" && hasToc(segs[op.segment].nodes)) return fail("hostile-node");
+      if (op.op === "seg" && segs[op.segment].kind === "block" && hasToc(segs[op.segment].nodes))
+        return fail("hostile-node");
     }
   }
   const footnotes = new Map<string, { id: string; note: string; node: Node }>();
-  if (!allClean) for (const node of nodes) for (const ref of footnoteRefsOf(node)) if (!footnotes.has(ref.id.toLowerCase())) footnotes.set(ref.id.toLowerCase(), ref);
+  if (!allClean)
+    for (const node of nodes)
+      for (const ref of footnoteRefsOf(node))
+        if (!footnotes.has(ref.id.toLowerCase())) footnotes.set(ref.id.toLowerCase(), ref);
   return { ops, allClean, anyNonVerbatim: !allClean, footnotes };
 }
 
@@ -551,7 +564,9 @@ function footnotePlacement(
 ): FootnotePlacement | GiveWay | null {
   const { raw, eol, segments } = snapshot;
   const current = plan.footnotes;
-  const anchors = segments.flatMap((seg, index) => (seg.kind === "anchor" && seg.astType === "footnoteDefinition" ? [index] : []));
+  const anchors = segments.flatMap((seg, index) =>
+    seg.kind === "anchor" && seg.astType === "footnoteDefinition" ? [index] : [],
+  );
   if (!current || !anchors.length) return null;
   const loaded = snapshot.footnoteLabels ?? new Set<string>();
   const rawOf = (seg: FidelitySegment) => raw.slice(seg.rawFrom, seg.rawTo);
@@ -573,7 +588,9 @@ function footnotePlacement(
   // A note the file already holds keeps that definition's text, under the reference's label.
   const definition = (ref: { id: string; note: string; node: Node }) => {
     const source = byNote.get(ref.note);
-    return withEol(source ? rawOf(source).replace(DEFINITION_LABEL, (_m, a: string, _l, b: string) => a + ref.id + b) : written(ref));
+    return withEol(
+      source ? rawOf(source).replace(DEFINITION_LABEL, (_m, a: string, _l, b: string) => a + ref.id + b) : written(ref),
+    );
   };
   const placed = new Set<string>();
   const text = new Map<number, string | null>();

@@ -14,7 +14,12 @@ const ATTRIBUTE = `\\s+[A-Za-z_:][\\w.:-]*(?:\\s*=\\s*(?:[^\\s"'=<>\`]+|'[^']*'|
 
 /** Start patterns with the end each one waits for (null: the next blank line), in CommonMark's order. */
 const STARTS: Array<{ start: RegExp; end: RegExp | null; skip: number; interrupts: boolean }> = [
-  { start: /^<(?:script|pre|style|textarea)(?=[\s>]|$)/i, end: /<\/(?:script|pre|style|textarea)>/i, skip: 1, interrupts: true },
+  {
+    start: /^<(?:script|pre|style|textarea)(?=[\s>]|$)/i,
+    end: /<\/(?:script|pre|style|textarea)>/i,
+    skip: 1,
+    interrupts: true,
+  },
   { start: /^<!--/, end: /-->/, skip: 4, interrupts: true },
   { start: /^<\?/, end: /\?>/, skip: 2, interrupts: true },
   { start: /^<![A-Za-z]/, end: />/, skip: 2, interrupts: true },
@@ -66,7 +71,9 @@ export function htmlBlockLines(lines: readonly string[]): boolean[] {
       paragraph = false;
       continue;
     }
-    const start = body.startsWith("<") ? STARTS.find((s) => s.start.test(body) && (s.interrupts || !paragraph)) : undefined;
+    const start = body.startsWith("<")
+      ? STARTS.find((s) => s.start.test(body) && (s.interrupts || !paragraph))
+      : undefined;
     if (start) {
       inside[i] = true;
       if (!start.end || !start.end.test(body.slice(start.skip))) open = start;

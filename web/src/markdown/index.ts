@@ -81,7 +81,13 @@ export {
   type ManifestEntry,
   type PluginRegistry,
 } from "./schema";
-export { markdownPluginParts, readImageUrl, writeImageUrl, readDiagramSettings, frontmatterVisible } from "./extensions";
+export {
+  markdownPluginParts,
+  readImageUrl,
+  writeImageUrl,
+  readDiagramSettings,
+  frontmatterVisible,
+} from "./extensions";
 export { loadYaml, YamlExpansionError, YAML_EXPANSION_LIMIT } from "./yamlLoad";
 export {
   configureParserWorker,
@@ -108,12 +114,7 @@ export {
   type FidelitySnapshot,
 } from "./fidelity";
 export { setKnownEmoji, standardSyntaxPlugins } from "./syntax";
-export {
-  formatDirective,
-  parseDirectiveAttrs,
-  readDirective,
-  type DirectiveAttrs,
-} from "./dialect/comments";
+export { formatDirective, parseDirectiveAttrs, readDirective, type DirectiveAttrs } from "./dialect/comments";
 export type {
   EditorPlugin,
   Issue,

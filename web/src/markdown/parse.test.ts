@@ -27,7 +27,10 @@ describe("reading", () => {
     ["see https://example.com now", 'doc(paragraph("see https://example.com now"))'],
     ["<https://example.com>", 'doc(paragraph(link("https://example.com")))'],
     ["[text](https://example.com)", 'doc(paragraph(link("text")))'],
-    ["x<sup>2</sup> and <super>y</super>", 'doc(paragraph("x", sup("2"), " and ", html_inline("<super>"), "y", html_inline("</super>")))'],
+    [
+      "x<sup>2</sup> and <super>y</super>",
+      'doc(paragraph("x", sup("2"), " and ", html_inline("<super>"), "y", html_inline("</super>")))',
+    ],
     ["<u>under</u> <ul>", 'doc(paragraph(underline("under"), " ", html_inline("<ul>")))'],
     ["**a<sup>2</sup>**", 'doc(paragraph(strong("a"), strong(sup("2"))))'],
     ["==marked== and `==code==`", 'doc(paragraph(highlight("marked"), " and ", code("==code==")))'],
@@ -75,14 +78,14 @@ describe("reading", () => {
       "<!-- @node:toc export=0 -->",
       "",
       "> [!warning] careful",
-      "> <!-- @node:blockquote title=\"注意\" show=false -->",
+      '> <!-- @node:blockquote title="注意" show=false -->',
       "",
       "<!-- @node:codeBlock showLang=false -->",
       "paragraph, not code",
       "",
       "a[^n]",
       "",
-      "<!-- @node:footnote title=\"Notes\" -->",
+      '<!-- @node:footnote title="Notes" -->',
       "",
       "[^n]: the note",
     ].join("\n");
@@ -179,7 +182,10 @@ function fakeWorker(): FakeWorker {
   return w;
 }
 
-const root = (text: string): Root => ({ type: "root", children: [{ type: "paragraph", children: [{ type: "text", value: text }] }] });
+const root = (text: string): Root => ({
+  type: "root",
+  children: [{ type: "paragraph", children: [{ type: "text", value: text }] }],
+});
 
 const nested: Root = {
   type: "root",
@@ -189,7 +195,15 @@ const nested: Root = {
       type: "list",
       children: Array.from({ length: 4 }, (_, i) => ({
         type: "listItem",
-        children: [{ type: "paragraph", children: [{ type: "text", value: `item ${i}` }, { type: "emphasis", children: [{ type: "text", value: "e" }] }] }],
+        children: [
+          {
+            type: "paragraph",
+            children: [
+              { type: "text", value: `item ${i}` },
+              { type: "emphasis", children: [{ type: "text", value: "e" }] },
+            ],
+          },
+        ],
       })),
     },
     { type: "thematicBreak" },
@@ -300,23 +314,27 @@ describe("worker side", () => {
     expect(posted.map((m) => ("id" in m ? `${m.id} ${m.type}` : m.type))).toEqual(["3 PARSE_PART", "3 PARSE_RESULT"]);
   });
 
-  test.each([1, 3, 5, 8, 1000])("a tree split into parts of %i nodes is rebuilt exactly, each part within budget", async (budget) => {
-    const posted: WorkerAnswer[] = [];
-    const handle = createWorkerHandler({ postMessage: (m) => posted.push(m) }, () => structuredClone(nested), budget);
-    await handle({ type: "PARSE", id: "p", payload: { markdown: "" } });
-    const parts = posted.filter((m) => m.type === "PARSE_PART");
-    const count = (n: unknown): number => 1 + ((n as { children?: unknown[] }).children ?? []).reduce((a: number, k) => a + count(k), 0);
-    for (const part of parts) {
-      // A leaf larger than the budget cannot be split; every other part keeps to it.
-      const size = part.payload.nodes.reduce((a: number, n) => a + count(n), 0);
-      expect(size <= budget || part.payload.nodes.length === 1).toBe(true);
-    }
-    const worker = fakeWorker();
-    const client = new ParserWorker(() => worker, manualTimers());
-    const tree = client.parse("t");
-    for (const m of posted) worker.answer({ ...m, id: worker.sent[0].id } as WorkerAnswer);
-    expect(await tree).toEqual(nested);
-  });
+  test.each([1, 3, 5, 8, 1000])(
+    "a tree split into parts of %i nodes is rebuilt exactly, each part within budget",
+    async (budget) => {
+      const posted: WorkerAnswer[] = [];
+      const handle = createWorkerHandler({ postMessage: (m) => posted.push(m) }, () => structuredClone(nested), budget);
+      await handle({ type: "PARSE", id: "p", payload: { markdown: "" } });
+      const parts = posted.filter((m) => m.type === "PARSE_PART");
+      const count = (n: unknown): number =>
+        1 + ((n as { children?: unknown[] }).children ?? []).reduce((a: number, k) => a + count(k), 0);
+      for (const part of parts) {
+        // A leaf larger than the budget cannot be split; every other part keeps to it.
+        const size = part.payload.nodes.reduce((a: number, n) => a + count(n), 0);
+        expect(size <= budget || part.payload.nodes.length === 1).toBe(true);
+      }
+      const worker = fakeWorker();
+      const client = new ParserWorker(() => worker, manualTimers());
+      const tree = client.parse("t");
+      for (const m of posted) worker.answer({ ...m, id: worker.sent[0].id } as WorkerAnswer);
+      expect(await tree).toEqual(nested);
+    },
+  );
 });
 
 describe("worker-backed parsing", () => {
@@ -351,30 +369,36 @@ describe("worker-backed parsing", () => {
     "",
   ];
 
-  test.each([2, 7, 1500])("gives the same document and fidelity as the page alone (parts of %i nodes)", async (budget) => {
-    const context = defaultMarkdownContext();
-    for (const md of documents) {
-      const log: ParseRequestMessage[] = [];
-      const stages: string[] = [];
-      configureParserWorker(() => loopbackWorker(budget, log));
-      setParseStageRecorder((stage) => stages.push(stage));
-      const viaWorker = await parseMarkdownToDoc(md, { context });
-      const here = parseMarkdownSync(md, { context });
-      expect(viaWorker.doc.eq(here.doc)).toBe(true);
-      expect(viaWorker.degraded).toBe(here.degraded);
-      const write = (r: typeof here) => serializeDocumentResult(r.doc, {}, undefined, context, r.getFidelity()).markdown;
-      expect(write(viaWorker)).toBe(write(here));
-      expect(write(viaWorker)).toBe(md);
-      // The page did no preprocessing of its own: the worker got the file's text.
-      expect(stages).not.toContain("parse.preprocess");
-      expect(log[0].payload).toEqual({ markdown: md, preprocess: true });
-    }
-  });
+  test.each([2, 7, 1500])(
+    "gives the same document and fidelity as the page alone (parts of %i nodes)",
+    async (budget) => {
+      const context = defaultMarkdownContext();
+      for (const md of documents) {
+        const log: ParseRequestMessage[] = [];
+        const stages: string[] = [];
+        configureParserWorker(() => loopbackWorker(budget, log));
+        setParseStageRecorder((stage) => stages.push(stage));
+        const viaWorker = await parseMarkdownToDoc(md, { context });
+        const here = parseMarkdownSync(md, { context });
+        expect(viaWorker.doc.eq(here.doc)).toBe(true);
+        expect(viaWorker.degraded).toBe(here.degraded);
+        const write = (r: typeof here) =>
+          serializeDocumentResult(r.doc, {}, undefined, context, r.getFidelity()).markdown;
+        expect(write(viaWorker)).toBe(write(here));
+        expect(write(viaWorker)).toBe(md);
+        // The page did no preprocessing of its own: the worker got the file's text.
+        expect(stages).not.toContain("parse.preprocess");
+        expect(log[0].payload).toEqual({ markdown: md, preprocess: true });
+      }
+    },
+  );
 
   test("the worker preprocesses only for a context with exactly its preprocessors", async () => {
     expect(preprocessorsOf(defaultMarkdownContext())).toEqual(WORKER_PREPROCESSORS);
     const upper = (t: string) => t.replace("shout", "SHOUT");
-    const context = createMarkdownContext([{ id: "shout", marks: [{ name: "shout_mark", preprocessor: upper }] } as never]);
+    const context = createMarkdownContext([
+      { id: "shout", marks: [{ name: "shout_mark", preprocessor: upper }] } as never,
+    ]);
     const log: ParseRequestMessage[] = [];
     configureParserWorker(() => loopbackWorker(3, log));
     const result = await parseMarkdownToDoc("shout ==x==", { context });
@@ -399,13 +423,25 @@ describe("worker-backed parsing", () => {
     expect(worker.sent).toHaveLength(3);
     const id2 = worker.sent[2].id;
     for (const part of parts) worker.answer({ type: "PARSE_PART", id: id2, payload: part });
-    worker.answer({ type: "PARSE_RESULT", id: id2, payload: structuredClone(shell), parts: parts.length, text: "doc", joiner: null });
+    worker.answer({
+      type: "PARSE_RESULT",
+      id: id2,
+      payload: structuredClone(shell),
+      parts: parts.length,
+      text: "doc",
+      joiner: null,
+    });
     expect(await again).toEqual({ tree: nested, text: "doc", joiner: null });
   });
 
   test.each([
     ["a missing part", 2, [{ path: [], nodes: [{ type: "thematicBreak" }] }], "tree parts are missing"],
-    ["a part for a node that is not there", 1, [{ path: [4], nodes: [{ type: "text", value: "x" }] }], "does not fit the tree"],
+    [
+      "a part for a node that is not there",
+      1,
+      [{ path: [4], nodes: [{ type: "text", value: "x" }] }],
+      "does not fit the tree",
+    ],
   ])("%s rejects", async (_name, count, parts, message) => {
     const worker = fakeWorker();
     const client = new ParserWorker(() => worker, manualTimers());

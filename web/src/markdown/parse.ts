@@ -116,7 +116,8 @@ const now = () => (typeof performance !== "undefined" ? performance.now() : Date
 
 export { normaliseSource };
 
-const sameFunctions = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((f, i) => f === b[i]);
+const sameFunctions = (a: readonly unknown[], b: readonly unknown[]) =>
+  a.length === b.length && a.every((f, i) => f === b[i]);
 
 function preprocessHere(markdown: string, context: EditorContext) {
   const started = now();
@@ -130,7 +131,11 @@ function preprocessHere(markdown: string, context: EditorContext) {
  * standard preprocessors the worker also does the preprocessing, so the page
  * only receives; other preprocessors run here first.
  */
-async function sourceTree(markdown: string, context: EditorContext, signal?: AbortSignal): Promise<{ tree: Root; prep: string }> {
+async function sourceTree(
+  markdown: string,
+  context: EditorContext,
+  signal?: AbortSignal,
+): Promise<{ tree: Root; prep: string }> {
   let prepared: { text: string; joiner: string | null } | null = null;
   if (client?.usable) {
     try {
@@ -174,15 +179,12 @@ function fatalResult(markdown: string, schema: Schema, error: unknown): ParseRes
   };
 }
 
-function finishResult(
-  raw: string,
-  prep: string,
-  doc: Node,
-  issues: Issue[],
-  pairing: PairingEntry[],
-): ParseResult {
+function finishResult(raw: string, prep: string, doc: Node, issues: Issue[], pairing: PairingEntry[]): ParseResult {
   for (const issue of issues) {
-    log.warn(`节点降级（${issue.reason} / ${issue.nodeType}）：已就地降级为纯文本，文档其余部分不受影响`, issue.error ?? "");
+    log.warn(
+      `节点降级（${issue.reason} / ${issue.nodeType}）：已就地降级为纯文本，文档其余部分不受影响`,
+      issue.error ?? "",
+    );
   }
   let fidelity: FidelitySnapshot | null | undefined;
   return {
@@ -235,7 +237,10 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
 }
 
 /** The same parse done at once on this thread (tests, tools, the benchmark). */
-export function parseMarkdownSync(markdown: string, options: { context?: EditorContext; schema?: Schema } = {}): ParseResult {
+export function parseMarkdownSync(
+  markdown: string,
+  options: { context?: EditorContext; schema?: Schema } = {},
+): ParseResult {
   const context = options.context ?? defaultMarkdownContext();
   const schema = options.schema ?? context.get(schemaSlice);
   try {

@@ -97,7 +97,9 @@ export function limitContainerDepth(text: string): string {
     if (!marker) continue;
     const cut = at + marker[0].length;
     // "\>", "\-", or "12\." for an ordered marker.
-    lines[i] = /\d$/.test(marker[0]) ? `${line.slice(0, cut)}\\${line.slice(cut)}` : `${line.slice(0, cut - 1)}\\${line.slice(cut - 1)}`;
+    lines[i] = /\d$/.test(marker[0])
+      ? `${line.slice(0, cut)}\\${line.slice(cut)}`
+      : `${line.slice(0, cut - 1)}\\${line.slice(cut - 1)}`;
     changed = true;
   }
   return changed ? lines.join("\n") : text;

@@ -2,7 +2,16 @@ import { describe, expect, test, vi } from "vitest";
 import { DOMSerializer } from "prosemirror-model";
 import { Window } from "happy-dom";
 import { EditorContext } from "./context";
-import { buildDynamicSchema, nodeTypeFor, markTypeFor, registerPlugin, sortManifest, remarkPluginsSlice, schemaSlice, type ManifestEntry } from "./schema";
+import {
+  buildDynamicSchema,
+  nodeTypeFor,
+  markTypeFor,
+  registerPlugin,
+  sortManifest,
+  remarkPluginsSlice,
+  schemaSlice,
+  type ManifestEntry,
+} from "./schema";
 import { defaultMarkdownContext } from "./parse";
 
 const schema = defaultMarkdownContext().get(schemaSlice);
@@ -18,8 +27,31 @@ describe("schema", () => {
     const names = Object.keys(schema.nodes);
     expect(names.slice(0, 3)).toEqual(["doc", "paragraph", "text"]);
     expect(names.indexOf("table")).toBeLessThan(names.indexOf("emoji"));
-    expect(names).toEqual(expect.arrayContaining(["toc", "blockImage", "footnoteRef", "footnoteMeta", "inlineMath", "math", "mermaid", "yaml_frontmatter"]));
-    expect(Object.keys(schema.marks)).toEqual(["strong", "em", "code", "html_inline", "link", "strike_through", "sup", "sub", "highlight", "underline", "kbd"]);
+    expect(names).toEqual(
+      expect.arrayContaining([
+        "toc",
+        "blockImage",
+        "footnoteRef",
+        "footnoteMeta",
+        "inlineMath",
+        "math",
+        "mermaid",
+        "yaml_frontmatter",
+      ]),
+    );
+    expect(Object.keys(schema.marks)).toEqual([
+      "strong",
+      "em",
+      "code",
+      "html_inline",
+      "link",
+      "strike_through",
+      "sup",
+      "sub",
+      "highlight",
+      "underline",
+      "kbd",
+    ]);
     expect(schema.nodes.blockquote.spec.attrs).toHaveProperty("alertType");
   });
 
@@ -34,9 +66,14 @@ describe("schema", () => {
 
   test("HTML source is shown as text, never as live HTML", () => {
     const source = '<img src="x" onerror="alert(1)">';
-    const inline = render(schema.nodes.paragraph.create(null, schema.text(source, [schema.marks.html_inline.create()])));
+    const inline = render(
+      schema.nodes.paragraph.create(null, schema.text(source, [schema.marks.html_inline.create()])),
+    );
     const block = render(schema.nodes.html_block.create(null, schema.text(source)));
-    for (const [dom, kind] of [[inline, "html-inline"], [block, "html-block"]] as const) {
+    for (const [dom, kind] of [
+      [inline, "html-inline"],
+      [block, "html-block"],
+    ] as const) {
       const shown = dom.matches(`[data-editor=${kind}]`) ? dom : dom.querySelector(`[data-editor=${kind}]`);
       expect(shown?.textContent).toBe(source);
       expect(dom.querySelector("img")).toBeNull();
@@ -60,7 +97,15 @@ describe("plugin registry", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     vi.spyOn(console, "info").mockImplementation(() => {});
     const syntax = () => undefined;
-    expect(registerPlugin(context, { name: "a", remarkPlugins: [syntax], onInit: () => { throw new Error("x"); } })).toBe(true);
+    expect(
+      registerPlugin(context, {
+        name: "a",
+        remarkPlugins: [syntax],
+        onInit: () => {
+          throw new Error("x");
+        },
+      }),
+    ).toBe(true);
     expect(registerPlugin(context, { name: "a" })).toBe(false);
     expect(context.get(remarkPluginsSlice)).toEqual([syntax]);
     expect(warn.mock.calls.flat().join(" ")).toContain('插件 "a" 已注册,将跳过');
@@ -70,7 +115,11 @@ describe("plugin registry", () => {
 
   test("the manifest is ordered by its dependencies and a cycle is refused", () => {
     const entry = (id: string, after?: string[]): ManifestEntry => ({ id, after, create: () => ({ name: id }) });
-    expect(sortManifest([entry("a", ["c"]), entry("b"), entry("c", ["missing"])]).map((e) => e.id)).toEqual(["c", "a", "b"]);
+    expect(sortManifest([entry("a", ["c"]), entry("b"), entry("c", ["missing"])]).map((e) => e.id)).toEqual([
+      "c",
+      "a",
+      "b",
+    ]);
     expect(() => sortManifest([entry("a", ["b"]), entry("b", ["a"])])).toThrow("[pluginManifest] 检测到循环依赖");
   });
 

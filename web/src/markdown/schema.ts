@@ -1,7 +1,14 @@
 // Document schema: the fixed base, the plugin registry, and the schema a
 // session assembles from the base plus what its editor plugins contribute.
 
-import { Schema, type DOMOutputSpec, type MarkSpec, type NodeSpec, type MarkType, type NodeType } from "prosemirror-model";
+import {
+  Schema,
+  type DOMOutputSpec,
+  type MarkSpec,
+  type NodeSpec,
+  type MarkType,
+  type NodeType,
+} from "prosemirror-model";
 import { tableNodes } from "prosemirror-tables";
 import { EditorContext, createSlice } from "./context";
 import type { EditorPlugin, MarkExtension, MarkdownStyle, NodeExtension, SyntaxPlugin, TableCellAttr } from "./types";
@@ -20,9 +27,36 @@ const SVG_NS = "http://www.w3.org/2000/svg";
  * shows it, ticked or not, without the editor's style sheets.
  */
 function checkBox(checked: boolean): DOMOutputSpec {
-  const box = ["rect", { x: "1.5", y: "1.5", width: "13", height: "13", rx: "3", fill: checked ? "currentColor" : "none", stroke: "currentColor", "stroke-width": "1.5" }];
-  const tick = ["path", { d: "M4.5 8.5l2.5 2.5 4.5-5", fill: "none", stroke: "#fff", "stroke-width": "1.8", "stroke-linecap": "round", "stroke-linejoin": "round" }];
-  return [`${SVG_NS} svg`, { class: "task-check", viewBox: "0 0 16 16", width: "1em", height: "1em", "aria-hidden": "true" }, box, ...(checked ? [tick] : [])] as DOMOutputSpec;
+  const box = [
+    "rect",
+    {
+      x: "1.5",
+      y: "1.5",
+      width: "13",
+      height: "13",
+      rx: "3",
+      fill: checked ? "currentColor" : "none",
+      stroke: "currentColor",
+      "stroke-width": "1.5",
+    },
+  ];
+  const tick = [
+    "path",
+    {
+      d: "M4.5 8.5l2.5 2.5 4.5-5",
+      fill: "none",
+      stroke: "#fff",
+      "stroke-width": "1.8",
+      "stroke-linecap": "round",
+      "stroke-linejoin": "round",
+    },
+  ];
+  return [
+    `${SVG_NS} svg`,
+    { class: "task-check", viewBox: "0 0 16 16", width: "1em", height: "1em", "aria-hidden": "true" },
+    box,
+    ...(checked ? [tick] : []),
+  ] as DOMOutputSpec;
 }
 
 export interface PluginRegistry {
@@ -45,7 +79,9 @@ const clampLevel = (level: unknown) => Math.min(6, Math.max(1, Number(level) || 
 
 function codeLanguageOf(dom: HTMLElement): string {
   const fromClass = (el: Element | null) =>
-    el ? (/(?:^|\s)language-(\S+)/.exec(el.getAttribute("class") ?? "")?.[1] ?? el.getAttribute("data-language")) : null;
+    el
+      ? (/(?:^|\s)language-(\S+)/.exec(el.getAttribute("class") ?? "")?.[1] ?? el.getAttribute("data-language"))
+      : null;
   return fromClass(dom) ?? fromClass(dom.querySelector("code")) ?? "";
 }
 
@@ -165,7 +201,9 @@ export const baseNodes: Record<string, NodeSpec> = {
     group: "inline",
     atom: true,
     attrs: { value: { default: "" } },
-    parseDOM: [{ tag: "span[data-html]", getAttrs: (dom) => ({ value: (dom as HTMLElement).getAttribute("data-html") ?? "" }) }],
+    parseDOM: [
+      { tag: "span[data-html]", getAttrs: (dom) => ({ value: (dom as HTMLElement).getAttribute("data-html") ?? "" }) },
+    ],
     toDOM: (node) => ["span", { "data-html": node.attrs.value, "data-editor": "html" }, node.attrs.value],
   },
   image: {

@@ -100,7 +100,9 @@ function repairEmphasis(tree: Nodes): void {
           const close = kids[j];
           if (close.type !== "text" || !close.value.startsWith(marker)) continue;
           const inner = kids.slice(i + 1, j);
-          const special = inner.some((n) => n.type === "html" || (n.type as string) === "superscript" || (n.type as string) === "subscript");
+          const special = inner.some(
+            (n) => n.type === "html" || (n.type as string) === "superscript" || (n.type as string) === "subscript",
+          );
           if (!special || inner.some((n) => n.type === type)) break;
           open.value = open.value.slice(0, -marker.length);
           close.value = close.value.slice(marker.length);
@@ -127,13 +129,55 @@ export const supSubTransform: SyntaxTransform = (tree) => {
 
 let knownShortcodes: ReadonlyMap<string, string> = new Map(
   Object.entries({
-    smile: "😄", smiley: "😃", grin: "😁", joy: "😂", wink: "😉", blush: "😊", heart_eyes: "😍",
-    thinking: "🤔", sob: "😭", cry: "😢", angry: "😠", sunglasses: "😎", "+1": "👍", "-1": "👎",
-    thumbsup: "👍", thumbsdown: "👎", clap: "👏", pray: "🙏", ok_hand: "👌", wave: "👋", muscle: "💪",
-    heart: "❤️", broken_heart: "💔", star: "⭐", fire: "🔥", sparkles: "✨", tada: "🎉", rocket: "🚀",
-    warning: "⚠️", white_check_mark: "✅", x: "❌", question: "❓", exclamation: "❗", bulb: "💡",
-    memo: "📝", book: "📖", calendar: "📅", pushpin: "📌", link: "🔗", lock: "🔒", key: "🔑", bug: "🐛",
-    coffee: "☕", sun: "☀️", cloud: "☁️", zap: "⚡", eyes: "👀", 100: "💯", check: "✔️",
+    smile: "😄",
+    smiley: "😃",
+    grin: "😁",
+    joy: "😂",
+    wink: "😉",
+    blush: "😊",
+    heart_eyes: "😍",
+    thinking: "🤔",
+    sob: "😭",
+    cry: "😢",
+    angry: "😠",
+    sunglasses: "😎",
+    "+1": "👍",
+    "-1": "👎",
+    thumbsup: "👍",
+    thumbsdown: "👎",
+    clap: "👏",
+    pray: "🙏",
+    ok_hand: "👌",
+    wave: "👋",
+    muscle: "💪",
+    heart: "❤️",
+    broken_heart: "💔",
+    star: "⭐",
+    fire: "🔥",
+    sparkles: "✨",
+    tada: "🎉",
+    rocket: "🚀",
+    warning: "⚠️",
+    white_check_mark: "✅",
+    x: "❌",
+    question: "❓",
+    exclamation: "❗",
+    bulb: "💡",
+    memo: "📝",
+    book: "📖",
+    calendar: "📅",
+    pushpin: "📌",
+    link: "🔗",
+    lock: "🔒",
+    key: "🔑",
+    bug: "🐛",
+    coffee: "☕",
+    sun: "☀️",
+    cloud: "☁️",
+    zap: "⚡",
+    eyes: "👀",
+    100: "💯",
+    check: "✔️",
   }),
 );
 
@@ -273,7 +317,11 @@ export const footnoteTransform: SyntaxTransform = (tree) => {
   if (titleIndex >= 0) {
     const directive = tree.children[titleIndex] as Html;
     if (hasDefinitions && title !== DEFAULT_FOOTNOTE_TITLE) {
-      tree.children[titleIndex] = { type: "footnoteMeta", title, position: directive.position } as unknown as RootContent;
+      tree.children[titleIndex] = {
+        type: "footnoteMeta",
+        title,
+        position: directive.position,
+      } as unknown as RootContent;
     } else tree.children.splice(titleIndex, 1);
   }
   if (!hasDefinitions) return;
@@ -300,7 +348,11 @@ export const mermaidTransform: SyntaxTransform = (tree) => {
   eachParent(tree, (parent) => {
     parent.children.forEach((child, i) => {
       if (child.type === "code" && child.lang === "mermaid") {
-        parent.children[i] = { type: "mermaid", value: child.value ?? "", position: child.position } as unknown as RootContent;
+        parent.children[i] = {
+          type: "mermaid",
+          value: child.value ?? "",
+          position: child.position,
+        } as unknown as RootContent;
       }
     });
   });

@@ -40,7 +40,11 @@ const processors = new WeakMap<readonly SyntaxPlugin[], Processor>();
 export function processorFor(plugins: readonly SyntaxPlugin[]): Processor {
   let processor = processors.get(plugins);
   if (!processor) {
-    let p = unified().use(remarkParse).use(remarkStringify).use(remarkGfm).use(joinerStripper as never);
+    let p = unified()
+      .use(remarkParse)
+      .use(remarkStringify)
+      .use(remarkGfm)
+      .use(joinerStripper as never);
     for (const plugin of plugins) p = p.use(plugin) as never;
     processor = p.freeze() as unknown as Processor;
     processors.set(plugins, processor);

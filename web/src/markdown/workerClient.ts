@@ -4,7 +4,14 @@
 // bounded size so that no single message takes the page long to receive.
 
 import type { Root } from "mdast";
-import { isRoot, shellOf, type ParseRequestMessage, type TreePart, type WorkerAnswer, type WorkerTree } from "./workerProtocol";
+import {
+  isRoot,
+  shellOf,
+  type ParseRequestMessage,
+  type TreePart,
+  type WorkerAnswer,
+  type WorkerTree,
+} from "./workerProtocol";
 
 export class ParseAbortError extends Error {
   constructor() {
@@ -124,7 +131,12 @@ export class ParserWorker {
     return { tree: result.tree, text: result.text, joiner: result.joiner ?? null };
   }
 
-  private request(markdown: string, joiner: string | null, preprocess: boolean, signal?: AbortSignal): Promise<WorkerTree> {
+  private request(
+    markdown: string,
+    joiner: string | null,
+    preprocess: boolean,
+    signal?: AbortSignal,
+  ): Promise<WorkerTree> {
     if (signal?.aborted) return Promise.reject(new ParseAbortError());
     const key = keyOf(markdown, joiner, preprocess);
     const cached = this.astCache.get(key);
@@ -140,7 +152,9 @@ export class ParserWorker {
       request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set(), parts: [] };
       this.pending.set(request.id, request);
       this.inflight.set(key, request);
-      const payload: ParseRequestMessage["payload"] = preprocess ? { markdown, preprocess: true } : { markdown, joiner };
+      const payload: ParseRequestMessage["payload"] = preprocess
+        ? { markdown, preprocess: true }
+        : { markdown, joiner };
       worker.postMessage({ type: "PARSE", id: request.id, payload });
       this.restartIdle();
     }

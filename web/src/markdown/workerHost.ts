@@ -2,7 +2,16 @@
 // tree in parts of bounded size, and drops requests cancelled meanwhile.
 
 import type { Root } from "mdast";
-import { childrenOf, isRoot, PART_NODES, shellOf, type ParseRequestMessage, type TreePart, type WorkerAnswer, type WorkerTree } from "./workerProtocol";
+import {
+  childrenOf,
+  isRoot,
+  PART_NODES,
+  shellOf,
+  type ParseRequestMessage,
+  type TreePart,
+  type WorkerAnswer,
+  type WorkerTree,
+} from "./workerProtocol";
 
 export interface WorkerScope {
   postMessage(message: WorkerAnswer): void;
@@ -58,7 +67,11 @@ export function splitTree(tree: Root, budget = PART_NODES): { root: Root; parts:
  */
 export function createWorkerHandler(
   scope: WorkerScope,
-  parse: (markdown: string, joiner: string | null, preprocess: boolean) => Root | WorkerTree | Promise<Root | WorkerTree>,
+  parse: (
+    markdown: string,
+    joiner: string | null,
+    preprocess: boolean,
+  ) => Root | WorkerTree | Promise<Root | WorkerTree>,
   budget = PART_NODES,
 ) {
   const cancelled = new Set<string>();
@@ -71,7 +84,11 @@ export function createWorkerHandler(
     if (cancelled.delete(message.id)) return;
     let answers: WorkerAnswer[];
     try {
-      const result = await parse(message.payload.markdown, message.payload.joiner ?? null, message.payload.preprocess === true);
+      const result = await parse(
+        message.payload.markdown,
+        message.payload.joiner ?? null,
+        message.payload.preprocess === true,
+      );
       const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
       const { root, parts } = splitTree(built.tree, budget);
       const id = message.id;
@@ -80,7 +97,9 @@ export function createWorkerHandler(
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
       answers.push(final);
     } catch (error) {
-      answers = [{ type: "PARSE_ERROR", id: message.id, payload: error instanceof Error ? error.message : String(error) }];
+      answers = [
+        { type: "PARSE_ERROR", id: message.id, payload: error instanceof Error ? error.message : String(error) },
+      ];
     }
     if (cancelled.delete(message.id)) return;
     for (const answer of answers) scope.postMessage(answer);

@@ -44,7 +44,9 @@ export interface WorkerTree {
 export const PART_NODES = 500;
 
 export function isRoot(value: unknown): value is Root {
-  return Boolean(value && typeof value === "object" && (value as Root).type === "root" && Array.isArray((value as Root).children));
+  return Boolean(
+    value && typeof value === "object" && (value as Root).type === "root" && Array.isArray((value as Root).children),
+  );
 }
 
 export const childrenOf = (node: unknown): unknown[] | null => {
@@ -55,6 +57,7 @@ export const childrenOf = (node: unknown): unknown[] | null => {
 /** The same node with no children, keys in their original order. */
 export function shellOf(node: unknown): unknown {
   const shell: Record<string, unknown> = {};
-  for (const [key, value] of Object.entries(node as Record<string, unknown>)) shell[key] = key === "children" ? [] : value;
+  for (const [key, value] of Object.entries(node as Record<string, unknown>))
+    shell[key] = key === "children" ? [] : value;
   return shell;
 }

@@ -3,7 +3,17 @@
 // line-wise post-pass. Untouched blocks never come here (see fidelity.ts).
 
 import type { Mark, Node, Schema } from "prosemirror-model";
-import type { Code, Definition, FootnoteDefinition, Nodes as MdNode, Parent, Parents, PhrasingContent, Root, RootContent } from "mdast";
+import type {
+  Code,
+  Definition,
+  FootnoteDefinition,
+  Nodes as MdNode,
+  Parent,
+  Parents,
+  PhrasingContent,
+  Root,
+  RootContent,
+} from "mdast";
 import { defaultHandlers, type Info, type State } from "mdast-util-to-markdown";
 import { unified, type Processor } from "unified";
 import remarkStringify, { type Options as StringifyOptions } from "remark-stringify";
@@ -65,7 +75,8 @@ class MdastSerializer implements SerializerState {
     context: EditorContext,
   ) {
     this.nodeSerializers = new Map();
-    for (const ext of forEachNode(context, (n) => n)) if (ext.serializer) this.nodeSerializers.set(ext.name, ext.serializer);
+    for (const ext of forEachNode(context, (n) => n))
+      if (ext.serializer) this.nodeSerializers.set(ext.name, ext.serializer);
     this.markExts = new Map(forEachMark(context, (m) => [m.name, m] as const));
   }
 
@@ -126,7 +137,11 @@ class MdastSerializer implements SerializerState {
       case "paragraph":
         return { type: "paragraph", children: this.phrasing(node, true) as PhrasingContent[] };
       case "heading":
-        return { type: "heading", depth: Math.min(6, Math.max(1, node.attrs.level || 1)) as 1, children: this.phrasing(node, true) as PhrasingContent[] };
+        return {
+          type: "heading",
+          depth: Math.min(6, Math.max(1, node.attrs.level || 1)) as 1,
+          children: this.phrasing(node, true) as PhrasingContent[],
+        };
       case "blockquote":
         return { type: "blockquote", children: this.blocks(node) as never };
       case "bullet_list":
@@ -143,7 +158,9 @@ class MdastSerializer implements SerializerState {
         if (checked !== null && checked !== undefined) {
           // An empty task item keeps its box only with some content.
           children = children.map((c) =>
-            c.type === "paragraph" && c.children.length === 0 ? { ...c, children: [{ type: "text", value: "\u200B" }] } : c,
+            c.type === "paragraph" && c.children.length === 0
+              ? { ...c, children: [{ type: "text", value: "\u200B" }] }
+              : c,
           );
           if (!children.length) children = [{ type: "paragraph", children: [{ type: "text", value: "\u200B" }] }];
         }
@@ -152,7 +169,8 @@ class MdastSerializer implements SerializerState {
       }
       case "code_block": {
         const code: MdNode = { type: "code", lang: node.attrs.params || null, meta: null, value: textOf(node) };
-        if (node.attrs.showLang === false) code.data = { meta: { showLang: false, _nodeTypeName: "codeBlock" } } as never;
+        if (node.attrs.showLang === false)
+          code.data = { meta: { showLang: false, _nodeTypeName: "codeBlock" } } as never;
         return code;
       }
       case "hr":
@@ -190,7 +208,8 @@ class MdastSerializer implements SerializerState {
               : para.isTextblock
                 ? this.phrasing(para, false)
                 : [{ type: "text", value: textOf(para) } as PhrasingContent];
-          for (const child of inline) children.push(child.type === "break" ? { type: "html", value: "<br>" } : (child as PhrasingContent));
+          for (const child of inline)
+            children.push(child.type === "break" ? { type: "html", value: "<br>" } : (child as PhrasingContent));
         });
         cells.push({ type: "tableCell", children });
       });
@@ -228,9 +247,13 @@ class MdastSerializer implements SerializerState {
       const leaf = marks.find((m) => m.type.name === "code" || m.type.name === "html_inline");
       const rest = leaf ? marks.filter((m) => m !== leaf) : marks;
       if (!leaf) return { nodes: [{ type: "text", value: text }], marks };
-      return { nodes: [leaf.type.name === "code" ? { type: "inlineCode", value: text } : htmlSource(text, true)], marks: rest };
+      return {
+        nodes: [leaf.type.name === "code" ? { type: "inlineCode", value: text } : htmlSource(text, true)],
+        marks: rest,
+      };
     }
-    if (node.type.name === "hard_break") return { nodes: [node.attrs.html ? htmlSource(node.attrs.html, true) : { type: "break" }], marks };
+    if (node.type.name === "hard_break")
+      return { nodes: [node.attrs.html ? htmlSource(node.attrs.html, true) : { type: "break" }], marks };
     const custom = this.nodeSerializers.get(node.type.name);
     let result: MdNode | MdNode[] | null | undefined;
     if (custom) {
@@ -242,7 +265,8 @@ class MdastSerializer implements SerializerState {
     }
     if (result === undefined) {
       if (node.type.name === "html") result = { type: "html", value: node.attrs.value };
-      else if (node.type.name === "image") result = { type: "image", url: node.attrs.src, alt: node.attrs.alt, title: node.attrs.title };
+      else if (node.type.name === "image")
+        result = { type: "image", url: node.attrs.src, alt: node.attrs.alt, title: node.attrs.title };
       else {
         this.issue("unhandled-node-type", node.type.name);
         result = { type: "text", value: node.textContent };
@@ -313,7 +337,8 @@ class MdastSerializer implements SerializerState {
   private wrapMark(mark: Mark, children: MdNode[]): MdNode | null {
     const name = mark.type.name;
     const ext = this.markExts.get(name);
-    if (ext?.md?.kind === "htmlTag" && ext.remarkType) return { type: ext.remarkType, children, data: { htmlTag: ext.md.tag } } as never;
+    if (ext?.md?.kind === "htmlTag" && ext.remarkType)
+      return { type: ext.remarkType, children, data: { htmlTag: ext.md.tag } } as never;
     if (ext?.serializer) {
       try {
         const result = ext.serializer(mark, children, this);
@@ -333,8 +358,20 @@ class MdastSerializer implements SerializerState {
         const href = String(mark.attrs.href ?? "");
         if (this.linkStyle === "reference" && mark.attrs.referenceId) {
           const label = String(mark.attrs.referenceId);
-          this.addDefinition({ type: "definition", identifier: label.toLowerCase(), label, url: href, title: mark.attrs.title ?? null });
-          return { type: "linkReference", identifier: label.toLowerCase(), label, referenceType: "full", children: children as PhrasingContent[] };
+          this.addDefinition({
+            type: "definition",
+            identifier: label.toLowerCase(),
+            label,
+            url: href,
+            title: mark.attrs.title ?? null,
+          });
+          return {
+            type: "linkReference",
+            identifier: label.toLowerCase(),
+            label,
+            referenceType: "full",
+            children: children as PhrasingContent[],
+          };
         }
         return { type: "link", url: href, title: mark.attrs.title ?? null, children: children as PhrasingContent[] };
       }
@@ -389,8 +426,18 @@ function htmlPairs(kids: MdNode[]): MdNode[] {
   const out: MdNode[] = [];
   for (const node of kids) {
     const tag = (node.data as { htmlTag?: string } | undefined)?.htmlTag ?? HTML_TAG_OF[node.type];
-    if (tag && "children" in node && !CONTAINERS.has(node.type) && !FORMATTING.has(node.type) && node.type !== "link" && node.type !== "linkReference") {
-      out.push({ type: "html", value: `<${tag}>` }, ...htmlPairs(node.children as MdNode[]), { type: "html", value: `</${tag}>` });
+    if (
+      tag &&
+      "children" in node &&
+      !CONTAINERS.has(node.type) &&
+      !FORMATTING.has(node.type) &&
+      node.type !== "link" &&
+      node.type !== "linkReference"
+    ) {
+      out.push({ type: "html", value: `<${tag}>` }, ...htmlPairs(node.children as MdNode[]), {
+        type: "html",
+        value: `</${tag}>`,
+      });
       continue;
     }
     if ("children" in node) (node as Parent).children = htmlPairs((node as Parent).children as MdNode[]) as never;
@@ -553,7 +600,12 @@ function tocList(doc: Node): MdNode | null {
     const item: Item = {
       type: "listItem",
       spread: false,
-      children: [{ type: "paragraph", children: [{ type: "link", url: "#" + slug, children: [{ type: "text", value: h.text }] }] }],
+      children: [
+        {
+          type: "paragraph",
+          children: [{ type: "link", url: "#" + slug, children: [{ type: "text", value: h.text }] }],
+        },
+      ],
     };
     while (stack.length && stack[stack.length - 1].level >= h.level) stack.pop();
     if (!stack.length) root.children.push(item);
@@ -612,7 +664,8 @@ function writeHtml(node: { value: string; data?: { verbatim?: boolean; inline?: 
  */
 function writeCode(node: Code, parent: Parents | undefined, state: State, info: Info): string {
   const written = defaultHandlers.code(node, parent, state, info);
-  if (node.lang || !/^[ \t\n]*$/.test(node.value) || !written.startsWith("```\n") || !written.endsWith("\n```")) return written;
+  if (node.lang || !/^[ \t\n]*$/.test(node.value) || !written.startsWith("```\n") || !written.endsWith("\n```"))
+    return written;
   return "````" + written.slice(3, -3) + "````";
 }
 
@@ -640,7 +693,12 @@ function stringifyOptions(style: MarkdownStyle): StringifyOptions {
     } as never,
     join: [
       (left: MdNode, right: MdNode) => {
-        if (left.type === "html" && (left.data as { directive?: boolean } | undefined)?.directive && ["math", "code", "footnoteDefinition", "list"].includes(right.type)) return 0;
+        if (
+          left.type === "html" &&
+          (left.data as { directive?: boolean } | undefined)?.directive &&
+          ["math", "code", "footnoteDefinition", "list"].includes(right.type)
+        )
+          return 0;
         if (left.type === "html" && /^<!--\s*@node:toc/.test(left.value) && right.type === "list") return 0;
         if (left.type === "footnoteDefinition" && right.type === "footnoteDefinition") return 0;
         return undefined;
@@ -688,27 +746,30 @@ function decodeReferences(line: string): string {
   const spans = codeSpans(line);
   const inCode = (i: number) => spans.some(([a, b]) => i >= a && i < b);
   const joiner = pickJoiner(line) ?? "\uFDD0";
-  return line.replace(/&#(?:[xX]([0-9a-fA-F]+)|(\d+));/g, (ref, hex: string | undefined, dec: string | undefined, offset: number) => {
-    if (inCode(offset)) return ref;
-    let slashes = 0;
-    for (let i = offset - 1; i >= 0 && line[i] === "\\"; i--) slashes++;
-    if (slashes % 2 === 1) return ref;
-    const cp = hex !== undefined ? parseInt(hex, 16) : parseInt(dec!, 10);
-    if (!allowedCodePoint(cp)) return ref;
-    const before = line.slice(0, offset);
-    const after = line.slice(offset + ref.length);
-    const nextToBold = after.startsWith("**") || before.endsWith("**");
-    if (!nextToBold) return ref;
-    const ch = String.fromCodePoint(cp);
-    const candidate = before + ch + after;
-    // The joiner rule must fire at this very "**" after decoding.
-    const marked = insertJoiners(candidate, joiner);
-    const at = before.length;
-    const fires = after.startsWith("**")
-      ? marked.slice(0, at + ch.length + 3).includes(joiner) && marked.indexOf(joiner) >= at
-      : marked.slice(Math.max(0, at - 3), at + 1).includes(joiner);
-    return fires ? ch : ref;
-  });
+  return line.replace(
+    /&#(?:[xX]([0-9a-fA-F]+)|(\d+));/g,
+    (ref, hex: string | undefined, dec: string | undefined, offset: number) => {
+      if (inCode(offset)) return ref;
+      let slashes = 0;
+      for (let i = offset - 1; i >= 0 && line[i] === "\\"; i--) slashes++;
+      if (slashes % 2 === 1) return ref;
+      const cp = hex !== undefined ? parseInt(hex, 16) : parseInt(dec!, 10);
+      if (!allowedCodePoint(cp)) return ref;
+      const before = line.slice(0, offset);
+      const after = line.slice(offset + ref.length);
+      const nextToBold = after.startsWith("**") || before.endsWith("**");
+      if (!nextToBold) return ref;
+      const ch = String.fromCodePoint(cp);
+      const candidate = before + ch + after;
+      // The joiner rule must fire at this very "**" after decoding.
+      const marked = insertJoiners(candidate, joiner);
+      const at = before.length;
+      const fires = after.startsWith("**")
+        ? marked.slice(0, at + ch.length + 3).includes(joiner) && marked.indexOf(joiner) >= at
+        : marked.slice(Math.max(0, at - 3), at + 1).includes(joiner);
+      return fires ? ch : ref;
+    },
+  );
 }
 
 const URL_RUN = /(?:https?\\?:\\?\/\\?\/|www\\?\.)[^\s]*/gi;
@@ -751,7 +812,12 @@ function postPass(markdown: string, style: MarkdownStyle): string {
   const directive = /^<!--\s*@node:\w+.*-->\s*$/;
   // A directive line keeps no blank line before the block it annotates.
   for (let i = lines.length - 3; i >= 0; i--) {
-    if (kinds[i] === "outside" && directive.test(lines[i]) && lines[i + 1] === "" && /^(?:\$\$|```|\[\^)/.test(lines[i + 2])) {
+    if (
+      kinds[i] === "outside" &&
+      directive.test(lines[i]) &&
+      lines[i + 1] === "" &&
+      /^(?:\$\$|```|\[\^)/.test(lines[i + 2])
+    ) {
       lines.splice(i + 1, 1);
       kinds.splice(i + 1, 1);
     }
@@ -776,7 +842,8 @@ function postPass(markdown: string, style: MarkdownStyle): string {
 function countSources(tree: Root): number {
   let n = 0;
   const visit = (node: MdNode) => {
-    if (node.type === "html" && (node.data as { verbatim?: boolean } | undefined)?.verbatim && node.value.length >= 2) n++;
+    if (node.type === "html" && (node.data as { verbatim?: boolean } | undefined)?.verbatim && node.value.length >= 2)
+      n++;
     if ("children" in node) (node.children as MdNode[]).forEach(visit);
   };
   visit(tree);
@@ -797,7 +864,8 @@ function maskSources(text: string, expected: number): { masked: string; pieces: 
   let spans = 0;
   for (let a = text.indexOf(SOURCE_OPEN); a >= 0; a = text.indexOf(SOURCE_OPEN, cursor)) {
     const b = text.indexOf(SOURCE_CLOSE, a);
-    if (a === 0 || b < 0 || text.lastIndexOf(SOURCE_CLOSE, a) >= cursor || text.slice(a + 1, b).includes(SOURCE_OPEN)) return null;
+    if (a === 0 || b < 0 || text.lastIndexOf(SOURCE_CLOSE, a) >= cursor || text.slice(a + 1, b).includes(SOURCE_OPEN))
+      return null;
     const span = text.slice(a - 1, b + 2);
     masked += text.slice(cursor, a - 1);
     masked += span
@@ -868,7 +936,10 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
   } catch (error) {
     log.warn("注入 remark 插件失败，后续序列化按降级处理:", error);
     pluginInjectionIssue = { reason: "remark-plugin-injection-failed", nodeType: "root", error };
-    processor = unified().use(remarkStringify, stringifyOptions(style)).use(remarkGfm, gfmOptions).freeze() as unknown as Processor;
+    processor = unified()
+      .use(remarkStringify, stringifyOptions(style))
+      .use(remarkGfm, gfmOptions)
+      .freeze() as unknown as Processor;
   }
   // The post-pass tidies what the stringifier wrote; HTML source is hidden from it.
   const sources = countSources(tree);
@@ -893,5 +964,11 @@ export function writeNormalised(doc: Node, options: WriteOptions, context: Edito
   if (mask) markdown = unmaskSources(markdown, mask.pieces);
   markdown = trimBlankEdges(markdown) + "\n";
   const issues = [...serializer.issues, ...(pluginInjectionIssue ? [pluginInjectionIssue] : [])];
-  return { markdown, degraded: issues.length > 0, issues, error: issues[0]?.error, definitions: serializer.definitionLabels };
+  return {
+    markdown,
+    degraded: issues.length > 0,
+    issues,
+    error: issues[0]?.error,
+    definitions: serializer.definitionLabels,
+  };
 }

@@ -4,7 +4,12 @@ import { loadYaml, YamlExpansionError } from "./yamlLoad";
 // Nested aliases: each level is a list of `width` aliases of the level below.
 function aliasBomb(levels: number, width = 9): string {
   const lines = [`a0: &a0 [${Array(width).fill("x").join(", ")}]`];
-  for (let i = 1; i <= levels; i++) lines.push(`a${i}: &a${i} [${Array(width).fill(`*a${i - 1}`).join(", ")}]`);
+  for (let i = 1; i <= levels; i++)
+    lines.push(
+      `a${i}: &a${i} [${Array(width)
+        .fill(`*a${i - 1}`)
+        .join(", ")}]`,
+    );
   return lines.join("\n");
 }
 
@@ -19,7 +24,11 @@ describe("loadYaml", () => {
 
   it("reads ordinary aliases and the shared values they name", () => {
     const row = ["x", "x", "x"];
-    expect((loadYaml(aliasBomb(2, 3)) as Record<string, unknown>).a2).toEqual([[row, row, row], [row, row, row], [row, row, row]]);
+    expect((loadYaml(aliasBomb(2, 3)) as Record<string, unknown>).a2).toEqual([
+      [row, row, row],
+      [row, row, row],
+      [row, row, row],
+    ]);
     expect(loadYaml("base: &b {lang: en}\npost: *b")).toEqual({ base: { lang: "en" }, post: { lang: "en" } });
   });
 });

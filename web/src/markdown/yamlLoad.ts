@@ -52,7 +52,10 @@ function expandsWithin(root: unknown, limit: number): boolean {
 
 /** `load` from js-yaml (core schema unless given), throwing `YamlExpansionError` for an alias bomb. */
 export function loadYaml(text: string, options: { schema?: Schema; maxAliases?: number } = {}): unknown {
-  const value = load(text, { schema: options.schema ?? CORE_SCHEMA, ...(options.maxAliases !== undefined ? { maxAliases: options.maxAliases } : {}) });
+  const value = load(text, {
+    schema: options.schema ?? CORE_SCHEMA,
+    ...(options.maxAliases !== undefined ? { maxAliases: options.maxAliases } : {}),
+  });
   if (!expandsWithin(value, YAML_EXPANSION_LIMIT)) throw new YamlExpansionError();
   return value;
 }

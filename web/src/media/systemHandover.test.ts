@@ -35,7 +35,10 @@ describe("handing files to the system", () => {
 
     open.mockResolvedValueOnce(false);
     expect(await handover.openWithSystem("/w/b.md")).toBe(false);
-    expect(deps.notice).toHaveBeenLastCalledWith({ level: "warning", title: "shell:workspace.openWithSystemFailed|/w/b.md" });
+    expect(deps.notice).toHaveBeenLastCalledWith({
+      level: "warning",
+      title: "shell:workspace.openWithSystemFailed|/w/b.md",
+    });
   });
 });
 
@@ -56,7 +59,10 @@ describe("the asset grant", () => {
 
   it("a refusal answers false, is logged and is not remembered", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const invoke = vi.fn().mockRejectedValueOnce("[unsupportedFile]不支持预览的文件：/w/a.txt").mockResolvedValueOnce(null);
+    const invoke = vi
+      .fn()
+      .mockRejectedValueOnce("[unsupportedFile]不支持预览的文件：/w/a.txt")
+      .mockResolvedValueOnce(null);
     const { handover } = handoverWith({ invoke });
     expect(await handover.grantAssetFileScope("/w/a.png", lease)).toBe(false);
     expect(warn).toHaveBeenCalledWith(expect.stringContaining("[fs-scope] 授予素材文件作用域失败"), expect.anything());

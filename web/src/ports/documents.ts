@@ -275,13 +275,19 @@ export interface DocumentsPort {
     setDocumentContent(id: string, text: string): Promise<{ id: string; updatedAt: number } | null>;
   };
   /** Watches the active document's file while the window shows it and reports outside changes. */
-  useExternalChangeWatch(activeId: string | null, activePath: string | null, report: (id: string, reason: "unreachable" | "diverged") => void): void;
+  useExternalChangeWatch(
+    activeId: string | null,
+    activePath: string | null,
+    report: (id: string, reason: "unreachable" | "diverged") => void,
+  ): void;
   createExternalChangeController(actions: ExternalChangeActions): ExternalChangeController;
   retryDraftMirror(ids: { knownIds: ReadonlySet<string>; ownIds: ReadonlySet<string> }): Promise<boolean>;
   grantFileScope(path: string): Promise<void>;
   grantDirScope(path: string, recursive: boolean): Promise<boolean>;
   /** Installs the reader of images kept in the page's image store ("idb://" references), used by save-as. */
-  setFosteredImageResolver(reader: ((id: string) => Promise<{ name: string; blob: Blob } | null | undefined>) | null): void;
+  setFosteredImageResolver(
+    reader: ((id: string) => Promise<{ name: string; blob: Blob } | null | undefined>) | null,
+  ): void;
   EditorTabBar: ComponentType<EditorTabBarProps> | null;
   DocumentEmptyState: ComponentType<DocumentEmptyStateProps> | null;
   DocumentList: ComponentType<DocumentListProps> | null;

@@ -126,7 +126,12 @@ export interface EditorPort {
   copyMarkdownOfSelection(view: EditorView): boolean;
   copyPlainTextOfSelection(view: EditorView): boolean;
   /** Copies as the window's one action with a notice; answers whether it was copied. */
-  copyToClipboardAction(options: { label: string; doneTitle: string; doneDescription?: string; payload: () => Promise<ClipboardPayload> | ClipboardPayload }): Promise<boolean>;
+  copyToClipboardAction(options: {
+    label: string;
+    doneTitle: string;
+    doneDescription?: string;
+    payload: () => Promise<ClipboardPayload> | ClipboardPayload;
+  }): Promise<boolean>;
   pasteClipboardText(view: EditorView, text: string): void;
   pasteMarkdown(view: EditorView, text: string): Promise<void>;
   /** The file-system paths of files dropped on the page; null when none can be had. */
@@ -144,7 +149,6 @@ export interface ClipboardPayload {
   text: string;
   html?: string;
 }
-
 
 let pendingWorkerFactory: (() => Worker) | null = null;
 

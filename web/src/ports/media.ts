@@ -75,7 +75,8 @@ export const mediaPort = createPort<MediaPort>("media", {
   shellRevealInFolder: revealInFolder,
   shellOpenWithSystem: openLocalPath,
   resourceFacts: () => null,
-  migrateFosteredImages: (async (target: EditorView | string) => (typeof target === "string" ? target : 0)) as MediaPort["migrateFosteredImages"],
+  migrateFosteredImages: (async (target: EditorView | string) =>
+    typeof target === "string" ? target : 0) as MediaPort["migrateFosteredImages"],
   ImageViewer: null,
   MediaPreviewDialog: null,
   ResourceInfoPanel: null,

@@ -29,7 +29,14 @@ export const WRITING_AID_DEFAULTS: Readonly<WritingAidRecord> = Object.freeze({
 export interface PreferenceRecord {
   closeAction?: "minimizeToTray" | "quit";
   desktopSaveMode?: string;
-  zenMode: { leftSider: string; topBar: string; toolbar: string; rightSider: string; tabBar: string; fullscreen: boolean };
+  zenMode: {
+    leftSider: string;
+    topBar: string;
+    toolbar: string;
+    rightSider: string;
+    tabBar: string;
+    fullscreen: boolean;
+  };
   writingAid: WritingAidRecord;
   [key: string]: unknown;
 }
@@ -97,7 +104,14 @@ export interface PreferencesPort {
 }
 
 const memoryRecord = createObservable<PreferenceRecord>({
-  zenMode: { leftSider: "hide", topBar: "hide", toolbar: "follow", rightSider: "hide", tabBar: "hide", fullscreen: false },
+  zenMode: {
+    leftSider: "hide",
+    topBar: "hide",
+    toolbar: "follow",
+    rightSider: "hide",
+    tabBar: "hide",
+    fullscreen: false,
+  },
   writingAid: { ...WRITING_AID_DEFAULTS },
 });
 

@@ -68,7 +68,14 @@ export interface WorkspacePaneProps {
 /** What the window's frame hands the workspace tab beside what the workspace provides itself. */
 export type WorkspaceTabActions = Pick<
   WorkspacePaneProps,
-  "onOpenImage" | "onOpenMedia" | "onInsertEntry" | "onCopyReference" | "onCloseDocument" | "onToggleSourceView" | "onExportMarkdown" | "onExportHtml"
+  | "onOpenImage"
+  | "onOpenMedia"
+  | "onInsertEntry"
+  | "onCopyReference"
+  | "onCloseDocument"
+  | "onToggleSourceView"
+  | "onExportMarkdown"
+  | "onExportHtml"
 > & {
   /** A folder's search was asked for and stored for the search panel: the frame shows that panel. */
   onSearchInFolder?(scope: string, generation: number): void;
@@ -138,7 +145,10 @@ export interface WorkspacePort {
   findWorkspaceRoot(path: string): string | null;
   restoreLastWorkspace(): Promise<void>;
   openFolderAsWorkspace(): Promise<void>;
-  renameWorkspaceResource(path: string, name: string): Promise<{ status: "empty" | "unchanged" | "failed" | "renamed"; path: string }>;
+  renameWorkspaceResource(
+    path: string,
+    name: string,
+  ): Promise<{ status: "empty" | "unchanged" | "failed" | "renamed"; path: string }>;
   workspaceErrorText(error: unknown): string;
   QuickOpen: ComponentType<{ onOpenFile(path: string): void }> | null;
   workspaceRelativePath(path: string): string | null;

@@ -37,8 +37,16 @@ const stored = (backing: MemoryStorage) => JSON.parse(backing.getItem(PREFERENCE
 
 describe("merging a stored record", () => {
   it.each([
-    ["no imageCompression, older flag off", { imageCompressionEnabled: false }, { ...PREFERENCE_DEFAULTS.imageCompression, enabled: false }],
-    ["stored fields normalised", { imageCompression: { quality: 150, maxDimension: 100 } }, { ...PREFERENCE_DEFAULTS.imageCompression, quality: 100, maxDimension: 320 }],
+    [
+      "no imageCompression, older flag off",
+      { imageCompressionEnabled: false },
+      { ...PREFERENCE_DEFAULTS.imageCompression, enabled: false },
+    ],
+    [
+      "stored fields normalised",
+      { imageCompression: { quality: 150, maxDimension: 100 } },
+      { ...PREFERENCE_DEFAULTS.imageCompression, quality: 100, maxDimension: 320 },
+    ],
     ["non-object imageCompression", { imageCompression: "x" }, PREFERENCE_DEFAULTS.imageCompression],
   ])("%s", (_name, input, want) => {
     expect(mergePreferences(input).imageCompression).toEqual(want);
@@ -91,7 +99,10 @@ describe("preference writes across windows", () => {
     const backingA = new MemoryStorage();
     const backingB = new MemoryStorage();
     let onStorage: ((e: StorageEvent) => void) | null = null;
-    const events = { addEventListener: (_t: "storage", l: (e: StorageEvent) => void) => (onStorage = l), removeEventListener: () => undefined };
+    const events = {
+      addEventListener: (_t: "storage", l: (e: StorageEvent) => void) => (onStorage = l),
+      removeEventListener: () => undefined,
+    };
     const handlers: Array<() => void> = [];
     const make = (storage: ReturnType<typeof createPageStorage>) =>
       createPreferenceStore({
@@ -104,7 +115,12 @@ describe("preference writes across windows", () => {
         },
       });
     const a = make(createPageStorage(() => backingA));
-    const b = make(createPageStorage(() => backingB, () => events));
+    const b = make(
+      createPageStorage(
+        () => backingB,
+        () => events,
+      ),
+    );
     await a.loadPreferences();
     await b.loadPreferences();
     a.setPreference("clipboardCopyFormat", "plain");

@@ -129,7 +129,14 @@ export const PREFERENCE_DEFAULTS: Readonly<UserPreferences> = Object.freeze({
     customActions: [],
   },
   wechatPublish: { appid: "", defaultAuthor: "", overwriteLastDraft: true, allowExternalImages: false },
-  zenMode: { topBar: "hide", tabBar: "hide", toolbar: "follow", rightSider: "hide", leftSider: "hide", fullscreen: false },
+  zenMode: {
+    topBar: "hide",
+    tabBar: "hide",
+    toolbar: "follow",
+    rightSider: "hide",
+    leftSider: "hide",
+    fullscreen: false,
+  },
   updateTelemetry: true,
 }) as UserPreferences;
 
@@ -258,7 +265,9 @@ export function createPreferenceStore(deps: PreferenceStoreDeps) {
 
   const updatePreferences = (patch: PreferencePatch): UserPreferences => {
     const normalized =
-      "imageCompression" in patch ? { ...patch, imageCompression: normalizeImageCompression(patch.imageCompression) } : patch;
+      "imageCompression" in patch
+        ? { ...patch, imageCompression: normalizeImageCompression(patch.imageCompression) }
+        : patch;
     persist(normalized);
     callAll(persisted);
     callAll(live);
@@ -335,7 +344,12 @@ export function createPreferenceStore(deps: PreferenceStoreDeps) {
       const d = WRITING_AID_DEFAULTS;
       const reset =
         mode === "focus"
-          ? { dimStrength: d.dimStrength, focusStrength: d.focusStrength, focusColor: d.focusColor, featherPx: d.featherPx }
+          ? {
+              dimStrength: d.dimStrength,
+              focusStrength: d.focusStrength,
+              focusColor: d.focusColor,
+              featherPx: d.featherPx,
+            }
           : { typewriterAnchor: d.typewriterAnchor };
       updatePreferences({ writingAid: { ...writingAid(), ...reset } });
     },

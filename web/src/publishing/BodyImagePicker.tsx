@@ -44,7 +44,11 @@ function naturalSize(url: string): Promise<{ width: number; height: number } | n
   });
 }
 
-export function BodyImagePicker(props: { images: DocImage[]; onPick(ref: string, url: string): void; onCancel(): void }) {
+export function BodyImagePicker(props: {
+  images: DocImage[];
+  onPick(ref: string, url: string): void;
+  onCancel(): void;
+}) {
   const { t } = useTranslation("editor");
   const [cells, setCells] = useState<Candidate[]>([]);
   const [filtered, setFiltered] = useState(0);
@@ -59,7 +63,11 @@ export function BodyImagePicker(props: { images: DocImage[]; onPick(ref: string,
     let live = true;
     const releases: Array<() => void> = [];
     setCells(
-      candidates.map((c) => ({ ref: c.ref, name: c.name ?? t("publishWechat.bodyImages.byPosition", { index: c.index }), state: "reading" })),
+      candidates.map((c) => ({
+        ref: c.ref,
+        name: c.name ?? t("publishWechat.bodyImages.byPosition", { index: c.index }),
+        state: "reading",
+      })),
     );
     void Promise.all(
       candidates.map(async (c) => {
@@ -103,7 +111,12 @@ export function BodyImagePicker(props: { images: DocImage[]; onPick(ref: string,
         <Button key="cancel" onClick={props.onCancel}>
           {t("publishWechat.panel.cancel")}
         </Button>,
-        <Button key="next" type="primary" disabled={!chosen} onClick={() => chosen?.url && props.onPick(chosen.ref, chosen.url)}>
+        <Button
+          key="next"
+          type="primary"
+          disabled={!chosen}
+          onClick={() => chosen?.url && props.onPick(chosen.ref, chosen.url)}
+        >
           {t("publishWechat.panel.nextStep")}
         </Button>,
       ]}
@@ -127,7 +140,9 @@ export function BodyImagePicker(props: { images: DocImage[]; onPick(ref: string,
             onClick={() => setSelected(cell.ref)}
             data-ref={cell.ref}
           >
-            <span className="wechat-cell-frame">{cell.url ? <img src={cell.url} alt="" referrerPolicy="no-referrer" /> : null}</span>
+            <span className="wechat-cell-frame">
+              {cell.url ? <img src={cell.url} alt="" referrerPolicy="no-referrer" /> : null}
+            </span>
             <span className="wechat-cell-name">{cell.name}</span>
           </button>
         ))}

@@ -12,7 +12,12 @@ import { clamp } from "../base/clamp";
 const unit = (n: number) => clamp(n, 0, 1);
 
 function rectOf(area: Area): CropRect {
-  return { x1: unit(area.x / 100), y1: unit(area.y / 100), x2: unit((area.x + area.width) / 100), y2: unit((area.y + area.height) / 100) };
+  return {
+    x1: unit(area.x / 100),
+    y1: unit(area.y / 100),
+    x2: unit((area.x + area.width) / 100),
+    y2: unit((area.y + area.height) / 100),
+  };
 }
 
 function areaOf(rect: CropRect): Area {
@@ -20,7 +25,13 @@ function areaOf(rect: CropRect): Area {
 }
 
 // Where each ratio's picture sits on its preview card.
-const CARDS: Record<CropRatio, { card: { width: number; height: number }; slot: { top: number; left?: number; right?: number; width: number; height: number; radius: number } }> = {
+const CARDS: Record<
+  CropRatio,
+  {
+    card: { width: number; height: number };
+    slot: { top: number; left?: number; right?: number; width: number; height: number; radius: number };
+  }
+> = {
   "2.35_1": { card: { width: 210, height: 134 }, slot: { top: 30, left: 2, width: 206, height: 88, radius: 0 } },
   "1_1": { card: { width: 210, height: 117 }, slot: { top: 36, right: 12, width: 54, height: 54, radius: 2 } },
 };
@@ -106,7 +117,9 @@ export function CoverCropEditor(props: {
                 setCrops((current) => current ?? completeCrop(props.crop, a));
                 setGeneration((g) => (crops ? g : g + 1));
               }}
-              onCropComplete={(area) => setCrops((current) => (current ? { ...current, [active]: rectOf(area) } : current))}
+              onCropComplete={(area) =>
+                setCrops((current) => (current ? { ...current, [active]: rectOf(area) } : current))
+              }
               mediaProps={{ referrerPolicy: "no-referrer", onError: () => setFailed(true) } as never}
             />
           )}
@@ -114,7 +127,8 @@ export function CoverCropEditor(props: {
         <div className="wechat-crop-side">
           {CROP_RATIOS.map(({ key }) => {
             const { card, slot } = CARDS[key];
-            const label = key === "2.35_1" ? t("publishWechat.coverCrop.ratioWide") : t("publishWechat.coverCrop.ratioSquare");
+            const label =
+              key === "2.35_1" ? t("publishWechat.coverCrop.ratioWide") : t("publishWechat.coverCrop.ratioSquare");
             return (
               <button
                 type="button"
@@ -124,11 +138,23 @@ export function CoverCropEditor(props: {
                 data-ratio={key}
               >
                 <span className="wechat-crop-card-label">
-                  {key === "2.35_1" ? <Tooltip title={t("publishWechat.coverCrop.ratioWideTip")}>{label}</Tooltip> : label}
+                  {key === "2.35_1" ? (
+                    <Tooltip title={t("publishWechat.coverCrop.ratioWideTip")}>{label}</Tooltip>
+                  ) : (
+                    label
+                  )}
                 </span>
                 <span className="wechat-crop-card-frame" style={{ width: card.width, height: card.height }}>
                   <span style={{ position: "absolute", top: slot.top, left: slot.left, right: slot.right }}>
-                    {crops ? <CroppedImage url={props.url} crop={crops[key]} width={slot.width} height={slot.height} radius={slot.radius} /> : null}
+                    {crops ? (
+                      <CroppedImage
+                        url={props.url}
+                        crop={crops[key]}
+                        width={slot.width}
+                        height={slot.height}
+                        radius={slot.radius}
+                      />
+                    ) : null}
                   </span>
                 </span>
               </button>

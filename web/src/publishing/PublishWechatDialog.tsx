@@ -60,7 +60,9 @@ function progressLabel(p: Progress): string {
     case "cover":
       return translate("editor:publishWechat.progress.cover");
     case "draft":
-      return translate(p.action === "updated" ? "editor:publishWechat.progress.draftUpdate" : "editor:publishWechat.progress.draft");
+      return translate(
+        p.action === "updated" ? "editor:publishWechat.progress.draftUpdate" : "editor:publishWechat.progress.draft",
+      );
   }
 }
 
@@ -83,7 +85,10 @@ function warningText(w: Warning): string {
 function BlockerBox({ blocker }: { blocker: Blocker }) {
   const { t } = useTranslation("editor");
   if (blocker.kind === "no-appid" || blocker.kind === "no-secret") return <CredentialsBlocker kind={blocker.kind} />;
-  const hint = t(`publishWechat.blockerHint.${blocker.kind}`, blocker.kind === "content-too-large" ? { kb: Math.round(blocker.size / 1024) } : {});
+  const hint = t(
+    `publishWechat.blockerHint.${blocker.kind}`,
+    blocker.kind === "content-too-large" ? { kb: Math.round(blocker.size / 1024) } : {},
+  );
   return (
     <Alert
       type="error"
@@ -96,7 +101,8 @@ function BlockerBox({ blocker }: { blocker: Blocker }) {
             <ul className="wechat-blocker-list">
               {blocker.details.map((d, i) => (
                 <li key={i}>
-                  <code>{shortSource(d.src) ?? t("publishWechat.panel.imageWithoutRef")}</code> — {t(`publishWechat.imageReason.${d.reason}`)}
+                  <code>{shortSource(d.src) ?? t("publishWechat.panel.imageWithoutRef")}</code> —{" "}
+                  {t(`publishWechat.imageReason.${d.reason}`)}
                 </li>
               ))}
             </ul>
@@ -124,10 +130,23 @@ function coverAddress(cover: Cover, remoteCoverUrl: string | null): string | nul
   return null;
 }
 
-function CropStep(props: { start: CropStart; cover: Cover; onBack(): void; onCancel(): void; onConfirm(crop: CoverCrop): void }) {
+function CropStep(props: {
+  start: CropStart;
+  cover: Cover;
+  onBack(): void;
+  onCancel(): void;
+  onConfirm(crop: CoverCrop): void;
+}) {
   const { cover } = props;
   const local = useDisplayable(cover.kind === "upload" ? cover.ref : null);
-  const url = cover.kind === "upload" ? local : cover.kind === "material" ? (isWechatImageUrl(cover.url) ? wechatImageVariant(cover.url, "full") : cover.url) : null;
+  const url =
+    cover.kind === "upload"
+      ? local
+      : cover.kind === "material"
+        ? isWechatImageUrl(cover.url)
+          ? wechatImageVariant(cover.url, "full")
+          : cover.url
+        : null;
   if (url === undefined) return null;
   if (url === null) {
     props.onCancel();
@@ -168,7 +187,8 @@ export function PublishWechatDialog() {
     if (publishStore.closePublishDialog()) setEditing(idle);
   };
   const update = publishStore.updatePublishFields;
-  const startCrop = (from: CropStart, cover: Cover) => setEditing((e) => ({ ...e, crop: { from, cover }, picker: null, reading: false }));
+  const startCrop = (from: CropStart, cover: Cover) =>
+    setEditing((e) => ({ ...e, crop: { from, cover }, picker: null, reading: false }));
 
   const pickLocal = async () => {
     setEditing((e) => ({ ...e, reading: true }));
@@ -198,20 +218,26 @@ export function PublishWechatDialog() {
   const sources = publishStore.publishFieldSources();
   const allRemote = remoteArticle && Object.values(sources).every((s) => s === "remote");
   const shownBlockers = state.blockers.filter((b) => b.kind !== "no-title" && b.kind !== "no-cover");
-  const canPublish = !publishing && !loading && shownBlockers.length === 0 && fields.title.trim() !== "" && hasCover(fields.cover);
+  const canPublish =
+    !publishing && !loading && shownBlockers.length === 0 && fields.title.trim() !== "" && hasCover(fields.cover);
   const sourceInvalid = fields.contentSourceUrl.trim() !== "" && !/^https?:\/\//i.test(fields.contentSourceUrl.trim());
 
   const coverMenu = [
-    remoteArticle?.thumbMediaId
-      ? { key: "reuse", label: t("publishWechat.panel.field.coverReuse") }
-      : null,
+    remoteArticle?.thumbMediaId ? { key: "reuse", label: t("publishWechat.panel.field.coverReuse") } : null,
     { key: "body", label: t("publishWechat.panel.field.coverPickFromBody") },
     { key: "local", label: t("publishWechat.panel.field.coverPickFromLocal") },
     { key: "library", label: t("publishWechat.panel.field.coverPick") },
   ].filter(Boolean) as Array<{ key: string; label: string }>;
 
   const onCoverMenu = (key: string) => {
-    if (key === "reuse" && remoteArticle) update({ cover: { kind: "reuse", mediaId: remoteArticle.thumbMediaId, ...(remoteArticle.coverCrop ? { crop: remoteArticle.coverCrop } : {}) } });
+    if (key === "reuse" && remoteArticle)
+      update({
+        cover: {
+          kind: "reuse",
+          mediaId: remoteArticle.thumbMediaId,
+          ...(remoteArticle.coverCrop ? { crop: remoteArticle.coverCrop } : {}),
+        },
+      });
     else if (key === "body") setEditing((e) => ({ ...e, picker: "body" }));
     else if (key === "library") setEditing((e) => ({ ...e, picker: "library" }));
     else if (key === "local") void pickLocal();
@@ -224,7 +250,12 @@ export function PublishWechatDialog() {
       <div className="wechat-done" data-testid="wechat-publish-done">
         <h3>{t(`publishWechat.panel.doneTitle.${state.result.staleLink ? "recreated" : state.result.action}`)}</h3>
         <p>{t("publishWechat.panel.draftId", { id: state.result.draftId })}</p>
-        <p>{t("publishWechat.panel.imageStats", { uploaded: state.result.report.uploaded, reused: state.result.report.reused })}</p>
+        <p>
+          {t("publishWechat.panel.imageStats", {
+            uploaded: state.result.report.uploaded,
+            reused: state.result.report.reused,
+          })}
+        </p>
         <p>
           {t("publishWechat.panel.doneWhere", {
             entry: `${translate("layout:toolbar.wechatMenu")} → ${translate("layout:toolbar.wechatDrafts")}`,
@@ -263,7 +294,9 @@ export function PublishWechatDialog() {
           <Alert
             type="warning"
             message={t("publishWechat.panel.remote.failed")}
-            description={state.remote.detail ? t("publishWechat.fail.detailNote", { msg: state.remote.detail }) : undefined}
+            description={
+              state.remote.detail ? t("publishWechat.fail.detailNote", { msg: state.remote.detail }) : undefined
+            }
             action={
               <Button size="small" onClick={() => void publishStore.loadRemoteDraft()}>
                 {t("publishWechat.panel.remote.retry")}
@@ -273,9 +306,14 @@ export function PublishWechatDialog() {
         ) : null}
         {state.linkedDraft ? (
           wechatPreferences().overwriteLastDraft ? (
-            <Alert type="warning" message={t("publishWechat.panel.linkUpdate", { time: shortDateTime(state.linkedDraft.at) })} />
+            <Alert
+              type="warning"
+              message={t("publishWechat.panel.linkUpdate", { time: shortDateTime(state.linkedDraft.at) })}
+            />
           ) : (
-            <p className="wechat-note">{t("publishWechat.panel.linkNew", { time: shortDateTime(state.linkedDraft.at) })}</p>
+            <p className="wechat-note">
+              {t("publishWechat.panel.linkNew", { time: shortDateTime(state.linkedDraft.at) })}
+            </p>
           )
         ) : null}
         {allRemote ? <p className="wechat-note">{t("publishWechat.panel.from.all")}</p> : null}
@@ -290,7 +328,9 @@ export function PublishWechatDialog() {
             onChange={(e) => update({ title: cutCodePoints(e.target.value, LIMITS.title) })}
             data-testid="wechat-field-title"
           />
-          {!fields.title.trim() ? <span className="wechat-error">{t("publishWechat.panel.field.titleRequired")}</span> : null}
+          {!fields.title.trim() ? (
+            <span className="wechat-error">{t("publishWechat.panel.field.titleRequired")}</span>
+          ) : null}
           {state.seed?.titleSource === "heading" && sources.title === "editor" ? (
             <span className="wechat-note">{t("publishWechat.titleSource.heading")}</span>
           ) : null}
@@ -322,7 +362,12 @@ export function PublishWechatDialog() {
               trigger={["hover", "click"]}
               menu={{ items: coverMenu, onClick: ({ key }) => onCoverMenu(key) }}
             >
-              <button type="button" className="wechat-cover-cell" style={{ width: CELL_WIDTH, height: CELL_HEIGHT }} data-testid="wechat-cover-cell">
+              <button
+                type="button"
+                className="wechat-cover-cell"
+                style={{ width: CELL_WIDTH, height: CELL_HEIGHT }}
+                data-testid="wechat-cover-cell"
+              >
                 {coverUrl ? (
                   <CroppedImage
                     url={coverUrl}
@@ -355,7 +400,9 @@ export function PublishWechatDialog() {
             status={sourceInvalid ? "warning" : undefined}
             onChange={(e) => update({ contentSourceUrl: e.target.value })}
           />
-          {sourceInvalid ? <span className="wechat-warn">{t("publishWechat.panel.field.sourceUrlInvalid")}</span> : null}
+          {sourceInvalid ? (
+            <span className="wechat-warn">{t("publishWechat.panel.field.sourceUrlInvalid")}</span>
+          ) : null}
         </label>
         <div className="wechat-field">
           <span className="wechat-label">
@@ -365,7 +412,11 @@ export function PublishWechatDialog() {
             </Tooltip>
           </span>
           <Space>
-            <Switch checked={fields.needOpenComment} disabled={locked} onChange={(v) => update({ needOpenComment: v })} />
+            <Switch
+              checked={fields.needOpenComment}
+              disabled={locked}
+              onChange={(v) => update({ needOpenComment: v })}
+            />
             <span>{t("publishWechat.panel.field.needOpenComment")}</span>
             <Switch
               checked={fields.onlyFansCanComment}
@@ -391,7 +442,13 @@ export function PublishWechatDialog() {
         <Button disabled={publishing} onClick={close}>
           {t("publishWechat.panel.cancel")}
         </Button>
-        <Button type="primary" disabled={!canPublish} loading={publishing} onClick={() => void publishStore.publishFromPanel()} data-testid="wechat-publish">
+        <Button
+          type="primary"
+          disabled={!canPublish}
+          loading={publishing}
+          onClick={() => void publishStore.publishFromPanel()}
+          data-testid="wechat-publish"
+        >
           {t("publishWechat.panel.publish")}
         </Button>
       </Space>
@@ -431,7 +488,9 @@ export function PublishWechatDialog() {
         <CropStep
           start={editing.crop.from}
           cover={editing.crop.cover}
-          onBack={() => setEditing((e) => ({ ...e, crop: null, picker: e.crop?.from === "material" ? "library" : "body" }))}
+          onBack={() =>
+            setEditing((e) => ({ ...e, crop: null, picker: e.crop?.from === "material" ? "library" : "body" }))
+          }
           onCancel={() => setEditing((e) => ({ ...e, crop: null }))}
           onConfirm={(crop) => {
             update({ cover: { ...editing.crop!.cover, crop } });

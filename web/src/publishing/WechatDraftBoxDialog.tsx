@@ -64,7 +64,8 @@ function ArticleSheet({ html, onCopySelection }: { html: string; onCopySelection
 }
 
 function selectionIn(root: ShadowRoot): Range | null {
-  const selection = (root as unknown as { getSelection?: () => Selection | null }).getSelection?.() ?? document.getSelection();
+  const selection =
+    (root as unknown as { getSelection?: () => Selection | null }).getSelection?.() ?? document.getSelection();
   if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return null;
   const range = selection.getRangeAt(0);
   return root.contains(range.commonAncestorContainer) ? range : null;
@@ -77,11 +78,16 @@ function InfoPane({ item, article, index }: { item: Item; article: DraftArticle;
     if (value !== null && value !== undefined && value !== "") rows.push([key, value]);
   };
   const link = (url: string) => (isHttpUrl(url) ? <a onClick={() => void openExternal(url)}>{url}</a> : null);
-  const state = (v: boolean | null) => (v === null ? null : <Tag>{t(`publishWechat.draftBox.state.${v ? "open" : "closed"}`)}</Tag>);
-  const type = article.articleType === "news" || article.articleType === "newspic" ? t(`publishWechat.draftBox.type.${article.articleType}`) : article.articleType;
+  const state = (v: boolean | null) =>
+    v === null ? null : <Tag>{t(`publishWechat.draftBox.state.${v ? "open" : "closed"}`)}</Tag>;
+  const type =
+    article.articleType === "news" || article.articleType === "newspic"
+      ? t(`publishWechat.draftBox.type.${article.articleType}`)
+      : article.articleType;
   push("draftId", item.draftId);
   push("articleType", type);
-  if (item.articles.length > 1) push("articleIndex", t("publishWechat.draftBox.articleIndexLabel", { index: index + 1 }));
+  if (item.articles.length > 1)
+    push("articleIndex", t("publishWechat.draftBox.articleIndexLabel", { index: index + 1 }));
   push("updatedAt", item.updatedAt ? timeLabel(item.updatedAt) : null);
   push("title", article.title);
   push("author", article.author);
@@ -92,7 +98,14 @@ function InfoPane({ item, article, index }: { item: Item; article: DraftArticle;
     article.thumbMediaId || article.thumbUrl ? (
       <span>
         {t("publishWechat.draftBox.coverSet")}
-        {article.thumbUrl ? <img className="wechat-info-cover" src={wechatImageVariant(article.thumbUrl, "cover")} alt="" referrerPolicy="no-referrer" /> : null}
+        {article.thumbUrl ? (
+          <img
+            className="wechat-info-cover"
+            src={wechatImageVariant(article.thumbUrl, "cover")}
+            alt=""
+            referrerPolicy="no-referrer"
+          />
+        ) : null}
       </span>
     ) : null,
   );
@@ -158,7 +171,11 @@ export function WechatDraftBoxDialog({ docId }: { docId: string }) {
       if (!creds) throw new Error(t("publishWechat.blocker.no-secret"));
       const page = await wechatClient.listDrafts(creds, current.items.length);
       const known = new Set(current.items.map((i) => i.draftId));
-      setList({ kind: "ok", items: [...current.items, ...page.items.filter((i) => !known.has(i.draftId))], total: page.totalCount });
+      setList({
+        kind: "ok",
+        items: [...current.items, ...page.items.filter((i) => !known.has(i.draftId))],
+        total: page.totalCount,
+      });
     } catch (e) {
       setList({ ...current, more: { reading: false, failed: messageOf(e) } });
     }
@@ -171,13 +188,17 @@ export function WechatDraftBoxDialog({ docId }: { docId: string }) {
     if (list.kind === "credentials") void load();
   });
 
-  const item = list.kind === "ok" ? list.items.find((i) => i.draftId === selected) ?? null : null;
+  const item = list.kind === "ok" ? (list.items.find((i) => i.draftId === selected) ?? null) : null;
   const article = item?.articles[Math.min(articleIndex, Math.max(0, item.articles.length - 1))] ?? null;
 
   const copy = useCallback(
     (payload: () => { text: string; html?: string }, doneKey: "copiedBody" | "copiedSelection") =>
       void editorPort()
-        .copyToClipboardAction({ label: t("publishWechat.draftBox.copyBody"), doneTitle: t(`publishWechat.draftBox.${doneKey}`), payload })
+        .copyToClipboardAction({
+          label: t("publishWechat.draftBox.copyBody"),
+          doneTitle: t(`publishWechat.draftBox.${doneKey}`),
+          payload,
+        })
         .catch((e) => pageMessage.error(messageOf(e))),
     [t],
   );
@@ -201,15 +222,33 @@ export function WechatDraftBoxDialog({ docId }: { docId: string }) {
     if (list.kind !== "ok") return null;
     if (!link) return t("publishWechat.draftBox.noLinkedRecord");
     if (list.items.some((i) => i.draftId === link.draftId)) return null;
-    if (list.items.length < list.total) return t("publishWechat.draftBox.linkedNotLoaded", { loaded: list.items.length, total: list.total });
+    if (list.items.length < list.total)
+      return t("publishWechat.draftBox.linkedNotLoaded", { loaded: list.items.length, total: list.total });
     return t("publishWechat.draftBox.linkedMissing");
   };
 
   return (
-    <Modal open width={1160} centered title={t("publishWechat.draftBox.title")} onCancel={closeDraftBox} footer={null} className="wechat-draft-box">
+    <Modal
+      open
+      width={1160}
+      centered
+      title={t("publishWechat.draftBox.title")}
+      onCancel={closeDraftBox}
+      footer={null}
+      className="wechat-draft-box"
+    >
       {list.kind === "credentials" ? <CredentialsBlocker kind={list.blocker} /> : null}
       {list.kind === "failed" ? (
-        <Alert type="error" showIcon message={list.text} action={<Button size="small" onClick={() => void load()}>{t("publishWechat.draftBox.retry")}</Button>} />
+        <Alert
+          type="error"
+          showIcon
+          message={list.text}
+          action={
+            <Button size="small" onClick={() => void load()}>
+              {t("publishWechat.draftBox.retry")}
+            </Button>
+          }
+        />
       ) : null}
       {list.kind === "reading" ? <p className="wechat-note">{t("publishWechat.draftBox.reading")}</p> : null}
       {list.kind === "ok" ? (
@@ -231,16 +270,29 @@ export function WechatDraftBoxDialog({ docId }: { docId: string }) {
               >
                 <span className="wechat-draft-title">
                   {i.articles[0]?.title || t("publishWechat.draftBox.untitled")}
-                  {link?.draftId === i.draftId ? <Tag color="green">{t("publishWechat.draftBox.linkedTag")}</Tag> : null}
+                  {link?.draftId === i.draftId ? (
+                    <Tag color="green">{t("publishWechat.draftBox.linkedTag")}</Tag>
+                  ) : null}
                 </span>
                 <span className="wechat-note">
-                  {t("publishWechat.draftBox.lastUpdated")} · {i.updatedAt ? timeLabel(i.updatedAt) : t("publishWechat.draftBox.noTime")}
-                  {i.articles.length > 1 ? ` · ${t("publishWechat.draftBox.articleCount", { count: i.articles.length })}` : ""}
+                  {t("publishWechat.draftBox.lastUpdated")} ·{" "}
+                  {i.updatedAt ? timeLabel(i.updatedAt) : t("publishWechat.draftBox.noTime")}
+                  {i.articles.length > 1
+                    ? ` · ${t("publishWechat.draftBox.articleCount", { count: i.articles.length })}`
+                    : ""}
                 </span>
               </button>
             ))}
             {list.more?.failed ? (
-              <Alert type="error" message={list.more.failed} action={<Button size="small" onClick={() => void loadMore()}>{t("publishWechat.draftBox.retry")}</Button>} />
+              <Alert
+                type="error"
+                message={list.more.failed}
+                action={
+                  <Button size="small" onClick={() => void loadMore()}>
+                    {t("publishWechat.draftBox.retry")}
+                  </Button>
+                }
+              />
             ) : list.items.length < list.total ? (
               <Button block loading={list.more?.reading} onClick={() => void loadMore()}>
                 {t("publishWechat.draftBox.loadMore")}

@@ -28,13 +28,26 @@ type ListState =
 const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** The material's cell: the grid variant, once the full-size one on an error, then a text. */
-export function MaterialCell(props: { item: MaterialItem; selected?: boolean; onClick?(): void; children?: React.ReactNode }) {
+export function MaterialCell(props: {
+  item: MaterialItem;
+  selected?: boolean;
+  onClick?(): void;
+  children?: React.ReactNode;
+}) {
   const { t } = useTranslation("editor");
   const { item } = props;
   const [attempt, setAttempt] = useState(0);
-  const src = item.url ? (attempt === 0 ? wechatImageVariant(item.url, "grid") : wechatImageVariant(item.url, "full")) : null;
+  const src = item.url
+    ? attempt === 0
+      ? wechatImageVariant(item.url, "grid")
+      : wechatImageVariant(item.url, "full")
+    : null;
   return (
-    <div className={`wechat-cell${props.selected ? " selected" : ""}`} onClick={props.onClick} data-media-id={item.mediaId}>
+    <div
+      className={`wechat-cell${props.selected ? " selected" : ""}`}
+      onClick={props.onClick}
+      data-media-id={item.mediaId}
+    >
       <span className="wechat-cell-frame">
         {!src ? (
           <span className="wechat-cell-text">{t("publishWechat.materials.noUrl")}</span>
@@ -43,7 +56,9 @@ export function MaterialCell(props: { item: MaterialItem; selected?: boolean; on
         ) : (
           <img src={src} alt="" referrerPolicy="no-referrer" onError={() => setAttempt((a) => a + 1)} />
         )}
-        {item.url && isAnimatedWechatImage(item.url) ? <Tag className="wechat-gif">{t("publishWechat.materials.gifBadge")}</Tag> : null}
+        {item.url && isAnimatedWechatImage(item.url) ? (
+          <Tag className="wechat-gif">{t("publishWechat.materials.gifBadge")}</Tag>
+        ) : null}
         {props.children}
       </span>
       <span className="wechat-cell-name">{item.name || t("publishWechat.materials.untitled")}</span>
@@ -61,7 +76,11 @@ async function download(item: MaterialItem): Promise<{ bytes: Uint8Array; name: 
   return { bytes, name: materialFileName(item.name, extensionOfBytes(bytes)) };
 }
 
-export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(): void; onPick?(item: MaterialItem): void }) {
+export function WechatMaterialsDialog(props: {
+  mode: "browse" | "pick";
+  onClose(): void;
+  onPick?(item: MaterialItem): void;
+}) {
   const { t } = useTranslation("editor");
   const [page, setPage] = useState(1);
   const [total, setTotal] = useState<number | null>(null);
@@ -107,7 +126,10 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
   const downloadOne = async (item: MaterialItem) => {
     try {
       const { bytes, name } = await download(item);
-      const path = await desktopFilePort().save({ defaultPath: name, filters: [{ name: "Image", extensions: [name.split(".").pop()!] }] });
+      const path = await desktopFilePort().save({
+        defaultPath: name,
+        filters: [{ name: "Image", extensions: [name.split(".").pop()!] }],
+      });
       if (!path) return;
       await documentsPort().grantFileScope(path);
       await desktopFilePort().writeBytes(path, bytes);
@@ -142,8 +164,12 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
     }
     setProgress(null);
     setSelection(failed);
-    if (failed.size === 0) pageMessage.success(translate("editor:publishWechat.materials.downloadedCount", { count: saved }));
-    else if (saved > 0) pageMessage.warning(translate("editor:publishWechat.materials.downloadedPartial", { ok: saved, failed: failed.size }));
+    if (failed.size === 0)
+      pageMessage.success(translate("editor:publishWechat.materials.downloadedCount", { count: saved }));
+    else if (saved > 0)
+      pageMessage.warning(
+        translate("editor:publishWechat.materials.downloadedPartial", { ok: saved, failed: failed.size }),
+      );
     else pageMessage.error(firstError ?? "");
   };
 
@@ -162,7 +188,11 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
         browse ? (
           <Space>
             <span className="wechat-note">{t("publishWechat.materials.readOnlyNote")}</span>
-            <Button disabled={selection.size === 0 || !!progress} type="primary" onClick={() => void downloadSelection()}>
+            <Button
+              disabled={selection.size === 0 || !!progress}
+              type="primary"
+              onClick={() => void downloadSelection()}
+            >
               {t("publishWechat.materials.downloadToFolder")}
             </Button>
           </Space>
@@ -182,13 +212,20 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
         {total !== null ? <span>{t("publishWechat.materials.total", { count: total })}</span> : null}
         {browse && list.kind === "ok" ? (
           <Space size="small">
-            <Button size="small" onClick={() => setSelection((c) => new Map([...c, ...items.filter(selectable).map((i) => [i.mediaId, i] as const)]))}>
+            <Button
+              size="small"
+              onClick={() =>
+                setSelection((c) => new Map([...c, ...items.filter(selectable).map((i) => [i.mediaId, i] as const)]))
+              }
+            >
               {t("publishWechat.materials.selectAll")}
             </Button>
             <Button size="small" disabled={selection.size === 0} onClick={() => setSelection(new Map())}>
               {t("publishWechat.materials.clearSelection")}
             </Button>
-            {selection.size ? <span>{t("publishWechat.materials.selectedCount", { count: selection.size })}</span> : null}
+            {selection.size ? (
+              <span>{t("publishWechat.materials.selectedCount", { count: selection.size })}</span>
+            ) : null}
           </Space>
         ) : null}
       </div>
@@ -200,7 +237,16 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
       ) : null}
       {list.kind === "credentials" ? <CredentialsBlocker kind={list.blocker} /> : null}
       {list.kind === "failed" ? (
-        <Alert type="error" showIcon message={list.text} action={<Button size="small" onClick={() => void load(page)}>{t("publishWechat.materials.retry")}</Button>} />
+        <Alert
+          type="error"
+          showIcon
+          message={list.text}
+          action={
+            <Button size="small" onClick={() => void load(page)}>
+              {t("publishWechat.materials.retry")}
+            </Button>
+          }
+        />
       ) : null}
       {list.kind === "reading" ? (
         <>
@@ -217,7 +263,11 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
         </>
       ) : null}
       {list.kind === "ok" && items.length === 0 ? (
-        <Alert type="info" showIcon message={total ? t("publishWechat.materials.emptyPage") : t("publishWechat.materials.empty")} />
+        <Alert
+          type="info"
+          showIcon
+          message={total ? t("publishWechat.materials.emptyPage") : t("publishWechat.materials.empty")}
+        />
       ) : null}
       {list.kind === "ok" ? (
         <div className="wechat-grid">
@@ -239,13 +289,26 @@ export function WechatMaterialsDialog(props: { mode: "browse" | "pick"; onClose(
                 ) : null}
               </MaterialCell>
             ) : (
-              <MaterialCell key={item.mediaId || item.name} item={item} selected={picked?.mediaId === item.mediaId} onClick={() => item.mediaId && item.url && setPicked(item)} />
+              <MaterialCell
+                key={item.mediaId || item.name}
+                item={item}
+                selected={picked?.mediaId === item.mediaId}
+                onClick={() => item.mediaId && item.url && setPicked(item)}
+              />
             ),
           )}
         </div>
       ) : null}
       {pages && pages > 1 ? (
-        <Pagination className="wechat-pager" size="small" current={page} pageSize={PAGE} total={total ?? 0} showSizeChanger={false} onChange={setPage} />
+        <Pagination
+          className="wechat-pager"
+          size="small"
+          current={page}
+          pageSize={PAGE}
+          total={total ?? 0}
+          showSizeChanger={false}
+          onChange={setPage}
+        />
       ) : null}
       {preview?.url ? (
         <Image

@@ -125,7 +125,13 @@ export function coverInfoOf(crop: CoverCrop | undefined): Record<string, unknown
   if (!crop) return null;
   const list = CROP_RATIOS.filter(({ key }) => crop[key]).map(({ key }) => {
     const c = crop[key]!;
-    return { ratio: key, x1: fourDecimals(c.x1), y1: fourDecimals(c.y1), x2: fourDecimals(c.x2), y2: fourDecimals(c.y2) };
+    return {
+      ratio: key,
+      x1: fourDecimals(c.x1),
+      y1: fourDecimals(c.y1),
+      x2: fourDecimals(c.x2),
+      y2: fourDecimals(c.y2),
+    };
   });
   return list.length ? { crop_percent_list: list } : null;
 }

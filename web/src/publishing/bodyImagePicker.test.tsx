@@ -22,7 +22,10 @@ describe("the body image picker", () => {
     document.body.appendChild(host);
     const root = createRoot(host);
     const images = (...srcs: string[]) => srcs.map((src) => ({ src, alt: "" }) as never);
-    const show = (list: never[]) => act(async () => root.render(<BodyImagePicker images={list} onPick={() => undefined} onCancel={() => undefined} />));
+    const show = (list: never[]) =>
+      act(async () =>
+        root.render(<BodyImagePicker images={list} onPick={() => undefined} onCancel={() => undefined} />),
+      );
     await show(images("a.png", "b.png"));
     await show(images("a.png", "b.png"));
     await show(images("a.png", "b.png"));

@@ -10,7 +10,11 @@ import { titleFromMarkdown } from "./seed";
 function clientOn(fake: FakeWechat) {
   let now = 1_000_000;
   const client = createWechatClient({ invoke: fake.invoke, now: () => now });
-  return { client, advance: (seconds: number) => (now += seconds * 1000), creds: { appid: fake.appid, secret: fake.secret } };
+  return {
+    client,
+    advance: (seconds: number) => (now += seconds * 1000),
+    creds: { appid: fake.appid, secret: fake.secret },
+  };
 }
 
 async function failureOf(p: Promise<unknown>) {
@@ -84,14 +88,21 @@ describe("replies and errors", () => {
       expect((await failureOf(client.downloadWechatImage("http://mmbiz.qpic.cn/a/0"))).kind).toBe(kind);
     }
     const html = createWechatClient({ invoke: async () => "<html>portal</html>", now: Date.now });
-    expect(await failureOf(html.callWechat("draftList"))).toEqual({ kind: "unexpected-response", detail: "<html>portal</html>" });
+    expect(await failureOf(html.callWechat("draftList"))).toEqual({
+      kind: "unexpected-response",
+      detail: "<html>portal</html>",
+    });
     const noUrl = createWechatClient({
       invoke: async (_cmd, args) => (args.route === "token" ? '{"access_token":"t"}' : '{"errcode":0}'),
       now: Date.now,
     });
-    expect((await failureOf(noUrl.uploadImage({ appid: "a", secret: "s" }, { filename: "img.png", mime: "image/png", data: "" }))).kind).toBe(
-      "unexpected-response",
-    );
+    expect(
+      (
+        await failureOf(
+          noUrl.uploadImage({ appid: "a", secret: "s" }, { filename: "img.png", mime: "image/png", data: "" }),
+        )
+      ).kind,
+    ).toBe("unexpected-response");
     expect(new WechatIpcError("network", "x").kind).toBe("network");
   });
 });
@@ -126,9 +137,11 @@ describe("article fields", () => {
   });
 
   it("takes a missing title from the first heading outside code fences", () => {
-    expect(titleFromMarkdown("---\ntitle: x\n---\n```\n# not this\n```\nSome **intro** text\n## The [real](http://a) `title` &amp; more\n")).toBe(
-      "The real title   more",
-    );
+    expect(
+      titleFromMarkdown(
+        "---\ntitle: x\n---\n```\n# not this\n```\nSome **intro** text\n## The [real](http://a) `title` &amp; more\n",
+      ),
+    ).toBe("The real title   more");
     expect(titleFromMarkdown("- a list\n> quote\n| t |\n---\nPlain *line*\n")).toBe("Plain line");
     expect(titleFromMarkdown("```\n# only code\n```\n")).toBeNull();
   });
@@ -154,9 +167,13 @@ describe("upload routes", () => {
     const sizes = (table: Record<string, number>) => async (type: string, quality?: number) =>
       new Uint8Array(table[`${type}@${quality ?? ""}`] ?? 0);
     const MB = 1024 * 1024;
-    expect(await rasterizeWith(sizes({ "image/png@": 2 * MB, "image/jpeg@0.92": MB }))).toMatchObject({ mime: "image/jpeg" });
+    expect(await rasterizeWith(sizes({ "image/png@": 2 * MB, "image/jpeg@0.92": MB }))).toMatchObject({
+      mime: "image/jpeg",
+    });
     expect((await rasterizeWith(sizes({ "image/png@": 10 })))?.mime).toBe("image/png");
-    const big = await rasterizeWith(sizes({ "image/png@": 3 * MB, "image/jpeg@0.92": 2 * MB, "image/jpeg@0.8": 2 * MB, "image/jpeg@0.7": 5 * MB }));
+    const big = await rasterizeWith(
+      sizes({ "image/png@": 3 * MB, "image/jpeg@0.92": 2 * MB, "image/jpeg@0.8": 2 * MB, "image/jpeg@0.7": 5 * MB }),
+    );
     expect(big?.bytes.length).toBe(5 * MB);
     expect(await rasterizeWith(sizes({ "image/jpeg@0.7": 11 * MB }))).toBeNull();
   });

@@ -46,7 +46,8 @@ export function readReply(text: string): Reply {
     throw new PublishError({ kind: "unexpected-response", detail: first120(text) });
   const reply = parsed as Reply;
   const errcode = typeof reply.errcode === "number" ? reply.errcode : 0;
-  if (errcode !== 0) throw new PublishError(failureForErrcode(errcode, typeof reply.errmsg === "string" ? reply.errmsg : ""));
+  if (errcode !== 0)
+    throw new PublishError(failureForErrcode(errcode, typeof reply.errmsg === "string" ? reply.errmsg : ""));
   return reply;
 }
 
@@ -77,7 +78,12 @@ export function createWechatClient(deps: ClientDeps) {
   const fetching = new Map<string, Promise<string>>();
 
   /** One call of the proxy: the reply object, or a thrown PublishError. */
-  async function callWechat(route: string, query: Record<string, string> = {}, body?: unknown, media?: WechatMedia): Promise<Reply> {
+  async function callWechat(
+    route: string,
+    query: Record<string, string> = {},
+    body?: unknown,
+    media?: WechatMedia,
+  ): Promise<Reply> {
     let text: unknown;
     try {
       text = await deps.invoke("wechat_api", {
@@ -93,7 +99,11 @@ export function createWechatClient(deps: ClientDeps) {
   }
 
   async function fetchToken(creds: Credentials): Promise<string> {
-    const reply = await callWechat("token", {}, { grant_type: "client_credential", appid: creds.appid, secret: creds.secret });
+    const reply = await callWechat(
+      "token",
+      {},
+      { grant_type: "client_credential", appid: creds.appid, secret: creds.secret },
+    );
     const token = requireText(reply, "access_token");
     const expiresIn = typeof reply.expires_in === "number" ? reply.expires_in : 7200;
     tokens.set(creds.appid, { token, expiry: deps.now() + Math.max(60, expiresIn - 300) * 1000 });
@@ -123,8 +133,13 @@ export function createWechatClient(deps: ClientDeps) {
     }
   }
 
-  const api = (creds: Credentials, route: string, body?: unknown, media?: WechatMedia, extra: Record<string, string> = {}) =>
-    withToken(creds, (token) => callWechat(route, { access_token: token, ...extra }, body, media));
+  const api = (
+    creds: Credentials,
+    route: string,
+    body?: unknown,
+    media?: WechatMedia,
+    extra: Record<string, string> = {},
+  ) => withToken(creds, (token) => callWechat(route, { access_token: token, ...extra }, body, media));
 
   return {
     callWechat,

@@ -55,11 +55,24 @@ export function CroppedImage(props: {
   onError?(): void;
 }) {
   const { url, crop, width, height, radius = 0, onError } = props;
-  const box: CSSProperties = { width, height, borderRadius: radius, overflow: "hidden", position: "relative", flex: "none" };
+  const box: CSSProperties = {
+    width,
+    height,
+    borderRadius: radius,
+    overflow: "hidden",
+    position: "relative",
+    flex: "none",
+  };
   if (!crop) {
     return (
       <div style={box} className="wechat-cropped">
-        <img src={url} alt="" referrerPolicy="no-referrer" onError={onError} style={{ width: "100%", height: "100%", objectFit: "contain" }} />
+        <img
+          src={url}
+          alt=""
+          referrerPolicy="no-referrer"
+          onError={onError}
+          style={{ width: "100%", height: "100%", objectFit: "contain" }}
+        />
       </div>
     );
   }

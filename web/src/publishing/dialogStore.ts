@@ -23,10 +23,7 @@ import { createDraftLinks, type DraftLink, type RecordStorage } from "./records"
 import { seedFromDocument, type Seed } from "./seed";
 
 export type RemoteState =
-  | { kind: "idle" }
-  | { kind: "loading" }
-  | { kind: "ok"; article: DraftArticle }
-  | { kind: "failed"; detail?: string };
+  { kind: "idle" } | { kind: "loading" } | { kind: "ok"; article: DraftArticle } | { kind: "failed"; detail?: string };
 
 export type PublishPhase = "idle" | "preparing" | "publishing" | "done" | "failed";
 
@@ -55,8 +52,7 @@ export interface PublishDialogState {
 }
 
 export type WechatBuildResult =
-  | { ok: true; html: string; strippedAnchors: number; footnotedLinks: number }
-  | { ok: false; reason: string };
+  { ok: true; html: string; strippedAnchors: number; footnotedLinks: number } | { ok: false; reason: string };
 
 /** What the store needs of the editor showing the document. */
 export interface EditorAccess {
@@ -168,7 +164,10 @@ export function createPublishStore(deps: PublishingDeps) {
     });
     let outcome: { article: DraftArticle } | { error: unknown } | "slow";
     try {
-      outcome = await Promise.race([deps.client.getWechatDraft(creds, linked.draftId).then((article) => ({ article })), slow]);
+      outcome = await Promise.race([
+        deps.client.getWechatDraft(creds, linked.draftId).then((article) => ({ article })),
+        slow,
+      ]);
     } catch (error) {
       outcome = { error };
     } finally {
@@ -188,7 +187,13 @@ export function createPublishStore(deps: PublishingDeps) {
     finishPreparing();
   }
 
-  function openPublishDialog(input: { seed: Seed; docId: string; linkedDraft: DraftLink | null; blockers: Blocker[]; warnings: Warning[] }): void {
+  function openPublishDialog(input: {
+    seed: Seed;
+    docId: string;
+    linkedDraft: DraftLink | null;
+    blockers: Blocker[];
+    warnings: Warning[];
+  }): void {
     generation++;
     state = { ...defaultDialogState(), open: true, ...input, phase: "preparing" };
     for (const l of [...listeners]) l();
@@ -227,7 +232,11 @@ export function createPublishStore(deps: PublishingDeps) {
     if (!seed.fields.title.trim()) blockers.push({ kind: "no-title" });
     if (!hasCover(seed.fields.cover)) blockers.push({ kind: "no-cover" });
     const warnings: Warning[] = seed.truncated.length ? [{ kind: "title-truncated", fields: seed.truncated }] : [];
-    const linkedDraft = creds ? links.get(creds.appid, doc.id) : prefs.appid.trim() ? links.get(prefs.appid.trim(), doc.id) : null;
+    const linkedDraft = creds
+      ? links.get(creds.appid, doc.id)
+      : prefs.appid.trim()
+        ? links.get(prefs.appid.trim(), doc.id)
+        : null;
     openPublishDialog({ seed, docId: doc.id, linkedDraft, blockers, warnings });
     return true;
   }
@@ -238,7 +247,9 @@ export function createPublishStore(deps: PublishingDeps) {
     const hasAppid = deps.preferences().appid.trim() !== "";
     const creds = await deps.credentials();
     set({
-      blockers: state.blockers.filter((b) => !(b.kind === "no-appid" && hasAppid) && !(b.kind === "no-secret" && creds)),
+      blockers: state.blockers.filter(
+        (b) => !(b.kind === "no-appid" && hasAppid) && !(b.kind === "no-secret" && creds),
+      ),
     });
   }
 
@@ -247,11 +258,19 @@ export function createPublishStore(deps: PublishingDeps) {
     const creds = await deps.credentials();
     if (!creds) {
       const blockers = [missingCredentialsBlocker()];
-      set({ blockers: [...state.blockers.filter((b) => b.kind !== "no-appid" && b.kind !== "no-secret"), ...blockers] });
+      set({
+        blockers: [...state.blockers.filter((b) => b.kind !== "no-appid" && b.kind !== "no-secret"), ...blockers],
+      });
       return { ok: false, blockers };
     }
     const dialog = generation;
-    set({ phase: "publishing", progress: { stage: "build", done: 0, total: 1 }, failure: null, result: null, blockers: [] });
+    set({
+      phase: "publishing",
+      progress: { stage: "build", done: 0, total: 1 },
+      failure: null,
+      result: null,
+      blockers: [],
+    });
     try {
       await deps.nextFrame();
       const built = await deps.buildWechatHtml();
@@ -269,7 +288,8 @@ export function createPublishStore(deps: PublishingDeps) {
       };
       const blockers: Blocker[] = [];
       const warnings: Warning[] = state.warnings.filter((w) => w.kind === "title-truncated");
-      if (artifact.contentBytes > LIMITS.contentBytes) blockers.push({ kind: "content-too-large", size: artifact.contentBytes });
+      if (artifact.contentBytes > LIMITS.contentBytes)
+        blockers.push({ kind: "content-too-large", size: artifact.contentBytes });
       else if (artifact.contentBytes > LIMITS.contentBytes * 0.8)
         warnings.push({ kind: "large-content", count: Math.round(artifact.contentBytes / 1024) });
       if (artifact.localLinkCount) warnings.push({ kind: "local-links", count: artifact.localLinkCount });
@@ -317,14 +337,20 @@ export function createPublishStore(deps: PublishingDeps) {
       set({ phase: "failed", failure: outcome.failure, progress: null });
       return { ok: false, failure: outcome.failure };
     } catch (e) {
-      const failure: PublishFailure = e instanceof PublishError ? e.failure : { kind: "internal-error", detail: e instanceof Error ? e.message : String(e) };
+      const failure: PublishFailure =
+        e instanceof PublishError
+          ? e.failure
+          : { kind: "internal-error", detail: e instanceof Error ? e.message : String(e) };
       set({ phase: "failed", failure, progress: null });
       return { ok: false, failure };
     }
   }
 
   /** Which of the fields the remote draft supplied. */
-  function publishFieldSources(): Record<"title" | "author" | "digest" | "contentSourceUrl" | "cover" | "comments", FieldSource> {
+  function publishFieldSources(): Record<
+    "title" | "author" | "digest" | "contentSourceUrl" | "cover" | "comments",
+    FieldSource
+  > {
     const remote = state.remote.kind === "ok" ? state.remote.article : null;
     const from = (supplied: boolean): FieldSource => (remote && supplied ? "remote" : "editor");
     return {

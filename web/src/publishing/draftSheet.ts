@@ -10,13 +10,53 @@ import createDOMPurify from "dompurify";
 export const SET_ASIDE_HREF = "data-wechat-href";
 
 const FORBIDDEN_TAGS = [
-  "script", "iframe", "frame", "frameset", "object", "embed", "applet", "form", "input", "button", "select",
-  "textarea", "option", "optgroup", "datalist", "link", "meta", "base", "noscript", "template", "slot", "audio",
-  "video", "source", "track",
+  "script",
+  "iframe",
+  "frame",
+  "frameset",
+  "object",
+  "embed",
+  "applet",
+  "form",
+  "input",
+  "button",
+  "select",
+  "textarea",
+  "option",
+  "optgroup",
+  "datalist",
+  "link",
+  "meta",
+  "base",
+  "noscript",
+  "template",
+  "slot",
+  "audio",
+  "video",
+  "source",
+  "track",
   // SVG that animates attributes (an href among them) or embeds HTML.
-  "animate", "animateMotion", "animateTransform", "animateColor", "set", "discard", "mpath", "foreignObject",
+  "animate",
+  "animateMotion",
+  "animateTransform",
+  "animateColor",
+  "set",
+  "discard",
+  "mpath",
+  "foreignObject",
 ];
-const FORBIDDEN_ATTRS = ["srcset", "poster", "ping", "formaction", "action", "data", "background", "longdesc", "usemap", "manifest"];
+const FORBIDDEN_ATTRS = [
+  "srcset",
+  "poster",
+  "ping",
+  "formaction",
+  "action",
+  "data",
+  "background",
+  "longdesc",
+  "usemap",
+  "manifest",
+];
 
 export const SHEET_STYLE = `:host{all:initial;display:block}
 .sheet{background:#fff;color:#262626;padding:16px 18px;font-size:16px;line-height:1.75;font-family:system-ui,-apple-system,"PingFang SC","Microsoft YaHei",sans-serif;word-break:break-word}
@@ -50,7 +90,8 @@ export function sanitizeDraftHtml(html: string, doc: Document = document): Docum
       else el.textContent = (el.textContent ?? "").replace(/:host-context\b|:host\b/g, ":not(*)");
       continue;
     }
-    if (tag === "img" && !el.getAttribute("src") && el.getAttribute("data-src")) el.setAttribute("src", el.getAttribute("data-src")!);
+    if (tag === "img" && !el.getAttribute("src") && el.getAttribute("data-src"))
+      el.setAttribute("src", el.getAttribute("data-src")!);
     for (const attr of Array.from(el.attributes)) {
       const name = attr.name.toLowerCase();
       const value = attr.value;
@@ -69,7 +110,26 @@ export function sanitizeDraftHtml(html: string, doc: Document = document): Docum
   return fragment;
 }
 
-const BLOCKS = new Set(["p", "div", "section", "h1", "h2", "h3", "h4", "h5", "h6", "li", "blockquote", "pre", "table", "tr", "figure", "ul", "ol", "hr"]);
+const BLOCKS = new Set([
+  "p",
+  "div",
+  "section",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
+  "li",
+  "blockquote",
+  "pre",
+  "table",
+  "tr",
+  "figure",
+  "ul",
+  "ol",
+  "hr",
+]);
 
 /** The text of sheet content: blocks followed by a blank line, breaks as line breaks, at most one blank line in a row. */
 export function sheetText(root: Node): string {

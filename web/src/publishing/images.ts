@@ -109,10 +109,12 @@ export function uploadRoute(purpose: UploadPurpose, mime: string, size: number):
   const type = baseType(mime);
   if (purpose === "body") {
     if ((type === "image/jpeg" || type === "image/png") && size <= LIMITS.bodyImageBytes) return "body-image";
-    if ((type === "image/jpeg" || type === "image/png" || type === "image/gif") && size <= LIMITS.materialBytes) return "material";
+    if ((type === "image/jpeg" || type === "image/png" || type === "image/gif") && size <= LIMITS.materialBytes)
+      return "material";
     return "rasterize";
   }
-  if (["image/jpeg", "image/png", "image/gif", "image/bmp"].includes(type) && size <= LIMITS.materialBytes) return "material";
+  if (["image/jpeg", "image/png", "image/gif", "image/bmp"].includes(type) && size <= LIMITS.materialBytes)
+    return "material";
   return "rasterize";
 }
 
@@ -157,7 +159,13 @@ export async function rasterizeInCanvas(image: ImageBytes): Promise<ImageBytes |
       (type, quality) =>
         new Promise((resolve) =>
           canvas.toBlob(
-            (blob) => (blob ? blob.arrayBuffer().then((b) => resolve(new Uint8Array(b)), () => resolve(null)) : resolve(null)),
+            (blob) =>
+              blob
+                ? blob.arrayBuffer().then(
+                    (b) => resolve(new Uint8Array(b)),
+                    () => resolve(null),
+                  )
+                : resolve(null),
             type,
             quality,
           ),

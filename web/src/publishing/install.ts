@@ -16,7 +16,8 @@ export function installPublishingPort(): () => void {
     openDraftBox,
     openMaterials,
     publishToWechatDraft: publishStore.publishToWechatDraft,
-    openWechatSite: (site) => void openExternal(site === "console" ? WECHAT_HOSTS.consoleSite : WECHAT_HOSTS.developerSite),
+    openWechatSite: (site) =>
+      void openExternal(site === "console" ? WECHAT_HOSTS.consoleSite : WECHAT_HOSTS.developerSite),
     loadPublishWechatDialog: () => import("./PublishWechatDialog"),
     loadWechatDraftBoxDialog: () => import("./WechatDraftBoxDialog"),
     loadWechatMaterialsDialog: () => import("./WechatMaterialsDialog"),

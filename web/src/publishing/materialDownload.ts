@@ -46,7 +46,13 @@ export interface FolderWriter {
 const isExisting = (e: unknown) => /os error 17\b|File exists/i.test(e instanceof Error ? e.message : String(e));
 
 /** Writes the bytes under the first free numbered form of the name; answers the path written. */
-export async function writeIntoFolder(folder: string, name: string, bytes: Uint8Array, writer: FolderWriter, taken: Set<string>): Promise<string> {
+export async function writeIntoFolder(
+  folder: string,
+  name: string,
+  bytes: Uint8Array,
+  writer: FolderWriter,
+  taken: Set<string>,
+): Promise<string> {
   const join = (n: string) => (folder.endsWith("/") ? folder + n : `${folder}/${n}`);
   for (let n = 1; n < 10_000; n++) {
     const candidate = numberedName(name, n);

@@ -54,7 +54,13 @@ describe("the publish pipeline", () => {
       { src: "b.webp", alt: "two" },
       { src: "http://mmbiz.qpic.cn/mmbiz_png/old/0", alt: "three" },
     ];
-    const input = { fields: fields(), creds: w.creds, artifact: artifactOf(images), overwriteLastDraft: true, allowExternalImages: false };
+    const input = {
+      fields: fields(),
+      creds: w.creds,
+      artifact: artifactOf(images),
+      overwriteLastDraft: true,
+      allowExternalImages: false,
+    };
     const first = await runPublishPipeline({ ...input, docId: "doc-1" }, w.deps);
     expect(first).toMatchObject({ ok: true, action: "created", report: { total: 3, uploaded: 2, reused: 1 } });
     expect(w.rasterized).toEqual(["image/webp"]);
@@ -68,12 +74,23 @@ describe("the publish pipeline", () => {
     expect(content.match(/src="http:\/\/mmbiz\.qpic\.cn\/mmbiz_png\/body-\d+\/0\?wx_fmt=png"/g)).toHaveLength(2);
     expect(content).toContain('src="http://mmbiz.qpic.cn/mmbiz_png/old/0"');
     expect(content).not.toContain("asset://");
-    expect(sent.articles[0]).toMatchObject({ title: "标题", thumb_media_id: expect.stringMatching(/^material-/), need_open_comment: 1 });
+    expect(sent.articles[0]).toMatchObject({
+      title: "标题",
+      thumb_media_id: expect.stringMatching(/^material-/),
+      need_open_comment: 1,
+    });
   });
 
   it("updates the linked draft on a second publish, and creates a new one when it was deleted", async () => {
     const w = world();
-    const input = { fields: fields(), creds: w.creds, docId: "doc", artifact: artifactOf([]), overwriteLastDraft: true, allowExternalImages: false };
+    const input = {
+      fields: fields(),
+      creds: w.creds,
+      docId: "doc",
+      artifact: artifactOf([]),
+      overwriteLastDraft: true,
+      allowExternalImages: false,
+    };
     const created = await runPublishPipeline(input, w.deps);
     expect(created).toMatchObject({ ok: true, action: "created" });
     const draftId = (created as { draftId: string }).draftId;
@@ -91,7 +108,14 @@ describe("the publish pipeline", () => {
 
   it("a stale cover id is uploaded again and the draft still saved", async () => {
     const w = world();
-    const input = { fields: fields(), creds: w.creds, docId: "doc", artifact: artifactOf([]), overwriteLastDraft: false, allowExternalImages: false };
+    const input = {
+      fields: fields(),
+      creds: w.creds,
+      docId: "doc",
+      artifact: artifactOf([]),
+      overwriteLastDraft: false,
+      allowExternalImages: false,
+    };
     await runPublishPipeline(input, w.deps);
     w.fake.scripted.set("draft", [40007]);
     const outcome = await runPublishPipeline(input, w.deps);
@@ -103,8 +127,17 @@ describe("the publish pipeline", () => {
     const w = world({ "a.png": PNG(1) });
     const mismatched = artifactOf([{ src: "a.png", alt: "one" }]);
     mismatched.images = [{ src: "a.png", alt: "other" }];
-    const input = { fields: fields(), creds: w.creds, docId: "doc", overwriteLastDraft: true, allowExternalImages: false };
-    expect(await runPublishPipeline({ ...input, artifact: mismatched }, w.deps)).toEqual({ ok: false, blockers: [{ kind: "images-unmatched" }] });
+    const input = {
+      fields: fields(),
+      creds: w.creds,
+      docId: "doc",
+      overwriteLastDraft: true,
+      allowExternalImages: false,
+    };
+    expect(await runPublishPipeline({ ...input, artifact: mismatched }, w.deps)).toEqual({
+      ok: false,
+      blockers: [{ kind: "images-unmatched" }],
+    });
     expect(w.fake.of("material")).toHaveLength(1);
     expect(w.fake.of("image")).toHaveLength(0);
     expect(w.fake.of("draft")).toHaveLength(0);
@@ -129,14 +162,24 @@ describe("the publish pipeline", () => {
     });
     expect(w.fake.of("image")).toHaveLength(1);
     expect(w.fake.of("draft")).toHaveLength(0);
-    const kept = await runPublishPipeline({ ...input, allowExternalImages: true, artifact: artifactOf([{ src: "https://example.com/x.png", alt: "e" }]) }, w.deps);
+    const kept = await runPublishPipeline(
+      { ...input, allowExternalImages: true, artifact: artifactOf([{ src: "https://example.com/x.png", alt: "e" }]) },
+      w.deps,
+    );
     expect(kept).toMatchObject({ ok: true, report: { keptExternal: 1 } });
   });
 
   it("an unreadable cover fails before anything is sent", async () => {
     const w = world();
     const outcome = await runPublishPipeline(
-      { fields: fields({ cover: { kind: "upload", ref: "lost.png" } }), creds: w.creds, docId: "d", artifact: artifactOf([]), overwriteLastDraft: true, allowExternalImages: false },
+      {
+        fields: fields({ cover: { kind: "upload", ref: "lost.png" } }),
+        creds: w.creds,
+        docId: "d",
+        artifact: artifactOf([]),
+        overwriteLastDraft: true,
+        allowExternalImages: false,
+      },
       w.deps,
     );
     expect(outcome).toEqual({ ok: false, failure: { kind: "cover-unavailable" } });
@@ -163,7 +206,12 @@ describe("the publish dialog store", () => {
         images: () => [{ src: "a.png", alt: "one" }],
         localLinkCount: () => 0,
       },
-      buildWechatHtml: async () => ({ ok: true, html: '<section><p><img src="asset://a" alt="one"></p></section>', strippedAnchors: 0, footnotedLinks: 0 }),
+      buildWechatHtml: async () => ({
+        ok: true,
+        html: '<section><p><img src="asset://a" alt="one"></p></section>',
+        strippedAnchors: 0,
+        footnotedLinks: 0,
+      }),
       readImage: w.deps.readImage,
       rasterize: w.deps.rasterize,
       toast: (_level, text) => toasts.push(text),
@@ -171,7 +219,13 @@ describe("the publish dialog store", () => {
       ...overrides,
     };
     const store = createPublishStore(deps);
-    return { ...w, store, toasts, setPrefs: (p: Partial<typeof prefs>) => (prefs = { ...prefs, ...p }), setSecret: (s: string | null) => (secret = s) };
+    return {
+      ...w,
+      store,
+      toasts,
+      setPrefs: (p: Partial<typeof prefs>) => (prefs = { ...prefs, ...p }),
+      setSecret: (s: string | null) => (secret = s),
+    };
   }
 
   it("seeds from the document, publishes, and reads the linked draft back the next time", async () => {
@@ -215,15 +269,29 @@ describe("the publish dialog store", () => {
 
   it("gives up on a linked draft that does not answer within the time allowed", async () => {
     const s = storeWorld({ remoteTimeoutMs: 20 });
-    s.storage.setItemSync("ravlomd-wechat-draft-links", JSON.stringify({ [`wechat:${s.fake.appid}:doc`]: { draftId: "d-1", at: 1 } }));
+    s.storage.setItemSync(
+      "ravlomd-wechat-draft-links",
+      JSON.stringify({ [`wechat:${s.fake.appid}:doc`]: { draftId: "d-1", at: 1 } }),
+    );
     const slowClient = { ...s.deps.client, getWechatDraft: () => new Promise<never>(() => undefined) };
     const slow = createPublishStore({
       client: slowClient,
       storage: s.storage,
       now: Date.now,
-      preferences: () => ({ appid: s.fake.appid, defaultAuthor: "", overwriteLastDraft: true, allowExternalImages: false }),
+      preferences: () => ({
+        appid: s.fake.appid,
+        defaultAuthor: "",
+        overwriteLastDraft: true,
+        allowExternalImages: false,
+      }),
       credentials: async () => s.creds,
-      editor: { isReady: () => true, markdown: () => "", plainText: () => "", images: () => [], localLinkCount: () => 0 },
+      editor: {
+        isReady: () => true,
+        markdown: () => "",
+        plainText: () => "",
+        images: () => [],
+        localLinkCount: () => 0,
+      },
       buildWechatHtml: async () => ({ ok: false, reason: "content-empty" }),
       readImage: async () => null,
       rasterize: async () => null,

@@ -92,7 +92,10 @@ async function upload(
     const converted = await deps.rasterize(image);
     if (!converted) throw new PublishError({ kind: "internal-error", detail: "rasterize-failed" });
     image = converted;
-    route = purpose === "body" && uploadRoute("body", image.mime, image.bytes.length) === "body-image" ? "body-image" : "material";
+    route =
+      purpose === "body" && uploadRoute("body", image.mime, image.bytes.length) === "body-image"
+        ? "body-image"
+        : "material";
   }
   if (route === "body-image") return { url: await deps.client.uploadImage(creds, mediaPayload(image)) };
   const material = await deps.client.uploadMaterial(creds, mediaPayload(image));
@@ -130,8 +133,18 @@ async function bodyImages(
   const doc = new DOMParser().parseFromString(`<!doctype html><body>${input.artifact.html}</body>`, "text/html");
   const elements = Array.from(doc.body.querySelectorAll("img"));
   const images = input.artifact.images;
-  const report: ImageReport = { total: images.length, uploaded: 0, reused: 0, keptExternal: 0, blockers: [], pairingMismatch: false };
-  if (elements.length !== images.length || elements.some((el, i) => (el.getAttribute("alt") ?? "") !== images[i]!.alt)) {
+  const report: ImageReport = {
+    total: images.length,
+    uploaded: 0,
+    reused: 0,
+    keptExternal: 0,
+    blockers: [],
+    pairingMismatch: false,
+  };
+  if (
+    elements.length !== images.length ||
+    elements.some((el, i) => (el.getAttribute("alt") ?? "") !== images[i]!.alt)
+  ) {
     report.pairingMismatch = true;
     return { html: input.artifact.html, report };
   }
@@ -190,7 +203,8 @@ export async function runPublishPipeline(input: PipelineInput, deps: PipelineDep
 
     const { html, report } = await bodyImages(deps, limited, cache);
     if (report.pairingMismatch) return { ok: false, blockers: [{ kind: "images-unmatched" }] };
-    if (report.blockers.length) return { ok: false, blockers: [{ kind: "images-unavailable", details: report.blockers }] };
+    if (report.blockers.length)
+      return { ok: false, blockers: [{ kind: "images-unavailable", details: report.blockers }] };
 
     const links = createDraftLinks(deps.storage);
     const target = input.overwriteLastDraft ? links.get(input.creds.appid, input.docId) : null;

@@ -35,7 +35,12 @@ function readMap<T>(storage: RecordStorage, key: string): Record<string, T> {
   }
 }
 
-function writeMap<T extends { at: number }>(storage: RecordStorage, key: string, map: Record<string, T>, keep: number): void {
+function writeMap<T extends { at: number }>(
+  storage: RecordStorage,
+  key: string,
+  map: Record<string, T>,
+  keep: number,
+): void {
   const entries = Object.entries(map);
   const kept = entries.length > keep ? entries.sort((a, b) => (b[1].at ?? 0) - (a[1].at ?? 0)).slice(0, keep) : entries;
   try {

@@ -47,7 +47,8 @@ export function titleFromMarkdown(markdown: string): string | null {
       continue;
     }
     if (firstLine !== null || !line.trim()) continue;
-    if (/^\s*(?:[-*+]|\d+[.)])\s/.test(line) || /^\s*>/.test(line) || /^\s*\|/.test(line) || /^\s*---+\s*$/.test(line)) continue;
+    if (/^\s*(?:[-*+]|\d+[.)])\s/.test(line) || /^\s*>/.test(line) || /^\s*\|/.test(line) || /^\s*---+\s*$/.test(line))
+      continue;
     const text = plainLine(line);
     if (text) firstLine = text;
   }
@@ -55,7 +56,12 @@ export function titleFromMarkdown(markdown: string): string | null {
 }
 
 /** The seed of the publish dialog for a document. */
-export function seedFromDocument(input: { title: string; markdown: string; plainText: string; defaultAuthor: string }): Seed {
+export function seedFromDocument(input: {
+  title: string;
+  markdown: string;
+  plainText: string;
+  defaultAuthor: string;
+}): Seed {
   let title = input.title.replace(/\.(?:md|markdown)$/i, "").trim();
   let titleSource: TitleSource = "document";
   if (!title) {

@@ -63,7 +63,8 @@ const editorAccess: EditorAccess = {
     const out: DocImage[] = [];
     shownDoc()?.descendants((node) => {
       // Inline images and the paragraphs holding only an image.
-      if (IMAGE_NODES.has(node.type.name)) out.push({ src: String(node.attrs.src ?? ""), alt: String(node.attrs.alt ?? "") });
+      if (IMAGE_NODES.has(node.type.name))
+        out.push({ src: String(node.attrs.src ?? ""), alt: String(node.attrs.alt ?? "") });
     });
     return out;
   },

@@ -27,7 +27,23 @@ describe("the draft sheet", () => {
          <video src="https://e.test/v.mp4"></video><div background="x.png" srcset="a 1x">块</div>`,
       ),
     );
-    for (const gone of ["<script", "onclick", "<form", "<input", "<button", "<iframe", "body{display", "javascript:", "<animate", "foreignObject", "foreignobject", "<video", "srcset", "background=", "evil.test"])
+    for (const gone of [
+      "<script",
+      "onclick",
+      "<form",
+      "<input",
+      "<button",
+      "<iframe",
+      "body{display",
+      "javascript:",
+      "<animate",
+      "foreignObject",
+      "foreignobject",
+      "<video",
+      "srcset",
+      "background=",
+      "evil.test",
+    ])
       expect(out, gone).not.toContain(gone);
     expect(out).toContain('src="https://mmbiz.qpic.cn/a/0"');
     expect(out).toContain('referrerpolicy="no-referrer"');
@@ -88,7 +104,9 @@ describe("addresses", () => {
     );
     expect(wechatImageVariant("https://example.com/a/640", "cover")).toBe("https://example.com/a/640");
     expect(shortSource("data:image/png;base64,AAAA")).toBe("data:image/p…");
-    expect(shortSource("https://example.com/" + "x".repeat(60) + "?token=1")).toBe("https://example.com/xxxx…" + "x".repeat(20));
+    expect(shortSource("https://example.com/" + "x".repeat(60) + "?token=1")).toBe(
+      "https://example.com/xxxx…" + "x".repeat(20),
+    );
   });
 });
 
@@ -102,7 +120,8 @@ describe("the WeChat menu with publishing installed", () => {
     const remove = installPublishingPort();
     try {
       const entries = wechatMenuEntries({});
-      for (const key of ["wechatMpSite", "wechatDevSite"]) for (const e of entries) if (e !== "divider" && e.key === key) e.run();
+      for (const key of ["wechatMpSite", "wechatDevSite"])
+        for (const e of entries) if (e !== "divider" && e.key === key) e.run();
       await Promise.resolve();
       expect(opened).toEqual([WECHAT_HOSTS.consoleSite, WECHAT_HOSTS.developerSite]);
     } finally {

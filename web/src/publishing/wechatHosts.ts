@@ -32,13 +32,18 @@ export function isWechatImageUrl(url: string): boolean {
   const u = parse(url.trim());
   if (!u || (u.protocol !== "http:" && u.protocol !== "https:")) return false;
   if (WECHAT_HOSTS.imageDomains.some((d) => hostMatches(u.hostname, d))) return true;
-  return hostMatches(u.hostname, WECHAT_HOSTS.platformDomain) && (u.pathname === "/mmplugin" || u.pathname.startsWith("/mmplugin/"));
+  return (
+    hostMatches(u.hostname, WECHAT_HOSTS.platformDomain) &&
+    (u.pathname === "/mmplugin" || u.pathname.startsWith("/mmplugin/"))
+  );
 }
 
 /** An http(s) address on WeChat's article host or one of its subdomains. */
 export function isWechatArticleUrl(url: string): boolean {
   const u = parse(url.trim());
-  return !!u && (u.protocol === "http:" || u.protocol === "https:") && hostMatches(u.hostname, WECHAT_HOSTS.articleHost);
+  return (
+    !!u && (u.protocol === "http:" || u.protocol === "https:") && hostMatches(u.hostname, WECHAT_HOSTS.articleHost)
+  );
 }
 
 export function isHttpUrl(url: string): boolean {

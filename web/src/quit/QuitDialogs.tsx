@@ -76,7 +76,11 @@ export function QuitDirtyDialog({ controller }: { controller: DirtyAskController
         ))}
       </ul>
       {neverSaved > 0 ? (
-        <Alert type="warning" style={warningStyle} title={t("documents:quitDirtyDiscardWarning", { count: neverSaved })} />
+        <Alert
+          type="warning"
+          style={warningStyle}
+          title={t("documents:quitDirtyDiscardWarning", { count: neverSaved })}
+        />
       ) : null}
     </Modal>
   );

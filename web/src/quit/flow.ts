@@ -64,7 +64,10 @@ const THIS_WINDOW = "";
 const byCodeUnits = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 /** The window that carries out each id: the one that has it open and reported its draft, else this window. */
-export function assignOwners(windows: Array<{ label: string; draftIds: string[]; openIds: string[] }>, ids: string[]): Map<string, string> {
+export function assignOwners(
+  windows: Array<{ label: string; draftIds: string[]; openIds: string[] }>,
+  ids: string[],
+): Map<string, string> {
   const owners = new Map<string, string>();
   for (const id of ids) {
     let holder: (typeof windows)[number] | undefined;
@@ -132,14 +135,14 @@ export async function runQuitFlow(ports: QuitFlowPorts): Promise<"proceed" | "bl
       return blocked();
     }
 
-    const results: Array<{ label: string; result: { gone?: boolean; ok: boolean; changed: boolean; failedIds: string[]; keptIds: string[] } }> = [
-      { label: THIS_WINDOW, result: local },
-      ...others.map((r) => ({ label: r.label, result: r })),
-    ];
+    const results: Array<{
+      label: string;
+      result: { gone?: boolean; ok: boolean; changed: boolean; failedIds: string[]; keptIds: string[] };
+    }> = [{ label: THIS_WINDOW, result: local }, ...others.map((r) => ({ label: r.label, result: r }))];
     const resolved: string[] = [];
     for (const { label, result } of results) {
       if (!isGood(result)) continue;
-      const assigned = label === THIS_WINDOW ? mine : assigns[label] ?? [];
+      const assigned = label === THIS_WINDOW ? mine : (assigns[label] ?? []);
       for (const id of assigned) if (!result.failedIds.includes(id) && !result.keptIds.includes(id)) resolved.push(id);
     }
     // A window that had ids assigned and did not answer at all cannot have settled them.
@@ -149,7 +152,9 @@ export async function runQuitFlow(ports: QuitFlowPorts): Promise<"proceed" | "bl
     if (allAnswered && results.every(({ result }) => isGood(result))) return "proceed";
     // This window's own failures were told by its own save; those of the others are told here.
     const othersFailed = others.flatMap((r) => r.failedIds);
-    const silentWindows = Object.keys(assigns).filter((label) => !answered.has(label) || others.some((r) => r.label === label && r.gone));
+    const silentWindows = Object.keys(assigns).filter(
+      (label) => !answered.has(label) || others.some((r) => r.label === label && r.gone),
+    );
     if (othersFailed.length > 0 || silentWindows.length > 0) ports.reportOthers(othersFailed, silentWindows);
     return "blocked";
   } catch (e) {

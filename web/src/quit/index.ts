@@ -68,7 +68,8 @@ function showMirrorFailed(): void {
         {
           label: translate("documents:draftMirrorRetry"),
           async run() {
-            if (await draftMirror.retryDraftMirror(mirrorIds())) void pageMessage.success(translate("documents:draftMirrorRecovered"));
+            if (await draftMirror.retryDraftMirror(mirrorIds()))
+              void pageMessage.success(translate("documents:draftMirrorRecovered"));
             else showMirrorFailed();
           },
         },
@@ -117,12 +118,20 @@ const participation = createParticipation({
     mirrorFailed: showMirrorFailed,
     discardIndexFailed: () =>
       showNotice(
-        { level: "error", title: translate("documents:discardIndexFailedTitle"), description: translate("documents:discardIndexFailedDesc") },
+        {
+          level: "error",
+          title: translate("documents:discardIndexFailedTitle"),
+          description: translate("documents:discardIndexFailedDesc"),
+        },
         NOTICE.discard,
       ),
     saveFailed: (names) =>
       showNotice(
-        { level: "error", title: translate("documents:quitDirtySaveFailedTitle"), description: translate("documents:quitDirtySaveFailed", { names }) },
+        {
+          level: "error",
+          title: translate("documents:quitDirtySaveFailedTitle"),
+          description: translate("documents:quitDirtySaveFailed", { names }),
+        },
         NOTICE.save,
       ),
     keptUntitled: (count) => void pageMessage.info(translate("documents:quitKeptUntitled", { count }), 8),
@@ -141,7 +150,8 @@ export function readReplies(answer: unknown): QuitReply[] {
   return answer.map((raw) => {
     const r = (raw ?? {}) as Record<string, unknown>;
     const list = (v: unknown) => (isTextList(v) ? v : []);
-    const wellFormed = typeof r.label === "string" && typeof r.ok === "boolean" && isTextList(r.draftIds) && isTextList(r.openIds);
+    const wellFormed =
+      typeof r.label === "string" && typeof r.ok === "boolean" && isTextList(r.draftIds) && isTextList(r.openIds);
     return {
       label: typeof r.label === "string" ? r.label : "",
       gone: r.gone === true,
@@ -174,7 +184,8 @@ const flowPorts = {
   ask: async (ids: string[], heldElsewhere: ReadonlyMap<string, string>) => {
     const items = await Promise.all(
       ids.map(async (id) => {
-        const entry = state().documents.find((d) => d.id === id) ?? (await documentStore.getDocumentMeta(id).catch(() => null));
+        const entry =
+          state().documents.find((d) => d.id === id) ?? (await documentStore.getDocumentMeta(id).catch(() => null));
         return {
           id,
           name: entry ? documentStore.displayName(entry) : id,
@@ -190,15 +201,21 @@ const flowPorts = {
     readReplies(await invoke("app_quit_execute", { choice, assigns })),
   abortRound: (resolved: string[]) => void invoke("app_quit_abort", { resolved }).catch(() => undefined),
   reportOthers(failedIds: string[], silentWindows: string[]) {
-    void Promise.all(failedIds.map(async (id) => {
-      const entry = state().documents.find((d) => d.id === id) ?? (await documentStore.getDocumentMeta(id).catch(() => null));
-      return entry ? documentStore.displayName(entry) : id;
-    })).then((names) => {
+    void Promise.all(
+      failedIds.map(async (id) => {
+        const entry =
+          state().documents.find((d) => d.id === id) ?? (await documentStore.getDocumentMeta(id).catch(() => null));
+        return entry ? documentStore.displayName(entry) : id;
+      }),
+    ).then((names) => {
       const lines = [
         ...(names.length ? [translate("documents:quitOthersSaveFailed", { names: names.join(", ") })] : []),
         ...(silentWindows.length ? [translate("documents:quitOthersSilent", { count: silentWindows.length })] : []),
       ];
-      showNotice({ level: "error", title: translate("documents:quitDirtySaveFailedTitle"), description: lines.join("\n") }, NOTICE.save);
+      showNotice(
+        { level: "error", title: translate("documents:quitDirtySaveFailedTitle"), description: lines.join("\n") },
+        NOTICE.save,
+      );
     });
   },
 };
@@ -248,7 +265,10 @@ export function startQuitCoordination(): Promise<void> {
   // The quit flow decides only for a quit or a close: a page refresh consults
   // the same guards, but it keeps the drafts through the mirror and must not
   // ask about them.
-  quitPort().leaveGuards.addGuard(async () => (await runQuitFlow(flowPorts)) === "proceed", { last: true, active: services.isBusy });
+  quitPort().leaveGuards.addGuard(async () => (await runQuitFlow(flowPorts)) === "proceed", {
+    last: true,
+    active: services.isBusy,
+  });
   if (!isNativeShell()) return Promise.resolve();
   return registerQuitListeners({
     listen,

@@ -129,7 +129,10 @@ export function createParticipation(deps: ParticipationDeps) {
   }
 
   function openIds(): string[] {
-    return deps.state().workset.slots.map((s) => s.key).filter((k) => !isResourceKey(k));
+    return deps
+      .state()
+      .workset.slots.map((s) => s.key)
+      .filter((k) => !isResourceKey(k));
   }
 
   // Drafts of documents this window does not show go to the asking window
@@ -170,7 +173,10 @@ export function createParticipation(deps: ParticipationDeps) {
   }
 
   /** Drops every draft of `ids` and the documents that never had a file. */
-  async function discard(ids: string[], entries: Map<string, { content: string; baselineHash: string | null }>): Promise<ExecuteResult> {
+  async function discard(
+    ids: string[],
+    entries: Map<string, { content: string; baselineHash: string | null }>,
+  ): Promise<ExecuteResult> {
     const failedAll: ExecuteResult = { ok: false, failedIds: ids, keptIds: [], changed: false };
     const release = deps.suspendWrites(ids);
     const putBack = () => {

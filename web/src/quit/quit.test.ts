@@ -8,7 +8,12 @@ import { idsOf, registerQuitListeners } from "./listeners";
 import { createParticipation, type ParticipationDeps } from "./participation";
 import { createQuitServices } from "./services";
 
-const reply = (label: string, draftIds: string[] = [], openIds: string[] = [], extra: Partial<QuitReply> = {}): QuitReply => ({
+const reply = (
+  label: string,
+  draftIds: string[] = [],
+  openIds: string[] = [],
+  extra: Partial<QuitReply> = {},
+): QuitReply => ({
   label,
   gone: false,
   ok: true,
@@ -21,7 +26,13 @@ const reply = (label: string, draftIds: string[] = [], openIds: string[] = [], e
 });
 
 // The asking window's flow over scripted ports; every call is recorded.
-function flowPorts(script: { own?: { draftIds: string[]; openIds: string[] }; settle?: QuitReply[]; mirror?: string[]; choice?: "cancel" | "save" | "discard"; execute?: QuitReply[] }) {
+function flowPorts(script: {
+  own?: { draftIds: string[]; openIds: string[] };
+  settle?: QuitReply[];
+  mirror?: string[];
+  choice?: "cancel" | "save" | "discard";
+  execute?: QuitReply[];
+}) {
   const calls: string[] = [];
   const ports: QuitFlowPorts = {
     settleLocal: async () => ({ ok: true, ...(script.own ?? { draftIds: [], openIds: [] }) }),
@@ -32,7 +43,9 @@ function flowPorts(script: { own?: { draftIds: string[]; openIds: string[] }; se
     executeLocal: vi.fn(async () => ({ ok: true, failedIds: [], keptIds: [], changed: false })),
     executeRound: vi.fn(async () => script.execute ?? []),
     abortRound: vi.fn((resolved: string[]) => void calls.push(`abort ${resolved.join(",")}`)),
-    reportOthers: vi.fn((failed: string[], silent: string[]) => void calls.push(`report ${failed.join(",")}|${silent.join(",")}`)),
+    reportOthers: vi.fn(
+      (failed: string[], silent: string[]) => void calls.push(`report ${failed.join(",")}|${silent.join(",")}`),
+    ),
   };
   return { ports, calls };
 }
@@ -68,26 +81,59 @@ describe("the quit flow of the asking window", () => {
   it.each([
     ["cancel in the dialog", { choice: "cancel" as const }, ["abort "]],
     ["a window that could not settle", { settle: [reply("w-1", [], [], { ok: false })] }, ["report |w-1", "abort "]],
-    ["a window gone while settling", { settle: [reply("w-1", [], [], { gone: true, ok: false })] }, ["report |w-1", "abort "]],
-    ["a failed save elsewhere", { execute: [reply("w-1", [], [], { ok: false, failedIds: ["b"] })] }, ["abort a", "report b|"]],
+    [
+      "a window gone while settling",
+      { settle: [reply("w-1", [], [], { gone: true, ok: false })] },
+      ["report |w-1", "abort "],
+    ],
+    [
+      "a failed save elsewhere",
+      { execute: [reply("w-1", [], [], { ok: false, failedIds: ["b"] })] },
+      ["abort a", "report b|"],
+    ],
     ["a window whose text changed", { execute: [reply("w-1", [], [], { changed: true })] }, ["abort a"]],
-    ["a window gone before executing", { execute: [reply("w-1", [], [], { gone: true, ok: false })] }, ["abort a", "report |w-1"]],
+    [
+      "a window gone before executing",
+      { execute: [reply("w-1", [], [], { gone: true, ok: false })] },
+      ["abort a", "report |w-1"],
+    ],
     ["an assigned window that never answered", { execute: [] }, ["abort a", "report |w-1"]],
   ])("%s blocks the quit, settles only what was done and says why others stopped it", async (_, script, expected) => {
-    const { ports, calls } = flowPorts({ own: { draftIds: ["a"], openIds: ["a"] }, settle: [reply("w-1", ["b"], ["b"])], mirror: ["a", "b"], execute: [reply("w-1")], ...script });
+    const { ports, calls } = flowPorts({
+      own: { draftIds: ["a"], openIds: ["a"] },
+      settle: [reply("w-1", ["b"], ["b"])],
+      mirror: ["a", "b"],
+      execute: [reply("w-1")],
+      ...script,
+    });
     expect(await runQuitFlow(ports)).toBe("blocked");
     expect(calls).toEqual(expected);
   });
 });
 
-const entry = (id: string, filePath?: string): DocumentEntry => ({ id, createdAt: 0, updatedAt: 0, rev: 0, ...(filePath ? { filePath } : {}) });
+const entry = (id: string, filePath?: string): DocumentEntry => ({
+  id,
+  createdAt: 0,
+  updatedAt: 0,
+  rev: 0,
+  ...(filePath ? { filePath } : {}),
+});
 
 // A window's share of a round over a real draft map and a scripted editor and library.
-function windowWorld(options: { session?: boolean; documents?: DocumentEntry[]; tabs?: string[]; shown?: string | null } = {}) {
+function windowWorld(
+  options: { session?: boolean; documents?: DocumentEntry[]; tabs?: string[]; shown?: string | null } = {},
+) {
   const drafts = createDraftMap();
   const documents = options.documents ?? [entry("a", "/d/a.md"), entry("b", "/d/b.md"), entry("new")];
-  const workset: Workset = { slots: (options.tabs ?? ["a"]).map((key) => ({ key, pinned: false })), activeKey: null, recentClosed: [] };
-  const files = new Map<string, string>([["a", "A"], ["b", "B"]]);
+  const workset: Workset = {
+    slots: (options.tabs ?? ["a"]).map((key) => ({ key, pinned: false })),
+    activeKey: null,
+    recentClosed: [],
+  };
+  const files = new Map<string, string>([
+    ["a", "A"],
+    ["b", "B"],
+  ]);
   let editorText: string | null = options.shown === undefined ? null : options.shown;
   const suspended = new Set<string>();
   const session: WindowQuitSession = {
@@ -138,7 +184,16 @@ function windowWorld(options: { session?: boolean; documents?: DocumentEntry[]; 
       keptUntitled: (count) => void notices.push(`kept ${count}`),
     },
   };
-  return { drafts, files, deps, session, notices, suspended, part: createParticipation(deps), type: (t: string) => (editorText = t) };
+  return {
+    drafts,
+    files,
+    deps,
+    session,
+    notices,
+    suspended,
+    part: createParticipation(deps),
+    type: (t: string) => (editorText = t),
+  };
 }
 
 describe("a window's share of a quit round", () => {
@@ -156,8 +211,18 @@ describe("a window's share of a quit round", () => {
 
   it("answers at once when none of its ids holds a draft", async () => {
     const w = windowWorld();
-    expect(await w.part.executeLocal("save", [], true)).toEqual({ ok: true, failedIds: [], keptIds: [], changed: false });
-    expect(await w.part.executeLocal("discard", ["b"], true)).toEqual({ ok: true, failedIds: [], keptIds: [], changed: false });
+    expect(await w.part.executeLocal("save", [], true)).toEqual({
+      ok: true,
+      failedIds: [],
+      keptIds: [],
+      changed: false,
+    });
+    expect(await w.part.executeLocal("discard", ["b"], true)).toEqual({
+      ok: true,
+      failedIds: [],
+      keptIds: [],
+      changed: false,
+    });
   });
 
   it("saves through the editor for the shown document and directly for the others", async () => {
@@ -179,7 +244,12 @@ describe("a window's share of a quit round", () => {
     const text = w.deps.editor.markdown;
     w.deps.editor.markdown = (id) => (ready ? text(id) : "");
     w.deps.editor.waitReady = () => new Promise((resolve) => setTimeout(() => resolve((ready = true)), 0));
-    expect(await w.part.executeLocal("save", ["a"], true)).toEqual({ ok: true, failedIds: [], keptIds: [], changed: false });
+    expect(await w.part.executeLocal("save", ["a"], true)).toEqual({
+      ok: true,
+      failedIds: [],
+      keptIds: [],
+      changed: false,
+    });
     expect(w.files.get("a")).toBe("A typed");
     expect(w.drafts.getDraft("a")).toBeUndefined();
   });
@@ -200,7 +270,12 @@ describe("a window's share of a quit round", () => {
       await write(id, text);
       shown = id;
     };
-    expect(await w.part.executeLocal("save", ["b"], true)).toEqual({ ok: true, failedIds: [], keptIds: [], changed: false });
+    expect(await w.part.executeLocal("save", ["b"], true)).toEqual({
+      ok: true,
+      failedIds: [],
+      keptIds: [],
+      changed: false,
+    });
     expect(w.files.get("b")).toBe("B typed");
     expect(w.drafts.getDraft("b")).toBeUndefined();
   });
@@ -234,7 +309,12 @@ describe("a window's share of a quit round", () => {
     const w = windowWorld();
     w.drafts.stashDraft("a", "A typed");
     vi.mocked(w.deps.flushMirror).mockResolvedValue(false);
-    expect(await w.part.executeLocal("discard", ["a"], true)).toEqual({ ok: false, failedIds: ["a"], keptIds: [], changed: false });
+    expect(await w.part.executeLocal("discard", ["a"], true)).toEqual({
+      ok: false,
+      failedIds: ["a"],
+      keptIds: [],
+      changed: false,
+    });
     expect(w.drafts.getDraft("a")?.content).toBe("A typed");
     expect(w.notices).toEqual(["mirror"]);
   });
@@ -263,7 +343,12 @@ describe("a window's share of a quit round", () => {
 describe("the quit events from outside the page", () => {
   it("take only lists of texts as ids and only save or discard as a choice", async () => {
     const handlers = new Map<string, (e: { payload: unknown }) => void>();
-    const executeLocal = vi.fn(async (_c: string, ids: string[]) => ({ ok: true, failedIds: [], keptIds: ids, changed: false }));
+    const executeLocal = vi.fn(async (_c: string, ids: string[]) => ({
+      ok: true,
+      failedIds: [],
+      keptIds: ids,
+      changed: false,
+    }));
     const acks: unknown[][] = [];
     const abort = vi.fn();
     await registerQuitListeners({

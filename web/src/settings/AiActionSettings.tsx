@@ -95,7 +95,10 @@ function CustomActions({ ai, write }: { ai: AiPreferences; write: Write }) {
             className="settings-row__select"
             value={null}
             placeholder={t("ai.settings.capabilityTemplate")}
-            options={AI_CAPABILITY_TEMPLATES.map((c) => ({ value: c.id, label: t(`ai.settings.capabilityTemplates.${c.id}`) }))}
+            options={AI_CAPABILITY_TEMPLATES.map((c) => ({
+              value: c.id,
+              label: t(`ai.settings.capabilityTemplates.${c.id}`),
+            }))}
             onChange={(id: string) => {
               const chosen = AI_CAPABILITY_TEMPLATES.find((c) => c.id === id);
               if (!chosen) return;
@@ -128,20 +131,34 @@ function CustomActions({ ai, write }: { ai: AiPreferences; write: Write }) {
         <SettingRow label={t("ai.settings.actionForm.surfaces")}>
           <Checkbox.Group
             value={draft.surfaces}
-            onChange={(values) => setDraft({ ...draft, surfaces: allowedSurfaces(values as AiSurface[], draft.requiresSelection) })}
-            options={AI_SURFACES.map((s) => ({ value: s, label: t(SURFACE_KEYS[s]), disabled: s === "slash" && draft.requiresSelection }))}
+            onChange={(values) =>
+              setDraft({ ...draft, surfaces: allowedSurfaces(values as AiSurface[], draft.requiresSelection) })
+            }
+            options={AI_SURFACES.map((s) => ({
+              value: s,
+              label: t(SURFACE_KEYS[s]),
+              disabled: s === "slash" && draft.requiresSelection,
+            }))}
           />
         </SettingRow>
         <SettingRow label={t("ai.settings.actionForm.requiresSelection")}>
           <Switch
             size="small"
             checked={draft.requiresSelection}
-            onChange={(requiresSelection) => setDraft({ ...draft, requiresSelection, surfaces: allowedSurfaces(draft.surfaces, requiresSelection) })}
+            onChange={(requiresSelection) =>
+              setDraft({ ...draft, requiresSelection, surfaces: allowedSurfaces(draft.surfaces, requiresSelection) })
+            }
           />
         </SettingRow>
         <TemperatureRow value={draft.temperature} onChange={(temperature) => setDraft({ ...draft, temperature })} />
         <div className="settings-ai-actions__buttons">
-          <Button size="small" type="primary" data-testid="ai-action-save" disabled={!draft.label.trim() || !draft.userPromptTemplate.trim()} onClick={save}>
+          <Button
+            size="small"
+            type="primary"
+            data-testid="ai-action-save"
+            disabled={!draft.label.trim() || !draft.userPromptTemplate.trim()}
+            onClick={save}
+          >
             {t("ai.settings.actionForm.save")}
           </Button>
           {draft.id ? (
@@ -157,12 +174,22 @@ function CustomActions({ ai, write }: { ai: AiPreferences; write: Write }) {
 
 function BuiltInOverrides({ ai, write }: { ai: AiPreferences; write: Write }) {
   const { t } = useTranslation("editor");
-  const overrides = (typeof ai.actionOverrides === "object" && ai.actionOverrides !== null ? ai.actionOverrides : {}) as Record<string, unknown>;
+  const overrides = (
+    typeof ai.actionOverrides === "object" && ai.actionOverrides !== null ? ai.actionOverrides : {}
+  ) as Record<string, unknown>;
   const [actionId, setActionId] = useState<string | null>(null);
-  const [fields, setFields] = useState({ systemPrompt: "", userPromptTemplate: "", temperature: null as number | null });
+  const [fields, setFields] = useState({
+    systemPrompt: "",
+    userPromptTemplate: "",
+    temperature: null as number | null,
+  });
 
   const pick = (id: string) => {
-    const current = (overrides[id] ?? {}) as { systemPrompt?: unknown; userPromptTemplate?: unknown; temperature?: unknown };
+    const current = (overrides[id] ?? {}) as {
+      systemPrompt?: unknown;
+      userPromptTemplate?: unknown;
+      temperature?: unknown;
+    };
     setActionId(id);
     setFields({
       systemPrompt: typeof current.systemPrompt === "string" ? current.systemPrompt : "",
@@ -179,7 +206,10 @@ function BuiltInOverrides({ ai, write }: { ai: AiPreferences; write: Write }) {
           className="settings-row__select"
           value={actionId ?? undefined}
           placeholder={t("ai.settings.overrideBuiltinSelect")}
-          options={AI_ACTIONS.map((a) => ({ value: a.id, label: `${t(a.labelKey ?? "")}${overrides[a.id] ? " ✓" : ""}` }))}
+          options={AI_ACTIONS.map((a) => ({
+            value: a.id,
+            label: `${t(a.labelKey ?? "")}${overrides[a.id] ? " ✓" : ""}`,
+          }))}
           onChange={pick}
         />
       </SettingRow>
@@ -191,16 +221,29 @@ function BuiltInOverrides({ ai, write }: { ai: AiPreferences; write: Write }) {
             onSystem={(systemPrompt) => setFields((f) => ({ ...f, systemPrompt }))}
             onTemplate={(userPromptTemplate) => setFields((f) => ({ ...f, userPromptTemplate }))}
           />
-          <TemperatureRow value={fields.temperature} onChange={(temperature) => setFields({ ...fields, temperature })} />
+          <TemperatureRow
+            value={fields.temperature}
+            onChange={(temperature) => setFields({ ...fields, temperature })}
+          />
           <div className="settings-ai-actions__buttons">
-            <Button size="small" type="primary" onClick={() => write({ actionOverrides: saveOverride(overrides, actionId, fields) })}>
+            <Button
+              size="small"
+              type="primary"
+              onClick={() => write({ actionOverrides: saveOverride(overrides, actionId, fields) })}
+            >
               {t("ai.settings.actionForm.save")}
             </Button>
             {overrides[actionId] ? (
               <Button
                 size="small"
                 onClick={() => {
-                  write({ actionOverrides: saveOverride(overrides, actionId, { systemPrompt: "", userPromptTemplate: "", temperature: null }) });
+                  write({
+                    actionOverrides: saveOverride(overrides, actionId, {
+                      systemPrompt: "",
+                      userPromptTemplate: "",
+                      temperature: null,
+                    }),
+                  });
                   setFields({ systemPrompt: "", userPromptTemplate: "", temperature: null });
                 }}
               >
@@ -240,7 +283,12 @@ function PromptFields({
 
   const insert = (placeholder: string) => {
     const known = caret.current.text === template;
-    const next = insertAtCaret(template, placeholder, known ? caret.current.start : template.length, known ? caret.current.end : template.length);
+    const next = insertAtCaret(
+      template,
+      placeholder,
+      known ? caret.current.start : template.length,
+      known ? caret.current.end : template.length,
+    );
     onTemplate(next.text);
     caret.current = { text: next.text, start: next.caret, end: next.caret };
     requestAnimationFrame(() => {
@@ -255,7 +303,12 @@ function PromptFields({
       <div className="settings-ai-actions__field">
         <div className="settings-row__label">{t("ai.settings.actionForm.system")}</div>
         {systemHint ? <div className="settings-row__hint">{systemHint}</div> : null}
-        <Input.TextArea data-field="systemPrompt" autoSize={{ minRows: 2, maxRows: 6 }} value={system} onChange={(e) => onSystem(e.target.value)} />
+        <Input.TextArea
+          data-field="systemPrompt"
+          autoSize={{ minRows: 2, maxRows: 6 }}
+          value={system}
+          onChange={(e) => onSystem(e.target.value)}
+        />
       </div>
       <div className="settings-ai-actions__field">
         <div className="settings-row__label">{t("ai.settings.actionForm.prompt")}</div>
@@ -275,7 +328,12 @@ function PromptFields({
           <span className="settings-row__hint">{t("ai.settings.insertPlaceholder")}</span>
           {AI_PLACEHOLDERS.map((p) => (
             <Tooltip key={p.text} title={t(`ai.settings.placeholders.${p.descriptionKey}`)}>
-              <Button size="small" data-placeholder={p.text} onMouseDown={(e) => e.preventDefault()} onClick={() => insert(p.text)}>
+              <Button
+                size="small"
+                data-placeholder={p.text}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => insert(p.text)}
+              >
                 {p.text}
               </Button>
             </Tooltip>

@@ -7,7 +7,15 @@ import { useTranslation } from "react-i18next";
 import { isConnectAdmitted, originOf } from "../ai/connectPolicy";
 import { aiCredentialStore } from "../ai/credentialStore";
 import { AiTransportError, listModels, streamChat } from "../ai/transport";
-import { AI_PROTOCOLS, AI_VENDORS, customProvidersOf, findAiVendor, resolveAiProvider, type AiCustomProvider, type AiProtocol } from "../ai/vendors";
+import {
+  AI_PROTOCOLS,
+  AI_VENDORS,
+  customProvidersOf,
+  findAiVendor,
+  resolveAiProvider,
+  type AiCustomProvider,
+  type AiProtocol,
+} from "../ai/vendors";
 import type { AiPreferences } from "../preferences/preferences";
 import { reloadPage } from "../ui/platform/reload";
 import { SettingRow } from "./SettingRow";
@@ -20,7 +28,10 @@ type TestResult = { ok: true } | { ok: false; message: string } | null;
 
 /** "custom:" + the name in lower case, runs of other characters as "-". */
 export function customProviderId(name: string): string {
-  const slug = name.toLowerCase().replace(/[^a-z0-9]+/g, "-").replace(/^-+|-+$/g, "");
+  const slug = name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, "-")
+    .replace(/^-+|-+$/g, "");
   return `custom:${slug || "provider"}`;
 }
 
@@ -116,7 +127,12 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
         setResult({ ok: false, message: t("ai.panel.originNotAdmitted") });
         return;
       }
-      for await (const event of streamChat(provider, usable, { system: "", user: "ping", temperature: 0 }, abort.signal)) {
+      for await (const event of streamChat(
+        provider,
+        usable,
+        { system: "", user: "ping", temperature: 0 },
+        abort.signal,
+      )) {
         if (event.type === "done") break;
       }
       if (typed && !(await saveKey(typed))) return;
@@ -135,15 +151,28 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
     const name = form.name.trim();
     const baseURL = form.baseURL.trim().replace(/\/+$/, "");
     if (!name || !baseURL) return;
-    const entry: AiCustomProvider = { id: customProviderId(name), name, protocol: form.protocol, baseURL, model: form.model.trim() };
-    write({ customProviders: [...customs.filter((p) => p.id !== entry.id), entry], providerId: entry.id, model: entry.model });
+    const entry: AiCustomProvider = {
+      id: customProviderId(name),
+      name,
+      protocol: form.protocol,
+      baseURL,
+      model: form.model.trim(),
+    };
+    write({
+      customProviders: [...customs.filter((p) => p.id !== entry.id), entry],
+      providerId: entry.id,
+      model: entry.model,
+    });
     setForm({ name: "", baseURL: "", protocol: "openai-chat", model: "" });
     setResult(null);
     setModels([]);
   };
 
   const removeCustom = (id: string) => {
-    write({ customProviders: customs.filter((p) => p.id !== id), ...(ai.providerId === id ? { providerId: "", model: "" } : {}) });
+    write({
+      customProviders: customs.filter((p) => p.id !== id),
+      ...(ai.providerId === id ? { providerId: "", model: "" } : {}),
+    });
   };
 
   const modelOptions = [...new Set([ai.model, ...models].filter(Boolean))].map((m) => ({ value: m }));
@@ -240,8 +269,20 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
           </div>
         ))}
         <div className="settings-ai-custom__form" data-testid="ai-custom-form">
-          <Input size="small" placeholder={t("ai.settings.customForm.name")} value={form.name} data-field="name" onChange={(e) => setForm({ ...form, name: e.target.value })} />
-          <Input size="small" placeholder={t("ai.settings.customForm.baseURL")} value={form.baseURL} data-field="baseURL" onChange={(e) => setForm({ ...form, baseURL: e.target.value })} />
+          <Input
+            size="small"
+            placeholder={t("ai.settings.customForm.name")}
+            value={form.name}
+            data-field="name"
+            onChange={(e) => setForm({ ...form, name: e.target.value })}
+          />
+          <Input
+            size="small"
+            placeholder={t("ai.settings.customForm.baseURL")}
+            value={form.baseURL}
+            data-field="baseURL"
+            onChange={(e) => setForm({ ...form, baseURL: e.target.value })}
+          />
           <Select
             size="small"
             value={form.protocol}
@@ -249,7 +290,13 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
             options={AI_PROTOCOLS.map((p) => ({ value: p, label: p }))}
             aria-label={t("ai.settings.customForm.protocol")}
           />
-          <Input size="small" placeholder={t("ai.settings.customForm.model")} value={form.model} data-field="model" onChange={(e) => setForm({ ...form, model: e.target.value })} />
+          <Input
+            size="small"
+            placeholder={t("ai.settings.customForm.model")}
+            value={form.model}
+            data-field="model"
+            onChange={(e) => setForm({ ...form, model: e.target.value })}
+          />
           <Button size="small" data-testid="ai-custom-add" onClick={addCustom}>
             {t("ai.settings.customForm.add")}
           </Button>
@@ -258,4 +305,3 @@ export function AiProviderSettings({ ai, write }: { ai: AiPreferences; write(cha
     </div>
   );
 }
-

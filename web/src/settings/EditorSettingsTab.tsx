@@ -38,7 +38,11 @@ export function EditorSettingsTab() {
       <SettingRow label={t("settings.editor.spellcheck")} hint={t("settings.editor.spellcheckHint")}>
         <PreferenceSwitch name="spellcheck" />
       </SettingRow>
-      <SettingRow label={t("settings.editor.imageCompression")} hint={t("settings.editor.imageCompressionHint")} testId="settings-compression">
+      <SettingRow
+        label={t("settings.editor.imageCompression")}
+        hint={t("settings.editor.imageCompressionHint")}
+        testId="settings-compression"
+      >
         <Switch checked={compression.enabled} onChange={(v) => changeCompression({ enabled: v })} />
       </SettingRow>
       <div className={`settings-group${off ? " settings-group--off" : ""}`}>
@@ -84,10 +88,18 @@ export function EditorSettingsTab() {
           />
         </SettingRow>
         <SettingRow indent label={t("settings.editor.keepSize")} hint={t("settings.editor.keepSizeHint")}>
-          <Switch disabled={off} checked={keepSize} onChange={(v) => changeCompression(keepSizeChange(v, lastDimension.current))} />
+          <Switch
+            disabled={off}
+            checked={keepSize}
+            onChange={(v) => changeCompression(keepSizeChange(v, lastDimension.current))}
+          />
         </SettingRow>
         <SettingRow indent label={t("settings.editor.keepExif")} hint={t("settings.editor.keepExifHint")}>
-          <Switch disabled={off || compression.outputFormat === "webp"} checked={compression.keepExif} onChange={(v) => changeCompression({ keepExif: v })} />
+          <Switch
+            disabled={off || compression.outputFormat === "webp"}
+            checked={compression.keepExif}
+            onChange={(v) => changeCompression({ keepExif: v })}
+          />
         </SettingRow>
       </div>
       <SettingRow label={t("settings.codeHighlightTheme")}>

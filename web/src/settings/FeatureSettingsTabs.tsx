@@ -64,8 +64,16 @@ export function AiSettingsTab() {
               options={ROLE_PRESETS.map((p) => ({ value: p.id, label: t(`settings.ai.rolePresets.${p.id}`) }))}
             />
           </SettingRow>
-          <BlurField multiline value={ai.baseSystem} placeholder={t("settings.ai.baseSystemPlaceholder")} onSave={(baseSystem) => write({ baseSystem })} />
-          <SettingRow label={t("settings.ai.enforceOutputLanguage")} hint={ai.outputOptions.enforceOutputLanguage ? undefined : t("settings.ai.keepLangOffHint")}>
+          <BlurField
+            multiline
+            value={ai.baseSystem}
+            placeholder={t("settings.ai.baseSystemPlaceholder")}
+            onSave={(baseSystem) => write({ baseSystem })}
+          />
+          <SettingRow
+            label={t("settings.ai.enforceOutputLanguage")}
+            hint={ai.outputOptions.enforceOutputLanguage ? undefined : t("settings.ai.keepLangOffHint")}
+          >
             <Switch
               checked={ai.outputOptions.enforceOutputLanguage}
               onChange={(v) => write({ outputOptions: { ...ai.outputOptions, enforceOutputLanguage: v } })}
@@ -102,7 +110,9 @@ export function AiSettingsTab() {
               max={2}
               step={0.1}
               value={ai.temperature}
-              onChange={(v) => write({ temperature: typeof v === "number" && Number.isFinite(v) ? v : DEFAULT_TEMPERATURE })}
+              onChange={(v) =>
+                write({ temperature: typeof v === "number" && Number.isFinite(v) ? v : DEFAULT_TEMPERATURE })
+              }
             />
           </SettingRow>
           <AiActionSettings ai={ai} write={write} />
@@ -113,7 +123,17 @@ export function AiSettingsTab() {
 }
 
 /** A text field saved (trimmed) when it loses focus. */
-function BlurField({ value, placeholder, multiline, onSave }: { value: string; placeholder?: string; multiline?: boolean; onSave(text: string): void }) {
+function BlurField({
+  value,
+  placeholder,
+  multiline,
+  onSave,
+}: {
+  value: string;
+  placeholder?: string;
+  multiline?: boolean;
+  onSave(text: string): void;
+}) {
   const [text, setText] = useState<string | null>(null);
   const props = {
     value: text ?? value,
@@ -125,5 +145,9 @@ function BlurField({ value, placeholder, multiline, onSave }: { value: string; p
       setText(null);
     },
   };
-  return multiline ? <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} {...props} /> : <Input size="small" {...props} />;
+  return multiline ? (
+    <Input.TextArea autoSize={{ minRows: 2, maxRows: 6 }} {...props} />
+  ) : (
+    <Input size="small" {...props} />
+  );
 }

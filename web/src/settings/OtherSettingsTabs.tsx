@@ -4,7 +4,12 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { updatePreferences, type ZenVisibility } from "../preferences/preferences";
 import { isFeatureEnabled } from "../ui/platform/featurePolicy";
-import { makeDefaultHandler, openDefaultAppsSettings, readDefaultHandlerState, type DefaultHandlerState } from "./defaultHandler";
+import {
+  makeDefaultHandler,
+  openDefaultAppsSettings,
+  readDefaultHandlerState,
+  type DefaultHandlerState,
+} from "./defaultHandler";
 import { PreferenceChoice, PreferenceSwitch, SettingRow, SettingsHeading } from "./SettingRow";
 import { usePreference, useRecordPreference } from "./usePreference";
 
@@ -42,7 +47,12 @@ export function ZenModeSettingsTab() {
       <SettingsHeading>{t("settings.zenMode.title")}</SettingsHeading>
       {ZEN_FIELDS.map((field) => (
         <SettingRow key={field} label={t(`settings.zenMode.${field}`)} hint={t(`settings.zenMode.${field}Hint`)}>
-          <Segmented size="small" value={zen[field]} onChange={(v) => write({ [field]: v as ZenVisibility })} options={choices} />
+          <Segmented
+            size="small"
+            value={zen[field]}
+            onChange={(v) => write({ [field]: v as ZenVisibility })}
+            options={choices}
+          />
         </SettingRow>
       ))}
       <SettingRow label={t("settings.zenMode.fullscreen")} hint={t("settings.zenMode.fullscreenHint")}>
@@ -84,12 +94,26 @@ function DefaultHandlerRow() {
     );
   } else if (state?.state === "needsUserAction") {
     text = t("settings.integration.needsUserAction", { app: state.current });
-    action = <Button onClick={() => void openDefaultAppsSettings()}>{t("settings.integration.openSystemSettings")}</Button>;
+    action = (
+      <Button onClick={() => void openDefaultAppsSettings()}>{t("settings.integration.openSystemSettings")}</Button>
+    );
   } else if (state?.state === "unsupported") {
-    text = state.reason === "notInstalled" ? t("settings.integration.notInstalled") : t("settings.integration.readFailed");
+    text =
+      state.reason === "notInstalled" ? t("settings.integration.notInstalled") : t("settings.integration.readFailed");
   }
   return (
-    <SettingRow label={t("settings.integration.fileAssociation")} hint={<span data-testid="default-handler-status" data-state={state ? `${state.state}${"reason" in state ? ":" + state.reason : ""}` : "loading"}>{text}</span>} testId="default-handler-row">
+    <SettingRow
+      label={t("settings.integration.fileAssociation")}
+      hint={
+        <span
+          data-testid="default-handler-status"
+          data-state={state ? `${state.state}${"reason" in state ? ":" + state.reason : ""}` : "loading"}
+        >
+          {text}
+        </span>
+      }
+      testId="default-handler-row"
+    >
       {action}
     </SettingRow>
   );
@@ -132,7 +156,10 @@ export function IntegrationSettingsTab() {
           <SettingRow label={t("settings.integration.keepBackups")} hint={t("settings.integration.keepBackupsHint")}>
             <PreferenceSwitch name="keepDesktopBackups" />
           </SettingRow>
-          <SettingRow label={t("settings.integration.updateTelemetry")} hint={t("settings.integration.updateTelemetryHint")}>
+          <SettingRow
+            label={t("settings.integration.updateTelemetry")}
+            hint={t("settings.integration.updateTelemetryHint")}
+          >
             <PreferenceSwitch name="updateTelemetry" />
           </SettingRow>
         </>

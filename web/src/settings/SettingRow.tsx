@@ -4,8 +4,24 @@ import { setPreference, type UserPreferences } from "../preferences/preferences"
 import { usePreference } from "./usePreference";
 
 /** A labelled setting with its hint under the label and its control at the end. */
-export function SettingRow({ label, hint, children, dimmed, indent, testId }: { label: ReactNode; hint?: ReactNode; children?: ReactNode; dimmed?: boolean; indent?: boolean; testId?: string }) {
-  const cls = ["settings-row", dimmed ? "settings-row--dimmed" : "", indent ? "settings-row--indent" : ""].filter(Boolean).join(" ");
+export function SettingRow({
+  label,
+  hint,
+  children,
+  dimmed,
+  indent,
+  testId,
+}: {
+  label: ReactNode;
+  hint?: ReactNode;
+  children?: ReactNode;
+  dimmed?: boolean;
+  indent?: boolean;
+  testId?: string;
+}) {
+  const cls = ["settings-row", dimmed ? "settings-row--dimmed" : "", indent ? "settings-row--indent" : ""]
+    .filter(Boolean)
+    .join(" ");
   return (
     <div className={cls} data-testid={testId}>
       <div className="settings-row__text">

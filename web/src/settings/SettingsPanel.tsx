@@ -23,7 +23,12 @@ export const SETTINGS_TABS: readonly SettingsTabDef[] = [
   { key: "editor", labelKey: "settings.tabs.editor", Content: EditorSettingsTab },
   { key: "clipboard", labelKey: "settings.tabs.clipboard", Content: ClipboardSettingsTab },
   { key: "zenMode", labelKey: "settings.tabs.zenMode", Content: ZenModeSettingsTab },
-  { key: "integration", labelKey: "settings.tabs.integration", feature: "app.systemIntegration", Content: IntegrationSettingsTab },
+  {
+    key: "integration",
+    labelKey: "settings.tabs.integration",
+    feature: "app.systemIntegration",
+    Content: IntegrationSettingsTab,
+  },
   { key: "ai", labelKey: "settings.tabs.ai", Content: AiSettingsTab },
   { key: "wechat", labelKey: "settings.tabs.wechat", feature: "publish.wechat", Content: WechatSettingsTab },
 ];

@@ -14,7 +14,8 @@ import { useRecordPreference } from "./usePreference";
 
 type TestState = { kind: "idle" } | { kind: "running" } | { kind: "ok" } | { kind: "failed"; text: string };
 
-const messageOf = (e: unknown) => (e instanceof PublishError ? failureText(e.failure) : e instanceof Error ? e.message : String(e));
+const messageOf = (e: unknown) =>
+  e instanceof PublishError ? failureText(e.failure) : e instanceof Error ? e.message : String(e);
 
 export function WechatSettingsTab() {
   const { t } = useTranslation("editor");
@@ -125,7 +126,12 @@ export function WechatSettingsTab() {
         <Space size="small">
           {test.kind === "ok" ? <Tag color="green">{t("publishWechat.settings.testOk")}</Tag> : null}
           {test.kind === "failed" ? <span className="settings-test-failed">{test.text}</span> : null}
-          <Button size="small" loading={test.kind === "running"} onClick={() => void runTest()} data-testid="wechat-test">
+          <Button
+            size="small"
+            loading={test.kind === "running"}
+            onClick={() => void runTest()}
+            data-testid="wechat-test"
+          >
             {t("publishWechat.settings.test")}
           </Button>
         </Space>
@@ -142,10 +148,16 @@ export function WechatSettingsTab() {
           }}
         />
       </SettingRow>
-      <SettingRow label={t("publishWechat.settings.overwriteLastDraft")} hint={t("publishWechat.settings.overwriteLastDraftDesc")}>
+      <SettingRow
+        label={t("publishWechat.settings.overwriteLastDraft")}
+        hint={t("publishWechat.settings.overwriteLastDraftDesc")}
+      >
         <Switch checked={wechat.overwriteLastDraft} onChange={(v) => write({ overwriteLastDraft: v })} />
       </SettingRow>
-      <SettingRow label={t("publishWechat.settings.allowExternalImages")} hint={t("publishWechat.settings.allowExternalImagesDesc")}>
+      <SettingRow
+        label={t("publishWechat.settings.allowExternalImages")}
+        hint={t("publishWechat.settings.allowExternalImagesDesc")}
+      >
         <Switch checked={wechat.allowExternalImages} onChange={(v) => write({ allowExternalImages: v })} />
       </SettingRow>
     </div>

@@ -5,7 +5,10 @@ import type { ImageCompressionPreferences, PreferencePatch } from "../preference
 
 export const DEFAULT_MAX_DIMENSION = 1920;
 
-export function compressionPatch(current: ImageCompressionPreferences, change: Partial<ImageCompressionPreferences>): PreferencePatch {
+export function compressionPatch(
+  current: ImageCompressionPreferences,
+  change: Partial<ImageCompressionPreferences>,
+): PreferencePatch {
   const imageCompression = { ...current, ...change };
   const patch: PreferencePatch = { imageCompression };
   if ("enabled" in change) patch.imageCompressionEnabled = imageCompression.enabled;

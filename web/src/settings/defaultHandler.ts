@@ -14,7 +14,9 @@ export type DefaultHandlerState =
 export const READ_FAILED: DefaultHandlerState = { state: "unsupported", reason: "readFailed" };
 
 const isState = (v: unknown): v is DefaultHandlerState =>
-  typeof v === "object" && v !== null && ["alreadyDefault", "notDefault", "needsUserAction", "unsupported"].includes((v as { state?: string }).state ?? "");
+  typeof v === "object" &&
+  v !== null &&
+  ["alreadyDefault", "notDefault", "needsUserAction", "unsupported"].includes((v as { state?: string }).state ?? "");
 
 async function ask(command: "get_default_handler_state" | "set_default_handler"): Promise<DefaultHandlerState> {
   if (!isNativeShell()) return { state: "unsupported", reason: "platform" };

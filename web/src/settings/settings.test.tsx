@@ -26,7 +26,13 @@ document.body.appendChild(host);
 const root = createRoot(host);
 beforeAll(async () => {
   await initI18n();
-  window.matchMedia ??= (() => ({ matches: false, addListener() {}, removeListener() {}, addEventListener() {}, removeEventListener() {} })) as never;
+  window.matchMedia ??= (() => ({
+    matches: false,
+    addListener() {},
+    removeListener() {},
+    addEventListener() {},
+    removeEventListener() {},
+  })) as never;
   await act(async () => root.render(<SettingsPanel />));
 });
 afterAll(() => act(() => root.unmount()));
@@ -40,7 +46,9 @@ describe("settings dialog", () => {
     await act(async () => openSettings());
     await settle();
     expect(activeTab()).toBe("ai");
-    const copyTab = document.querySelector<HTMLElement>('.settings-panel .ant-tabs-tab[data-node-key="clipboard"] .ant-tabs-tab-btn');
+    const copyTab = document.querySelector<HTMLElement>(
+      '.settings-panel .ant-tabs-tab[data-node-key="clipboard"] .ant-tabs-tab-btn',
+    );
     await act(async () => copyTab!.click());
     expect(activeTab()).toBe("clipboard");
     await act(async () => closeSettings());
@@ -53,9 +61,13 @@ describe("settings dialog", () => {
   it("turning compression off and on writes both compression keys each time", async () => {
     await act(async () => openSettings("editor"));
     await settle();
-    const toggle = () => document.querySelector<HTMLElement>('[data-testid="settings-compression"] button[role="switch"]')!;
+    const toggle = () =>
+      document.querySelector<HTMLElement>('[data-testid="settings-compression"] button[role="switch"]')!;
     await act(async () => toggle().click());
-    expect(stored()).toMatchObject({ imageCompressionEnabled: false, imageCompression: { enabled: false, quality: 80, maxDimension: 1920 } });
+    expect(stored()).toMatchObject({
+      imageCompressionEnabled: false,
+      imageCompression: { enabled: false, quality: 80, maxDimension: 1920 },
+    });
     await act(async () => toggle().click());
     expect(stored()).toMatchObject({ imageCompressionEnabled: true, imageCompression: { enabled: true } });
     await act(async () => closeSettings());
@@ -84,18 +96,38 @@ describe("settings dialog", () => {
     expect(template.value).toBe("Tighten: {{selection}}. Done");
     await act(async () => form.querySelector<HTMLElement>('[data-testid="ai-action-save"]')!.click());
     expect(stored().ai.customActions).toEqual([
-      expect.objectContaining({ label: "Tighten", userPromptTemplate: "Tighten: {{selection}}. Done", surfaces: ["context-menu"], requiresSelection: true }),
+      expect.objectContaining({
+        label: "Tighten",
+        userPromptTemplate: "Tighten: {{selection}}. Done",
+        surfaces: ["context-menu"],
+        requiresSelection: true,
+      }),
     ]);
     expect(document.querySelector('[data-testid="ai-custom-actions"]')!.textContent).toContain("Tighten");
     await act(async () => closeSettings());
   });
 
   it("a key typed before the keyring answers is kept, and saved when the field is left", async () => {
-    const provider = { id: "custom:slow", name: "Slow", protocol: "openai-chat", baseURL: "http://127.0.0.1:9/v1", model: "m" };
-    await act(async () => setPreference("ai", { ...getPreference("ai"), enabled: true, providerId: provider.id, customProviders: [provider] }));
+    const provider = {
+      id: "custom:slow",
+      name: "Slow",
+      protocol: "openai-chat",
+      baseURL: "http://127.0.0.1:9/v1",
+      model: "m",
+    };
+    await act(async () =>
+      setPreference("ai", {
+        ...getPreference("ai"),
+        enabled: true,
+        providerId: provider.id,
+        customProviders: [provider],
+      }),
+    );
     await act(async () => openSettings("ai"));
     await settle();
-    const field = document.querySelector<HTMLInputElement>('[data-testid="ai-api-key"] input, input[data-testid="ai-api-key"]')!;
+    const field = document.querySelector<HTMLInputElement>(
+      '[data-testid="ai-api-key"] input, input[data-testid="ai-api-key"]',
+    )!;
     const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
     await act(async () => {
       setter.call(field, "sk-typed");
@@ -111,11 +143,20 @@ describe("settings dialog", () => {
 });
 
 describe("compression changes", () => {
-  const current = { enabled: true, quality: 80, outputFormat: "original" as const, maxDimension: 2560, keepExif: false };
+  const current = {
+    enabled: true,
+    quality: 80,
+    outputFormat: "original" as const,
+    maxDimension: 2560,
+    keepExif: false,
+  };
 
   it("write the whole record, and the older key only with enabled", () => {
     expect(compressionPatch(current, { quality: 60 })).toEqual({ imageCompression: { ...current, quality: 60 } });
-    expect(compressionPatch(current, { enabled: false })).toEqual({ imageCompression: { ...current, enabled: false }, imageCompressionEnabled: false });
+    expect(compressionPatch(current, { enabled: false })).toEqual({
+      imageCompression: { ...current, enabled: false },
+      imageCompressionEnabled: false,
+    });
   });
 
   it("letting go of the original size restores the last longest side, else 1920", () => {

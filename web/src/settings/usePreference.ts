@@ -24,7 +24,10 @@ export function usePreference<K extends keyof UserPreferences & string>(
 export function sameFields<T extends object>(a: T, b: T): boolean {
   const ka = Object.keys(a ?? {});
   const kb = Object.keys(b ?? {});
-  return ka.length === kb.length && ka.every((k) => Object.is((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]));
+  return (
+    ka.length === kb.length &&
+    ka.every((k) => Object.is((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k]))
+  );
 }
 
 /** A record-valued preference and a writer that lays a change over it and saves the whole record. */

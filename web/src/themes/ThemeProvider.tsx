@@ -2,10 +2,27 @@
 // persisted part 250 ms after the last change (and at once when the route
 // goes, so the last change is never lost). The style tree and palette are
 // never written: the active template supplies them again after a restart.
-import { createContext, useCallback, useContext, useEffect, useMemo, useReducer, useRef, type Dispatch, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  type Dispatch,
+  type ReactNode,
+} from "react";
 import { pageStorage } from "../preferences/pageStorage";
 import type { PaletteEntry } from "./palette";
-import { persistedPart, readThemeSettings, THEME_SETTINGS_KEY, themeReducer, type ThemeAction, type ThemeSettings } from "./themeSettings";
+import {
+  persistedPart,
+  readThemeSettings,
+  THEME_SETTINGS_KEY,
+  themeReducer,
+  type ThemeAction,
+  type ThemeSettings,
+} from "./themeSettings";
 
 export interface ThemeContextValue {
   state: ThemeSettings;
@@ -27,7 +44,9 @@ export interface ThemeProviderProps {
 }
 
 export function ThemeProvider({ settingsKey = THEME_SETTINGS_KEY, children }: ThemeProviderProps) {
-  const [state, reactDispatch] = useReducer(themeReducer, settingsKey, (key: string) => readThemeSettings(pageStorage.getItemSync(key)));
+  const [state, reactDispatch] = useReducer(themeReducer, settingsKey, (key: string) =>
+    readThemeSettings(pageStorage.getItemSync(key)),
+  );
   // Handlers of other windows' changes can run between a dispatch and the
   // render that shows it; they read this instead of the rendered state.
   const latest = useRef(state);

@@ -2,7 +2,18 @@
 // page storage; a change is announced so every window follows at once, and
 // the html element carries data-ui-theme for the style sheets and the paper.
 import { ConfigProvider, type ThemeConfig } from "antd";
-import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { preferencesPort, type UiThemeValue } from "../ports/preferences";
 import { pageStorage } from "../preferences/pageStorage";
 import { announceStateChange, onStateChanged } from "../state/stateSync";
@@ -63,7 +74,10 @@ export function UiThemeProvider({ children }: { children?: ReactNode }) {
     }, TRANSITION_MS);
   }, []);
 
-  const toggleTheme = useCallback(() => setTemplate(isDark ? LIGHT_UI_TEMPLATE_ID : DARK_UI_TEMPLATE_ID), [isDark, setTemplate]);
+  const toggleTheme = useCallback(
+    () => setTemplate(isDark ? LIGHT_UI_TEMPLATE_ID : DARK_UI_TEMPLATE_ID),
+    [isDark, setTemplate],
+  );
 
   const value = useMemo<UiThemeValue>(
     () => ({ currentTemplateId, setTemplate, themeConfig, isDark, toggleTheme }),
@@ -82,6 +96,9 @@ export function useUiTheme(): UiThemeValue {
 export function PortalThemeProvider({ children }: { children?: ReactNode }) {
   const store = preferencesPort().uiThemeConfigStore;
   const config = useSyncExternalStore(store.subscribe, store.get, store.get);
-  const theme = useMemo<ThemeConfig>(() => ({ ...config, token: { ...config.token, zIndexPopupBase: Z_INDEX_POPUP_BASE } }), [config]);
+  const theme = useMemo<ThemeConfig>(
+    () => ({ ...config, token: { ...config.token, zIndexPopupBase: Z_INDEX_POPUP_BASE } }),
+    [config],
+  );
   return <ConfigProvider theme={theme}>{children}</ConfigProvider>;
 }

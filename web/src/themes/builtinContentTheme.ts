@@ -16,7 +16,13 @@ function style(text: string): StyleRecord {
   return out;
 }
 
-const node = (type: CustomThemeNode["type"], selector: string, label: string, css: string, nested?: Partial<CustomThemeNode>): CustomThemeNode => ({
+const node = (
+  type: CustomThemeNode["type"],
+  selector: string,
+  label: string,
+  css: string,
+  nested?: Partial<CustomThemeNode>,
+): CustomThemeNode => ({
   type,
   selector,
   label,
@@ -42,17 +48,39 @@ const alert = (type: string, label: string, order: "width-first" | "style-first"
   );
 
 const heading = (level: number, extra: string, nested?: Partial<CustomThemeNode>) =>
-  node("root", `[data-editor="h${level}"]`, `${level} 级标题`, `fontSize 24px; color var(--c-primary-500); fontWeight 700; ${extra}`, nested);
+  node(
+    "root",
+    `[data-editor="h${level}"]`,
+    `${level} 级标题`,
+    `fontSize 24px; color var(--c-primary-500); fontWeight 700; ${extra}`,
+    nested,
+  );
 
-const listKids = () => kids(child("p", "列表段落", "marginTop 4px; marginBottom 4px"), child("li::marker", "列表符号", "color var(--c-primary-500)"));
+const listKids = () =>
+  kids(
+    child("p", "列表段落", "marginTop 4px; marginBottom 4px"),
+    child("li::marker", "列表符号", "color var(--c-primary-500)"),
+  );
 
 const headingAfter = (width: string) =>
-  kids(pseudo("::after", "标题装饰线", `content ""; display block; width ${width}; height 2px; marginTop 4px; borderRadius 1px; backgroundColor var(--c-alpha-7)`));
+  kids(
+    pseudo(
+      "::after",
+      "标题装饰线",
+      `content ""; display block; width ${width}; height 2px; marginTop 4px; borderRadius 1px; backgroundColor var(--c-alpha-7)`,
+    ),
+  );
 
 export const DEFAULT_STYLE_TREE: StyleTree = {
-  page: node("root", "{container}", "页面", "lineHeight 1.75; letterSpacing 1px; color var(--c-text-2); fontSize 16px; textAlign justify; display flex; flexDirection column", {
-    children: kids(child("> *", "页面直接子元素", "marginTop 0px; marginBottom 32px")),
-  }),
+  page: node(
+    "root",
+    "{container}",
+    "页面",
+    "lineHeight 1.75; letterSpacing 1px; color var(--c-text-2); fontSize 16px; textAlign justify; display flex; flexDirection column",
+    {
+      children: kids(child("> *", "页面直接子元素", "marginTop 0px; marginBottom 32px")),
+    },
+  ),
   yaml: node(
     "root",
     '[data-editor="yaml"]',
@@ -62,7 +90,11 @@ export const DEFAULT_STYLE_TREE: StyleTree = {
       children: kids(
         child('[data-yaml-key="title"]', "标题属性", "fontSize 18px; fontWeight 700; color var(--c-text-1)"),
         child('[data-yaml-key="tags"]', "标签属性", "color var(--c-primary-500)"),
-        child('[data-yaml-key="tags"] .yaml-value', "标签值", "backgroundColor var(--c-alpha-3); borderRadius 4px; padding 0 6px"),
+        child(
+          '[data-yaml-key="tags"] .yaml-value',
+          "标签值",
+          "backgroundColor var(--c-alpha-3); borderRadius 4px; padding 0 6px",
+        ),
         child('[data-yaml-key="description"]', "描述属性", "fontStyle italic; color var(--c-text-3)"),
       ),
     },
@@ -73,7 +105,10 @@ export const DEFAULT_STYLE_TREE: StyleTree = {
     "目录",
     "border 1px solid var(--c-alpha-7); borderRadius 8px; paddingTop 10px; paddingRight 12px; paddingBottom 10px; paddingLeft 12px; backgroundColor var(--c-alpha-3); boxShadow 0 1px 3px color-mix(in srgb, currentColor 8%, transparent)",
   ),
-  h1: heading(1, "borderBottomWidth 1px; borderBottomStyle dashed; borderBottomColor var(--c-alpha-7); paddingBottom 0.1em; textAlign left; marginBottom 20px"),
+  h1: heading(
+    1,
+    "borderBottomWidth 1px; borderBottomStyle dashed; borderBottomColor var(--c-alpha-7); paddingBottom 0.1em; textAlign left; marginBottom 20px",
+  ),
   h2: heading(
     2,
     "lineHeight 1; backgroundGradientType linear; backgroundGradientDirection to right; backgroundGradientColors var(--c-alpha-4), transparent; padding 8px 8px 8px 12px",
@@ -86,9 +121,24 @@ export const DEFAULT_STYLE_TREE: StyleTree = {
     children: kids(child('[data-editor="italic"]', "粗体中的斜体", "color var(--c-primary-600)")),
   }),
   italic: node("root", '[data-editor="italic"]', "斜体", "fontStyle italic; color var(--c-primary-400)"),
-  link: node("root", '[data-editor="link"]', "链接", "color var(--c-primary-500); textDecorationLine underline; textDecorationColor var(--c-primary-500); textUnderlineOffset 0.1em"),
-  strikethrough: node("root", '[data-editor="strikethrough"]', "删除线", "textDecorationLine line-through; color var(--c-text-4)"),
-  underline: node("root", '[data-editor="underline"]', "下划线", "textDecorationLine underline; textUnderlineOffset 0.1em; textDecorationColor var(--c-alpha-8)"),
+  link: node(
+    "root",
+    '[data-editor="link"]',
+    "链接",
+    "color var(--c-primary-500); textDecorationLine underline; textDecorationColor var(--c-primary-500); textUnderlineOffset 0.1em",
+  ),
+  strikethrough: node(
+    "root",
+    '[data-editor="strikethrough"]',
+    "删除线",
+    "textDecorationLine line-through; color var(--c-text-4)",
+  ),
+  underline: node(
+    "root",
+    '[data-editor="underline"]',
+    "下划线",
+    "textDecorationLine underline; textUnderlineOffset 0.1em; textDecorationColor var(--c-alpha-8)",
+  ),
   highlight: node(
     "root",
     '[data-editor="highlight"]',
@@ -156,7 +206,11 @@ export const DEFAULT_STYLE_TREE: StyleTree = {
       child(".task-list-icon", "任务勾选框", "color var(--c-primary-500); marginTop 0.3em"),
       child(".task-list-icon svg", "勾选框图形", "width 1em; height 1em"),
       child("p", "任务段落", "margin 0"),
-      child('> li[data-checked="true"] > .children > p', "已完成任务", "textDecorationLine line-through; color var(--c-text-4)"),
+      child(
+        '> li[data-checked="true"] > .children > p',
+        "已完成任务",
+        "textDecorationLine line-through; color var(--c-text-4)",
+      ),
     ),
   }),
   "inline-code": node(
@@ -165,35 +219,57 @@ export const DEFAULT_STYLE_TREE: StyleTree = {
     "行内代码",
     `fontFamily ${MONO_STACK}; fontSize 0.85em; backgroundColor var(--c-primary-50); color var(--c-primary-700); padding 0.2em 0.36em`,
   ),
-  "code-block": node("root", '[data-editor="code-block"]', "代码块", `borderRadius 4px; fontFamily ${MONO_STACK}; overflow hidden`, {
-    children: kids(
-      child(".code-block-header", "代码块标题栏", "backgroundColor var(--c-fill-4); padding 6px 10px"),
-      child(".code-block-macstyle", "窗口按钮", "display flex; gap 6px"),
-      child(".code-block-lang", "语言标签", "fontSize 12px; color var(--c-text-3)"),
-      child("pre", "代码区", "margin 0; padding 12px 16px"),
-    ),
-  }),
+  "code-block": node(
+    "root",
+    '[data-editor="code-block"]',
+    "代码块",
+    `borderRadius 4px; fontFamily ${MONO_STACK}; overflow hidden`,
+    {
+      children: kids(
+        child(".code-block-header", "代码块标题栏", "backgroundColor var(--c-fill-4); padding 6px 10px"),
+        child(".code-block-macstyle", "窗口按钮", "display flex; gap 6px"),
+        child(".code-block-lang", "语言标签", "fontSize 12px; color var(--c-text-3)"),
+        child("pre", "代码区", "margin 0; padding 12px 16px"),
+      ),
+    },
+  ),
   "img-block": node("root", '[data-editor="img-block"]', "块级图片", "", {
     children: kids(child("img", "图片", "maxWidth 100%; borderRadius 6px")),
     pseudo: kids(pseudo("::before", "图片前缀", "content none")),
   }),
   "img-inline": node("root", '[data-editor="img-inline"]', "行内图片", "display inline-block; verticalAlign middle"),
-  table: node("root", '[data-editor="table"]', "表格", "borderCollapse collapse; width 100%; tableLayout auto; overflow visible; fontSize 15px", {
-    children: kids(
-      child("td, th", "单元格", "border 1px solid var(--c-alpha-5); padding 6px 12px"),
-      child("td p, th p", "单元格段落", "margin 0"),
-      child("tr:nth-child(odd) td", "奇数行", "backgroundColor var(--c-alpha-1)"),
-      child("tr:first-child", "表头行", "backgroundColor var(--c-alpha-3)"),
-      child("tr:first-child p", "表头文字", "fontWeight 600; color var(--c-text-1)"),
-    ),
-  }),
-  "math-inline": node("root", '[data-editor="math-inline"]', "行内公式", "fontSize 15; display inline; paddingLeft 2px; paddingRight 2px; borderRadius 2"),
+  table: node(
+    "root",
+    '[data-editor="table"]',
+    "表格",
+    "borderCollapse collapse; width 100%; tableLayout auto; overflow visible; fontSize 15px",
+    {
+      children: kids(
+        child("td, th", "单元格", "border 1px solid var(--c-alpha-5); padding 6px 12px"),
+        child("td p, th p", "单元格段落", "margin 0"),
+        child("tr:nth-child(odd) td", "奇数行", "backgroundColor var(--c-alpha-1)"),
+        child("tr:first-child", "表头行", "backgroundColor var(--c-alpha-3)"),
+        child("tr:first-child p", "表头文字", "fontWeight 600; color var(--c-text-1)"),
+      ),
+    },
+  ),
+  "math-inline": node(
+    "root",
+    '[data-editor="math-inline"]',
+    "行内公式",
+    "fontSize 15; display inline; paddingLeft 2px; paddingRight 2px; borderRadius 2",
+  ),
   "math-block": node(
     "root",
     '[data-editor="math-block"]',
     "块级公式",
     "fontSize 16; display block; textAlign center; paddingTop 12px; paddingRight 8px; paddingBottom 12px; paddingLeft 8px; borderRadius 4",
   ),
-  mermaid: node("root", '[data-editor="mermaid"]', "Mermaid 图表", "paddingTop 8px; paddingRight 8px; paddingBottom 8px; paddingLeft 8px"),
+  mermaid: node(
+    "root",
+    '[data-editor="mermaid"]',
+    "Mermaid 图表",
+    "paddingTop 8px; paddingRight 8px; paddingBottom 8px; paddingLeft 8px",
+  ),
   h6: heading(6, "textShadowX 3px; textShadowY 3px; textShadowBlur 2px; textShadowColor var(--c-neutral-200)"),
 };

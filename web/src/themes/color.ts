@@ -44,7 +44,10 @@ export function hexToRgb(hex: string): Rgb {
   return { r: parseInt(h.slice(0, 2), 16), g: parseInt(h.slice(2, 4), 16), b: parseInt(h.slice(4, 6), 16) };
 }
 
-const hex2 = (n: number) => Math.round(clamp(n, 0, 255)).toString(16).padStart(2, "0");
+const hex2 = (n: number) =>
+  Math.round(clamp(n, 0, 255))
+    .toString(16)
+    .padStart(2, "0");
 
 export function rgbToHex({ r, g, b }: Rgb): string {
   return `#${hex2(r)}${hex2(g)}${hex2(b)}`;
@@ -78,7 +81,10 @@ function parseColor(text: string): ParsedColor | null {
 
 /** A comparison key: equal for the same colour written as hex or rgb(), else the text without spaces. */
 export function normalizeColorKey(value: string): string {
-  const t = String(value ?? "").toLowerCase().trim().replace(/\s+/g, " ");
+  const t = String(value ?? "")
+    .toLowerCase()
+    .trim()
+    .replace(/\s+/g, " ");
   const c = parseColor(t);
   if (!c) return t.replace(/\s/g, "");
   return [c.r, c.g, c.b, round3(c.a)].join(",");
@@ -107,7 +113,9 @@ export function rgbTriple(color: string): string | null {
 
 /** "#rrggbb" for hex forms and rgb()/rgba() (channels clamped), else null. */
 export function toHexColor(value: string): string | null {
-  const t = String(value ?? "").trim().toLowerCase();
+  const t = String(value ?? "")
+    .trim()
+    .toLowerCase();
   if (t.startsWith("#")) {
     const d = hexDigits(t);
     return d ? `#${d.slice(0, 6)}` : null;

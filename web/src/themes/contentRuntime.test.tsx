@@ -96,14 +96,21 @@ describe("content theme runtime", () => {
     vi.useFakeTimers();
     const writes = vi.spyOn(localStorage, "setItem");
     for (let i = 0; i < 5; i++) {
-      act(() => view.theme().dispatch({ type: "SET_PAGE_BACKGROUND", payload: { pageBackground: { backgroundColor: `#00000${i}` } } }));
+      act(() =>
+        view
+          .theme()
+          .dispatch({ type: "SET_PAGE_BACKGROUND", payload: { pageBackground: { backgroundColor: `#00000${i}` } } }),
+      );
       vi.advanceTimersByTime(40);
     }
     expect(writes.mock.calls.filter(([key]) => key === "editor-theme-settings")).toHaveLength(0);
     vi.advanceTimersByTime(250);
     const mine = writes.mock.calls.filter(([key]) => key === "editor-theme-settings");
     expect(mine).toHaveLength(1);
-    expect(JSON.parse(mine[0]![1] as string)).toMatchObject({ pageBackground: { backgroundColor: "#000004" }, pageBackgroundIsUserOverride: true });
+    expect(JSON.parse(mine[0]![1] as string)).toMatchObject({
+      pageBackground: { backgroundColor: "#000004" },
+      pageBackgroundIsUserOverride: true,
+    });
     writes.mockRestore();
     vi.useRealTimers();
     await view.unmount();

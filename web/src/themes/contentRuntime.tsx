@@ -10,7 +10,13 @@ import { darkPaletteCss, paletteCss } from "./palette";
 import { paperBackgroundCss } from "./paper";
 import { onTemplateSaved, onTemplatesStorageChange, startTemplateRelay, TEMPLATE_TAB_ID } from "./templateChannel";
 import { useTheme } from "./ThemeProvider";
-import { applyTemplatePayload, pickTemplate, templateOverrides, type TemplateOverrides, type ThemeAction } from "./themeSettings";
+import {
+  applyTemplatePayload,
+  pickTemplate,
+  templateOverrides,
+  type TemplateOverrides,
+  type ThemeAction,
+} from "./themeSettings";
 
 export const CONTENT_STYLE_ID = "content-style-injector";
 export const THEME_COLOR_VARS_ID = "theme-color-vars";
@@ -83,7 +89,11 @@ export function PageBackgroundInjector() {
 const hasStyleTree = (t: ContentTemplate | null | undefined): t is ContentTemplate =>
   !!t && typeof t.styleTree === "object" && t.styleTree !== null && !Array.isArray(t.styleTree);
 
-function applyTemplate(dispatch: (a: ThemeAction) => void, template: ContentTemplate, overrides: TemplateOverrides): void {
+function applyTemplate(
+  dispatch: (a: ThemeAction) => void,
+  template: ContentTemplate,
+  overrides: TemplateOverrides,
+): void {
   dispatch({ type: "APPLY_TEMPLATE", payload: applyTemplatePayload(template, overrides) });
   dispatch({ type: "SET_ACTIVE_CONTENT_TEMPLATE", payload: template.id });
 }
@@ -132,7 +142,10 @@ export function useContentTemplateSync(): void {
       if (hasStyleTree(active)) dispatch({ type: "APPLY_TEMPLATE", payload: applyTemplatePayload(active, overrides) });
     };
     const offs = [
-      onTemplateSaved((message) => void (message.action === "delete" && message.sourceTabId !== TEMPLATE_TAB_ID ? reconcile() : reload())),
+      onTemplateSaved(
+        (message) =>
+          void (message.action === "delete" && message.sourceTabId !== TEMPLATE_TAB_ID ? reconcile() : reload()),
+      ),
       onStateChanged("custom-theme", reconcile),
       // The stored list can reach this window after the signal did: its
       // arrival settles both a removed and an edited active template.

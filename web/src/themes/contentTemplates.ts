@@ -9,7 +9,12 @@ import { isHexColor } from "./color";
 import { isSafeSelector, type StyleTree } from "./engine";
 import { sanitizeGridBackground, sanitizePageBackground, type GridBackground, type PageBackground } from "./paper";
 import { createTemplateStore } from "./templateStore";
-import { validCalloutSeeds, type CalloutSeeds, type ThemeBackgroundFields, type ThemeColorFields } from "./themeSettings";
+import {
+  validCalloutSeeds,
+  type CalloutSeeds,
+  type ThemeBackgroundFields,
+  type ThemeColorFields,
+} from "./themeSettings";
 
 export interface ContentTemplate {
   id: string;
@@ -72,7 +77,8 @@ export const THEME_IMPORT_MAX_BYTES = 5_242_880;
 const MIN_IMPORT_VERSION = 3;
 const MAX_TREE_DEPTH = 6;
 
-const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isPlainObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /**
  * A style-tree record: every node a plain object of a known type with a text
@@ -134,7 +140,10 @@ export function parseThemeImport(text: string, t: Translate = translate): Parsed
     accentSeed: hexOrNull(record.accentSeed),
     neutralSeed: hexOrNull(record.neutralSeed),
     alphaSeed: hexOrNull(record.alphaSeed),
-    accentHarmonyOffset: typeof record.accentHarmonyOffset === "number" && Number.isFinite(record.accentHarmonyOffset) ? record.accentHarmonyOffset : null,
+    accentHarmonyOffset:
+      typeof record.accentHarmonyOffset === "number" && Number.isFinite(record.accentHarmonyOffset)
+        ? record.accentHarmonyOffset
+        : null,
     calloutSeeds: validCalloutSeeds(record.calloutSeeds),
     pageBackground: sanitizePageBackground(record.pageBackground),
     darkPageBackground: sanitizePageBackground(record.darkPageBackground),

@@ -2,7 +2,13 @@
 // behind the shell's preferences port, and starts relaying template changes
 // from other windows. Operations other modules installed stay in place.
 import { preferencesPort, type PreferencesPort } from "../ports/preferences";
-import { ContentStyleInjector, PageBackgroundInjector, ThemeColorVariables, useContentTemplateBootstrap, useContentTemplateSync } from "./contentRuntime";
+import {
+  ContentStyleInjector,
+  PageBackgroundInjector,
+  ThemeColorVariables,
+  useContentTemplateBootstrap,
+  useContentTemplateSync,
+} from "./contentRuntime";
 import { ThemeFloatButtons } from "./sider/ThemeFloatButtons";
 import { startTemplateRelay } from "./templateChannel";
 import { openThemeDesigner } from "./themeDesigner";

@@ -31,7 +31,9 @@ describe("the editor's dark-mode colours", () => {
   });
 
   it("applies to the editor in dark mode only, and not while the light colours are asked for", () => {
-    expect(darkPaletteCss(palette).split("{")[0].trim()).toBe('html[data-ui-theme="dark"] [data-editor="ravloMDEditor"]:not([data-light-palette])');
+    expect(darkPaletteCss(palette).split("{")[0].trim()).toBe(
+      'html[data-ui-theme="dark"] [data-editor="ravloMDEditor"]:not([data-light-palette])',
+    );
     expect(darkPaletteCss([])).toBe("");
   });
 });

@@ -41,13 +41,14 @@ const scaleOf = (hex: string): ToneScale => {
 };
 
 /** The palette of a theme colour, in the order its variables are written. */
-export function buildPalette(seeds: PaletteSeeds, label: (key: string) => string = (key) => translate(key)): PaletteEntry[] {
+export function buildPalette(
+  seeds: PaletteSeeds,
+  label: (key: string) => string = (key) => translate(key),
+): PaletteEntry[] {
   const { L, C, H } = hexToOklch(seeds.primaryColor);
   const primary = toneScale(H, C, L);
   const accent = seeds.accentSeed ? scaleOf(seeds.accentSeed) : toneScale((H + 180) % 360, C, L);
-  const neutral = seeds.neutralSeed
-    ? scaleOf(seeds.neutralSeed)
-    : neutralScale(H, C);
+  const neutral = seeds.neutralSeed ? scaleOf(seeds.neutralSeed) : neutralScale(H, C);
   const out: PaletteEntry[] = [];
   const tones = (prefix: string, scale: ToneScale) => {
     for (const [tone] of TONE_STOPS) out.push({ id: `${prefix}-${tone}`, name: String(tone), value: scale[tone]! });
@@ -56,15 +57,27 @@ export function buildPalette(seeds: PaletteSeeds, label: (key: string) => string
   out.push({ id: "alpha-0", name: label("custom-theme:palette.fixedWhite"), value: "#ffffff" });
   const alphaBase = seeds.alphaSeed ?? seeds.primaryColor;
   ALPHA_STEPS.forEach((a, i) =>
-    out.push({ id: `alpha-${i + 1}`, name: `${i + 1}${label("custom-theme:palette.suffixAlpha")}`, value: rgbaCompact(alphaBase, a) }),
+    out.push({
+      id: `alpha-${i + 1}`,
+      name: `${i + 1}${label("custom-theme:palette.suffixAlpha")}`,
+      value: rgbaCompact(alphaBase, a),
+    }),
   );
   tones("neutral", neutral);
   tones("accent", accent);
   TEXT_STEPS.forEach((a, i) =>
-    out.push({ id: `text-${i + 1}`, name: `${i + 1}${label("custom-theme:palette.suffixText")}`, value: rgbaCompact(neutral[900]!, a) }),
+    out.push({
+      id: `text-${i + 1}`,
+      name: `${i + 1}${label("custom-theme:palette.suffixText")}`,
+      value: rgbaCompact(neutral[900]!, a),
+    }),
   );
   FILL_STEPS.forEach((a, i) =>
-    out.push({ id: `fill-${i + 1}`, name: `${i + 1}${label("custom-theme:palette.suffixFill")}`, value: rgbaCompact(neutral[900]!, a) }),
+    out.push({
+      id: `fill-${i + 1}`,
+      name: `${i + 1}${label("custom-theme:palette.suffixFill")}`,
+      value: rgbaCompact(neutral[900]!, a),
+    }),
   );
   for (const type of CALLOUT_TYPES) tones(type, scaleOf(seeds.calloutSeeds?.[type] ?? CALLOUT_DEFAULT_SEEDS[type]));
   return out;

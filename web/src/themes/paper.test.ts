@@ -1,5 +1,15 @@
 import { describe, expect, it } from "vitest";
-import { hexToOklch, hexToRgb, isHexColor, neutralScale, normalizeColorKey, oklchToHex, toHexColor, toneScale, withAlphaPercent } from "./color";
+import {
+  hexToOklch,
+  hexToRgb,
+  isHexColor,
+  neutralScale,
+  normalizeColorKey,
+  oklchToHex,
+  toHexColor,
+  toneScale,
+  withAlphaPercent,
+} from "./color";
 import {
   DEFAULT_DARK_PAPER,
   GRID_DEFAULTS,
@@ -39,7 +49,12 @@ describe("colour helpers", () => {
     expect(toHexColor("rgba(300, -4, 16, 0.2)")).toBe("#ff0010");
     expect(toHexColor("#ABCD")).toBe("#aabbcc");
     expect(toHexColor("blue")).toBeNull();
-    expect([isHexColor("#abc"), isHexColor("#aabbcc"), isHexColor("#aabbccdd"), isHexColor("red")]).toEqual([true, true, false, false]);
+    expect([isHexColor("#abc"), isHexColor("#aabbcc"), isHexColor("#aabbccdd"), isHexColor("red")]).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
   });
 
   it("round-trips through OKLCH and maps out-of-gamut colours back in", () => {
@@ -62,7 +77,15 @@ describe("grid", () => {
   it("sanitising clamps numbers and keeps only known words", () => {
     expect(sanitizeGridBackground({ cell: 300, lineStyle: "wavy" })).toEqual({ cell: 200 });
     expect(
-      sanitizeGridBackground({ cell: "2", lineWidth: 20, majorEvery: 7.6, lineOpacity: -3, pattern: "dot", hideInDark: "yes", lineColor: "  #abc  " }),
+      sanitizeGridBackground({
+        cell: "2",
+        lineWidth: 20,
+        majorEvery: 7.6,
+        lineOpacity: -3,
+        pattern: "dot",
+        hideInDark: "yes",
+        lineColor: "  #abc  ",
+      }),
     ).toEqual({ pattern: "dot", cell: 4, lineWidth: 8, majorEvery: 8, lineOpacity: 0, lineColor: "#abc" });
     expect(sanitizeGridBackground({ lineColor: "x".repeat(65) })).toBeNull();
     expect(sanitizeGridBackground([1])).toBeNull();
@@ -83,8 +106,17 @@ describe("grid", () => {
     expect(gridLayers({ pattern: "dot", lineWidth: 1, lineOpacity: 16 }, 20, "dark")[0]!.image).toBe(
       "radial-gradient(circle at 10px 10px, rgba(255, 255, 255, 0.16) 1px, transparent 1.6px)",
     );
-    expect(gridLayers({ pattern: "diamond", lineWidth: 1 }, 10, "light").map((l) => l.size)).toEqual(["14.14px 14.14px", "14.14px 14.14px"]);
-    expect(gridLayers({ pattern: "ruled", lineStyle: "dashed", lineWidth: 1, lineColor: "#ff0000", lineOpacity: 50 }, 20, "light")[0]!.image).toBe(
+    expect(gridLayers({ pattern: "diamond", lineWidth: 1 }, 10, "light").map((l) => l.size)).toEqual([
+      "14.14px 14.14px",
+      "14.14px 14.14px",
+    ]);
+    expect(
+      gridLayers(
+        { pattern: "ruled", lineStyle: "dashed", lineWidth: 1, lineColor: "#ff0000", lineOpacity: 50 },
+        20,
+        "light",
+      )[0]!.image,
+    ).toBe(
       "conic-gradient(from 0deg at 5px 19px, transparent 0deg 180deg, rgba(255, 0, 0, 0.5) 180deg 270deg, transparent 270deg 360deg)",
     );
   });
@@ -97,7 +129,9 @@ describe("grid", () => {
   });
 
   it("identity keys ignore what the pattern does not draw", () => {
-    expect(gridBackgroundKey({ pattern: "dot", lineStyle: "dashed", majorWidth: 5 })).toBe(gridBackgroundKey({ pattern: "dot" }));
+    expect(gridBackgroundKey({ pattern: "dot", lineStyle: "dashed", majorWidth: 5 })).toBe(
+      gridBackgroundKey({ pattern: "dot" }),
+    );
     expect(gridBackgroundKey({ majorEvery: 3, majorWidth: 5 })).not.toBe(gridBackgroundKey({ majorEvery: 3 }));
     expect(gridBackgroundKey(null)).toBe("");
   });
@@ -106,7 +140,12 @@ describe("grid", () => {
 describe("paper", () => {
   it("draws the grid under the paper's gradient and image, with the layer lists in step", () => {
     const decl = pageBackgroundDeclarations(
-      { backgroundColor: "#fff", backgroundImage: "https://x/a.png", backgroundSize: "cover", backgroundBlendMode: "multiply" },
+      {
+        backgroundColor: "#fff",
+        backgroundImage: "https://x/a.png",
+        backgroundSize: "cover",
+        backgroundBlendMode: "multiply",
+      },
       { pattern: "columns", lineWidth: 1, lineOpacity: 10 },
       { mode: "light" },
     );
@@ -123,13 +162,19 @@ describe("paper", () => {
   });
 
   it("hides a grid in dark mode when asked; a paper without layers writes only its colour", () => {
-    expect(pageBackgroundDeclarations(DEFAULT_DARK_PAPER, { ...GRID_DEFAULTS, hideInDark: true }, { mode: "dark" })).toBe(
-      "background-color: rgba(30, 30, 30, 0.1)",
-    );
+    expect(
+      pageBackgroundDeclarations(DEFAULT_DARK_PAPER, { ...GRID_DEFAULTS, hideInDark: true }, { mode: "dark" }),
+    ).toBe("background-color: rgba(30, 30, 30, 0.1)");
   });
 
   it("skips paper values that would leave their declaration", () => {
-    expect(pageBackgroundDeclarations({ backgroundColor: "red; } body { display: none", backgroundImage: "url(javascript:x)" }, null, { mode: "light" })).toBe("");
+    expect(
+      pageBackgroundDeclarations(
+        { backgroundColor: "red; } body { display: none", backgroundImage: "url(javascript:x)" },
+        null,
+        { mode: "light" },
+      ),
+    ).toBe("");
   });
 
   it("dark rule always sets an image; a dashed grid adds a feature query with the dashed lines", () => {
@@ -137,8 +182,12 @@ describe("paper", () => {
     const [rules, query] = css.split(/\n(?=@supports)/);
     const [lightRule, darkRule] = rules!.split("\n");
     expect(lightRule).toContain("linear-gradient(to top");
-    expect(darkRule).toMatch(/^html\[data-ui-theme='dark'\] \[data-page="ravloMDPage"\] \{ background-image: linear-gradient/);
-    expect(query).toMatch(/^@supports \(background-image: conic-gradient\(red, red\)\) \{\n\[data-page="ravloMDPage"\] \{ background-image: conic-gradient/);
+    expect(darkRule).toMatch(
+      /^html\[data-ui-theme='dark'\] \[data-page="ravloMDPage"\] \{ background-image: linear-gradient/,
+    );
+    expect(query).toMatch(
+      /^@supports \(background-image: conic-gradient\(red, red\)\) \{\n\[data-page="ravloMDPage"\] \{ background-image: conic-gradient/,
+    );
     expect(paperBackgroundCss(null, { backgroundColor: "#111" }, null)).toBe(
       "html[data-ui-theme='dark'] [data-page=\"ravloMDPage\"] { background-color: #111; background-image: none }",
     );
@@ -146,9 +195,15 @@ describe("paper", () => {
   });
 
   it("sanitises and keys papers by their set values", () => {
-    expect(sanitizePageBackground({ backgroundColor: "", backgroundImage: "a.png", extra: 1 })).toEqual({ backgroundImage: "a.png" });
+    expect(sanitizePageBackground({ backgroundColor: "", backgroundImage: "a.png", extra: 1 })).toEqual({
+      backgroundImage: "a.png",
+    });
     expect(sanitizePageBackground({ backgroundColor: "" })).toBeNull();
-    expect(pageBackgroundKey({ backgroundColor: "#FFF", backgroundGradientColors: "red" })).toBe("backgroundColor=255,255,255,1");
-    expect(pageBackgroundKey({ backgroundColor: "rgb(255,255,255)" })).toBe(pageBackgroundKey({ backgroundColor: "#fff" }));
+    expect(pageBackgroundKey({ backgroundColor: "#FFF", backgroundGradientColors: "red" })).toBe(
+      "backgroundColor=255,255,255,1",
+    );
+    expect(pageBackgroundKey({ backgroundColor: "rgb(255,255,255)" })).toBe(
+      pageBackgroundKey({ backgroundColor: "#fff" }),
+    );
   });
 });

@@ -84,7 +84,16 @@ export const GRID_PRESETS: readonly GridPreset[] = [
   preset("graph", { pattern: "square", lineOpacity: 5, majorEvery: 5, majorWidth: 1.5, majorOpacity: 20 }),
 ];
 
-export const LIGHT_PAPER_SWATCHES = ["#ffffff", "#fbf7ef", "#f6efdd", "#efe4cd", "#e9f0e6", "#c7edcc", "#eaf0f7", "#f7ecef"] as const;
+export const LIGHT_PAPER_SWATCHES = [
+  "#ffffff",
+  "#fbf7ef",
+  "#f6efdd",
+  "#efe4cd",
+  "#e9f0e6",
+  "#c7edcc",
+  "#eaf0f7",
+  "#f7ecef",
+] as const;
 export const DARK_PAPER_SWATCHES = [
   "#1e1e1e",
   "#282828",
@@ -104,8 +113,12 @@ export const DARK_PAPER_SWATCHES = [
   "#302620",
 ] as const;
 
-export const DEFAULT_LIGHT_PAPER: Readonly<PageBackground> = Object.freeze({ backgroundColor: withAlphaPercent("#fbf7ef", 10) });
-export const DEFAULT_DARK_PAPER: Readonly<PageBackground> = Object.freeze({ backgroundColor: withAlphaPercent("#1e1e1e", 10) });
+export const DEFAULT_LIGHT_PAPER: Readonly<PageBackground> = Object.freeze({
+  backgroundColor: withAlphaPercent("#fbf7ef", 10),
+});
+export const DEFAULT_DARK_PAPER: Readonly<PageBackground> = Object.freeze({
+  backgroundColor: withAlphaPercent("#1e1e1e", 10),
+});
 
 export type PaperMode = "light" | "dark";
 
@@ -114,7 +127,8 @@ export interface ContentMetrics {
   lineHeight?: number | string;
 }
 
-const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isPlainObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 const present = (v: unknown) => v !== undefined && v !== null && v !== "";
 
 /** n rounded to two decimals, trailing zeros dropped, with "px". */
@@ -163,21 +177,37 @@ function lineSet(grid: Partial<GridBackground>, c: number, k: string, w: number)
   const dash = grid.dashLength ?? GRID_DEFAULTS.dashLength;
   const gap = grid.dashGap ?? GRID_DEFAULTS.dashGap;
   const cell = `${px(c)} ${px(c)}`;
-  const layer = (image: string, size = cell): Layer => ({ image, size, repeat: "repeat", position: "0 0", origin: "content-box", attachment: "local" });
-  const dot = (x: number, y: number, r: number) => `radial-gradient(circle at ${px(x)} ${px(y)}, ${k} ${px(r)}, transparent ${px(r + 0.6)})`;
+  const layer = (image: string, size = cell): Layer => ({
+    image,
+    size,
+    repeat: "repeat",
+    position: "0 0",
+    origin: "content-box",
+    attachment: "local",
+  });
+  const dot = (x: number, y: number, r: number) =>
+    `radial-gradient(circle at ${px(x)} ${px(y)}, ${k} ${px(r)}, transparent ${px(r + 0.6)})`;
   if (pattern === "dot") return [layer(dot(c / 2, c / 2, w))];
   if (pattern === "diamond") {
     const h = px(w / 2);
     const d = px(c * Math.SQRT2);
     return [45, 135].map((angle) =>
-      layer(`linear-gradient(${angle}deg, transparent calc(50% - ${h}), ${k} calc(50% - ${h}) calc(50% + ${h}), transparent calc(50% + ${h}))`, `${d} ${d}`),
+      layer(
+        `linear-gradient(${angle}deg, transparent calc(50% - ${h}), ${k} calc(50% - ${h}) calc(50% + ${h}), transparent calc(50% + ${h}))`,
+        `${d} ${d}`,
+      ),
     );
   }
   const layers: Layer[] = [];
-  const fade = `${(Math.max(4, 4 * w)).toFixed(2)}px`;
+  const fade = `${Math.max(4, 4 * w).toFixed(2)}px`;
   if (pattern === "square" || pattern === "columns") {
     if (style === "dashed") {
-      layers.push(layer(`conic-gradient(from 0deg at ${px(w)} ${px(dash)}, transparent 0deg 270deg, ${k} 270deg 360deg)`, `${px(c)} ${px(dash + gap)}`));
+      layers.push(
+        layer(
+          `conic-gradient(from 0deg at ${px(w)} ${px(dash)}, transparent 0deg 270deg, ${k} 270deg 360deg)`,
+          `${px(c)} ${px(dash + gap)}`,
+        ),
+      );
     } else if (style === "dotted") {
       const r = w + gap;
       layers.push(layer(dot(w / 2, r / 2, w / 2), `${px(c)} ${px(r)}`));
@@ -218,7 +248,12 @@ export function gridLayers(grid: Partial<GridBackground>, cell: number, mode: Pa
   const minor = lineSet(grid, cell, lineColor(grid, grid.lineOpacity ?? GRID_DEFAULTS.lineOpacity, mode), minorWidth);
   const every = grid.majorEvery ?? 0;
   if (every < 2) return minor;
-  const major = lineSet(grid, cell * every, lineColor(grid, grid.majorOpacity ?? GRID_DEFAULTS.majorOpacity, mode), grid.majorWidth ?? GRID_DEFAULTS.majorWidth);
+  const major = lineSet(
+    grid,
+    cell * every,
+    lineColor(grid, grid.majorOpacity ?? GRID_DEFAULTS.majorOpacity, mode),
+    grid.majorWidth ?? GRID_DEFAULTS.majorWidth,
+  );
   return [...major, ...minor];
 }
 
@@ -254,7 +289,11 @@ export function pageBackgroundDeclarations(
       origin: "padding-box",
       attachment: "scroll",
     });
-    const gradient = buildGradient(paper.backgroundGradientType, paper.backgroundGradientDirection, paper.backgroundGradientColors);
+    const gradient = buildGradient(
+      paper.backgroundGradientType,
+      paper.backgroundGradientDirection,
+      paper.backgroundGradientColors,
+    );
     if (gradient) layers.push(paperLayer(gradient));
     if (present(paper.backgroundImage)) layers.push(paperLayer(toCssImageValue(String(paper.backgroundImage))));
   }
@@ -308,7 +347,8 @@ export function sanitizeGridBackground(input: unknown): Partial<GridBackground> 
   const out: Partial<GridBackground> = {};
   if (PATTERNS.includes(input.pattern as GridPattern)) out.pattern = input.pattern as GridPattern;
   if (LINE_STYLES.includes(input.lineStyle as GridLineStyle)) out.lineStyle = input.lineStyle as GridLineStyle;
-  for (const key of ["alignToLineHeight", "hideInDark"] as const) if (typeof input[key] === "boolean") out[key] = input[key] as boolean;
+  for (const key of ["alignToLineHeight", "hideInDark"] as const)
+    if (typeof input[key] === "boolean") out[key] = input[key] as boolean;
   for (const [key, lo, hi, whole] of NUMBER_RANGES) {
     const n = numberOf(input[key]);
     if (n !== null) (out as Record<string, number>)[key] = clamp(whole ? Math.round(n) : n, lo, hi);
@@ -384,7 +424,8 @@ export function paperBackgroundCss(
     const lightDecl = pageBackgroundDeclarations(light, g, { mode: "light", content });
     if (lightDecl) rules.push(`${PAPER_SELECTOR} { ${lightDecl} }`);
     let darkDecl = pageBackgroundDeclarations(darkPaper, g, { mode: "dark", content });
-    if (!/(^|; )background-image: /.test(darkDecl)) darkDecl = darkDecl ? `${darkDecl}; background-image: none` : "background-image: none";
+    if (!/(^|; )background-image: /.test(darkDecl))
+      darkDecl = darkDecl ? `${darkDecl}; background-image: none` : "background-image: none";
     rules.push(`${DARK_PAPER_SELECTOR} { ${darkDecl} }`);
     return rules;
   };

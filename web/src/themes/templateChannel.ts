@@ -28,7 +28,10 @@ const listeners = new Set<TemplateSavedListener>();
 let channel: BroadcastChannel | null | undefined;
 
 const isMessage = (v: unknown): v is TemplateSavedMessage =>
-  typeof v === "object" && v !== null && (v as TemplateSavedMessage).type === "template-saved" && typeof (v as TemplateSavedMessage).templateId === "string";
+  typeof v === "object" &&
+  v !== null &&
+  (v as TemplateSavedMessage).type === "template-saved" &&
+  typeof (v as TemplateSavedMessage).templateId === "string";
 
 function deliver(message: TemplateSavedMessage): void {
   for (const listener of [...listeners]) {
@@ -55,7 +58,13 @@ function openChannel(): BroadcastChannel | null {
 }
 
 export function broadcastTemplateSaved(templateId: string, action: TemplateSavedAction): void {
-  const message: TemplateSavedMessage = { type: "template-saved", templateId, action, timestamp: Date.now(), sourceTabId: TEMPLATE_TAB_ID };
+  const message: TemplateSavedMessage = {
+    type: "template-saved",
+    templateId,
+    action,
+    timestamp: Date.now(),
+    sourceTabId: TEMPLATE_TAB_ID,
+  };
   try {
     openChannel()?.postMessage(message);
   } catch {
@@ -73,7 +82,9 @@ export function onTemplateSaved(listener: TemplateSavedListener): () => void {
 }
 
 /** A storage event of the template key, reported as an update of an unknown template. */
-export function onTemplatesStorageChange(listener: (templateId: string, action: TemplateSavedAction) => void): () => void {
+export function onTemplatesStorageChange(
+  listener: (templateId: string, action: TemplateSavedAction) => void,
+): () => void {
   return pageStorage.subscribe(CONTENT_TEMPLATES_KEY, () => listener("unknown", "update"));
 }
 
@@ -85,6 +96,12 @@ export function startTemplateRelay(): void {
   relaying = true;
   onStateChanged("custom-theme", () => {
     invalidateContentTemplates();
-    deliver({ type: "template-saved", templateId: "unknown", action: "update", timestamp: Date.now(), sourceTabId: TEMPLATE_TAB_ID });
+    deliver({
+      type: "template-saved",
+      templateId: "unknown",
+      action: "update",
+      timestamp: Date.now(),
+      sourceTabId: TEMPLATE_TAB_ID,
+    });
   });
 }

@@ -16,8 +16,7 @@ export class TemplateStoreUnavailableError extends Error {
 }
 
 export type TemplatesResult<T> =
-  | { status: "ok"; templates: T[] }
-  | { status: "unavailable"; templates: T[]; reason: "corrupt" | "read-failed" };
+  { status: "ok"; templates: T[] } | { status: "unavailable"; templates: T[]; reason: "corrupt" | "read-failed" };
 
 export interface TemplateStore<T extends { id: string }> {
   getAllResult(): Promise<TemplatesResult<T>>;
@@ -32,14 +31,16 @@ export interface TemplateStore<T extends { id: string }> {
 
 type Parsed<T> = { ok: true; list: T[] } | { ok: false; reason: "corrupt" | "read-failed" };
 
-const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isPlainObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 
 function parseList<T>(read: { ok: boolean; value: string | null }): Parsed<T> {
   if (!read.ok) return { ok: false, reason: "read-failed" };
   if (read.value === null) return { ok: true, list: [] };
   try {
     const value: unknown = JSON.parse(read.value);
-    if (Array.isArray(value) && value.every((t) => isPlainObject(t) && typeof t.id === "string")) return { ok: true, list: value as T[] };
+    if (Array.isArray(value) && value.every((t) => isPlainObject(t) && typeof t.id === "string"))
+      return { ok: true, list: value as T[] };
   } catch {
     // Falls through to "corrupt".
   }
@@ -85,7 +86,10 @@ export function createTemplateStore<T extends { id: string }>(options: {
     getAllResult,
     getAll: async () => (await getAllResult()).templates,
     getById: async (id) => (await getAllResult()).templates.find((t) => t.id === id),
-    getAllResultSync: () => (cache ? { status: "ok", templates: [...builtins, ...cache] } : answer(parseList<T>(storage.getItemSyncResult(key)), generation)),
+    getAllResultSync: () =>
+      cache
+        ? { status: "ok", templates: [...builtins, ...cache] }
+        : answer(parseList<T>(storage.getItemSyncResult(key)), generation),
     async save(template) {
       const list = await readForChange();
       const at = list.findIndex((t) => t.id === template.id);

@@ -2,7 +2,13 @@ import { describe, expect, it } from "vitest";
 import { createPageStorage } from "../preferences/pageStorage";
 import { MemoryStorage } from "../preferences/testing/memoryStorage";
 import { hexToOklch } from "./color";
-import { DEFAULT_CONTENT_TEMPLATE, isValidStyleTree, parseThemeImport, uniqueTemplateName, type ContentTemplate } from "./contentTemplates";
+import {
+  DEFAULT_CONTENT_TEMPLATE,
+  isValidStyleTree,
+  parseThemeImport,
+  uniqueTemplateName,
+  type ContentTemplate,
+} from "./contentTemplates";
 import { generateThemeCss } from "./engine";
 import { buildPalette, paletteCss } from "./palette";
 import { createTemplateStore, TemplateStoreUnavailableError } from "./templateStore";
@@ -33,8 +39,23 @@ describe("palette", () => {
     expect(ids.slice(0, 2)).toEqual(["primary-25", "primary-50"]);
     expect(ids[13]).toBe("alpha-0");
     expect(palette[13]!.value).toBe("#ffffff");
-    expect(palette[14]).toEqual({ id: "alpha-1", name: "1custom-theme:palette.suffixAlpha", value: "rgba(43,174,133,0.02)" });
-    expect(ids.slice(50, 60)).toEqual(["text-1", "text-2", "text-3", "text-4", "text-5", "fill-1", "fill-2", "fill-3", "fill-4", "fill-5"]);
+    expect(palette[14]).toEqual({
+      id: "alpha-1",
+      name: "1custom-theme:palette.suffixAlpha",
+      value: "rgba(43,174,133,0.02)",
+    });
+    expect(ids.slice(50, 60)).toEqual([
+      "text-1",
+      "text-2",
+      "text-3",
+      "text-4",
+      "text-5",
+      "fill-1",
+      "fill-2",
+      "fill-3",
+      "fill-4",
+      "fill-5",
+    ]);
     expect(ids.at(-1)).toBe("caution-975");
     const css = paletteCss(palette);
     expect(css.startsWith(":root {\n  --c-primary-25: ")).toBe(true);
@@ -47,12 +68,19 @@ describe("palette", () => {
     const primaryHue = hexToOklch(buildPalette({ primaryColor: "#2bae85" }, label)[6]!.value).H;
     const accentHue = hexToOklch(accent(buildPalette({ primaryColor: "#2bae85" }, label))).H;
     expect(Math.abs(((((accentHue - primaryHue) % 360) + 360) % 360) - 180)).toBeLessThan(12);
-    expect(accent(buildPalette({ primaryColor: "#2bae85", accentSeed: "#ff0000" }, label))).not.toBe(accent(buildPalette({ primaryColor: "#2bae85" }, label)));
+    expect(accent(buildPalette({ primaryColor: "#2bae85", accentSeed: "#ff0000" }, label))).not.toBe(
+      accent(buildPalette({ primaryColor: "#2bae85" }, label)),
+    );
   });
 });
 
 describe("theme settings state", () => {
-  const template = (over: Partial<ContentTemplate> = {}): ContentTemplate => ({ ...DEFAULT_CONTENT_TEMPLATE, id: "tpl-x", isBuiltIn: false, ...over });
+  const template = (over: Partial<ContentTemplate> = {}): ContentTemplate => ({
+    ...DEFAULT_CONTENT_TEMPLATE,
+    id: "tpl-x",
+    isBuiltIn: false,
+    ...over,
+  });
 
   it("reads a stored record field by field, dropping what is not valid", () => {
     const state = readThemeSettings(
@@ -77,13 +105,22 @@ describe("theme settings state", () => {
   });
 
   it("a template without a theme colour clears the palette unless the user chose the colours", () => {
-    const colored = themeReducer(INITIAL_THEME_SETTINGS, { type: "IMPORT_THEME_COLORS", payload: { primaryColor: "#5e81ac" } });
+    const colored = themeReducer(INITIAL_THEME_SETTINGS, {
+      type: "IMPORT_THEME_COLORS",
+      payload: { primaryColor: "#5e81ac" },
+    });
     expect(colored.palette).toHaveLength(125);
     const plain = template({ primaryColor: null });
-    const kept = themeReducer(colored, { type: "APPLY_TEMPLATE", payload: applyTemplatePayload(plain, templateOverrides(colored)) });
+    const kept = themeReducer(colored, {
+      type: "APPLY_TEMPLATE",
+      payload: applyTemplatePayload(plain, templateOverrides(colored)),
+    });
     expect(kept.primaryColor).toBe("#5e81ac");
     const notOverridden = { ...colored, primaryIsUserOverride: false };
-    const cleared = themeReducer(notOverridden, { type: "APPLY_TEMPLATE", payload: applyTemplatePayload(plain, templateOverrides(notOverridden)) });
+    const cleared = themeReducer(notOverridden, {
+      type: "APPLY_TEMPLATE",
+      payload: applyTemplatePayload(plain, templateOverrides(notOverridden)),
+    });
     expect([cleared.primaryColor, cleared.palette.length]).toEqual([null, 0]);
   });
 
@@ -97,10 +134,16 @@ describe("theme settings state", () => {
 
   it("applying a template copies its tree and takes backgrounds the user did not set", () => {
     const paper = { backgroundColor: "#fff" };
-    const withPaper = themeReducer(INITIAL_THEME_SETTINGS, { type: "SET_PAGE_BACKGROUND", payload: { pageBackground: paper } });
+    const withPaper = themeReducer(INITIAL_THEME_SETTINGS, {
+      type: "SET_PAGE_BACKGROUND",
+      payload: { pageBackground: paper },
+    });
     expect(withPaper.pageBackgroundIsUserOverride).toBe(true);
     const tpl = template({ pageBackground: { backgroundColor: "#000" }, gridBackground: { pattern: "dot" } });
-    const applied = themeReducer(withPaper, { type: "APPLY_TEMPLATE", payload: applyTemplatePayload(tpl, templateOverrides(withPaper)) });
+    const applied = themeReducer(withPaper, {
+      type: "APPLY_TEMPLATE",
+      payload: applyTemplatePayload(tpl, templateOverrides(withPaper)),
+    });
     expect(applied.pageBackground).toBe(paper);
     expect(applied.gridBackground).toEqual({ pattern: "dot" });
     expect(applied.styleTree).not.toBe(tpl.styleTree);
@@ -113,7 +156,11 @@ describe("template store", () => {
     const memory = new MemoryStorage();
     if (text !== undefined) memory.setItem("templates-test", text);
     const storage = createPageStorage(() => memory);
-    const store = createTemplateStore<{ id: string; name?: string }>({ key: "templates-test", builtins: [{ id: "builtin" }], storage });
+    const store = createTemplateStore<{ id: string; name?: string }>({
+      key: "templates-test",
+      builtins: [{ id: "builtin" }],
+      storage,
+    });
     return { memory, store };
   };
 
@@ -123,7 +170,11 @@ describe("template store", () => {
     ["text that is not JSON", "[{"],
   ])("a stored list that is %s is corrupt: built-ins only, and saving refuses", async (_name, text) => {
     const { store } = setup(text);
-    expect(await store.getAllResult()).toEqual({ status: "unavailable", templates: [{ id: "builtin" }], reason: "corrupt" });
+    expect(await store.getAllResult()).toEqual({
+      status: "unavailable",
+      templates: [{ id: "builtin" }],
+      reason: "corrupt",
+    });
     await expect(store.save({ id: "x" })).rejects.toThrow(new TemplateStoreUnavailableError("corrupt"));
   });
 
@@ -164,7 +215,11 @@ describe("theme import", () => {
     ["a version below 3", '{"version":2,"styleTree":{}}', zh("theme:import.versionLow", { version: 3 })],
     ["no version", '{"styleTree":{}}', zh("theme:import.versionLow", { version: 3 })],
     ["a tree that is an array", '{"version":3,"styleTree":[]}', zh("theme:import.styleTreeNotObject")],
-    ["a node of unknown type", '{"version":3,"styleTree":{"page":{"type":"x","selector":"","label":""}}}', zh("theme:import.styleTreeInvalid")],
+    [
+      "a node of unknown type",
+      '{"version":3,"styleTree":{"page":{"type":"x","selector":"","label":""}}}',
+      zh("theme:import.styleTreeInvalid"),
+    ],
     [
       "a child selector that breaks out of its rule",
       '{"version":3,"styleTree":{"page":{"type":"root","selector":"","label":"","children":{"p} body{color:red":{"type":"child","selector":"p","label":""}}}}}',

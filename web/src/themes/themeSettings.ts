@@ -80,10 +80,14 @@ export type ThemeAction =
   | { type: "SET_ACTIVE_CONTENT_TEMPLATE"; payload: string | null }
   | { type: "SET_PAGE_BACKGROUND"; payload: { pageBackground: PageBackground | null; isUserOverride?: boolean } }
   | { type: "SET_DARK_PAGE_BACKGROUND"; payload: { pageBackground: PageBackground | null; isUserOverride?: boolean } }
-  | { type: "SET_GRID_BACKGROUND"; payload: { gridBackground: Partial<GridBackground> | null; isUserOverride?: boolean } }
+  | {
+      type: "SET_GRID_BACKGROUND";
+      payload: { gridBackground: Partial<GridBackground> | null; isUserOverride?: boolean };
+    }
   | { type: "IMPORT_THEME_COLORS"; payload: ThemeColors };
 
-const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isPlainObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 const hexOrNull = (v: unknown): string | null => (isHexColor(v) ? v : null);
 const numberOrNull = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
 
@@ -98,7 +102,12 @@ export function validCalloutSeeds(input: unknown): CalloutSeeds {
 /** A copy of a style tree: each node keeps its type, selector, label, a copy of its style, and non-empty children and pseudo-elements. */
 export function copyStyleTree(tree: StyleTree): StyleTree {
   const copyNode = (node: StyleTree[string]): StyleTree[string] => {
-    const out: StyleTree[string] = { type: node.type, selector: node.selector, label: node.label, style: { ...(node.style ?? {}) } };
+    const out: StyleTree[string] = {
+      type: node.type,
+      selector: node.selector,
+      label: node.label,
+      style: { ...(node.style ?? {}) },
+    };
     for (const field of ["children", "pseudo"] as const) {
       const nested = node[field];
       if (isPlainObject(nested) && Object.keys(nested).length) {
@@ -107,7 +116,11 @@ export function copyStyleTree(tree: StyleTree): StyleTree {
     }
     return out;
   };
-  return Object.fromEntries(Object.entries(isPlainObject(tree) ? tree : {}).filter(([, v]) => isPlainObject(v)).map(([k, v]) => [k, copyNode(v)]));
+  return Object.fromEntries(
+    Object.entries(isPlainObject(tree) ? tree : {})
+      .filter(([, v]) => isPlainObject(v))
+      .map(([k, v]) => [k, copyNode(v)]),
+  );
 }
 
 function withPalette(state: ThemeSettings): ThemeSettings {
@@ -159,19 +172,36 @@ export function themeReducer(state: ThemeSettings, action: ThemeAction): ThemeSe
           primaryIsUserOverride: false,
         });
       }
-      if ("pageBackground" in p) next = { ...next, pageBackground: p.pageBackground ?? null, pageBackgroundIsUserOverride: false };
-      if ("darkPageBackground" in p) next = { ...next, darkPageBackground: p.darkPageBackground ?? null, darkPageBackgroundIsUserOverride: false };
-      if ("gridBackground" in p) next = { ...next, gridBackground: p.gridBackground ?? null, gridBackgroundIsUserOverride: false };
+      if ("pageBackground" in p)
+        next = { ...next, pageBackground: p.pageBackground ?? null, pageBackgroundIsUserOverride: false };
+      if ("darkPageBackground" in p)
+        next = { ...next, darkPageBackground: p.darkPageBackground ?? null, darkPageBackgroundIsUserOverride: false };
+      if ("gridBackground" in p)
+        next = { ...next, gridBackground: p.gridBackground ?? null, gridBackgroundIsUserOverride: false };
       return next;
     }
     case "SET_ACTIVE_CONTENT_TEMPLATE":
-      return state.activeContentTemplateId === action.payload ? state : { ...state, activeContentTemplateId: action.payload };
+      return state.activeContentTemplateId === action.payload
+        ? state
+        : { ...state, activeContentTemplateId: action.payload };
     case "SET_PAGE_BACKGROUND":
-      return { ...state, pageBackground: action.payload.pageBackground, pageBackgroundIsUserOverride: action.payload.isUserOverride ?? true };
+      return {
+        ...state,
+        pageBackground: action.payload.pageBackground,
+        pageBackgroundIsUserOverride: action.payload.isUserOverride ?? true,
+      };
     case "SET_DARK_PAGE_BACKGROUND":
-      return { ...state, darkPageBackground: action.payload.pageBackground, darkPageBackgroundIsUserOverride: action.payload.isUserOverride ?? true };
+      return {
+        ...state,
+        darkPageBackground: action.payload.pageBackground,
+        darkPageBackgroundIsUserOverride: action.payload.isUserOverride ?? true,
+      };
     case "SET_GRID_BACKGROUND":
-      return { ...state, gridBackground: action.payload.gridBackground, gridBackgroundIsUserOverride: action.payload.isUserOverride ?? true };
+      return {
+        ...state,
+        gridBackground: action.payload.gridBackground,
+        gridBackgroundIsUserOverride: action.payload.isUserOverride ?? true,
+      };
     case "IMPORT_THEME_COLORS": {
       const p = action.payload;
       let accentSeed = p.accentSeed ?? null;
@@ -291,7 +321,10 @@ export function templateOverrides(state: ThemeSettings): TemplateOverrides {
 }
 
 /** What applying a template changes: everything the user has not overridden. */
-export function applyTemplatePayload(template: ContentTemplate, overrides: TemplateOverrides = NO_OVERRIDES): ApplyTemplatePayload {
+export function applyTemplatePayload(
+  template: ContentTemplate,
+  overrides: TemplateOverrides = NO_OVERRIDES,
+): ApplyTemplatePayload {
   const payload: ApplyTemplatePayload = { styleTree: template.styleTree };
   if (!overrides.colors) payload.colors = templateColors(template);
   if (!overrides.pageBackground) payload.pageBackground = sanitizePageBackground(template.pageBackground);
@@ -301,7 +334,9 @@ export function applyTemplatePayload(template: ContentTemplate, overrides: Templ
 }
 
 /** The state's backgrounds, each left out when null, for a template being saved. */
-export function stateBackgrounds(state: ThemeSettings): Pick<ContentTemplate, "pageBackground" | "darkPageBackground" | "gridBackground"> {
+export function stateBackgrounds(
+  state: ThemeSettings,
+): Pick<ContentTemplate, "pageBackground" | "darkPageBackground" | "gridBackground"> {
   const out: Pick<ContentTemplate, "pageBackground" | "darkPageBackground" | "gridBackground"> = {};
   if (state.pageBackground) out.pageBackground = state.pageBackground;
   if (state.darkPageBackground) out.darkPageBackground = state.darkPageBackground;
@@ -309,6 +344,9 @@ export function stateBackgrounds(state: ThemeSettings): Pick<ContentTemplate, "p
   return out;
 }
 
-export function pickTemplate<T extends { id: string }>(templates: readonly T[], id: string | null | undefined): T | null {
+export function pickTemplate<T extends { id: string }>(
+  templates: readonly T[],
+  id: string | null | undefined,
+): T | null {
   return templates.find((t) => t.id === id) ?? templates[0] ?? null;
 }

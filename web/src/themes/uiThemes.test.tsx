@@ -78,7 +78,13 @@ describe("interface themes", () => {
   });
 
   it("finds stored templates by id and ignores a corrupt list", () => {
-    const own = { id: "ui-own", name: "mine", description: "", isBuiltIn: false, config: { algorithm: "compact" as const } };
+    const own = {
+      id: "ui-own",
+      name: "mine",
+      description: "",
+      isBuiltIn: false,
+      config: { algorithm: "compact" as const },
+    };
     localStorage.setItem("templates-ui", JSON.stringify([own]));
     expect(uiThemes.findUiTemplate("ui-own")).toEqual(own);
     expect(uiThemes.uiThemeConfig(own).algorithm).toBe(antdTheme.compactAlgorithm);

@@ -56,7 +56,13 @@ interface Swatch {
 /** The per-component overrides both built-ins share, coloured by their swatch. */
 function components(s: Swatch): Record<string, Record<string, unknown>> {
   return {
-    Layout: { headerBg: s.container, headerHeight: 56, headerPadding: "0 24px", bodyBg: s.layout, siderBg: s.container },
+    Layout: {
+      headerBg: s.container,
+      headerHeight: 56,
+      headerPadding: "0 24px",
+      bodyBg: s.layout,
+      siderBg: s.container,
+    },
     Segmented: { itemSelectedBg: s.container, trackBg: s.hover, itemColor: s.textSecondary, itemSelectedColor: s.text },
     Button: { primaryShadow: "none", defaultShadow: "none", dangerShadow: "none", defaultBorderColor: s.border },
     Input: { activeShadow: `0 0 0 2px ${s.selected}`, hoverBorderColor: s.primary },
@@ -136,7 +142,11 @@ export const UI_BUILTIN_TEMPLATES: readonly UiTemplate[] = [
   },
 ];
 
-export const uiTemplateStore = createTemplateStore<UiTemplate>({ key: UI_TEMPLATES_KEY, builtins: UI_BUILTIN_TEMPLATES, storage: pageStorage });
+export const uiTemplateStore = createTemplateStore<UiTemplate>({
+  key: UI_TEMPLATES_KEY,
+  builtins: UI_BUILTIN_TEMPLATES,
+  storage: pageStorage,
+});
 
 /** The stored choice, else the light built-in (also when storage cannot be read). */
 export function readCurrentUiTemplateId(): string {
@@ -153,7 +163,11 @@ export function findUiTemplate(id: string): UiTemplate | undefined {
   return result.status === "ok" ? result.templates.find((t) => t.id === id) : undefined;
 }
 
-const ALGORITHMS = { default: antdTheme.defaultAlgorithm, dark: antdTheme.darkAlgorithm, compact: antdTheme.compactAlgorithm };
+const ALGORITHMS = {
+  default: antdTheme.defaultAlgorithm,
+  dark: antdTheme.darkAlgorithm,
+  compact: antdTheme.compactAlgorithm,
+};
 
 /** The library's configuration of a template; without one only the default algorithm. */
 export function uiThemeConfig(template: UiTemplate | undefined): ThemeConfig {

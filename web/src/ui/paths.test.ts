@@ -90,7 +90,9 @@ describe("renameKeepingExtension", () => {
     ["C:\\d\\old.md", "..\\evil", null],
     ["C:\\d\\old.md", "a:b", null],
     ["C:\\d\\README", "name.", null],
-  ])("%j renamed to %j gives %j", (path, typed, expected) => expect(renameKeepingExtension(path, typed)).toBe(expected));
+  ])("%j renamed to %j gives %j", (path, typed, expected) =>
+    expect(renameKeepingExtension(path, typed)).toBe(expected),
+  );
 });
 
 describe("joining and comparing", () => {

@@ -120,7 +120,9 @@ export function folderOf(path: string): string {
 export function joinPath(folder: string, name: string): string {
   if (folder === "") return name;
   const windows = isWindowsForm(folder);
-  return isSeparatorIn(windows, folder.charAt(folder.length - 1)) ? folder + name : folder + pathSeparatorOf(folder) + name;
+  return isSeparatorIn(windows, folder.charAt(folder.length - 1))
+    ? folder + name
+    : folder + pathSeparatorOf(folder) + name;
 }
 
 /** A relative path written with "/" joined to a base, in the base's separator. */

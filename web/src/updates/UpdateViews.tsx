@@ -32,7 +32,8 @@ export function createUpdateViews(deps: UpdateViewsDeps) {
     const status = useObservable(deps.status);
     if (!deps.featureEnabled()) return null;
     let label: string | null = null;
-    if (status.phase === "available" && status.available) label = t("layout:update.buttonAvailable", { version: status.available.version });
+    if (status.phase === "available" && status.available)
+      label = t("layout:update.buttonAvailable", { version: status.available.version });
     else if (status.phase === "downloading") {
       const percent = downloadPercent(status.receivedBytes, status.totalBytes);
       label =
@@ -73,12 +74,18 @@ export function createUpdateViews(deps: UpdateViewsDeps) {
             : status.available
               ? t("layout:update.updateAndRestart")
               : null;
-    const errorTitle = { download: "layout:update.downloadFailed", install: "layout:update.installFailed", check: "layout:update.checkFailed" };
+    const errorTitle = {
+      download: "layout:update.downloadFailed",
+      install: "layout:update.installFailed",
+      check: "layout:update.checkFailed",
+    };
     return (
       <Modal open={open} width={480} title={t("layout:update.dialogTitle")} footer={null} onCancel={close}>
         {status.available ? (
           <>
-            <Typography.Title level={5}>{t("layout:update.newVersion", { version: status.available.version })}</Typography.Title>
+            <Typography.Title level={5}>
+              {t("layout:update.newVersion", { version: status.available.version })}
+            </Typography.Title>
             <div>{t("layout:update.currentVersion", { version: deps.appVersion })}</div>
             <Typography.Text strong>{t("layout:update.notesTitle")}</Typography.Text>
             <div style={{ whiteSpace: "pre-wrap", maxHeight: 240, overflowY: "auto" }}>

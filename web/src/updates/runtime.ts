@@ -14,7 +14,8 @@ export const CHECK_INTERVAL_MS = 8 * 60 * 60 * 1000;
 export const TICK_MS = 30 * 60 * 1000;
 export const START_EVENT_INTERVAL_MS = 24 * 60 * 60 * 1000;
 
-export type ManualCheckResult = { kind: "found"; version: string } | { kind: "upToDate" } | { kind: "failed"; message: string };
+export type ManualCheckResult =
+  { kind: "found"; version: string } | { kind: "upToDate" } | { kind: "failed"; message: string };
 
 export interface UpdateRuntimeDeps {
   store: UpdateStore;
@@ -63,12 +64,18 @@ export function createUpdateRuntime(deps: UpdateRuntimeDeps) {
   let timer: ReturnType<typeof setInterval> | null = null;
 
   const send = (event: UpdateTelemetryEvent, fields?: TelemetryFields) => void telemetry?.send(event, fields);
-  const recordOf = (found: FoundUpdate): AvailableUpdate => ({ version: found.version, notes: found.notes ?? null, pubDate: found.date ?? null });
+  const recordOf = (found: FoundUpdate): AvailableUpdate => ({
+    version: found.version,
+    notes: found.notes ?? null,
+    pubDate: found.date ?? null,
+  });
 
   async function notify(version: string): Promise<void> {
-    const sent = await updater.sendUpdateToast(deps.text("layout:update.toastTitle", { version }), deps.text("layout:update.toastBody"), [
-      { id: "view", title: deps.text("layout:update.toastAction") },
-    ]);
+    const sent = await updater.sendUpdateToast(
+      deps.text("layout:update.toastTitle", { version }),
+      deps.text("layout:update.toastBody"),
+      [{ id: "view", title: deps.text("layout:update.toastAction") }],
+    );
     if (sent) toastOutstanding = true;
   }
 
@@ -92,7 +99,8 @@ export function createUpdateRuntime(deps: UpdateRuntimeDeps) {
     await updater.closeUpdate(found.handle);
     const changed = await store.storeFound(recordOf(found));
     send("check_ok", { targetVersion: found.version });
-    if (changed && !manual && isNewerVersion(found.version, storage.getItemSync(UPDATE_KEYS.dismissedVersion))) await notify(found.version);
+    if (changed && !manual && isNewerVersion(found.version, storage.getItemSync(UPDATE_KEYS.dismissedVersion)))
+      await notify(found.version);
     return { kind: "found", version: found.version };
   }
 
@@ -104,7 +112,10 @@ export function createUpdateRuntime(deps: UpdateRuntimeDeps) {
 
   function autoCheck(): void {
     const last = Number(storage.getItemSync(UPDATE_KEYS.lastCheckAt));
-    const due = !Number.isFinite(last) || storage.getItemSync(UPDATE_KEYS.lastCheckAt) === null || deps.now() - last >= CHECK_INTERVAL_MS;
+    const due =
+      !Number.isFinite(last) ||
+      storage.getItemSync(UPDATE_KEYS.lastCheckAt) === null ||
+      deps.now() - last >= CHECK_INTERVAL_MS;
     if (due) void check(false);
   }
 
@@ -140,9 +151,10 @@ export function createUpdateRuntime(deps: UpdateRuntimeDeps) {
         try {
           await updater.installUpdate(found.handle);
         } catch (e) {
-          const message = e instanceof NotWritableError && e.offeredPath
-            ? `${e.message}\n${deps.text("layout:update.offeredFile", { path: e.offeredPath })}`
-            : messageOf(e);
+          const message =
+            e instanceof NotWritableError && e.offeredPath
+              ? `${e.message}\n${deps.text("layout:update.offeredFile", { path: e.offeredPath })}`
+              : messageOf(e);
           store.error("install", message);
           send("install_fail", { targetVersion: version, errorStage: "install", errorCode: messageOf(e) });
           throw e;

@@ -115,10 +115,12 @@ export function createUpdateStore(storage: PageStorage, announce: () => void) {
       }
       announce();
     },
-    startDownloading: () => patch({ phase: "downloading", receivedBytes: 0, totalBytes: null, errorStage: null, errorMessage: null }),
+    startDownloading: () =>
+      patch({ phase: "downloading", receivedBytes: 0, totalBytes: null, errorStage: null, errorMessage: null }),
     progress: (receivedBytes: number, totalBytes: number | null) => patch({ receivedBytes, totalBytes }),
     ready: () => patch({ phase: "ready", errorStage: null, errorMessage: null }),
-    error: (stage: UpdateErrorStage, message: string) => patch({ phase: "error", errorStage: stage, errorMessage: message }),
+    error: (stage: UpdateErrorStage, message: string) =>
+      patch({ phase: "error", errorStage: stage, errorMessage: message }),
   };
 }
 

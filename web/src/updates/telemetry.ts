@@ -7,7 +7,8 @@ import { UPDATE_KEYS } from "./store";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("update");
 
-export type UpdateTelemetryEvent = "start" | "check_ok" | "check_fail" | "download_fail" | "install_ok" | "install_fail";
+export type UpdateTelemetryEvent =
+  "start" | "check_ok" | "check_fail" | "download_fail" | "install_ok" | "install_fail";
 
 export interface TelemetryFields {
   targetVersion?: string | null;

@@ -73,9 +73,11 @@ const asError = (reason: unknown) => (reason instanceof Error ? reason : new Err
 
 export const nativeUpdater: UpdaterFacility = {
   async checkUpdate() {
-    const answer = await withTimeout(invoke(pluginCommand("updater", "check"), {}), CHECK_TIMEOUT_MS, "检查更新").catch((e) => {
-      throw asError(e);
-    });
+    const answer = await withTimeout(invoke(pluginCommand("updater", "check"), {}), CHECK_TIMEOUT_MS, "检查更新").catch(
+      (e) => {
+        throw asError(e);
+      },
+    );
     if (!answer || typeof answer !== "object") return null;
     const a = answer as Record<string, unknown>;
     if (typeof a.rid !== "number" || typeof a.version !== "string") return null;
@@ -91,18 +93,21 @@ export const nativeUpdater: UpdaterFacility = {
   async downloadUpdate(handle, progress) {
     let received = 0;
     let total: number | null = null;
-    const stop = await listen<{ rid?: unknown; event?: unknown; contentLength?: unknown; chunkLength?: unknown }>(PROGRESS_EVENT, (e) => {
-      const p = e.payload;
-      if (!p || p.rid !== handle) return;
-      if (p.event === "Started") {
-        total = typeof p.contentLength === "number" ? p.contentLength : null;
-      } else if (p.event === "Progress" && typeof p.chunkLength === "number") {
-        received += p.chunkLength;
-      } else {
-        return;
-      }
-      progress({ receivedBytes: received, totalBytes: total });
-    });
+    const stop = await listen<{ rid?: unknown; event?: unknown; contentLength?: unknown; chunkLength?: unknown }>(
+      PROGRESS_EVENT,
+      (e) => {
+        const p = e.payload;
+        if (!p || p.rid !== handle) return;
+        if (p.event === "Started") {
+          total = typeof p.contentLength === "number" ? p.contentLength : null;
+        } else if (p.event === "Progress" && typeof p.chunkLength === "number") {
+          received += p.chunkLength;
+        } else {
+          return;
+        }
+        progress({ receivedBytes: received, totalBytes: total });
+      },
+    );
     try {
       await withTimeout(invoke(pluginCommand("updater", "download"), { rid: handle }), DOWNLOAD_TIMEOUT_MS, "下载更新");
     } catch (e) {
@@ -170,6 +175,7 @@ export const nativeUpdater: UpdaterFacility = {
   },
 
   async bringWindowToForeground() {
-    for (const step of [nativeWindow.unminimize, nativeWindow.show, nativeWindow.setFocus]) await step().catch(() => undefined);
+    for (const step of [nativeWindow.unminimize, nativeWindow.show, nativeWindow.setFocus])
+      await step().catch(() => undefined);
   },
 };

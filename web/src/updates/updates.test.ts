@@ -13,7 +13,12 @@ const T0 = Date.UTC(2025, 0, 2, 3, 4, 5);
 // One window's update runtime over in-memory storage, a scripted updater and
 // a recording stand-in of the native report command.
 function world(
-  options: { reports?: boolean; found?: FoundUpdate | null | Error; notices?: Partial<UpdaterFacility>; openDialog?: () => void } = {},
+  options: {
+    reports?: boolean;
+    found?: FoundUpdate | null | Error;
+    notices?: Partial<UpdaterFacility>;
+    openDialog?: () => void;
+  } = {},
 ) {
   const backing = new MemoryStorage();
   const storage = createPageStorage(() => backing);
@@ -61,7 +66,8 @@ function world(
       }),
     };
   };
-  const events = () => invokes.filter(([cmd]) => cmd === "report_update_event").map(([, args]) => (args!.body as { event: string }).event);
+  const events = () =>
+    invokes.filter(([cmd]) => cmd === "report_update_event").map(([, args]) => (args!.body as { event: string }).event);
   return {
     backing,
     updater,
@@ -72,7 +78,11 @@ function world(
   };
 }
 
-function senderOver(storage: ReturnType<typeof createPageStorage>, invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>, allowed: () => boolean) {
+function senderOver(
+  storage: ReturnType<typeof createPageStorage>,
+  invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>,
+  allowed: () => boolean,
+) {
   return createTelemetrySender({
     storage,
     invoke,
@@ -85,7 +95,13 @@ function senderOver(storage: ReturnType<typeof createPageStorage>, invoke: (cmd:
   });
 }
 
-const update = (version: string): FoundUpdate => ({ handle: 7, version, currentVersion: "1.0.5", date: null, notes: "notes" });
+const update = (version: string): FoundUpdate => ({
+  handle: 7,
+  version,
+  currentVersion: "1.0.5",
+  date: null,
+  notes: "notes",
+});
 
 async function settle() {
   // Lets the runtime's chains of awaits run at the faked time.
@@ -167,7 +183,11 @@ describe("the notification's button", () => {
     });
     const openDialog = vi.fn(() => void host.calls.push(["dialog", {}]));
     const { sendUpdateToast, onToastAction, bringWindowToForeground } = nativeUpdater;
-    const w = world({ found: update("1.0.8"), notices: { sendUpdateToast, onToastAction, bringWindowToForeground }, openDialog });
+    const w = world({
+      found: update("1.0.8"),
+      notices: { sendUpdateToast, onToastAction, bringWindowToForeground },
+      openDialog,
+    });
     const { runtime } = w.make();
     await runtime.start();
     await settle();
@@ -183,7 +203,12 @@ describe("the notification's button", () => {
     host.calls.length = 0;
     press!({ event: "notification-action", payload: { actionTypeId: "ravlo-update", actionId: "view" } });
     await settle();
-    expect(host.calls.map(([cmd]) => cmd)).toEqual(["plugin:window|unminimize", "plugin:window|show", "plugin:window|set_focus", "dialog"]);
+    expect(host.calls.map(([cmd]) => cmd)).toEqual([
+      "plugin:window|unminimize",
+      "plugin:window|show",
+      "plugin:window|set_focus",
+      "dialog",
+    ]);
     // The notification was answered; a second press of it does nothing.
     press!({ event: "notification-action", payload: { actionTypeId: "ravlo-update", actionId: "view" } });
     await settle();
@@ -207,7 +232,12 @@ describe("installation", () => {
     expect(w.events().filter((e) => e === "install_ok")).toHaveLength(1);
     expect(w.backing.getItem(UPDATE_KEYS.pendingInstall)).toBe("");
     const body = w.invokes.find(([, a]) => (a?.body as { event?: string })?.event === "install_ok")![1]!.body;
-    expect(body).toMatchObject({ targetVersion: "1.0.5", app: "ravlo-md", platform: "windows-x86_64", seenAt: "2025-01-02T03:04:05Z" });
+    expect(body).toMatchObject({
+      targetVersion: "1.0.5",
+      app: "ravlo-md",
+      platform: "windows-x86_64",
+      seenAt: "2025-01-02T03:04:05Z",
+    });
 
     // A mark naming another version is cleared without a word.
     w.backing.setItem(UPDATE_KEYS.pendingInstall, "1.0.4");
@@ -275,9 +305,13 @@ describe("update events", () => {
 
   it("takes file paths out of error texts", () => {
     expect(scrubErrorCode("无法写入 C:\\Users\\li\\AppData\\ravlo.exe：拒绝访问")).toBe("无法写入 <path>");
-    expect(scrubErrorCode("cannot replace /home/li/bin/ravlomd: Permission denied")).toBe("cannot replace <path>: Permission denied");
+    expect(scrubErrorCode("cannot replace /home/li/bin/ravlomd: Permission denied")).toBe(
+      "cannot replace <path>: Permission denied",
+    );
     expect(scrubErrorCode("程序所在的文件夹 /opt/ravlo 不可写")).toBe("程序所在的文件夹 <path> 不可写");
-    expect(scrubErrorCode("检查更新失败：HTTP 404 from https://u.example.org/x")).toBe("检查更新失败：HTTP 404 from https://u.example.org/x");
+    expect(scrubErrorCode("检查更新失败：HTTP 404 from https://u.example.org/x")).toBe(
+      "检查更新失败：HTTP 404 from https://u.example.org/x",
+    );
     expect(scrubErrorCode("x".repeat(200))).toHaveLength(120);
   });
 });

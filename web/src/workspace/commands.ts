@@ -30,8 +30,10 @@ export function createWorkspaceCommands(invoke: Invoke) {
     current: () => call<ConfigWithLease | null>("workspace_current"),
     activateConfig: (path: string, expectedGeneration: number, preparedConfig: ResolvedWorkspaceConfig) =>
       call<WorkspaceLease>("workspace_activate_config", { path, expectedGeneration, preparedConfig }),
-    addFolder: (folder: string, lease: WorkspaceLease) => call<ConfigWithLease>("workspace_add_folder", { folder, lease }),
-    removeFolder: (path: string, lease: WorkspaceLease) => call<ConfigWithLease>("workspace_remove_folder", { path, lease }),
+    addFolder: (folder: string, lease: WorkspaceLease) =>
+      call<ConfigWithLease>("workspace_add_folder", { folder, lease }),
+    removeFolder: (path: string, lease: WorkspaceLease) =>
+      call<ConfigWithLease>("workspace_remove_folder", { path, lease }),
     saveAs: (path: string, overwrite: boolean, lease: WorkspaceLease) =>
       call<ConfigWithLease>("workspace_save_as", { path, overwrite, lease }),
     close: async (lease: WorkspaceLease) => {
@@ -44,8 +46,22 @@ export function createWorkspaceCommands(invoke: Invoke) {
       await call("workspace_watch_stop");
     },
     /** With `firstHitsId`, the native side sends the first hits ahead under that id (see `searchWorkspace`). */
-    search: (query: string, roots: string[], sort: SortKey, opts: SearchOpts, lease: WorkspaceLease, firstHitsId?: string) =>
-      call<SearchResult>("workspace_search", { query, roots, sort, opts, lease, ...(firstHitsId ? { firstHitsId } : {}) }),
+    search: (
+      query: string,
+      roots: string[],
+      sort: SortKey,
+      opts: SearchOpts,
+      lease: WorkspaceLease,
+      firstHitsId?: string,
+    ) =>
+      call<SearchResult>("workspace_search", {
+        query,
+        roots,
+        sort,
+        opts,
+        lease,
+        ...(firstHitsId ? { firstHitsId } : {}),
+      }),
     searchOpenFiles: (query: string, files: TextFileInput[], opts: SearchOpts) =>
       call<SearchResult>("workspace_search_open_files", { query, files, opts }),
     replaceTextBatch: (

@@ -13,7 +13,8 @@ import type { MoveResult } from "./types";
 
 const TEXTS: Record<string, string> = {
   "shell:workspace.error.indexRolledBack": "文档记录更新失败，文件已移回原位。",
-  "shell:workspace.error.indexRecoveryFailed": "移动的恢复未能完成，磁盘文件与文档记录的位置可能不一致。请检查文件位置后重试。",
+  "shell:workspace.error.indexRecoveryFailed":
+    "移动的恢复未能完成，磁盘文件与文档记录的位置可能不一致。请检查文件位置后重试。",
   "shell:workspace.error.importFailed": "部分内容未能导入：",
 };
 const text = (key: string, vars: Record<string, string | number> = {}) =>
@@ -47,8 +48,17 @@ async function world(handlers: Parameters<typeof fakeBridge>[0]) {
     untitledName: () => "untitled",
   });
   const bridge = fakeBridge({ workspace_scan: () => scanOf(folder("/w", [file("/w/a.md")])), ...handlers });
-  const store = createWorkspaceStore({ commands: bridge.commands, listen: bridge.listen, treeSort: () => "name", lookupText: (k) => TEXTS[k] ?? null, text });
-  await store.applyWorkspace({ configPath: "/w/.ravlo-workspace.json", id: "W", folders: [{ path: "/w" }] }, { configId: "W", generation: 1 });
+  const store = createWorkspaceStore({
+    commands: bridge.commands,
+    listen: bridge.listen,
+    treeSort: () => "name",
+    lookupText: (k) => TEXTS[k] ?? null,
+    text,
+  });
+  await store.applyWorkspace(
+    { configPath: "/w/.ravlo-workspace.json", id: "W", folders: [{ path: "/w" }] },
+    { configId: "W", generation: 1 },
+  );
   const warnings: Array<[string, string]> = [];
   const ops = createEntryOperations({
     store,
@@ -67,13 +77,22 @@ async function world(handlers: Parameters<typeof fakeBridge>[0]) {
 
 afterEach(() => vi.restoreAllMocks());
 
-const receipt = (path: string, sourceStatus: MoveResult["sourceStatus"]): MoveResult => ({ path, sourceStatus, compensationId: "move-1-1" });
+const receipt = (path: string, sourceStatus: MoveResult["sourceStatus"]): MoveResult => ({
+  path,
+  sourceStatus,
+  compensationId: "move-1-1",
+});
 
 describe("moving an entry with its documents", () => {
   it("moves the document record and settles the move", async () => {
-    const w = await world({ workspace_move_entry: () => receipt("/w/sub/a.md", "removed"), workspace_settle_move: () => null });
+    const w = await world({
+      workspace_move_entry: () => receipt("/w/sub/a.md", "removed"),
+      workspace_settle_move: () => null,
+    });
     const id = await w.library.createDocument(null, { filePath: "/w/a.md" });
-    expect(await w.ops.moveWorkspaceEntry("/w/a.md", "/w/sub", "a.md", w.store.captureWorkspaceAction())).toBe("/w/sub/a.md");
+    expect(await w.ops.moveWorkspaceEntry("/w/a.md", "/w/sub", "a.md", w.store.captureWorkspaceAction())).toBe(
+      "/w/sub/a.md",
+    );
     expect(await w.library.getDocPath(id)).toBe("/w/sub/a.md");
     expect(w.bridge.callsOf("workspace_settle_move")).toEqual([{ compensationId: "move-1-1" }]);
     expect(w.warnings).toEqual([]);
@@ -83,7 +102,10 @@ describe("moving an entry with its documents", () => {
     ["uncertain", "shell:workspace.move.sourceUncertain"],
     ["intact", "shell:workspace.move.sourceRemains"],
   ] as const)("a move whose source is %s keeps both copies and says where", async (status, key) => {
-    const w = await world({ workspace_move_entry: () => receipt("/mnt/b/a.md", status), workspace_settle_move: () => null });
+    const w = await world({
+      workspace_move_entry: () => receipt("/mnt/b/a.md", status),
+      workspace_settle_move: () => null,
+    });
     await w.ops.moveWorkspaceEntry("/w/a.md", "/mnt/b", "a.md", w.store.captureWorkspaceAction());
     expect(w.warnings).toEqual([[`${key} {"source":"/w/a.md","target":"/mnt/b/a.md"}`, "workspace-move-partial"]]);
     expect(w.bridge.calls.map((c) => c.cmd)).not.toContain("workspace_delete_entry");
@@ -91,7 +113,10 @@ describe("moving an entry with its documents", () => {
   });
 
   it("undoes the move when the record cannot be written, and says so", async () => {
-    const w = await world({ workspace_move_entry: () => receipt("/w/sub/a.md", "removed"), workspace_compensate_move: () => true });
+    const w = await world({
+      workspace_move_entry: () => receipt("/w/sub/a.md", "removed"),
+      workspace_compensate_move: () => true,
+    });
     const id = await w.library.createDocument(null, { filePath: "/w/a.md" });
     vi.spyOn(w.backing, "setItem").mockImplementationOnce(() => {
       throw new Error("quota exceeded");
@@ -111,7 +136,10 @@ describe("moving an entry with its documents", () => {
       },
     ],
   ])("when the undo %s, both copies stay and the user is told which", async (_label, compensate) => {
-    const w = await world({ workspace_move_entry: () => receipt("/w/sub/a.md", "removed"), workspace_compensate_move: compensate });
+    const w = await world({
+      workspace_move_entry: () => receipt("/w/sub/a.md", "removed"),
+      workspace_compensate_move: compensate,
+    });
     vi.spyOn(console, "error").mockImplementation(() => undefined);
     await w.library.createDocument(null, { filePath: "/w/a.md" });
     vi.spyOn(w.backing, "setItem").mockImplementationOnce(() => {
@@ -140,7 +168,10 @@ describe("moving an entry with its documents", () => {
   it("an operation whose workspace changed meanwhile ends silently", async () => {
     const w = await world({ workspace_create_entry: () => "/w/new.md" });
     const snapshot = w.store.captureWorkspaceAction();
-    await w.store.applyWorkspace({ configPath: "/w/.ravlo-workspace.json", id: "W", folders: [{ path: "/w" }] }, { configId: "W", generation: 2 });
+    await w.store.applyWorkspace(
+      { configPath: "/w/.ravlo-workspace.json", id: "W", folders: [{ path: "/w" }] },
+      { configId: "W", generation: 2 },
+    );
     expect(await w.ops.createWorkspaceEntry("/w", "new.md", false, snapshot)).toBeNull();
     expect(w.bridge.callsOf("workspace_create_entry")).toEqual([]);
     expect(w.store.getWorkspaceState().error).toBeNull();

@@ -51,7 +51,12 @@ export interface EntryDeps {
     | "search"
   >;
   /** The document library's relocation of every document at or below `from`. */
-  relocate(from: string, to: string, move: (from: string, to: string) => Promise<boolean>, undo: (to: string, from: string) => Promise<boolean>): Promise<RelocateResult>;
+  relocate(
+    from: string,
+    to: string,
+    move: (from: string, to: string) => Promise<boolean>,
+    undo: (to: string, from: string) => Promise<boolean>,
+  ): Promise<RelocateResult>;
   /** File operations for the kept previous version beside a document. */
   files: { exists(path: string): Promise<boolean>; rename(from: string, to: string): Promise<void> };
   pickFiles(defaultFolder: string): Promise<string[] | string | null>;
@@ -71,7 +76,9 @@ export function createEntryOperations(deps: EntryDeps) {
 
   async function rescanAffectedRoots(paths: readonly string[], snapshot: ActionSnapshot): Promise<void> {
     if (!store.isActionCurrent(snapshot)) return;
-    const roots = [...new Set(paths.map((p) => store.findWorkspaceRoot(p, snapshot.roots)).filter((r): r is string => r !== null))];
+    const roots = [
+      ...new Set(paths.map((p) => store.findWorkspaceRoot(p, snapshot.roots)).filter((r): r is string => r !== null)),
+    ];
     const batch = batches.get(batchKey(snapshot.lease));
     if (batch) {
       for (const r of roots) batch.roots.add(r);
@@ -94,12 +101,17 @@ export function createEntryOperations(deps: EntryDeps) {
       batch.depth -= 1;
       if (batch.depth === 0) {
         batches.delete(key);
-        if (store.isActionCurrent(snapshot)) await Promise.all([...batch.roots].map((r) => store.rescanRoot(r, snapshot.lease)));
+        if (store.isActionCurrent(snapshot))
+          await Promise.all([...batch.roots].map((r) => store.rescanRoot(r, snapshot.lease)));
       }
     }
   }
 
-  async function simple<T>(snapshot: ActionSnapshot, run: () => Promise<T>, touched: (answer: T) => string[]): Promise<T | null> {
+  async function simple<T>(
+    snapshot: ActionSnapshot,
+    run: () => Promise<T>,
+    touched: (answer: T) => string[],
+  ): Promise<T | null> {
     try {
       store.assertActionCurrent(snapshot);
       const answer = await run();
@@ -112,14 +124,26 @@ export function createEntryOperations(deps: EntryDeps) {
   }
 
   const createWorkspaceEntry = (parent: string, name: string, isDir: boolean, snapshot: ActionSnapshot) =>
-    simple(snapshot, () => commands.createEntry(parent, name, isDir, snapshot.lease), (path) => [path]);
+    simple(
+      snapshot,
+      () => commands.createEntry(parent, name, isDir, snapshot.lease),
+      (path) => [path],
+    );
 
   const deleteWorkspaceEntry = async (path: string, snapshot: ActionSnapshot) => {
-    await simple(snapshot, () => commands.deleteEntry(path, snapshot.lease), () => [path]);
+    await simple(
+      snapshot,
+      () => commands.deleteEntry(path, snapshot.lease),
+      () => [path],
+    );
   };
 
   const copyWorkspaceEntry = (from: string, toDir: string, name: string, snapshot: ActionSnapshot) =>
-    simple(snapshot, () => commands.copyEntry(from, toDir, name, snapshot.lease), (path) => [path]);
+    simple(
+      snapshot,
+      () => commands.copyEntry(from, toDir, name, snapshot.lease),
+      (path) => [path],
+    );
 
   async function importIntoWorkspace(items: ImportItem[], toDir: string, snapshot: ActionSnapshot): Promise<string[]> {
     if (items.length === 0) return [];
@@ -156,13 +180,19 @@ export function createEntryOperations(deps: EntryDeps) {
     try {
       const source = from + KEPT_VERSION_SUFFIX;
       const target = to + KEPT_VERSION_SUFFIX;
-      if ((await deps.files.exists(source)) && !(await deps.files.exists(target))) await deps.files.rename(source, target);
+      if ((await deps.files.exists(source)) && !(await deps.files.exists(target)))
+        await deps.files.rename(source, target);
     } catch {
       // The kept version is a convenience; the move stands without it.
     }
   }
 
-  async function relocateWithCompensation(from: string, to: string, snapshot: ActionSnapshot, nativeMove: () => Promise<MoveResult>): Promise<string> {
+  async function relocateWithCompensation(
+    from: string,
+    to: string,
+    snapshot: ActionSnapshot,
+    nativeMove: () => Promise<MoveResult>,
+  ): Promise<string> {
     let receipt: MoveResult | null = null;
     let preserved = false;
     let notified = false;
@@ -170,7 +200,10 @@ export function createEntryOperations(deps: EntryDeps) {
     const warnPreserved = () => {
       if (!receipt || !preserved || notified) return;
       notified = true;
-      deps.warn(deps.text("shell:workspace.move.preservedForReview", { source: from, target: receipt.path }), NOTICE_KEY_MOVE);
+      deps.warn(
+        deps.text("shell:workspace.move.preservedForReview", { source: from, target: receipt.path }),
+        NOTICE_KEY_MOVE,
+      );
     };
     const fail = (error: unknown): never => {
       warnPreserved();
@@ -226,7 +259,10 @@ export function createEntryOperations(deps: EntryDeps) {
     if (done.sourceStatus === "intact") {
       deps.warn(deps.text("shell:workspace.move.sourceRemains", { source: from, target: done.path }), NOTICE_KEY_MOVE);
     } else if (done.sourceStatus === "uncertain") {
-      deps.warn(deps.text("shell:workspace.move.sourceUncertain", { source: from, target: done.path }), NOTICE_KEY_MOVE);
+      deps.warn(
+        deps.text("shell:workspace.move.sourceUncertain", { source: from, target: done.path }),
+        NOTICE_KEY_MOVE,
+      );
     }
     return done.path;
   }
@@ -251,7 +287,11 @@ export function createEntryOperations(deps: EntryDeps) {
     };
   }
 
-  async function previewReferenceFix(move: ReferenceMove, snapshot: ActionSnapshot, io: WorkspaceFileIO): Promise<ReferencePlan> {
+  async function previewReferenceFix(
+    move: ReferenceMove,
+    snapshot: ActionSnapshot,
+    io: WorkspaceFileIO,
+  ): Promise<ReferencePlan> {
     const collected = await collectReferenceCandidates(move, referenceIO(snapshot, io));
     store.assertActionCurrent(snapshot);
     return {
@@ -261,7 +301,12 @@ export function createEntryOperations(deps: EntryDeps) {
     };
   }
 
-  async function findReferrers(path: string, isDir: boolean, snapshot: ActionSnapshot, io: WorkspaceFileIO): Promise<ReferencePlan | null> {
+  async function findReferrers(
+    path: string,
+    isDir: boolean,
+    snapshot: ActionSnapshot,
+    io: WorkspaceFileIO,
+  ): Promise<ReferencePlan | null> {
     try {
       return await previewReferenceFix({ oldPath: path, newPath: path, isDir }, snapshot, io);
     } catch (e) {
@@ -275,8 +320,14 @@ export function createEntryOperations(deps: EntryDeps) {
     if (lines.length > 0) deps.warn(lines.join("；"), NOTICE_KEY_REF_FIX);
   }
 
-  async function rewriteReferencesAfterMove(move: ReferenceMove, snapshot: ActionSnapshot, io: WorkspaceFileIO): Promise<void> {
-    const outcome = await applyReferenceRewrites(move, referenceIO(snapshot, io), () => store.isActionCurrent(snapshot));
+  async function rewriteReferencesAfterMove(
+    move: ReferenceMove,
+    snapshot: ActionSnapshot,
+    io: WorkspaceFileIO,
+  ): Promise<void> {
+    const outcome = await applyReferenceRewrites(move, referenceIO(snapshot, io), () =>
+      store.isActionCurrent(snapshot),
+    );
     store.assertActionCurrent(snapshot);
     noticeReferenceOutcome(outcome);
   }
@@ -304,17 +355,39 @@ export function createEntryOperations(deps: EntryDeps) {
   }
 
   const renameWorkspaceEntry = (path: string, newName: string, snapshot: ActionSnapshot, options?: MoveOptions) =>
-    relocateEntry(path, joinPath(folderOf(path), newName), snapshot, () => commands.renameEntry(path, newName, snapshot.lease), options);
+    relocateEntry(
+      path,
+      joinPath(folderOf(path), newName),
+      snapshot,
+      () => commands.renameEntry(path, newName, snapshot.lease),
+      options,
+    );
 
-  const moveWorkspaceEntry = (from: string, toDir: string, name: string, snapshot: ActionSnapshot, options?: MoveOptions) =>
-    relocateEntry(from, joinPath(toDir, name), snapshot, () => commands.moveEntry(from, toDir, name, snapshot.lease), options);
+  const moveWorkspaceEntry = (
+    from: string,
+    toDir: string,
+    name: string,
+    snapshot: ActionSnapshot,
+    options?: MoveOptions,
+  ) =>
+    relocateEntry(
+      from,
+      joinPath(toDir, name),
+      snapshot,
+      () => commands.moveEntry(from, toDir, name, snapshot.lease),
+      options,
+    );
 
-  async function renameKeepingExtension(path: string, typed: string): Promise<{ status: "empty" | "unchanged" | "failed" | "renamed"; path: string }> {
+  async function renameKeepingExtension(
+    path: string,
+    typed: string,
+  ): Promise<{ status: "empty" | "unchanged" | "failed" | "renamed"; path: string }> {
     const oldName = fileNameOf(path);
     const dot = oldName.lastIndexOf(".");
     const suffix = dot > 0 ? oldName.slice(dot) : "";
     let stem = typed.trim();
-    if (suffix !== "") while (stem.toLowerCase().endsWith(suffix.toLowerCase()) && stem.length > 0) stem = stem.slice(0, -suffix.length);
+    if (suffix !== "")
+      while (stem.toLowerCase().endsWith(suffix.toLowerCase()) && stem.length > 0) stem = stem.slice(0, -suffix.length);
     if (stem === "") return { status: "empty", path };
     const name = stem + suffix;
     if (name === oldName) return { status: "unchanged", path };
@@ -341,11 +414,13 @@ export function createEntryOperations(deps: EntryDeps) {
   }
 
   async function revealInFolder(path: string): Promise<void> {
-    if (!(await deps.revealInFolder(path))) deps.warn(deps.text("shell:workspace.revealFailed", { path }), "shared:action:reveal");
+    if (!(await deps.revealInFolder(path)))
+      deps.warn(deps.text("shell:workspace.revealFailed", { path }), "shared:action:reveal");
   }
 
   async function openWithSystem(path: string): Promise<void> {
-    if (!(await deps.openWithSystem(path))) deps.warn(deps.text("shell:workspace.openWithSystemFailed", { path }), "shared:action:reveal");
+    if (!(await deps.openWithSystem(path)))
+      deps.warn(deps.text("shell:workspace.openWithSystemFailed", { path }), "shared:action:reveal");
   }
 
   return {

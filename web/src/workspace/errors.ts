@@ -16,7 +16,8 @@ export const PAGE_ERROR = {
   moveFailed: "[operationFailed]workspace entry could not be moved",
   indexClaimsTarget: "[targetExists]document index already claims the destination path",
   indexRolledBack: "[indexRolledBack]workspace relocation was fully restored after an index write failure",
-  indexRecoveryFailed: "[indexRecoveryFailed]workspace relocation could not be fully restored after an index write failure",
+  indexRecoveryFailed:
+    "[indexRecoveryFailed]workspace relocation could not be fully restored after an index write failure",
   dropUnsupported: "[dropUnsupported]",
 } as const;
 

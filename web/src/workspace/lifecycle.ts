@@ -32,7 +32,6 @@ export interface WorkspaceLifecycleDeps {
   text(key: string): string;
 }
 
-
 export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
   const { store, commands, recents } = deps;
   const inQueue = createSerialQueue();
@@ -70,7 +69,11 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
   }
 
   /** Adds or removes a root: the picture follows the answer, the recents stay as they are. */
-  async function changeRoots(path: string, snapshot: ActionSnapshot, change: () => Promise<ConfigWithLease>): Promise<void> {
+  async function changeRoots(
+    path: string,
+    snapshot: ActionSnapshot,
+    change: () => Promise<ConfigWithLease>,
+  ): Promise<void> {
     store.cancelPendingRescans(path);
     await inQueue(async () => {
       try {
@@ -93,7 +96,11 @@ export function createWorkspaceLifecycle(deps: WorkspaceLifecycleDeps) {
         const config = await commands.openFolder(folder);
         await grantFolders(config);
         const lease = await commands.activateConfig(config.configPath, generation(), config);
-        await adoptWorkspace(config, { path: config.configPath, workspaceId: config.id, name: fileNameOf(folder) }, lease);
+        await adoptWorkspace(
+          config,
+          { path: config.configPath, workspaceId: config.id, name: fileNameOf(folder) },
+          lease,
+        );
       } catch (e) {
         showUnlessStale(e);
       }

@@ -54,7 +54,11 @@ const openFile = (path: string, options?: { preview?: boolean; revealSourceLine?
 /** The file path of the window's active document. */
 function useActiveFilePath(): string | null {
   const session = documentsPort().sessionStore;
-  const activeId = useSyncExternalStore(session.subscribe, () => session.get().activeDocId, () => session.get().activeDocId);
+  const activeId = useSyncExternalStore(
+    session.subscribe,
+    () => session.get().activeDocId,
+    () => session.get().activeDocId,
+  );
   const [path, setPath] = useState<string | null>(null);
   useEffect(() => {
     let live = true;

@@ -75,7 +75,11 @@ export function scoreQuickOpen(query: string, label: string): { score: number; m
   return { score, marks };
 }
 
-export function rankQuickOpen(query: string, entries: readonly QuickOpenEntry[], limit = QUICK_OPEN_LIMIT): QuickOpenRow[] {
+export function rankQuickOpen(
+  query: string,
+  entries: readonly QuickOpenEntry[],
+  limit = QUICK_OPEN_LIMIT,
+): QuickOpenRow[] {
   const q = query.trim();
   if (q === "") return [];
   const rows: QuickOpenRow[] = [];

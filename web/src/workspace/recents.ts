@@ -24,7 +24,6 @@ export const RECENTS_COLLECTION = "workspace-recents";
 export const ACTIVE_COLLECTION = "workspace-active";
 const LAST_ACTIVE_ID = "last-active";
 
-
 function isRecent(value: unknown): value is RecentWorkspace {
   const v = value as Partial<RecentWorkspace> | null;
   return !!v && typeof v.path === "string" && typeof v.workspaceId === "string" && typeof v.lastOpened === "number";
@@ -98,7 +97,9 @@ export function createRecentWorkspaces(deps: { recents: RecordCollection; active
     addRecentWorkspace,
     removeRecentWorkspace,
     rememberActiveWorkspace: (path: string) =>
-      path === "" ? Promise.resolve() : writeActive(() => deps.active.put(LAST_ACTIVE_ID, { id: LAST_ACTIVE_ID, path })),
+      path === ""
+        ? Promise.resolve()
+        : writeActive(() => deps.active.put(LAST_ACTIVE_ID, { id: LAST_ACTIVE_ID, path })),
     forgetActiveWorkspace: () => writeActive(() => deps.active.remove(LAST_ACTIVE_ID)),
     /** The last active description path; a write that starts while this read is pending wins over it. */
     readLastActiveWorkspace: () =>

@@ -106,7 +106,13 @@ function isAbsoluteWritten(target: string): boolean {
 }
 
 /** The new written target for one old one, or null when it does not point at the moved entry. */
-function rewriteTarget(written: string, baseDir: string, move: ReferenceMove, oldKey: string, newKey: string): string | null {
+function rewriteTarget(
+  written: string,
+  baseDir: string,
+  move: ReferenceMove,
+  oldKey: string,
+  newKey: string,
+): string | null {
   const target = resolveLinkTarget(written, { baseDir });
   if (!isLocalTarget(target)) return null;
   const key = pathKey(target.absPath);

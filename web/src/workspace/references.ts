@@ -64,7 +64,8 @@ export async function collectReferenceCandidates(move: ReferenceMove, io: Pick<R
       continue;
     }
     const rewritten = rewriteReferences(text, folderOf(path), move);
-    if (rewritten.count > 0) candidates.push({ path, count: rewritten.count, expected: text, rewritten: rewritten.text });
+    if (rewritten.count > 0)
+      candidates.push({ path, count: rewritten.count, expected: text, rewritten: rewritten.text });
   }
   return { candidates, truncated, unreadable: [...unreadable], missing };
 }
@@ -98,7 +99,12 @@ export function emptyReferenceOutcome(): ReferenceOutcome {
 }
 
 /** Files each outcome of a write under its heading. */
-export function sortWriteOutcome(outcome: ReferenceOutcome, path: string, written: WorkspaceWriteOutcome, count: number): void {
+export function sortWriteOutcome(
+  outcome: ReferenceOutcome,
+  path: string,
+  written: WorkspaceWriteOutcome,
+  count: number,
+): void {
   switch (written.kind) {
     case "changed":
       outcome.changed.push(path);
@@ -123,7 +129,11 @@ export function sortWriteOutcome(outcome: ReferenceOutcome, path: string, writte
  * Rewrites the candidates one after the other while `isCurrent` holds. A
  * staleWorkspace failure ends the whole step with that error.
  */
-export async function applyReferenceRewrites(move: ReferenceMove, io: ReferenceIO, isCurrent: () => boolean): Promise<ReferenceOutcome> {
+export async function applyReferenceRewrites(
+  move: ReferenceMove,
+  io: ReferenceIO,
+  isCurrent: () => boolean,
+): Promise<ReferenceOutcome> {
   const collected = await collectReferenceCandidates(move, io);
   const outcome = emptyReferenceOutcome();
   outcome.truncated = collected.truncated;
@@ -145,7 +155,17 @@ export async function applyReferenceRewrites(move: ReferenceMove, io: ReferenceI
 /** The warning lines for an outcome, in the order the user reads them, as [key, count]. */
 export function referenceNoticeLines(outcome: ReferenceOutcome): Array<[string, number]> {
   const lines: Array<[string, number]> = [];
-  const lists = ["unindexed", "appliedConflicts", "skipped", "becameManaged", "conflicts", "failed", "unknown", "missing", "pathMoved"] as const;
+  const lists = [
+    "unindexed",
+    "appliedConflicts",
+    "skipped",
+    "becameManaged",
+    "conflicts",
+    "failed",
+    "unknown",
+    "missing",
+    "pathMoved",
+  ] as const;
   for (const key of lists) {
     if (outcome[key].length > 0) lines.push([`shell:workspace.refFix.${key}`, outcome[key].length]);
   }

@@ -27,7 +27,9 @@ describe("search results", () => {
 
   it("groups by root in root order, then by file in hit order", () => {
     const groups = groupSearchResult(result, roots, "open");
-    expect(groups.map((g) => [g.label, g.files.map((f) => [f.name, f.folder, f.capped, f.hits.map((h) => h.hit.line)])])).toEqual([
+    expect(
+      groups.map((g) => [g.label, g.files.map((f) => [f.name, f.folder, f.capped, f.hits.map((h) => h.hit.line)])]),
+    ).toEqual([
       ["A", [["y.md", "d", false, [2, 9]]]],
       ["B", [["x.md", "", true, [1, 5]]]],
     ]);

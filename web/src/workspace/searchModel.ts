@@ -30,13 +30,21 @@ export function groupSearchResult(
   openFilesLabel: string,
 ): ResultGroup[] {
   const capped = new Set(result.cappedFiles.map(pathKey));
-  const groups: ResultGroup[] = roots ? roots.map((r) => ({ key: r.path, label: r.name, files: [] })) : [{ key: "", label: openFilesLabel, files: [] }];
+  const groups: ResultGroup[] = roots
+    ? roots.map((r) => ({ key: r.path, label: r.name, files: [] }))
+    : [{ key: "", label: openFilesLabel, files: [] }];
   const files = new Map<string, FileGroup>();
   for (const hit of result.hits) {
     const key = pathKey(hit.path);
     let fileGroup = files.get(key);
     if (!fileGroup) {
-      const rootPath = roots ? (roots.find((r) => pathKey(r.path) === pathKey(hit.root))?.path ?? findRootOf(hit.path, roots.map((r) => r.path))) : null;
+      const rootPath = roots
+        ? (roots.find((r) => pathKey(r.path) === pathKey(hit.root))?.path ??
+          findRootOf(
+            hit.path,
+            roots.map((r) => r.path),
+          ))
+        : null;
       const group = rootPath === null ? groups[0] : groups.find((g) => g.key === rootPath);
       if (!group) continue;
       const folder = rootPath === null ? folderOf(hit.path) : (relativeToRoot(folderOf(hit.path), rootPath) ?? "");

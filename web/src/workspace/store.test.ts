@@ -146,7 +146,10 @@ describe("watching", () => {
     await vi.advanceTimersByTimeAsync(300);
     expect(scanned).toEqual([]);
     await store.restartWatch();
-    expect(store.getWorkspaceState()).toMatchObject({ watchActive: false, watchError: "监听 /b 失败：No such file or directory" });
+    expect(store.getWorkspaceState()).toMatchObject({
+      watchActive: false,
+      watchError: "监听 /b 失败：No such file or directory",
+    });
     bridge.emit("workspace-changed", { workspaceId: "W", gen: 3, roots: ["/a"] });
     await vi.advanceTimersByTimeAsync(300);
     expect(scanned).toEqual(["/a"]);
@@ -156,8 +159,16 @@ describe("watching", () => {
 });
 
 describe("flows", () => {
-  function flows(handlers: Parameters<typeof fakeBridge>[0], active: Array<Record<string, unknown>> = [], answers: { save?: string; confirm?: boolean } = {}) {
-    const { bridge, store } = setup({ workspace_scan: (a) => scanOf(folder(String(a.root))), workspace_watch_start: () => ({ ok: true, error: null, gen: 1 }), ...handlers });
+  function flows(
+    handlers: Parameters<typeof fakeBridge>[0],
+    active: Array<Record<string, unknown>> = [],
+    answers: { save?: string; confirm?: boolean } = {},
+  ) {
+    const { bridge, store } = setup({
+      workspace_scan: (a) => scanOf(folder(String(a.root))),
+      workspace_watch_start: () => ({ ok: true, error: null, gen: 1 }),
+      ...handlers,
+    });
     const activeCollection = memoryCollection(active);
     let now = 0;
     const recents = createRecentWorkspaces({ recents: memoryCollection(), active: activeCollection, now: () => ++now });
@@ -180,8 +191,10 @@ describe("flows", () => {
 
   const opening = (generation: () => number) => ({
     workspace_open_folder: (a: Record<string, unknown>) => config(`id:${String(a.folder)}`, String(a.folder)),
-    workspace_open_config: (a: Record<string, unknown>) => config(`id:${String(a.path)}`, String(a.path).replace(/\/[^/]*$/, "")),
-    workspace_activate_config: (a: Record<string, unknown>) => lease((a.preparedConfig as ResolvedWorkspaceConfig).id, generation()),
+    workspace_open_config: (a: Record<string, unknown>) =>
+      config(`id:${String(a.path)}`, String(a.path).replace(/\/[^/]*$/, "")),
+    workspace_activate_config: (a: Record<string, unknown>) =>
+      lease((a.preparedConfig as ResolvedWorkspaceConfig).id, generation()),
   });
 
   it("keeps 12 recents, newest first; reopening moves a workspace to the front without a copy", async () => {
@@ -190,7 +203,20 @@ describe("flows", () => {
     for (let i = 1; i <= 13; i++) picked.push(`/w${i}`);
     for (let i = 1; i <= 13; i++) await lifecycle.openWorkspaceFolder();
     await new Promise((r) => setTimeout(r, 0));
-    expect(recents.getRecentWorkspaces().map((r) => r.name)).toEqual(["w13", "w12", "w11", "w10", "w9", "w8", "w7", "w6", "w5", "w4", "w3", "w2"]);
+    expect(recents.getRecentWorkspaces().map((r) => r.name)).toEqual([
+      "w13",
+      "w12",
+      "w11",
+      "w10",
+      "w9",
+      "w8",
+      "w7",
+      "w6",
+      "w5",
+      "w4",
+      "w3",
+      "w2",
+    ]);
     picked.push("/w5");
     await lifecycle.openWorkspaceFolder();
     await new Promise((r) => setTimeout(r, 0));
@@ -227,9 +253,15 @@ describe("flows", () => {
 
   it("forgets the last active workspace when it cannot be reopened, unless the user opened another meanwhile", async () => {
     const gone = "[operationFailed]读取工作区描述失败：No such file or directory";
-    const missing = flows({ workspace_current: () => null, workspace_open_config: () => { throw gone; } }, [
-      { id: "last-active", path: "/gone/.ravlo-workspace.json" },
-    ]);
+    const missing = flows(
+      {
+        workspace_current: () => null,
+        workspace_open_config: () => {
+          throw gone;
+        },
+      },
+      [{ id: "last-active", path: "/gone/.ravlo-workspace.json" }],
+    );
     await missing.lifecycle.restoreLastWorkspace();
     expect(missing.store.getWorkspaceState().error).toBe("读取工作区描述失败：No such file or directory");
     expect(missing.activeCollection.items.size).toBe(0);
@@ -246,7 +278,10 @@ describe("flows", () => {
     await Promise.all([restoring, opening2]);
     await new Promise((r) => setTimeout(r, 0));
     expect(raced.store.getWorkspaceState().configId).toBe("id:/new");
-    expect(raced.activeCollection.items.get("last-active")).toEqual({ id: "last-active", path: "/new/.ravlo-workspace.json" });
+    expect(raced.activeCollection.items.get("last-active")).toEqual({
+      id: "last-active",
+      path: "/new/.ravlo-workspace.json",
+    });
   });
 
   it.each([
@@ -266,6 +301,9 @@ describe("flows", () => {
     await store.applyWorkspace(config("W", "/w"), lease("W", 1));
     await lifecycle.saveWorkspaceAs();
     expect(bridge.callsOf("workspace_save_as").map((a) => a.overwrite)).toEqual(overwrites);
-    expect(store.getWorkspaceState()).toMatchObject({ configPath: yes ? "/other/x.json" : "/w/.ravlo-workspace.json", error: null });
+    expect(store.getWorkspaceState()).toMatchObject({
+      configPath: yes ? "/other/x.json" : "/w/.ravlo-workspace.json",
+      error: null,
+    });
   });
 });

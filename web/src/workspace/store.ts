@@ -70,7 +70,8 @@ export interface WorkspaceStoreDeps {
 export const sameLease = (a: WorkspaceLease | null | undefined, b: WorkspaceLease | null | undefined) =>
   !!a && !!b && a.configId === b.configId && a.generation === b.generation;
 
-const samePaths = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((p, i) => p === b[i]);
+const samePaths = (a: readonly string[], b: readonly string[]) =>
+  a.length === b.length && a.every((p, i) => p === b[i]);
 
 export function hasOpenWorkspace(state: WorkspaceState): boolean {
   return state.lease !== null && state.roots.length > 0;
@@ -164,7 +165,13 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
       if (applySeq !== seq || !isCurrentLease(lease)) return;
       const present = state.get().roots;
       const presentOf = (f: ConfigFolder): RootEntry =>
-        present.find((r) => r.path === f.path) ?? { path: f.path, name: nameOf(f), tree: null, truncated: false, unreadable: [] };
+        present.find((r) => r.path === f.path) ?? {
+          path: f.path,
+          name: nameOf(f),
+          tree: null,
+          truncated: false,
+          unreadable: [],
+        };
       const errors: string[] = [];
       const failure = (f: ConfigFolder, error: unknown) => errors.push(`${nameOf(f)}：${format(error)}`);
       let roots: RootEntry[];
@@ -207,7 +214,9 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
     if (!isCurrentLease(lease) || latestScan.get(root) !== mine) return;
     state.set((s) => {
       const roots = s.roots.map((r) =>
-        r.path === root ? { ...r, tree: result.roots[0] ?? null, truncated: result.truncated, unreadable: result.unreadable } : r,
+        r.path === root
+          ? { ...r, tree: result.roots[0] ?? null, truncated: result.truncated, unreadable: result.unreadable }
+          : r,
       );
       return { ...s, roots, ...totals(roots) };
     });
@@ -345,7 +354,13 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
     const roots = s.roots.map((r) => r.path);
     const unchanged = () => {
       const now = state.get();
-      return sameLease(now.lease, lease) && samePaths(now.roots.map((r) => r.path), roots);
+      return (
+        sameLease(now.lease, lease) &&
+        samePaths(
+          now.roots.map((r) => r.path),
+          roots,
+        )
+      );
     };
     await ensureListening();
     if (!unchanged()) return;
@@ -411,7 +426,8 @@ export function createWorkspaceStore(deps: WorkspaceStoreDeps) {
     cancelPendingRescans,
     restartWatch,
     treeContainsPath,
-    findWorkspaceRoot: (path: string, roots: readonly string[] = state.get().roots.map((r) => r.path)) => findRootOf(path, roots),
+    findWorkspaceRoot: (path: string, roots: readonly string[] = state.get().roots.map((r) => r.path)) =>
+      findRootOf(path, roots),
   };
 }
 

@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { collectQuickOpenEntries, rankQuickOpen } from "./quickOpen";
 import { file, folder } from "./testing/testBridge";
-import { canMoveInto, namesForArrivals, ROW_OVERSCAN, rowWindow, topMostPaths, uniqueSiblingName, withMarkdownExtension } from "./treeModel";
+import {
+  canMoveInto,
+  namesForArrivals,
+  ROW_OVERSCAN,
+  rowWindow,
+  topMostPaths,
+  uniqueSiblingName,
+  withMarkdownExtension,
+} from "./treeModel";
 
 describe("quick open", () => {
   const root = (path: string, name: string, children: ReturnType<typeof file>[]) => ({
@@ -14,12 +22,19 @@ describe("quick open", () => {
 
   it('ranks readme.md in the root above docs/reader/notes.md for "rd"', () => {
     const entries = collectQuickOpenEntries([
-      root("/w", "w", [folder("/w/docs", [folder("/w/docs/reader", [file("/w/docs/reader/notes.md")])]), file("/w/readme.md"), file("/w/pic.png")]),
+      root("/w", "w", [
+        folder("/w/docs", [folder("/w/docs/reader", [file("/w/docs/reader/notes.md")])]),
+        file("/w/readme.md"),
+        file("/w/pic.png"),
+      ]),
     ]);
     expect(entries.map((e) => e.label)).toEqual(["docs/reader/notes.md", "readme.md"]);
     const rows = rankQuickOpen("rd", entries);
     expect(rows.map((r) => r.entry.label)).toEqual(["readme.md", "docs/reader/notes.md"]);
-    expect(rows[0]!.marks).toEqual([[0, 1], [3, 4]]);
+    expect(rows[0]!.marks).toEqual([
+      [0, 1],
+      [3, 4],
+    ]);
   });
 
   it("labels files with the root name when there are several roots, and shows at most 50", () => {
@@ -49,7 +64,12 @@ describe("names in the tree", () => {
   });
 
   it("gives a typed name without extension .md", () => {
-    expect(["notes", "notes.txt", "v1.", "a.b/c"].map(withMarkdownExtension)).toEqual(["notes.md", "notes.txt", "v1..md", "a.b/c.md"]);
+    expect(["notes", "notes.txt", "v1.", "a.b/c"].map(withMarkdownExtension)).toEqual([
+      "notes.md",
+      "notes.txt",
+      "v1..md",
+      "a.b/c.md",
+    ]);
   });
 
   it("keeps only the top-most entries of a selection, shallowest first", () => {
@@ -63,7 +83,12 @@ describe("names in the tree", () => {
     ["/w/dir", ["/w/dir"], false],
     ["/w/dirx", ["/w/dir"], true],
   ])("moving into %s of %j is allowed: %s", (target, dragged, allowed) => {
-    expect(canMoveInto(target, dragged.map((path) => ({ path })))).toBe(allowed);
+    expect(
+      canMoveInto(
+        target,
+        dragged.map((path) => ({ path })),
+      ),
+    ).toBe(allowed);
   });
 });
 

@@ -149,7 +149,11 @@ export function nodeIcon(node: TreeNode): "folder" | "image" | "file" {
 }
 
 /** The node's details line: size for files, modification time when known. */
-export function nodeDetails(node: TreeNode, formatSize: (bytes: number) => string, formatTime: (seconds: number) => string): string {
+export function nodeDetails(
+  node: TreeNode,
+  formatSize: (bytes: number) => string,
+  formatTime: (seconds: number) => string,
+): string {
   const parts: string[] = [];
   if (!node.isDir) parts.push(formatSize(node.size));
   if (node.mtime > 0) parts.push(formatTime(node.mtime));

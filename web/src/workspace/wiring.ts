@@ -56,7 +56,8 @@ function dataCollection(name: string): RecordCollection {
   };
 }
 
-const treeSort = (): SortKey => (preferencesPort().getPreference("workspaceTreeSort") === "modified" ? "modified" : "name");
+const treeSort = (): SortKey =>
+  preferencesPort().getPreference("workspaceTreeSort") === "modified" ? "modified" : "name";
 const activeDocId = () => documentsPort().sessionStore.get().activeDocId;
 
 export const commands = createWorkspaceCommands((cmd, args) => invoke(cmd, args ?? {}));
@@ -70,7 +71,8 @@ let firstHitsListening: Promise<unknown> | null = null;
 const listenForFirstHits = () =>
   (firstHitsListening ??= listen(FIRST_HITS_EVENT, (e) => {
     const payload = e.payload as { id?: unknown; result?: SearchResult } | null;
-    if (payload && typeof payload.id === "string" && payload.result) firstHitsHandlers.get(payload.id)?.(payload.result);
+    if (payload && typeof payload.id === "string" && payload.result)
+      firstHitsHandlers.get(payload.id)?.(payload.result);
   }).catch(() => undefined));
 
 /**
@@ -143,7 +145,8 @@ const documentAccess: DocumentAccess = {
   isActiveDocument: (id) => activeDocId() === id,
   hasDraft: (id) => draftMap.getDraft(id) !== undefined,
   readFile: (path) => fileRepository.readTextOrNull(path),
-  rewriteManagedDocumentIfCurrent: (id, path, expected, next) => documentStore.rewriteManagedDocumentIfCurrent(id, path, expected, next),
+  rewriteManagedDocumentIfCurrent: (id, path, expected, next) =>
+    documentStore.rewriteManagedDocumentIfCurrent(id, path, expected, next),
   rewriteUnmanagedWorkspaceFileIfCurrent: (path, expected, next) =>
     documentStore.rewriteUnmanagedWorkspaceFileIfCurrent(path, expected, next),
   rewriteUnmanagedWorkspaceFilesIfCurrent: (items, beforeEach, settled) =>
@@ -157,14 +160,20 @@ const sessionState = () => documentsPort().sessionStore.get();
 
 export const defaultOpenFileContext: OpenFileContext = {
   runDocumentAction: documentActions,
-  tabIds: () => sessionState().workset.slots.map((slot) => slot.key).filter((key) => !key.startsWith("resource:")),
-  documentsWithFiles: async () => sessionState().documents.flatMap((d) => (d.filePath ? [{ id: d.id, filePath: d.filePath }] : [])),
+  tabIds: () =>
+    sessionState()
+      .workset.slots.map((slot) => slot.key)
+      .filter((key) => !key.startsWith("resource:")),
+  documentsWithFiles: async () =>
+    sessionState().documents.flatMap((d) => (d.filePath ? [{ id: d.id, filePath: d.filePath }] : [])),
   openDocument: async (id) => {
     const entry = sessionState().documents.find((d) => d.id === id);
     return entry?.filePath ? { filePath: entry.filePath, name: documentStore.displayName(entry) } : null;
   },
   contentSnapshot: async (id) =>
-    editorPort().editorManager.getCurrentMarkdown(id) ?? draftMap.getDraftContent(id) ?? (await documentStore.getDocumentContent(id)),
+    editorPort().editorManager.getCurrentMarkdown(id) ??
+    draftMap.getDraftContent(id) ??
+    (await documentStore.getDocumentContent(id)),
   isActiveDocument: (id) => activeDocId() === id,
   waitForPendingSave: (id) => editorPort().editorManager.waitForPersistence(id),
   replaceEditorContent: async (id, next) => {

@@ -14,7 +14,11 @@ import {
 
 /** The native batch replace for a literal query, as far as these tests need it. */
 const nativeReplace = (query: string, replacement: string) => async (items: Array<{ path: string; text: string }>) =>
-  items.map((i) => ({ path: i.path, text: i.text.split(query).join(replacement), count: i.text.split(query).length - 1 }));
+  items.map((i) => ({
+    path: i.path,
+    text: i.text.split(query).join(replacement),
+    count: i.text.split(query).length - 1,
+  }));
 
 function disk(files: Record<string, string>) {
   const contents = new Map(Object.entries(files));
@@ -26,7 +30,12 @@ function disk(files: Record<string, string>) {
   return { contents, read: async (path: string) => contents.get(path) ?? null, rewrite };
 }
 
-function documents(d: ReturnType<typeof disk>, managed: Record<string, string>, active: string | null, drafts: string[] = []): DocumentAccess {
+function documents(
+  d: ReturnType<typeof disk>,
+  managed: Record<string, string>,
+  active: string | null,
+  drafts: string[] = [],
+): DocumentAccess {
   let tail: Promise<unknown> = Promise.resolve();
   return {
     runDocumentAction: (action) => {
@@ -71,11 +80,19 @@ describe("batch replace", () => {
   });
 
   it("skips the document being edited and one with a draft; an unreadable or unanswered file does not stop the rest; counts up the settled targets", async () => {
-    const d = disk({ "/w/active.md": "cat", "/w/drafted.md": "cat", "/w/plain.md": "cat", "/w/other.md": "cat", "/w/same.md": "dog" });
+    const d = disk({
+      "/w/active.md": "cat",
+      "/w/drafted.md": "cat",
+      "/w/plain.md": "cat",
+      "/w/other.md": "cat",
+      "/w/same.md": "dog",
+    });
     const io = createWorkspaceFileIO(documents(d, { A: "/w/active.md", D: "/w/drafted.md" }, "A", ["D"]));
     const progress = vi.fn((_done: number, _total: number) => undefined);
     const summary = await runBatchReplace(
-      ["/w/active.md", "/w/drafted.md", "/w/gone.md", "/w/plain.md", "/w/other.md", "/w/same.md"].map((path) => ({ path })),
+      ["/w/active.md", "/w/drafted.md", "/w/gone.md", "/w/plain.md", "/w/other.md", "/w/same.md"].map((path) => ({
+        path,
+      })),
       io.read,
       async (items) => (await nativeReplace("cat", "dog")(items)).filter((r) => r.path !== "/w/other.md"),
       (items, written) => io.rewriteAll(items, () => true, written),
@@ -185,7 +202,9 @@ describe("replace in open documents", () => {
       },
       request(["/w/a.md", "/w/b.md", "/w/c.md"]),
     );
-    expect(failure.mock.calls[0]![0].message).toBe("[staleWorkspace]workspace projection changed before the replace ran");
+    expect(failure.mock.calls[0]![0].message).toBe(
+      "[staleWorkspace]workspace projection changed before the replace ran",
+    );
     expect(summary).toMatchObject({ files: 0, occurrences: 0, outcomes: [] });
     expect([t.drafts.get("a"), t.drafts.has("b")]).toEqual(["dog", false]);
   });
@@ -193,6 +212,9 @@ describe("replace in open documents", () => {
   it("collects open texts up to 8 MiB and stops at the first that does not fit", async () => {
     const big = "x".repeat(OPEN_FILES_BUDGET - 3);
     const t = tabs({ a: "small", b: big, c: "tiny" }, "a");
-    expect(await listOpenFiles(t.docs)).toEqual({ files: [{ path: "/w/a.md", name: "a.md", content: "small" }], truncated: true });
+    expect(await listOpenFiles(t.docs)).toEqual({
+      files: [{ path: "/w/a.md", name: "a.md", content: "small" }],
+      truncated: true,
+    });
   });
 });

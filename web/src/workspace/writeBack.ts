@@ -126,7 +126,8 @@ export async function runBatchReplace(
   for (const item of items) {
     const result = byKey.get(separatorKey(item.path));
     if (!result) settled.push({ path: item.path, kind: "failed", reason: "io", count: 0 });
-    else if (result.count === 0 || result.text === item.text) settled.push({ path: item.path, kind: "unchanged", reason: "no-match", count: 0 });
+    else if (result.count === 0 || result.text === item.text)
+      settled.push({ path: item.path, kind: "unchanged", reason: "no-match", count: 0 });
     else {
       settled.push(writes.length);
       writes.push({ path: item.path, expected: item.text, next: result.text });
@@ -186,7 +187,11 @@ export interface DocumentAccess {
   rewriteManagedDocumentIfCurrent(id: string, path: string, expected: string, next: string): Promise<RewriteOutcome>;
   rewriteUnmanagedWorkspaceFileIfCurrent(path: string, expected: string, next: string): Promise<RewriteOutcome>;
   /** The same for many files at once; `beforeEach` may throw to stop the batch. */
-  rewriteUnmanagedWorkspaceFilesIfCurrent(items: readonly RewriteItem[], beforeEach: () => void, settled: () => void): Promise<RewriteOutcome[]>;
+  rewriteUnmanagedWorkspaceFilesIfCurrent(
+    items: readonly RewriteItem[],
+    beforeEach: () => void,
+    settled: () => void,
+  ): Promise<RewriteOutcome[]>;
 }
 
 export interface WorkspaceFileIO {
@@ -263,7 +268,13 @@ export async function listOpenFiles(docs: OpenDocumentAccess): Promise<{ files: 
 }
 
 /** Writes a replaced text into an open document: the editor when it shows it, else the document's draft. */
-export function writeOpenDocument(docs: OpenDocumentAccess, id: string, expected: string, next: string, isCurrent: () => boolean) {
+export function writeOpenDocument(
+  docs: OpenDocumentAccess,
+  id: string,
+  expected: string,
+  next: string,
+  isCurrent: () => boolean,
+) {
   const check = () => {
     if (!isCurrent()) throw workspaceError(PAGE_ERROR.replaceStale);
   };
@@ -276,7 +287,8 @@ export function writeOpenDocument(docs: OpenDocumentAccess, id: string, expected
     if (docs.isActiveDocument(id)) {
       await docs.waitForPendingSave(id);
       check();
-      if ((await docs.contentSnapshot(id)) !== expected) return { kind: "conflict", reason: "external-modified", applied: false };
+      if ((await docs.contentSnapshot(id)) !== expected)
+        return { kind: "conflict", reason: "external-modified", applied: false };
       if (await docs.replaceEditorContent(id, next)) return { kind: "changed", applied: true, indexed: null };
     }
     docs.dropEditorSession(id);

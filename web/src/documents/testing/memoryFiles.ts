@@ -19,9 +19,18 @@ export class MemoryFiles implements DocumentFiles {
   private clock = 1_000;
 
   /** Makes the next `times` calls of op on a matching path fail. */
-  failOn(op: FileOp, path: string | RegExp | ((p: string) => boolean), error = new Error(`${op} failed`), times = 1): void {
+  failOn(
+    op: FileOp,
+    path: string | RegExp | ((p: string) => boolean),
+    error = new Error(`${op} failed`),
+    times = 1,
+  ): void {
     const matches =
-      typeof path === "string" ? (p: string) => p === path : path instanceof RegExp ? (p: string) => path.test(p) : path;
+      typeof path === "string"
+        ? (p: string) => p === path
+        : path instanceof RegExp
+          ? (p: string) => path.test(p)
+          : path;
     this.failures.push({ op, matches, error, remaining: times });
   }
 

@@ -109,7 +109,10 @@ function fakeEditor() {
   return { link, calls, ensureLocation: () => ensureLocation };
 }
 
-export function memoryPickerDeps(files: MemoryFiles, dialogs: { open(): string | null; save(): string | null }): PickerDeps {
+export function memoryPickerDeps(
+  files: MemoryFiles,
+  dialogs: { open(): string | null; save(): string | null },
+): PickerDeps {
   const encoder = new TextEncoder();
   return {
     open: async () => dialogs.open(),
@@ -230,9 +233,15 @@ export function page(w: World, opts: PageOptions = {}) {
       const list = w.activations.get(label) ?? [];
       list.push(onRequest);
       w.activations.set(label, list);
-      return () => w.activations.set(label, (w.activations.get(label) ?? []).filter((f) => f !== onRequest));
+      return () =>
+        w.activations.set(
+          label,
+          (w.activations.get(label) ?? []).filter((f) => f !== onRequest),
+        );
     },
-    editor: opts.editor ? opts.editor(editor.link, { store, repository, baselines, drafts, marks, registry }) : editor.link,
+    editor: opts.editor
+      ? opts.editor(editor.link, { store, repository, baselines, drafts, marks, registry })
+      : editor.link,
     files: pickers,
     worksetStorage: createWorksetStorage(label, (persistent) => (persistent ? w.local : sessionArea)),
     ui,

@@ -8,7 +8,16 @@ import { OverlayGroup } from "../../ui/overlays/overlayStack";
 import { useOverlay } from "../../ui/overlays/useOverlay";
 import { useLayoutTick } from "../overlays/useLayoutTick";
 import { useEditorView, useStore } from "../overlays/useEditorView";
-import { ALERT_TYPES, alertTarget, defaultAlertTitle, setAlertTitle, setAlertType, toggleAlertTitle, type AlertTarget, type AlertType } from "./alertPlugin";
+import {
+  ALERT_TYPES,
+  alertTarget,
+  defaultAlertTitle,
+  setAlertTitle,
+  setAlertType,
+  toggleAlertTitle,
+  type AlertTarget,
+  type AlertType,
+} from "./alertPlugin";
 import "./alerts.css";
 
 const HEIGHT = 66;
@@ -32,7 +41,14 @@ export function AlertToolbar() {
   const above = rect.top - GAP - HEIGHT >= MARGIN;
   const top = above ? rect.top - GAP - HEIGHT : rect.bottom + GAP;
   const left = Math.max(MARGIN, Math.min(rect.left, window.innerWidth - WIDTH - MARGIN));
-  return <Toolbar key={target.pos} target={target} top={Math.max(MARGIN, Math.min(top, window.innerHeight - HEIGHT - MARGIN))} left={left} />;
+  return (
+    <Toolbar
+      key={target.pos}
+      target={target}
+      top={Math.max(MARGIN, Math.min(top, window.innerHeight - HEIGHT - MARGIN))}
+      left={left}
+    />
+  );
 }
 
 function Toolbar({ target, top, left }: { target: AlertTarget; top: number; left: number }) {
@@ -50,7 +66,12 @@ function Toolbar({ target, top, left }: { target: AlertTarget; top: number; left
   };
   const kinds: Array<AlertType | "default"> = ["default", ...ALERT_TYPES];
   return (
-    <div className="alert-toolbar editor-floating" data-editor-chrome="true" data-testid="alert-toolbar" style={{ top, left, width: WIDTH }}>
+    <div
+      className="alert-toolbar editor-floating"
+      data-editor-chrome="true"
+      data-testid="alert-toolbar"
+      style={{ top, left, width: WIDTH }}
+    >
       <div className="alert-toolbar__row">
         {kinds.map((kind) => {
           const active = (type ?? "default") === kind;
@@ -72,7 +93,12 @@ function Toolbar({ target, top, left }: { target: AlertTarget; top: number; left
       {type ? (
         <div className="alert-toolbar__row">
           <Tooltip title={t(target.showTitle ? "alert.hideTitle" : "alert.showTitle")}>
-            <Button size="small" icon={target.showTitle ? <EyeInvisibleOutlined /> : <EyeOutlined />} onMouseDown={keepFocus} onClick={() => toggleAlertTitle(view, target.pos)}>
+            <Button
+              size="small"
+              icon={target.showTitle ? <EyeInvisibleOutlined /> : <EyeOutlined />}
+              onMouseDown={keepFocus}
+              onClick={() => toggleAlertTitle(view, target.pos)}
+            >
               {t(target.showTitle ? "alert.hide" : "alert.show")}
             </Button>
           </Tooltip>
@@ -94,7 +120,14 @@ function Toolbar({ target, top, left }: { target: AlertTarget; top: number; left
           )}
           {target.alertTitle && !editing ? (
             <Tooltip title={t("alert.resetDefault")}>
-              <Button size="small" type="text" icon={<CloseCircleOutlined />} aria-label={t("alert.resetDefault")} onMouseDown={keepFocus} onClick={() => setAlertTitle(view, target.pos, null)} />
+              <Button
+                size="small"
+                type="text"
+                icon={<CloseCircleOutlined />}
+                aria-label={t("alert.resetDefault")}
+                onMouseDown={keepFocus}
+                onClick={() => setAlertTitle(view, target.pos, null)}
+              />
             </Tooltip>
           ) : null}
         </div>
@@ -104,7 +137,15 @@ function Toolbar({ target, top, left }: { target: AlertTarget; top: number; left
 }
 
 /** Enter or leaving applies the text, Escape cancels (null). */
-function TitleField({ initial, placeholder, onDone }: { initial: string; placeholder: string; onDone(value: string | null): void }) {
+function TitleField({
+  initial,
+  placeholder,
+  onDone,
+}: {
+  initial: string;
+  placeholder: string;
+  onDone(value: string | null): void;
+}) {
   const [value, setValue] = useState(initial);
   const input = useRef<InputRef>(null);
   const done = useRef(false);

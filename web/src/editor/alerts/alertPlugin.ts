@@ -26,13 +26,26 @@ export function quoteAround(state: EditorState): AlertTarget | null {
   for (let d = $from.depth; d > 0; d--) {
     const node = $from.node(d);
     if (node.type !== quote) continue;
-    return { pos: $from.before(d), alertType: node.attrs.alertType ?? null, alertTitle: node.attrs.alertTitle ?? null, showTitle: node.attrs.showTitle !== false };
+    return {
+      pos: $from.before(d),
+      alertType: node.attrs.alertType ?? null,
+      alertTitle: node.attrs.alertTitle ?? null,
+      showTitle: node.attrs.showTitle !== false,
+    };
   }
   return null;
 }
 
 function same(a: AlertTarget | null, b: AlertTarget | null): boolean {
-  return a === b || (!!a && !!b && a.pos === b.pos && a.alertType === b.alertType && a.alertTitle === b.alertTitle && a.showTitle === b.showTitle);
+  return (
+    a === b ||
+    (!!a &&
+      !!b &&
+      a.pos === b.pos &&
+      a.alertType === b.alertType &&
+      a.alertTitle === b.alertTitle &&
+      a.showTitle === b.showTitle)
+  );
 }
 
 function publish(state: EditorState): void {
@@ -60,11 +73,18 @@ export function defaultAlertTitle(type: string): string {
 
 /** A custom title as stored: double quotes and line breaks removed, trimmed, at most 50 characters; null when empty. */
 export function cleanAlertTitle(text: string): string | null {
-  const clean = text.replace(/["\r\n]/g, "").trim().slice(0, TITLE_MAX);
+  const clean = text
+    .replace(/["\r\n]/g, "")
+    .trim()
+    .slice(0, TITLE_MAX);
   return clean || null;
 }
 
-function change(view: EditorView, pos: number, attrs: (current: Record<string, unknown>) => Record<string, unknown>): boolean {
+function change(
+  view: EditorView,
+  pos: number,
+  attrs: (current: Record<string, unknown>) => Record<string, unknown>,
+): boolean {
   const node = view.state.doc.nodeAt(pos);
   if (!node || node.type !== view.state.schema.nodes.blockquote) return false;
   view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, attrs(node.attrs)));

@@ -26,12 +26,15 @@ async function inQuote(markdown: string): Promise<EditorSession> {
 const quotePos = () => alertTarget.get()!.pos;
 
 describe("alert markers", () => {
-  it.each(["warning", "Warning", "WARNING", "wArNiNg"])("the marker [!%s] reads as a warning and is written back upper case, unescaped, once the block changes", async (word) => {
-    const s = await inQuote(`> [!${word}]\n> Mind the step.\n`);
-    expect(alertTarget.get()).toMatchObject({ alertType: "warning", alertTitle: null, showTitle: true });
-    type(s.view, "!");
-    expect(s.getMarkdown()).toBe("> [!WARNING]\n>\n> Mind the step.!\n");
-  });
+  it.each(["warning", "Warning", "WARNING", "wArNiNg"])(
+    "the marker [!%s] reads as a warning and is written back upper case, unescaped, once the block changes",
+    async (word) => {
+      const s = await inQuote(`> [!${word}]\n> Mind the step.\n`);
+      expect(alertTarget.get()).toMatchObject({ alertType: "warning", alertTitle: null, showTitle: true });
+      type(s.view, "!");
+      expect(s.getMarkdown()).toBe("> [!WARNING]\n>\n> Mind the step.!\n");
+    },
+  );
 
   it("text after the marker on its line stays the first paragraph of the content", async () => {
     const s = await inQuote("> [!NOTE] Read this first.\n");
@@ -53,7 +56,9 @@ describe("alert markers", () => {
   });
 
   it("a title from the document is shown as text", async () => {
-    const s = await inQuote('> [!NOTE]\n>\n> <!-- @node:blockquote title="<img src=x onerror=alert(1)>" -->\n>\n> Body.\n');
+    const s = await inQuote(
+      '> [!NOTE]\n>\n> <!-- @node:blockquote title="<img src=x onerror=alert(1)>" -->\n>\n> Body.\n',
+    );
     const title = s.view.dom.querySelector(".ravlomd-alert-title")!;
     expect(title.textContent).toBe("<img src=x onerror=alert(1)>");
     expect(title.querySelector("img")).toBeNull();

@@ -47,7 +47,12 @@ export function handlePosition(block: DOMRect, area: { top: number; bottom: numb
 
 const CONVERSIONS: Array<{ key: string; label: string; target: ConvertTarget; level?: number }> = [
   { key: "paragraph", label: "convertToParagraph", target: { type: "paragraph" } },
-  ...[1, 2, 3, 4, 5, 6].map((level) => ({ key: `h${level}`, label: "convertToHeading", level, target: { type: "heading", level } as ConvertTarget })),
+  ...[1, 2, 3, 4, 5, 6].map((level) => ({
+    key: `h${level}`,
+    label: "convertToHeading",
+    level,
+    target: { type: "heading", level } as ConvertTarget,
+  })),
   { key: "blockquote", label: "convertToBlockquote", target: { type: "blockquote" } },
   { key: "code_block", label: "convertToCodeBlock", target: { type: "code_block" } },
   { key: "bullet_list", label: "convertToBulletList", target: { type: "bullet_list" } },
@@ -120,7 +125,10 @@ export function BlockHandle({ view }: EditorOverlayProps) {
     {
       key: "convert-to",
       label: t("blockHandle.convertTo"),
-      children: CONVERSIONS.map((c) => ({ key: `convert:${c.key}`, label: c.level ? `${t(`blockHandle.${c.label}`)} ${c.level}` : t(`blockHandle.${c.label}`) })),
+      children: CONVERSIONS.map((c) => ({
+        key: `convert:${c.key}`,
+        label: c.level ? `${t(`blockHandle.${c.label}`)} ${c.level}` : t(`blockHandle.${c.label}`),
+      })),
     },
     { type: "divider" },
     { key: "delete", label: t("blockHandle.delete"), danger: true },
@@ -146,7 +154,8 @@ export function BlockHandle({ view }: EditorOverlayProps) {
 
   const selectTarget = () => {
     const node = view.state.doc.nodeAt(target.pos);
-    if (node && NodeSelection.isSelectable(node)) view.dispatch(view.state.tr.setSelection(NodeSelection.create(view.state.doc, target.pos)));
+    if (node && NodeSelection.isSelectable(node))
+      view.dispatch(view.state.tr.setSelection(NodeSelection.create(view.state.doc, target.pos)));
     view.focus();
   };
 
@@ -190,7 +199,8 @@ export function BlockHandle({ view }: EditorOverlayProps) {
         style={{ position: "fixed", left: position.x - 9, top: position.y - 9, zIndex: menuOpen ? 151 : 150 }}
         onMouseEnter={() => controller.cancelClear()}
         onMouseLeave={(e) => {
-          if (!(e.relatedTarget as Element | null)?.closest?.(".ProseMirror, .ant-dropdown")) controller.scheduleClear();
+          if (!(e.relatedTarget as Element | null)?.closest?.(".ProseMirror, .ant-dropdown"))
+            controller.scheduleClear();
         }}
         onMouseDown={selectTarget}
         onClick={() => menuStore.set(!menuOpen)}

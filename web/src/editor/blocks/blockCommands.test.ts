@@ -2,7 +2,15 @@ import type { Command, EditorState } from "prosemirror-state";
 import { EditorState as State } from "prosemirror-state";
 import { describe, expect, it } from "vitest";
 import { createMarkdownContext, parseMarkdownSync, schemaSlice, serializeDocumentResult } from "../../markdown";
-import { canMoveBlock, convertBlock, deleteBlock, duplicateBlock, insertParagraphNear, moveBlock, type ConvertTarget } from "./blockCommands";
+import {
+  canMoveBlock,
+  convertBlock,
+  deleteBlock,
+  duplicateBlock,
+  insertParagraphNear,
+  moveBlock,
+  type ConvertTarget,
+} from "./blockCommands";
 
 const context = createMarkdownContext();
 const schema = context.get(schemaSlice);
@@ -34,11 +42,21 @@ describe("converting a block", () => {
     ["a heading to a code block keeps its text", "# a **b**\n", { type: "code_block" }, "```\na b\n```\n"],
     ["a paragraph to a blockquote", "text\n", { type: "blockquote" }, "> text\n"],
     ["a blockquote to a blockquote becomes a paragraph", "> a\n>\n> b\n", { type: "blockquote" }, "a\\\nb\n"],
-    ["a two-item task list to a blockquote gives two paragraphs", "- [ ] one\n- [x] two\n", { type: "blockquote" }, "> one\n>\n> two\n"],
+    [
+      "a two-item task list to a blockquote gives two paragraphs",
+      "- [ ] one\n- [x] two\n",
+      { type: "blockquote" },
+      "> one\n>\n> two\n",
+    ],
     ["a bullet list to an ordered list changes its type", "- a\n- b\n", { type: "ordered_list" }, "1. a\n2. b\n"],
     ["a task list to a bullet list makes plain items", "- [x] a\n- [ ] b\n", { type: "bullet_list" }, "* a\n* b\n"],
     ["a bullet list to a bullet list: nothing", "- a\n- b\n", { type: "bullet_list" }, null],
-    ["a list to a task list: every item an unchecked task", "1. a\n2. b\n", { type: "task_list" }, "* [ ] a\n* [ ] b\n"],
+    [
+      "a list to a task list: every item an unchecked task",
+      "1. a\n2. b\n",
+      { type: "task_list" },
+      "* [ ] a\n* [ ] b\n",
+    ],
     ["a blockquote to a list: one item per child", "> a\n>\n> b\n", { type: "bullet_list" }, "* a\n* b\n"],
     ["a list to a paragraph gathers its text", "- a\n- b\n", { type: "paragraph" }, "a\\\nb\n"],
   ];

@@ -107,7 +107,8 @@ export function deleteBlock(pos: number): Command {
 // ---------------------------------------------------------------- converting
 
 const isList = (node: Node) => node.type.name === "bullet_list" || node.type.name === "ordered_list";
-const isTaskList = (node: Node) => node.type.name === "bullet_list" && childrenOf(node).some((item) => item.attrs.checked !== null);
+const isTaskList = (node: Node) =>
+  node.type.name === "bullet_list" && childrenOf(node).some((item) => item.attrs.checked !== null);
 
 function childrenOf(node: Node): Node[] {
   const out: Node[] = [];
@@ -191,7 +192,15 @@ function listOf(node: Node, type: NodeType, checked: boolean | null, schema: Sch
 
 /** The block converted, or null when it already is the target (or cannot be converted). */
 export function convertedBlock(node: Node, target: ConvertTarget, schema: Schema): Node | null {
-  const { paragraph, heading, blockquote, code_block: code, bullet_list: bullet, ordered_list: ordered, list_item: item } = schema.nodes;
+  const {
+    paragraph,
+    heading,
+    blockquote,
+    code_block: code,
+    bullet_list: bullet,
+    ordered_list: ordered,
+    list_item: item,
+  } = schema.nodes;
   switch (target.type) {
     case "paragraph":
     case "heading":
@@ -213,8 +222,13 @@ export function convertedBlock(node: Node, target: ConvertTarget, schema: Schema
       if (!type || !item) return null;
       if (node.type === type && !(type === bullet && isTaskList(node))) return null;
       if (isList(node)) {
-        const items = childrenOf(node).map((i) => (i.attrs.checked === null ? i : item.create({ ...i.attrs, checked: null }, i.content)));
-        return type.create(type === ordered ? { order: node.type === ordered ? node.attrs.order : 1 } : null, Fragment.from(items));
+        const items = childrenOf(node).map((i) =>
+          i.attrs.checked === null ? i : item.create({ ...i.attrs, checked: null }, i.content),
+        );
+        return type.create(
+          type === ordered ? { order: node.type === ordered ? node.attrs.order : 1 } : null,
+          Fragment.from(items),
+        );
       }
       return listOf(node, type, null, schema);
     }

@@ -126,7 +126,8 @@ export function blockHandlePlugin(): Plugin {
         const container = scrollContainerOf(view.dom);
         const top = container ? container.getBoundingClientRect().top : 0;
         const bottom = container ? container.getBoundingClientRect().bottom : window.innerHeight;
-        const by = event.clientY - top < SCROLL_EDGE ? -SCROLL_STEP : bottom - event.clientY < SCROLL_EDGE ? SCROLL_STEP : 0;
+        const by =
+          event.clientY - top < SCROLL_EDGE ? -SCROLL_STEP : bottom - event.clientY < SCROLL_EDGE ? SCROLL_STEP : 0;
         if (by !== 0) (container ?? window).scrollBy(0, by);
       };
       view.dom.addEventListener("mousemove", onMove);

@@ -19,7 +19,10 @@ export interface CaptionParts {
 }
 
 /** `prefix` is "mermaid" or "math"; `onCommit` gets the trimmed text when it changed. */
-export function createCaption(prefix: string, options: { onStartEdit(): void; onCommit(text: string): void; onEnd(): void }): CaptionParts {
+export function createCaption(
+  prefix: string,
+  options: { onStartEdit(): void; onCommit(text: string): void; onEnd(): void },
+): CaptionParts {
   const display = document.createElement("span");
   display.className = `${prefix}-caption-display`;
   const input = document.createElement("input");

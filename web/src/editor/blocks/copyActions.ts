@@ -22,14 +22,30 @@ async function copyThrough(label: string, doneTitle: string, write: () => Promis
 }
 
 /** Puts a PNG on the clipboard as one "image/png" item. */
-export function copyImageAction({ label, doneTitle, blob }: { label: string; doneTitle: string; blob: Blob }): Promise<boolean> {
+export function copyImageAction({
+  label,
+  doneTitle,
+  blob,
+}: {
+  label: string;
+  doneTitle: string;
+  blob: Blob;
+}): Promise<boolean> {
   return copyThrough(label, doneTitle, async () => {
     if (typeof ClipboardItem === "undefined" || !navigator.clipboard?.write) throw new Error("clipboard unavailable");
     await navigator.clipboard.write([new ClipboardItem({ "image/png": blob })]);
   });
 }
 
-export function copyTextAction({ label, doneTitle, text }: { label: string; doneTitle: string; text: string }): Promise<boolean> {
+export function copyTextAction({
+  label,
+  doneTitle,
+  text,
+}: {
+  label: string;
+  doneTitle: string;
+  text: string;
+}): Promise<boolean> {
   return copyThrough(label, doneTitle, async () => {
     if (!navigator.clipboard?.writeText) throw new Error("clipboard unavailable");
     await navigator.clipboard.writeText(text);

@@ -9,7 +9,11 @@ export interface ImageOptions {
   background: "transparent" | "white";
 }
 
-export async function renderPng(element: Element, options: ImageOptions, prepare?: (wrapper: HTMLElement) => void): Promise<Blob> {
+export async function renderPng(
+  element: Element,
+  options: ImageOptions,
+  prepare?: (wrapper: HTMLElement) => void,
+): Promise<Blob> {
   const wrapper = document.createElement("div");
   Object.assign(wrapper.style, {
     display: "inline-block",

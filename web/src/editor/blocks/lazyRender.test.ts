@@ -19,7 +19,13 @@ class FakeObserver {
   /** Reports the element as near, with the root's box as tall as given (margins included). */
   near(el: Element, rootHeight: number | null) {
     if (!this.watched.has(el)) return;
-    this.callback([{ target: el, isIntersecting: true, rootBounds: rootHeight === null ? null : ({ height: rootHeight } as DOMRectReadOnly) }]);
+    this.callback([
+      {
+        target: el,
+        isIntersecting: true,
+        rootBounds: rootHeight === null ? null : ({ height: rootHeight } as DOMRectReadOnly),
+      },
+    ]);
   }
 }
 

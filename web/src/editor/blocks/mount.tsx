@@ -49,7 +49,12 @@ export interface NodePanelOptions {
  * block is node-selected first; closing unmounts the panel and gives the
  * focus back to the editor. Answers the function that closes it.
  */
-export function openNodePanel(className: string, types: readonly string[], options: NodePanelOptions, render: (close: () => void) => ReactNode): () => void {
+export function openNodePanel(
+  className: string,
+  types: readonly string[],
+  options: NodePanelOptions,
+  render: (close: () => void) => ReactNode,
+): () => void {
   const root = mountOverlayRoot(className);
   let closed = false;
   const close = () => {

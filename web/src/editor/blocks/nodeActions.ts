@@ -23,12 +23,18 @@ export function cursorAfterNode(view: EditorView, pos: number | undefined): void
 /** Removes the block at `pos` when it is of one of the types, and focuses the editor. */
 export function deleteNodeAt(view: EditorView, pos: number | undefined, types: readonly string[]): void {
   const node = pos === undefined ? null : view.state.doc.nodeAt(pos);
-  if (node && pos !== undefined && types.includes(node.type.name)) view.dispatch(view.state.tr.delete(pos, pos + node.nodeSize));
+  if (node && pos !== undefined && types.includes(node.type.name))
+    view.dispatch(view.state.tr.delete(pos, pos + node.nodeSize));
   view.focus();
 }
 
 /** Changes attributes of the block at `pos` when it is of one of the types. */
-export function setNodeAttrsAt(view: EditorView, pos: number | undefined, types: readonly string[], attrs: Record<string, unknown>): boolean {
+export function setNodeAttrsAt(
+  view: EditorView,
+  pos: number | undefined,
+  types: readonly string[],
+  attrs: Record<string, unknown>,
+): boolean {
   const node = pos === undefined ? null : view.state.doc.nodeAt(pos);
   if (!node || pos === undefined || !types.includes(node.type.name)) return false;
   view.dispatch(view.state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, ...attrs }));

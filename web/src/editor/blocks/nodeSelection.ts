@@ -48,7 +48,14 @@ export function nodeSelectionPlugin<T>(
       // selected: Enter or Space is handed to the block (which opens its
       // editor) instead of replacing the selected block.
       handleKeyDown(view, event) {
-        if ((event.key !== "Enter" && event.key !== " ") || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return false;
+        if (
+          (event.key !== "Enter" && event.key !== " ") ||
+          event.ctrlKey ||
+          event.metaKey ||
+          event.altKey ||
+          event.shiftKey
+        )
+          return false;
         const target = selectedNodeOf(view.state, names);
         const dom = target ? view.nodeDOM(target.pos) : null;
         if (!(dom instanceof HTMLElement)) return false;

@@ -28,7 +28,7 @@ const until = async (check: () => boolean) => {
 describe("code blocks", () => {
   test("a guessed language labels the block but is never written into it", async () => {
     quiet();
-    const md = "Intro\n\n```\nfn main() { println!(\"hi\"); }\n```\n";
+    const md = 'Intro\n\n```\nfn main() { println!("hi"); }\n```\n';
     session = await sessionWith(md);
     const view = session.view;
     let codePos = -1;
@@ -75,7 +75,11 @@ describe("table of contents", () => {
   test("lists the headings and follows them as they change", async () => {
     quiet();
     session = await sessionWith("<!-- @node:toc -->\n\n# One\n\n## Two\n");
-    const items = () => [...session!.view.dom.querySelectorAll(".toc-node-item")].map((li) => [li.getAttribute("aria-label"), li.textContent]);
+    const items = () =>
+      [...session!.view.dom.querySelectorAll(".toc-node-item")].map((li) => [
+        li.getAttribute("aria-label"),
+        li.textContent,
+      ]);
     expect(items().map((i) => i[1])).toEqual(["One", "Two"]);
     const view = session.view;
     const headingEnd = view.state.doc.child(0).nodeSize + 1 + "One".length;
@@ -116,7 +120,9 @@ describe("insert commands", () => {
   test("the registry offers the rich blocks' inserts", async () => {
     quiet();
     session = await sessionWith("");
-    expect(session.protocols.commands.list()).toEqual(expect.arrayContaining(["insertMermaid", "insertDisplayMath", "insertInlineMath", "insertToc"]));
+    expect(session.protocols.commands.list()).toEqual(
+      expect.arrayContaining(["insertMermaid", "insertDisplayMath", "insertInlineMath", "insertToc"]),
+    );
     expect(session.protocols.commands.execute("insertMermaid")).toBe(true);
     expect(session.view.state.doc.firstChild!.attrs.code).toBe(defaultDiagram());
   });

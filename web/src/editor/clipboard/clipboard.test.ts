@@ -78,7 +78,10 @@ describe("pasting", () => {
   it("makes a code block of a code editor's clipboard in another language", async () => {
     session = await sessionWith("intro\n");
     select(session.view, "intro", 5);
-    paste(session.view, { "text/plain": "def f():\r\n  return 1", "vscode-editor-data": JSON.stringify({ mode: "python" }) });
+    paste(session.view, {
+      "text/plain": "def f():\r\n  return 1",
+      "vscode-editor-data": JSON.stringify({ mode: "python" }),
+    });
     await settled(session, "```python\ndef f():\n  return 1\n```\n");
   });
 
@@ -100,7 +103,8 @@ describe("pasting", () => {
     session = await sessionWith("---\ntitle: A\n---\n\ntext\n");
     select(session.view, "text", 4);
     paste(session.view, {
-      "text/html": '<section data-editor="yaml" data-yaml="title: A\nextra: 1"></section><p onclick="x()"><a href="java&#10;script:alert(1)">bad</a> <a href="https://ok.example">ok</a></p>',
+      "text/html":
+        '<section data-editor="yaml" data-yaml="title: A\nextra: 1"></section><p onclick="x()"><a href="java&#10;script:alert(1)">bad</a> <a href="https://ok.example">ok</a></p>',
     });
     await settled(session, "---\ntitle: A\nextra: 1\n---\n\nbad [ok](https://ok.example)\n");
     expect(session.view.dom.innerHTML).not.toContain("onclick");
@@ -137,7 +141,10 @@ describe("copying", () => {
 
 describe("merging front matter", () => {
   it("refuses what it cannot write as one line and keeps the document's text otherwise", () => {
-    const merged = mergeFrontmatter("list:\n  - a\nname: x\n_editor: title=T|1|0|1", "list: [b]\nname: y\n_editor: title=U|1|0|1;name=N|1|1|1");
+    const merged = mergeFrontmatter(
+      "list:\n  - a\nname: x\n_editor: title=T|1|0|1",
+      "list: [b]\nname: y\n_editor: title=U|1|0|1;name=N|1|1|1",
+    );
     expect(merged.refused).toEqual(["list"]);
     expect(merged.applied).toEqual(["name", "_editor"]);
     expect(merged.text).toBe("list:\n  - a\nname: y\n_editor: title=T|1|0|1;name=N|1|1|1");

@@ -149,7 +149,10 @@ export async function copyToClipboardAction(options: {
     const payload = await options.payload();
     const done = await writeClipboard(payload.text, payload.html);
     return done
-      ? { status: "done", notice: { level: "success", title: options.doneTitle, description: options.doneDescription ?? null } }
+      ? {
+          status: "done",
+          notice: { level: "success", title: options.doneTitle, description: options.doneDescription ?? null },
+        }
       : { status: "failed", notice: failed };
   });
   return result !== "refused" && result.status === "done";
@@ -192,7 +195,9 @@ function plainTextSlice(schema: Schema, text: string): Slice {
 export function insertAsPlainText(view: EditorView, text: string): void {
   const normalised = text.replace(/\r\n?/g, "\n");
   const { state } = view;
-  const tr = inCode(state) ? state.tr.insertText(normalised) : state.tr.replaceSelection(plainTextSlice(state.schema, normalised));
+  const tr = inCode(state)
+    ? state.tr.insertText(normalised)
+    : state.tr.replaceSelection(plainTextSlice(state.schema, normalised));
   view.dispatch(tr.setMeta("uiEvent", "paste").scrollIntoView());
 }
 
@@ -216,7 +221,11 @@ function applyFrontmatter(tr: Transaction, body: string, startedAtTop: boolean):
     if (first.attrs.delimiter === "---") {
       const merged = mergeFrontmatter(String(first.attrs.rawYaml ?? ""), body);
       if (merged.applied.length)
-        tr.setNodeMarkup(0, undefined, { ...first.attrs, rawYaml: merged.text, visible: frontmatterVisible(merged.text, "---") });
+        tr.setNodeMarkup(0, undefined, {
+          ...first.attrs,
+          rawYaml: merged.text,
+          visible: frontmatterVisible(merged.text, "---"),
+        });
       if (merged.refused.length) log.warn("粘贴的 front matter 有字段未能合并:", merged.refused.join(", "));
     }
     if (startedAtTop) tr.setSelection(TextSelection.near(tr.doc.resolve(tr.doc.firstChild!.nodeSize)));
@@ -234,7 +243,11 @@ function inlineBlockImages(content: Fragment, schema: Schema): Fragment {
   content.forEach((node) => {
     if (node.type !== blockImage) out.push(node);
     else {
-      const attrs = Object.fromEntries(Object.keys(image.spec.attrs ?? {}).filter((k) => k in node.attrs).map((k) => [k, node.attrs[k]]));
+      const attrs = Object.fromEntries(
+        Object.keys(image.spec.attrs ?? {})
+          .filter((k) => k in node.attrs)
+          .map((k) => [k, node.attrs[k]]),
+      );
       out.push(paragraph.create(null, image.create(attrs)));
     }
   });

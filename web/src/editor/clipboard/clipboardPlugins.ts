@@ -4,7 +4,15 @@
 // is merged into the document's block; and the copy and paste keys.
 import { keymap } from "prosemirror-keymap";
 import { Slice, type Node } from "prosemirror-model";
-import { NodeSelection, Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "prosemirror-state";
+import {
+  NodeSelection,
+  Plugin,
+  PluginKey,
+  Selection,
+  TextSelection,
+  type EditorState,
+  type Transaction,
+} from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { editorViewSlice, frontmatterVisible, type EditorContext, type EditorPlugin } from "../../markdown";
@@ -38,7 +46,10 @@ function onCopy(view: EditorView, event: ClipboardEvent, cut: boolean): boolean 
     const payload = tocPayload(state);
     void writeClipboard(payload.text, payload.html, data);
     event.preventDefault();
-    showNotice({ level: "info", title: translate("editor:clipboard.tocExternalAnchorHint") }, "clipboard:toc-anchor-hint");
+    showNotice(
+      { level: "info", title: translate("editor:clipboard.tocExternalAnchorHint") },
+      "clipboard:toc-anchor-hint",
+    );
     if (cut) view.dispatch(state.tr.deleteSelection().setMeta("uiEvent", "cut"));
     return true;
   }
@@ -48,7 +59,11 @@ function onCopy(view: EditorView, event: ClipboardEvent, cut: boolean): boolean 
   const slice = selection.content();
   const { $from, $to } = selection;
   const inline = new Slice($from.parent.content.cut($from.parentOffset, $to.parentOffset), 0, 0);
-  void writeClipboard(textOfSlice(view, slice, copyFormat()), `<span>${htmlOfSlice(inline, state.schema)}</span>`, data);
+  void writeClipboard(
+    textOfSlice(view, slice, copyFormat()),
+    `<span>${htmlOfSlice(inline, state.schema)}</span>`,
+    data,
+  );
   event.preventDefault();
   if (cut) view.dispatch(state.tr.deleteSelection().scrollIntoView().setMeta("uiEvent", "cut"));
   return true;
@@ -80,7 +95,10 @@ function pasteImageFiles(files: File[], upload: UploadProtocol): void {
       .then(() => upload.upload(file, "image"))
       .catch((error) => {
         log.warn("粘贴图片失败:", file.name, error);
-        showNotice({ level: "warning", title: translate("editor:clipboard.pasteImageFailed") }, "clipboard:paste-image");
+        showNotice(
+          { level: "warning", title: translate("editor:clipboard.pasteImageFailed") },
+          "clipboard:paste-image",
+        );
       });
   }
 }
@@ -122,7 +140,9 @@ function onPaste(view: EditorView, event: ClipboardEvent, context: EditorContext
   }
   const html = data.getData("text/html");
   if (html) {
-    view.dispatch(state.tr.replaceSelection(htmlToSlice(html, state.schema)).scrollIntoView().setMeta("uiEvent", "paste"));
+    view.dispatch(
+      state.tr.replaceSelection(htmlToSlice(html, state.schema)).scrollIntoView().setMeta("uiEvent", "paste"),
+    );
     return true;
   }
   if (text.trim() !== "") {
@@ -159,11 +179,17 @@ export function settleStrayFrontmatter(state: EditorState): Transaction | null {
     if (first.attrs.delimiter !== "---" || node.attrs.delimiter !== "---") continue;
     const merged = mergeFrontmatter(String(first.attrs.rawYaml ?? ""), String(node.attrs.rawYaml ?? ""));
     if (merged.applied.length)
-      tr.setNodeMarkup(0, undefined, { ...first.attrs, rawYaml: merged.text, visible: frontmatterVisible(merged.text, "---") });
+      tr.setNodeMarkup(0, undefined, {
+        ...first.attrs,
+        rawYaml: merged.text,
+        visible: frontmatterVisible(merged.text, "---"),
+      });
     if (merged.refused.length) log.warn("粘贴的 front matter 有字段未能合并:", merged.refused.join(", "));
   }
-  if (tr.doc.childCount === 0 || tr.doc.lastChild!.type === type) tr.insert(tr.doc.content.size, state.schema.nodes.paragraph.create());
-  if (tr.selection.from === 0) tr.setSelection(TextSelection.near(tr.doc.resolve(Math.min(tr.doc.firstChild!.nodeSize, tr.doc.content.size))));
+  if (tr.doc.childCount === 0 || tr.doc.lastChild!.type === type)
+    tr.insert(tr.doc.content.size, state.schema.nodes.paragraph.create());
+  if (tr.selection.from === 0)
+    tr.setSelection(TextSelection.near(tr.doc.resolve(Math.min(tr.doc.firstChild!.nodeSize, tr.doc.content.size))));
   return tr;
 }
 

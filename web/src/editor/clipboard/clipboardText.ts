@@ -64,7 +64,8 @@ function headingsOf(doc: Node): Heading[] {
   return out;
 }
 
-const escapeHtml = (s: string) => s.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]!);
+const escapeHtml = (s: string) =>
+  s.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]!);
 
 /** What a copied TOC block puts on the clipboard: the headings as a list, in text and HTML. */
 export function tocPayload(state: EditorState): { text: string; html: string } {

@@ -70,7 +70,11 @@ function setKey(yaml: string, key: string, value: unknown): string | null {
 /** `_editor` entries ("key=…;key=…") of `pasted` whose key `current` lacks, appended to it. */
 function mergeEditorSettings(current: unknown, pasted: unknown): string | null {
   if (typeof pasted !== "string") return null;
-  const entries = (text: string) => text.split(";").map((e) => e.trim()).filter(Boolean);
+  const entries = (text: string) =>
+    text
+      .split(";")
+      .map((e) => e.trim())
+      .filter(Boolean);
   const own = typeof current === "string" ? entries(current) : [];
   const known = new Set(own.map((e) => e.split("=")[0]));
   const added = entries(pasted).filter((e) => !known.has(e.split("=")[0]));

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { EditorContext, markdownStyleSlice, parseMarkdownSync, createMarkdownContext, serializeDocumentResult } from "../../markdown";
+import {
+  EditorContext,
+  markdownStyleSlice,
+  parseMarkdownSync,
+  createMarkdownContext,
+  serializeDocumentResult,
+} from "../../markdown";
 import { detectMarkdownStyle, detectStyle } from "./markdownStyle";
 
 describe("writing-style detection", () => {
@@ -8,7 +14,11 @@ describe("writing-style detection", () => {
     ["one bullet is below the minimum", "- a\n", {}],
     ["two bullets of one kind decide", "+ a\n+ b\n", { bullet: "+" }],
     ["a tie chooses nothing", "- a\n* b\n", {}],
-    ["one rule decides, a dash line under text is a heading", "text\n---\n\n___\n", { thematicBreak: "_", headingStyle: "setext" }],
+    [
+      "one rule decides, a dash line under text is a heading",
+      "text\n---\n\n___\n",
+      { thematicBreak: "_", headingStyle: "setext" },
+    ],
     ["underscore emphasis and strong", "an _em_ and __strong__ and _more_ and *one*\n", { emphasis: "_", strong: "_" }],
     ["snake_case words are no emphasis", "a_b_c and d_e_f\n", {}],
     ["emphasis inside code does not count", "`_a_` `_b_` *c*\n", {}],

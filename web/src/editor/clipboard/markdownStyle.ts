@@ -31,8 +31,14 @@ const SETEXT_DASHES = /^ {0,3}-+[ \t]*$/;
 const HTML_BREAK = /<br\s*\/?>/i;
 // Spans not inside a word: nothing word-like right before the opening or
 // right after the closing delimiter.
-const STRONG = { "*": /(?<![\w*])\*\*(?=[^\s*])(?:.*?[^\s*])?\*\*(?![\w*])/g, _: /(?<![\w_])__(?=[^\s_])(?:.*?[^\s_])?__(?![\w_])/g };
-const EMPHASIS = { "*": /(?<![\w*])\*(?=[^\s*])(?:[^*]*?[^\s*])?\*(?![\w*])/g, _: /(?<![\w_])_(?=[^\s_])(?:[^_]*?[^\s_])?_(?![\w_])/g };
+const STRONG = {
+  "*": /(?<![\w*])\*\*(?=[^\s*])(?:.*?[^\s*])?\*\*(?![\w*])/g,
+  _: /(?<![\w_])__(?=[^\s_])(?:.*?[^\s_])?__(?![\w_])/g,
+};
+const EMPHASIS = {
+  "*": /(?<![\w*])\*(?=[^\s*])(?:[^*]*?[^\s*])?\*(?![\w*])/g,
+  _: /(?<![\w_])_(?=[^\s_])(?:[^_]*?[^\s_])?_(?![\w_])/g,
+};
 
 /** The line with its inline code spans blanked out. */
 function withoutCode(line: string): string {

@@ -14,7 +14,16 @@ const log = scopedLog("clipboard");
 function selectionDoc(view: EditorView): Node {
   const { state } = view;
   const slice = state.selection.content();
-  return state.schema.topNodeType.createAndFill(null, slice.content) ?? state.schema.topNodeType.create(null, state.schema.nodes.paragraph.create(null, state.schema.text(state.doc.textBetween(state.selection.from, state.selection.to, "\n"))));
+  return (
+    state.schema.topNodeType.createAndFill(null, slice.content) ??
+    state.schema.topNodeType.create(
+      null,
+      state.schema.nodes.paragraph.create(
+        null,
+        state.schema.text(state.doc.textBetween(state.selection.from, state.selection.to, "\n")),
+      ),
+    )
+  );
 }
 
 function plainOf(view: EditorView): string {
@@ -31,7 +40,9 @@ function markdownOf(view: EditorView): string {
 /** The payload of a copy: the selection's plain text and HTML. */
 export function selectionPayload(view: EditorView): ClipboardPayload {
   const holder = document.createElement("div");
-  holder.appendChild(DOMSerializer.fromSchema(view.state.schema).serializeFragment(view.state.selection.content().content));
+  holder.appendChild(
+    DOMSerializer.fromSchema(view.state.schema).serializeFragment(view.state.selection.content().content),
+  );
   return { text: plainOf(view), html: holder.innerHTML };
 }
 
@@ -56,7 +67,8 @@ export async function copySelection(view: EditorView, cut: boolean): Promise<boo
     doneDescription: holdsToc(view) ? translate("editor:clipboard.tocExternalAnchorHint") : undefined,
     payload: () => payload,
   });
-  if (copied && cut && view.state.doc === doc && view.state.selection.eq(selection)) view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
+  if (copied && cut && view.state.doc === doc && view.state.selection.eq(selection))
+    view.dispatch(view.state.tr.deleteSelection().scrollIntoView());
   view.focus();
   return copied;
 }
@@ -116,5 +128,8 @@ export async function pasteFromClipboard(view: EditorView, plain: boolean): Prom
   if (plain) view.pasteText(text);
   else await pasteClipboardText(view, text);
   view.focus();
-  showNotice({ level: "success", title: translate(plain ? "editor:contextMenu.pasteAsPlainDone" : "editor:contextMenu.pasted") });
+  showNotice({
+    level: "success",
+    title: translate(plain ? "editor:contextMenu.pasteAsPlainDone" : "editor:contextMenu.pasted"),
+  });
 }

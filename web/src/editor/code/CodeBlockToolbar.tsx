@@ -12,7 +12,13 @@ import type { ViewHost } from "../blocks/mount";
 import { deleteNodeAt, setNodeAttrsAt } from "../blocks/nodeActions";
 import { useViewVersion } from "../blocks/toolbarSupport";
 import { LANGUAGE_MENU } from "./languages";
-import { codeToolbarState, detectedLanguageAt, keepCodeToolbar, labelWithDetection, scheduleLeave } from "./toolbarState";
+import {
+  codeToolbarState,
+  detectedLanguageAt,
+  keepCodeToolbar,
+  labelWithDetection,
+  scheduleLeave,
+} from "./toolbarState";
 import { useCodeTheme } from "./themes";
 
 const ASSUMED_HEIGHT = 32;
@@ -62,7 +68,13 @@ export function CodeBlockToolbar({ host }: { host: ViewHost }) {
     const mermaid = view.state.schema.nodes.mermaid;
     const current = view.state.doc.nodeAt(target.pos);
     if (!mermaid || !current) return;
-    view.dispatch(view.state.tr.replaceWith(target.pos, target.pos + current.nodeSize, mermaid.create({ code: current.textContent })));
+    view.dispatch(
+      view.state.tr.replaceWith(
+        target.pos,
+        target.pos + current.nodeSize,
+        mermaid.create({ code: current.textContent }),
+      ),
+    );
     view.focus();
   };
   const autoLabel = detected ? `${t("codeBlock.autoDetect")} (${detected})` : t("codeBlock.autoDetect");
@@ -109,18 +121,35 @@ export function CodeBlockToolbar({ host }: { host: ViewHost }) {
         </Tooltip>
       ) : null}
       <Tooltip title={t(target.showLang ? "codeBlock.hideLangLabel" : "codeBlock.showLangLabel")}>
-        <Button size="small" type="text" icon={target.showLang ? <EyeInvisibleOutlined /> : <EyeOutlined />} onClick={() => setAttrs({ showLang: !target.showLang })} />
+        <Button
+          size="small"
+          type="text"
+          icon={target.showLang ? <EyeInvisibleOutlined /> : <EyeOutlined />}
+          onClick={() => setAttrs({ showLang: !target.showLang })}
+        />
       </Tooltip>
       <Tooltip title={t("codeBlock.copyCode")}>
         <Button
           size="small"
           type="text"
           icon={<CopyOutlined />}
-          onClick={() => void copyTextAction({ label: t("clipboard.copying"), doneTitle: t("codeBlock.copied"), text: node.textContent })}
+          onClick={() =>
+            void copyTextAction({
+              label: t("clipboard.copying"),
+              doneTitle: t("codeBlock.copied"),
+              text: node.textContent,
+            })
+          }
         />
       </Tooltip>
       <Tooltip title={t("codeBlock.deleteBlock")}>
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => deleteNodeAt(view, target.pos, ["code_block"])} />
+        <Button
+          size="small"
+          type="text"
+          danger
+          icon={<DeleteOutlined />}
+          onClick={() => deleteNodeAt(view, target.pos, ["code_block"])}
+        />
       </Tooltip>
     </div>
   );

@@ -60,7 +60,8 @@ describe("highlighting a block", () => {
   test("an unknown language warns once per text and is detected among the editor's subset", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const cache = new HighlightCache();
-    const text = "import os\n\ndef main(path):\n    for name in os.listdir(path):\n        if name.endswith('.py'):\n            print(f'found {name}')\n    return None\n";
+    const text =
+      "import os\n\ndef main(path):\n    for name in os.listdir(path):\n        if name.endswith('.py'):\n            print(f'found {name}')\n    return None\n";
     const entry = highlightText(hljs, cache, "foo", text)!;
     cache.clear();
     highlightText(hljs, cache, "foo", text);
@@ -69,7 +70,11 @@ describe("highlighting a block", () => {
   });
 
   test("entities count as one character and nested spans keep their own ranges", () => {
-    expect(rangesOfHtml('<span class="a">&lt;b&gt;</span> <span class="b"><span class="c">x</span>&#128512;</span><!-- c -->z')).toEqual([
+    expect(
+      rangesOfHtml(
+        '<span class="a">&lt;b&gt;</span> <span class="b"><span class="c">x</span>&#128512;</span><!-- c -->z',
+      ),
+    ).toEqual([
       { from: 0, to: 3, className: "a" },
       { from: 4, to: 5, className: "c" },
       { from: 4, to: 7, className: "b" },

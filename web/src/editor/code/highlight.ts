@@ -80,7 +80,8 @@ export function rangesOfHtml(html: string): ClassRange[] {
       else if (/^<span\b/.test(tag)) stack.push({ className: "", from: offset });
       else if (tag === "</span>") {
         const top = stack.pop();
-        if (top && top.className && offset > top.from) ranges.push({ from: top.from, to: offset, className: top.className });
+        if (top && top.className && offset > top.from)
+          ranges.push({ from: top.from, to: offset, className: top.className });
       }
       i = end + 1;
       continue;
@@ -109,7 +110,12 @@ export function rangesOfHtml(html: string): ClassRange[] {
 const warned = new Set<string>();
 
 /** Highlights a block's text; an unknown language is detected among the subset. */
-export function highlightText(hljs: Highlighter, cache: HighlightCache, language: string, text: string): CacheEntry | null {
+export function highlightText(
+  hljs: Highlighter,
+  cache: HighlightCache,
+  language: string,
+  text: string,
+): CacheEntry | null {
   if (!text) return null;
   const key = cacheKey(language, text);
   const hit = cache.get(key);
@@ -130,7 +136,11 @@ export function highlightText(hljs: Highlighter, cache: HighlightCache, language
     cache.set(key, entry);
     return entry;
   } catch (error) {
-    rawLog.error("语法高亮失败:", { language: language || "auto", length: text.length, message: error instanceof Error ? error.message : String(error) });
+    rawLog.error("语法高亮失败:", {
+      language: language || "auto",
+      length: text.length,
+      message: error instanceof Error ? error.message : String(error),
+    });
     return null;
   }
 }
@@ -148,21 +158,23 @@ export function grammarsLoaded(): Highlighter | null {
 
 /** Starts loading the grammars (one attempt per page). */
 export function loadGrammars(): Promise<Highlighter | null> {
-  attempt ??= import("./grammars").then(
-    ({ registerGrammars }) => {
-      loaded = registerGrammars();
-      logger.info("CodeBlock:Init", `已按需注册 ${loaded.listLanguages().length} 种语言`);
-      return loaded;
-    },
-    (error) => {
-      rawLog.error("语言包加载失败，代码块将无高亮", error);
-      return null;
-    },
-  ).finally(() => {
-    settled = true;
-    for (const tell of [...waiting]) tell();
-    waiting.clear();
-  });
+  attempt ??= import("./grammars")
+    .then(
+      ({ registerGrammars }) => {
+        loaded = registerGrammars();
+        logger.info("CodeBlock:Init", `已按需注册 ${loaded.listLanguages().length} 种语言`);
+        return loaded;
+      },
+      (error) => {
+        rawLog.error("语言包加载失败，代码块将无高亮", error);
+        return null;
+      },
+    )
+    .finally(() => {
+      settled = true;
+      for (const tell of [...waiting]) tell();
+      waiting.clear();
+    });
   return attempt;
 }
 

@@ -40,7 +40,11 @@ function at(state: EditorState, text: string): number {
   return found;
 }
 const blockAt = (state: EditorState, text: string) => state.doc.resolve(at(state, text)).before();
-const shown = (set: DecorationSet) => set.find().map((d) => `${d.from}-${d.to}:${(d as unknown as { type: { attrs: { class: string } } }).type.attrs.class}`).sort();
+const shown = (set: DecorationSet) =>
+  set
+    .find()
+    .map((d) => `${d.from}-${d.to}:${(d as unknown as { type: { attrs: { class: string } } }).type.attrs.class}`)
+    .sort();
 
 describe("code colours after an edit", () => {
   beforeAll(async () => {
@@ -52,9 +56,18 @@ describe("code colours after an edit", () => {
     ["typing in a paragraph beside blocks", (s) => s.tr.insertText("more ", at(s, "between"))],
     ["typing in a nested block", (s) => s.tr.insertText("x = 3\n    ", at(s, "return"))],
     ["a block's language changed", (s) => s.tr.setNodeMarkup(blockAt(s, "color"), undefined, { params: "js" })],
-    ["a block turned into a paragraph", (s) => s.tr.setBlockType(at(s, "const"), at(s, "const") + 1, schema.nodes.paragraph)],
-    ["a paragraph turned into a block", (s) => s.tr.setBlockType(at(s, "between"), at(s, "between"), schema.nodes.code_block, { params: "js" })],
-    ["a block deleted", (s) => s.tr.delete(blockAt(s, "color"), blockAt(s, "color") + s.doc.nodeAt(blockAt(s, "color"))!.nodeSize)],
+    [
+      "a block turned into a paragraph",
+      (s) => s.tr.setBlockType(at(s, "const"), at(s, "const") + 1, schema.nodes.paragraph),
+    ],
+    [
+      "a paragraph turned into a block",
+      (s) => s.tr.setBlockType(at(s, "between"), at(s, "between"), schema.nodes.code_block, { params: "js" }),
+    ],
+    [
+      "a block deleted",
+      (s) => s.tr.delete(blockAt(s, "color"), blockAt(s, "color") + s.doc.nodeAt(blockAt(s, "color"))!.nodeSize),
+    ],
     ["a range across blocks deleted", (s) => s.tr.delete(at(s, "b = "), at(s, "quoted"))],
     ["a block joined onto the paragraph before it", (s) => s.tr.join(blockAt(s, "const"))],
     ["a block inserted", (s) => s.tr.insert(blockAt(s, "end"), code("js", "var z = null;"))],
@@ -69,7 +82,9 @@ describe("code colours after an edit", () => {
   it("a sequence of edits keeps matching the full colouring", () => {
     let state = start();
     let set = buildDecorations(state);
-    const edits = ["const", "quoted", "def", "color", "end"].map((text) => (s: EditorState) => s.tr.insertText("; x1 = 'q'", at(s, text)));
+    const edits = ["const", "quoted", "def", "color", "end"].map(
+      (text) => (s: EditorState) => s.tr.insertText("; x1 = 'q'", at(s, text)),
+    );
     for (const edit of edits) {
       const tr = edit(state);
       state = state.apply(tr);

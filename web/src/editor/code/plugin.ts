@@ -13,7 +13,16 @@ import { toolbarMountPlugin } from "../blocks/mount";
 import { changedRanges, nodesTouched } from "../docChanges";
 import { grammarsLoaded, HighlightCache, highlightText, loadGrammars, onGrammarsLoaded } from "./highlight";
 import { followCodeThemePreference } from "./themes";
-import { codeToolbarState, cursorBlock, DETECTED, detectedLanguageAt, detectPlugin, labelWithDetection, toolbarPlugin, type CodeToolbarState } from "./toolbarState";
+import {
+  codeToolbarState,
+  cursorBlock,
+  DETECTED,
+  detectedLanguageAt,
+  detectPlugin,
+  labelWithDetection,
+  toolbarPlugin,
+  type CodeToolbarState,
+} from "./toolbarState";
 import "./code.css";
 
 export const highlightKey = new PluginKey<DecorationSet>("code-block-highlight");
@@ -28,7 +37,12 @@ export const pageHighlightCache = new HighlightCache();
 // ---------------------------------------------------------------- highlighting
 
 /** The colours of one code block with text, or none while the grammars load (the first such block starts loading them). */
-function blockDecorations(state: EditorState, node: Node, pos: number, hljs: ReturnType<typeof grammarsLoaded>): Decoration[] {
+function blockDecorations(
+  state: EditorState,
+  node: Node,
+  pos: number,
+  hljs: ReturnType<typeof grammarsLoaded>,
+): Decoration[] {
   const text = node.textContent;
   if (!text) return [];
   if (!hljs) {
@@ -60,7 +74,12 @@ export function buildDecorations(state: EditorState): DecorationSet {
  * these (and a newly labelled one) coloured again; the rest of the document
  * is not looked at.
  */
-export function updateDecorations(tr: Transaction, set: DecorationSet, state: EditorState, labelled?: number): DecorationSet {
+export function updateDecorations(
+  tr: Transaction,
+  set: DecorationSet,
+  state: EditorState,
+  labelled?: number,
+): DecorationSet {
   const hljs = grammarsLoaded();
   const doc = tr.doc;
   let next = set.map(tr.mapping, doc);
@@ -157,7 +176,8 @@ export class CodeBlockView implements NodeView {
 
   private sync(decorations: readonly Decoration[]): void {
     const params = String(this.node.attrs.params ?? "");
-    const detected = decorations.map((d) => (d as unknown as { spec: { detected?: string } }).spec.detected).find(Boolean) ?? null;
+    const detected =
+      decorations.map((d) => (d as unknown as { spec: { detected?: string } }).spec.detected).find(Boolean) ?? null;
     const showLang = this.node.attrs.showLang !== false;
     const shownLanguage = params || detected || "";
     // An update rewrites only what changed: the view is updated for every
@@ -209,7 +229,12 @@ export function withCodeBlockEditing(plugin: EditorPlugin): EditorPlugin {
     ...plugin,
     nodeViewOverrides: {
       ...(plugin.nodeViewOverrides ?? {}),
-      code_block: (node: Node, _view: EditorView, _getPos: () => number | undefined, decorations: readonly Decoration[]) => new CodeBlockView(node, decorations),
+      code_block: (
+        node: Node,
+        _view: EditorView,
+        _getPos: () => number | undefined,
+        decorations: readonly Decoration[],
+      ) => new CodeBlockView(node, decorations),
     },
     pmPlugins: [
       ...(plugin.pmPlugins ?? []),
@@ -217,7 +242,11 @@ export function withCodeBlockEditing(plugin: EditorPlugin): EditorPlugin {
       highlightPlugin(),
       autoDetectPlugin(),
       toolbarPlugin(),
-      toolbarMountPlugin("code-block-toolbar", (state) => codeToolbarState(state).show, async () => (await import("./CodeBlockToolbar")).CodeBlockToolbar),
+      toolbarMountPlugin(
+        "code-block-toolbar",
+        (state) => codeToolbarState(state).show,
+        async () => (await import("./CodeBlockToolbar")).CodeBlockToolbar,
+      ),
     ],
   };
 }

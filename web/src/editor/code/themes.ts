@@ -29,7 +29,8 @@ const inFlight = new Map<string, Promise<void>>();
 /** Puts the theme's style in place; a theme already shown leaves the head untouched. */
 export function applyCodeTheme(id: string): Promise<void> {
   const load = STYLES[id];
-  if (!load || !CODE_THEMES.some((t) => t.id === id)) return Promise.reject(new Error(`No bundled CSS for highlight theme: ${id}`));
+  if (!load || !CODE_THEMES.some((t) => t.id === id))
+    return Promise.reject(new Error(`No bundled CSS for highlight theme: ${id}`));
   const current = document.getElementById(THEME_ELEMENT_ID);
   if (current?.getAttribute("data-theme") === id) {
     logger.debug("CodeBlock:Theme", `主题已是 "${id}"，跳过加载`);
@@ -64,8 +65,7 @@ let following = false;
 export function followCodeThemePreference(): void {
   if (following || typeof document === "undefined") return;
   following = true;
-  const apply = () =>
-    applyCodeTheme(preferredCodeTheme()).catch((error) => log.error("启动应用高亮主题失败:", error));
+  const apply = () => applyCodeTheme(preferredCodeTheme()).catch((error) => log.error("启动应用高亮主题失败:", error));
   void apply();
   preferencesPort().subscribePreferences(() => void apply());
 }

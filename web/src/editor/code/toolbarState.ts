@@ -31,7 +31,14 @@ export function detectPlugin(): Plugin<DecorationSet> {
           const node = tr.doc.nodeAt(label.pos);
           if (node?.type.name === "code_block") {
             next = next.remove(next.find(label.pos, label.pos + node.nodeSize));
-            next = next.add(tr.doc, [Decoration.node(label.pos, label.pos + node.nodeSize, { "data-detected-language": label.language }, { detected: label.language })]);
+            next = next.add(tr.doc, [
+              Decoration.node(
+                label.pos,
+                label.pos + node.nodeSize,
+                { "data-detected-language": label.language },
+                { detected: label.language },
+              ),
+            ]);
           }
         }
         return next;
@@ -41,7 +48,6 @@ export function detectPlugin(): Plugin<DecorationSet> {
   });
 }
 
-
 /** Labels the block at `pos` with the worker's guess (or "plaintext" when it fails). */
 export function labelWithDetection(view: EditorView, pos: number): void {
   const node = view.state.doc.nodeAt(pos);
@@ -49,7 +55,8 @@ export function labelWithDetection(view: EditorView, pos: number): void {
   const text = node.textContent;
   detectLanguage(text).then(
     (language) => {
-      if (language === "plaintext") logger.warn("CodeBlock:AutoDetect", "无法检测语言，降级为 plaintext", { pos, contentLength: text.length });
+      if (language === "plaintext")
+        logger.warn("CodeBlock:AutoDetect", "无法检测语言，降级为 plaintext", { pos, contentLength: text.length });
       label(view, pos, language);
     },
     (error) => {
@@ -128,7 +135,11 @@ export function toolbarPlugin(): Plugin<ToolbarPluginState> {
         let suppressed = meta?.suppressed ?? prev.suppressed;
         if (!meta && tr.selectionSet && cursorBlock(state)) suppressed = false;
         const value = toolbarValue(state, hover, suppressed);
-        const same = value.show === prev.value.show && value.pos === prev.value.pos && value.language === prev.value.language && value.showLang === prev.value.showLang;
+        const same =
+          value.show === prev.value.show &&
+          value.pos === prev.value.pos &&
+          value.language === prev.value.language &&
+          value.showLang === prev.value.showLang;
         return { hover, suppressed, value: same ? prev.value : value };
       },
     },
@@ -152,7 +163,8 @@ export function toolbarPlugin(): Plugin<ToolbarPluginState> {
         },
         mouseout(view, event) {
           const from = event.target instanceof Element ? event.target.closest('[data-editor="code-block"]') : null;
-          const to = event.relatedTarget instanceof Element ? event.relatedTarget.closest('[data-editor="code-block"]') : null;
+          const to =
+            event.relatedTarget instanceof Element ? event.relatedTarget.closest('[data-editor="code-block"]') : null;
           if (from && from !== to) scheduleLeave(view, event.relatedTarget);
           return false;
         },
@@ -180,7 +192,8 @@ function clearLeave(view: EditorView): void {
 
 /** Hides the hover toolbar 150 ms after the pointer left a block, unless it came back or went into the toolbar. */
 export function scheduleLeave(view: EditorView, into: EventTarget | null): void {
-  if (into instanceof Element && into.closest('.code-block-toolbar, .ant-select-dropdown, [data-editor="code-block"]')) return;
+  if (into instanceof Element && into.closest('.code-block-toolbar, .ant-select-dropdown, [data-editor="code-block"]'))
+    return;
   clearLeave(view);
   leaveTimers.set(
     view,

@@ -28,7 +28,13 @@ export function FormatAutocomplete() {
   const at = placeAtPos(view, open.triggerPos, { width: WIDTH, maxHeight: MAX_HEIGHT });
   if (!at) return null;
   return (
-    <div className="format-autocomplete editor-floating" data-editor-chrome="true" data-testid="format-autocomplete" style={{ ...at, width: WIDTH, maxHeight: MAX_HEIGHT }} onMouseDown={(e) => e.preventDefault()}>
+    <div
+      className="format-autocomplete editor-floating"
+      data-editor-chrome="true"
+      data-testid="format-autocomplete"
+      style={{ ...at, width: WIDTH, maxHeight: MAX_HEIGHT }}
+      onMouseDown={(e) => e.preventDefault()}
+    >
       {open.items.map((item, index) => (
         <div
           key={`${item.trigger}${item.match}`}

@@ -65,11 +65,22 @@ export function autocompletePlugin(): Plugin {
       update(view) {
         const typed = pending;
         pending = null;
-        if (typed && view.state.doc.textBetween(typed.pos, Math.min(typed.pos + 1, view.state.doc.content.size), "", "") === typed.char) {
+        if (
+          typed &&
+          view.state.doc.textBetween(typed.pos, Math.min(typed.pos + 1, view.state.doc.content.size), "", "") ===
+            typed.char
+        ) {
           if (typed.char === EMOJI_TRIGGER) openEmojiAt(typed.pos);
           else if (!formatCompletion.get()) {
             const items = allowedItems(view.state, typed.char, typed.pos);
-            if (items.length) formatCompletion.set({ trigger: typed.char, triggerPos: typed.pos, items, selected: -1, explicit: false });
+            if (items.length)
+              formatCompletion.set({
+                trigger: typed.char,
+                triggerPos: typed.pos,
+                items,
+                selected: -1,
+                explicit: false,
+              });
           }
         }
         const open = formatCompletion.get();

@@ -10,14 +10,20 @@ import { insertTableAtSelection } from "../tables/tableCommands";
 
 export type ViewAction = (view: EditorView) => boolean;
 
-const run = (command: Command): ViewAction => (view) => command(view.state, view.dispatch, view);
+const run =
+  (command: Command): ViewAction =>
+  (view) =>
+    command(view.state, view.dispatch, view);
 
-export const toMark = (name: string): ViewAction => (view) => {
-  const type = view.state.schema.marks[name];
-  if (!type) return false;
-  if (name === "sup" || name === "sub") return run(createCommandSet(view.state.schema)[name === "sup" ? "toggleSup" : "toggleSub"])(view);
-  return run(toggleMark(type))(view);
-};
+export const toMark =
+  (name: string): ViewAction =>
+  (view) => {
+    const type = view.state.schema.marks[name];
+    if (!type) return false;
+    if (name === "sup" || name === "sub")
+      return run(createCommandSet(view.state.schema)[name === "sup" ? "toggleSup" : "toggleSub"])(view);
+    return run(toggleMark(type))(view);
+  };
 
 /** Bold and italic for the text typed next. */
 export const boldItalic: ViewAction = (view) => {
@@ -28,10 +34,12 @@ export const boldItalic: ViewAction = (view) => {
   return true;
 };
 
-export const toBlock = (pick: (nodes: Record<string, NodeType>) => NodeType | undefined, attrs?: Record<string, unknown>): ViewAction => (view) => {
-  const type = pick(view.state.schema.nodes);
-  return type ? run(setBlockType(type, attrs))(view) : false;
-};
+export const toBlock =
+  (pick: (nodes: Record<string, NodeType>) => NodeType | undefined, attrs?: Record<string, unknown>): ViewAction =>
+  (view) => {
+    const type = pick(view.state.schema.nodes);
+    return type ? run(setBlockType(type, attrs))(view) : false;
+  };
 
 export const toHeading = (level: number) => toBlock((n) => n.heading, { level });
 export const toParagraph = toBlock((n) => n.paragraph);

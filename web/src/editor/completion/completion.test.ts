@@ -94,7 +94,9 @@ describe("slash menu", () => {
   it("offers the empty-block commands in an empty paragraph, the formatting ones after text", async () => {
     const s = await at("\n");
     type(s.view, "/");
-    expect(slashIds()).toEqual(expect.arrayContaining(["paragraph", "heading-1", "bullet-list", "table", "divider", "footnote", "emoji"]));
+    expect(slashIds()).toEqual(
+      expect.arrayContaining(["paragraph", "heading-1", "bullet-list", "table", "divider", "footnote", "emoji"]),
+    );
     expect(slashIds()).not.toContain("bold");
     closeSlashMenu();
     s.destroy();
@@ -118,7 +120,8 @@ describe("slash menu", () => {
     type(s.view, " /");
     const ids = slashIds();
     expect(ids.length).toBeGreaterThan(0);
-    for (const dropped of ["heading-1", "bullet-list", "task-list", "code-block", "blockquote", "divider"]) expect(ids).not.toContain(dropped);
+    for (const dropped of ["heading-1", "bullet-list", "task-list", "code-block", "blockquote", "divider"])
+      expect(ids).not.toContain(dropped);
   });
 
   it("a filter narrows the commands, one without a match shows the empty state, deleting the slash closes the menu", async () => {
@@ -148,7 +151,16 @@ describe("slash menu", () => {
 describe("emoji", () => {
   it("has 393 shortcodes in eight categories, none twice", () => {
     expect(EMOJI).toHaveLength(393);
-    expect(EMOJI_CATEGORIES).toEqual(["smileys", "people", "hearts", "animals", "food", "activities", "objects", "symbols"]);
+    expect(EMOJI_CATEGORIES).toEqual([
+      "smileys",
+      "people",
+      "hearts",
+      "animals",
+      "food",
+      "activities",
+      "objects",
+      "symbols",
+    ]);
     expect(new Set(EMOJI.map((e) => e.name)).size).toBe(393);
   });
 

@@ -39,7 +39,11 @@ interface PanelProps {
   onClose(): void;
 }
 
-type Preview = { kind: "rendering" } | { kind: "empty" } | { kind: "error"; message: string } | { kind: "svg"; element: SVGSVGElement };
+type Preview =
+  | { kind: "rendering" }
+  | { kind: "empty" }
+  | { kind: "error"; message: string }
+  | { kind: "svg"; element: SVGSVGElement };
 
 function TypeSettings({ code, type, onChange }: { code: string; type: string; onChange(code: string): void }) {
   const { t } = useTranslation("editor");
@@ -61,7 +65,14 @@ function TypeSettings({ code, type, onChange }: { code: string; type: string; on
             {control.kind === "switch" ? (
               <Switch size="small" checked={value === true} onChange={(v) => choose(setting, v)} />
             ) : control.kind === "number" ? (
-              <InputNumber size="small" min={control.min} max={control.max} step={control.step} value={Number(value)} onChange={(v) => v !== null && choose(setting, v)} />
+              <InputNumber
+                size="small"
+                min={control.min}
+                max={control.max}
+                step={control.step}
+                value={Number(value)}
+                onChange={(v) => v !== null && choose(setting, v)}
+              />
             ) : (
               <Select
                 size="small"
@@ -134,7 +145,11 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
     const rest = { ...settings };
     delete rest.theme;
     delete rest.look;
-    const rebuilt = { ...(nextTheme !== "default" ? { theme: nextTheme } : {}), ...(nextLook ? { look: nextLook } : {}), ...rest };
+    const rebuilt = {
+      ...(nextTheme !== "default" ? { theme: nextTheme } : {}),
+      ...(nextLook ? { look: nextLook } : {}),
+      ...rest,
+    };
     setCode(writeDiagramSettings(code, rebuilt));
   };
 
@@ -192,8 +207,12 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
       </div>
       <div className="mermaid-edit-panel__main">
         <section className="mermaid-edit-panel__preview" ref={panZoom.containerRef}>
-          {preview.kind === "rendering" ? <div className="mermaid-edit-panel__status">{t("mermaid.rendering")}</div> : null}
-          {preview.kind === "empty" ? <div className="mermaid-edit-panel__status">{t("mermaid.livePreview")}</div> : null}
+          {preview.kind === "rendering" ? (
+            <div className="mermaid-edit-panel__status">{t("mermaid.rendering")}</div>
+          ) : null}
+          {preview.kind === "empty" ? (
+            <div className="mermaid-edit-panel__status">{t("mermaid.livePreview")}</div>
+          ) : null}
           {preview.kind === "error" ? (
             <div className="mermaid-edit-panel__status mermaid-edit-panel__status--error">
               <strong>{t("mermaid.syntaxErrorTitle")}</strong>
@@ -221,16 +240,40 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
             onChange={(e) => setCode(e.target.value)}
           />
           <Space wrap size={4}>
-            <Select size="small" style={{ width: 120 }} value={theme} options={DIAGRAM_THEMES.map((v) => ({ value: v, label: themeLabel(v) }))} onChange={(v: string) => setThemeLook(v, look)} />
-            <Select size="small" style={{ width: 100 }} value={look} options={DIAGRAM_LOOKS.map((v) => ({ value: v, label: lookLabel(v) }))} onChange={(v: string) => setThemeLook(theme, v)} />
+            <Select
+              size="small"
+              style={{ width: 120 }}
+              value={theme}
+              options={DIAGRAM_THEMES.map((v) => ({ value: v, label: themeLabel(v) }))}
+              onChange={(v: string) => setThemeLook(v, look)}
+            />
+            <Select
+              size="small"
+              style={{ width: 100 }}
+              value={look}
+              options={DIAGRAM_LOOKS.map((v) => ({ value: v, label: lookLabel(v) }))}
+              onChange={(v: string) => setThemeLook(theme, v)}
+            />
           </Space>
           {type ? <TypeSettings code={code} type={type} onChange={setCode} /> : null}
           <section className="mermaid-edit-panel__image">
             <Space wrap size={4}>
               <span>X</span>
-              <InputNumber size="small" min={0} max={60} value={padding.x} onChange={(v) => setPadding((p) => ({ ...p, x: v ?? 0 }))} />
+              <InputNumber
+                size="small"
+                min={0}
+                max={60}
+                value={padding.x}
+                onChange={(v) => setPadding((p) => ({ ...p, x: v ?? 0 }))}
+              />
               <span>Y</span>
-              <InputNumber size="small" min={0} max={60} value={padding.y} onChange={(v) => setPadding((p) => ({ ...p, y: v ?? 0 }))} />
+              <InputNumber
+                size="small"
+                min={0}
+                max={60}
+                value={padding.y}
+                onChange={(v) => setPadding((p) => ({ ...p, y: v ?? 0 }))}
+              />
             </Space>
             <Radio.Group size="small" value={background} onChange={(e) => setBackground(e.target.value)}>
               <Radio.Button value="transparent">{t("mermaid.bgTransparent")}</Radio.Button>
@@ -244,7 +287,12 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
                 size="small"
                 onClick={() => {
                   const img = needImage();
-                  if (img) void copyImageAction({ label: t("clipboard.copying"), doneTitle: t("mermaid.imageCopied"), blob: img.blob });
+                  if (img)
+                    void copyImageAction({
+                      label: t("clipboard.copying"),
+                      doneTitle: t("mermaid.imageCopied"),
+                      blob: img.blob,
+                    });
                 }}
               >
                 {t("mermaid.copyImage")}
@@ -261,7 +309,14 @@ function DiagramEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
                 {t("mermaid.downloadImage")}
               </Button>
             </Space>
-            {image ? <Image src={image.url} alt={t("mermaid.chartAlt")} style={{ maxHeight: 150 }} preview={{ maxScale: 10 }} /> : null}
+            {image ? (
+              <Image
+                src={image.url}
+                alt={t("mermaid.chartAlt")}
+                style={{ maxHeight: 150 }}
+                preview={{ maxScale: 10 }}
+              />
+            ) : null}
           </section>
           <Space className="mermaid-edit-panel__actions">
             <Button danger size="small" onClick={remove}>

@@ -26,7 +26,12 @@ import {
 import { openDiagramEditorOfSelection } from "./view";
 
 /** Writes a new source into the block at `pos`, with the attributes read from it. */
-export function writeDiagramCode(host: ViewHost, target: DiagramTarget, code: string, extra: Record<string, unknown> = {}): void {
+export function writeDiagramCode(
+  host: ViewHost,
+  target: DiagramTarget,
+  code: string,
+  extra: Record<string, unknown> = {},
+): void {
   const { view } = host;
   const node = view.state.doc.nodeAt(target.pos);
   if (!node || node.type.name !== "mermaid" || (code === node.attrs.code && Object.keys(extra).length === 0)) return;
@@ -49,7 +54,17 @@ function QuickSetting({ host, target, type }: { host: ViewHost; target: DiagramT
     );
   }
   if (control.kind === "number") {
-    return <InputNumber size="small" style={{ width: 80 }} min={control.min} max={control.max} step={control.step} value={Number(value)} onChange={(v) => v !== null && set(v)} />;
+    return (
+      <InputNumber
+        size="small"
+        style={{ width: 80 }}
+        min={control.min}
+        max={control.max}
+        step={control.step}
+        value={Number(value)}
+        onChange={(v) => v !== null && set(v)}
+      />
+    );
   }
   return (
     <Select
@@ -109,14 +124,22 @@ export function DiagramToolbar({ host }: { host: ViewHost }) {
           size="small"
           type="text"
           icon={shown.showCaption ? <EyeInvisibleOutlined /> : <EyeOutlined />}
-          onClick={() => setSetting({ showCaption: shown.showCaption ? false : null }, { showCaption: !shown.showCaption })}
+          onClick={() =>
+            setSetting({ showCaption: shown.showCaption ? false : null }, { showCaption: !shown.showCaption })
+          }
         />
       </Tooltip>
       <Tooltip title={t("mermaid.editChart")}>
         <Button size="small" type="text" icon={<EditOutlined />} onClick={() => openDiagramEditorOfSelection()} />
       </Tooltip>
       <Tooltip title={t("mermaid.deleteChart")}>
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => deleteNodeAt(host.view, shown.pos, ["mermaid"])} />
+        <Button
+          size="small"
+          type="text"
+          danger
+          icon={<DeleteOutlined />}
+          onClick={() => deleteNodeAt(host.view, shown.pos, ["mermaid"])}
+        />
       </Tooltip>
     </div>
   );

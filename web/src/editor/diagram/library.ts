@@ -38,7 +38,20 @@ const SANITIZE = {
   USE_PROFILES: { svg: true, svgFilters: true, html: true },
   ADD_TAGS: ["foreignObject"],
   HTML_INTEGRATION_POINTS: { foreignobject: true },
-  FORBID_TAGS: ["script", "set", "animate", "animateMotion", "animateTransform", "iframe", "object", "embed", "form", "base", "meta", "link"],
+  FORBID_TAGS: [
+    "script",
+    "set",
+    "animate",
+    "animateMotion",
+    "animateTransform",
+    "iframe",
+    "object",
+    "embed",
+    "form",
+    "base",
+    "meta",
+    "link",
+  ],
   FORBID_ATTR: ["formaction", "action"],
 };
 

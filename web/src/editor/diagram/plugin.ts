@@ -13,7 +13,8 @@ import { diagramSelectionKey } from "./toolbarState";
 import { DiagramView, diagramStepPlugin } from "./view";
 
 /** The diagram a new block starts with, its labels in the interface language. */
-export const defaultDiagram = () => `graph TD\n  A[${translate("editor:mermaid.templateStart")}] --> B[${translate("editor:mermaid.templateEnd")}]`;
+export const defaultDiagram = () =>
+  `graph TD\n  A[${translate("editor:mermaid.templateStart")}] --> B[${translate("editor:mermaid.templateEnd")}]`;
 
 /** Inserts a diagram block holding the default source where the cursor is, scrolled into view. */
 export const insertDefaultMermaidBlock: Command = (state, dispatch, view) => {
@@ -27,7 +28,13 @@ const KEEP = ".mermaid-float, .mermaid-toolbar, .base-edit-overlay, .ant-select-
 
 export function withDiagramEditing(plugin: EditorPlugin): EditorPlugin {
   const nodes = (plugin.nodes ?? []).map((n) =>
-    n.name === "mermaid" ? { ...n, nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) => new DiagramView(node, view, getPos) } : n,
+    n.name === "mermaid"
+      ? {
+          ...n,
+          nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) =>
+            new DiagramView(node, view, getPos),
+        }
+      : n,
   );
   return {
     ...plugin,

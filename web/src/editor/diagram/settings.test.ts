@@ -32,12 +32,14 @@ describe("the settings header of a diagram source", () => {
   });
 
   test("settings kept at the top of a header move into config, mermaid's own keys stay", () => {
-    expect(updateDiagramSettings("---\ntitle: T\ntheme: dark\n---\ngraph TD", { scale: 50 })).toBe("---\ntitle: T\nconfig:\n  theme: dark\n  scale: 50\n---\ngraph TD");
+    expect(updateDiagramSettings("---\ntitle: T\ntheme: dark\n---\ngraph TD", { scale: 50 })).toBe(
+      "---\ntitle: T\nconfig:\n  theme: dark\n  scale: 50\n---\ngraph TD",
+    );
   });
 
   test("an empty source and a source without header stay bare", () => {
     expect(writeDiagramSettings("", {})).toBe("");
-    expect(writeDiagramSettings("pie\n  \"a\": 1", {})).toBe('pie\n  "a": 1');
+    expect(writeDiagramSettings('pie\n  "a": 1', {})).toBe('pie\n  "a": 1');
   });
 
   test("an empty fenced diagram is written back as an empty fenced diagram", () => {
@@ -51,8 +53,8 @@ describe("type settings", () => {
   test.each([
     ["graph LR\n A-->B", "flowchart", "rankDir", "LR"],
     ["%% note\nflowchart TD\n A", "flowchart", "rankDir", "TB"],
-    ["pie showData\n \"a\": 1", "pie", "showData", true],
-    ["pie\n \"a\": 1", "pie", "showData", false],
+    ['pie showData\n "a": 1', "pie", "showData", true],
+    ['pie\n "a": 1', "pie", "showData", false],
     ["---\nconfig:\n  gantt:\n    barHeight: 40\n---\ngantt", "gantt", "barHeight", 40],
     ["---\nconfig:\n  erDiagram:\n    fontSize: 14\n---\nerDiagram", "erDiagram", "fontSize", 14],
   ])("%j reads %s.%s", (code, type, key, value) => {
@@ -61,16 +63,25 @@ describe("type settings", () => {
 
   test("direction and showData are written into the diagram text", () => {
     expect(setTypeSetting("graph LR\n  A-->B", "flowchart", "rankDir", "TB")).toBe("graph TD\n  A-->B");
-    expect(setTypeSetting("---\nconfig:\n  scale: 50\n---\nflowchart TB\n A", "flowchart", "rankDir", "RL")).toBe("---\nconfig:\n  scale: 50\n---\nflowchart RL\n A");
-    expect(setTypeSetting("pie showData\n  \"a\": 1", "pie", "showData", false)).toBe('pie\n  "a": 1');
-    expect(setTypeSetting("pie title Pets\n  \"a\": 1", "pie", "showData", true)).toBe('pie showData title Pets\n  "a": 1');
+    expect(setTypeSetting("---\nconfig:\n  scale: 50\n---\nflowchart TB\n A", "flowchart", "rankDir", "RL")).toBe(
+      "---\nconfig:\n  scale: 50\n---\nflowchart RL\n A",
+    );
+    expect(setTypeSetting('pie showData\n  "a": 1', "pie", "showData", false)).toBe('pie\n  "a": 1');
+    expect(setTypeSetting('pie title Pets\n  "a": 1', "pie", "showData", true)).toBe(
+      'pie showData title Pets\n  "a": 1',
+    );
   });
 
   test("other settings go into the type's section, which goes when it is left empty", () => {
     const set = setTypeSetting("gantt\n  title x", "gantt", "barHeight", 40);
     expect(set).toBe("---\nconfig:\n  gantt:\n    barHeight: 40\n---\ngantt\n  title x");
     expect(setTypeSetting(set, "gantt", "barHeight", null)).toBe("gantt\n  title x");
-    const er = setTypeSetting("---\nconfig:\n  erDiagram:\n    fontSize: 14\n---\nerDiagram", "erDiagram", "fontSize", 16);
+    const er = setTypeSetting(
+      "---\nconfig:\n  erDiagram:\n    fontSize: 14\n---\nerDiagram",
+      "erDiagram",
+      "fontSize",
+      16,
+    );
     expect(er).toBe("---\nconfig:\n  er:\n    fontSize: 16\n---\nerDiagram");
   });
 

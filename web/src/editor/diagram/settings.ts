@@ -41,10 +41,15 @@ export function diagramBody(code: string): string {
 }
 
 /** The source with `settings` as its header's `config`; no header at all when nothing is left. */
-export function writeDiagramSettings(code: string, settings: Settings, header: YamlRecord = readDiagramHeader(code)): string {
+export function writeDiagramSettings(
+  code: string,
+  settings: Settings,
+  header: YamlRecord = readDiagramHeader(code),
+): string {
   const copy: YamlRecord = { ...header };
   // Settings kept at the top of a header without `config` are the ones being written.
-  if (!isMapping(header.config)) for (const key of Object.keys(withoutComments(header))) if (!HEADER_KEYS.includes(key)) delete copy[key];
+  if (!isMapping(header.config))
+    for (const key of Object.keys(withoutComments(header))) if (!HEADER_KEYS.includes(key)) delete copy[key];
   delete copy.config;
   const body = diagramBody(code);
   if (Object.keys(withoutComments(copy)).length === 0 && Object.keys(settings).length === 0) return body;
@@ -86,9 +91,29 @@ export function scaleFromWidth(width: number, available: number): number {
 // ---------------------------------------------------------------- types
 
 export const DIAGRAM_WORDS = [
-  "graph", "flowchart", "sequenceDiagram", "classDiagram", "gantt", "pie", "erDiagram", "journey", "gitgraph",
-  "stateDiagram", "mindmap", "timeline", "requirementDiagram", "quadrantChart", "xyChart", "sankey", "block",
-  "kanban", "architecture", "ishikawa", "treemap", "venn", "wardley",
+  "graph",
+  "flowchart",
+  "sequenceDiagram",
+  "classDiagram",
+  "gantt",
+  "pie",
+  "erDiagram",
+  "journey",
+  "gitgraph",
+  "stateDiagram",
+  "mindmap",
+  "timeline",
+  "requirementDiagram",
+  "quadrantChart",
+  "xyChart",
+  "sankey",
+  "block",
+  "kanban",
+  "architecture",
+  "ishikawa",
+  "treemap",
+  "venn",
+  "wardley",
 ] as const;
 
 const TYPE_LINE = new RegExp(`^\\s*(${DIAGRAM_WORDS.join("|")})\\b`, "i");
@@ -180,7 +205,16 @@ export const DIAGRAM_TYPE_SETTINGS: Readonly<Record<string, readonly TypeSetting
   sequenceDiagram: [
     s("hideUnusedParticipants", "hideUnusedParticipants", false, { kind: "switch" }),
     s("showSequenceNumbers", "showSequenceNumbers", false, { kind: "switch" }),
-    s("messageAlign", "messageAlign", "center", select({ value: "left", labelKey: "left" }, { value: "center", labelKey: "center" }, { value: "right", labelKey: "right" })),
+    s(
+      "messageAlign",
+      "messageAlign",
+      "center",
+      select(
+        { value: "left", labelKey: "left" },
+        { value: "center", labelKey: "center" },
+        { value: "right", labelKey: "right" },
+      ),
+    ),
     s("actorMargin", "actorMargin", 10, num(0, 100, 5)),
     s("boxMargin", "boxMargin", 10, num(0, 100, 5)),
   ],
@@ -202,7 +236,12 @@ export const DIAGRAM_TYPE_SETTINGS: Readonly<Record<string, readonly TypeSetting
       ),
     ),
     s("fontSize", "fontSize", 11, num(8, 24, 1)),
-    s("weekday", "weekday", "sunday", select({ value: "sunday", labelKey: "sunday" }, { value: "monday", labelKey: "monday" })),
+    s(
+      "weekday",
+      "weekday",
+      "sunday",
+      select({ value: "sunday", labelKey: "sunday" }, { value: "monday", labelKey: "monday" }),
+    ),
     s("topAxis", "topAxis", false, { kind: "switch" }),
     s("leftPadding", "leftPadding", 75, num(20, 200, 5)),
   ],
@@ -220,10 +259,7 @@ export const DIAGRAM_TYPE_SETTINGS: Readonly<Record<string, readonly TypeSetting
     s("entityPadding", "entityPadding", 16, num(4, 60, 2)),
     s("diagramPadding", "diagramPadding", 8, num(0, 40, 2)),
   ],
-  mindmap: [
-    s("padding", "padding", 10, num(2, 40, 2)),
-    s("maxNodeWidth", "maxNodeWidth", 200, num(50, 600, 10)),
-  ],
+  mindmap: [s("padding", "padding", 10, num(2, 40, 2)), s("maxNodeWidth", "maxNodeWidth", 200, num(50, 600, 10))],
 };
 
 export const QUICK_SETTINGS: Readonly<Record<string, string>> = {
@@ -235,7 +271,19 @@ export const QUICK_SETTINGS: Readonly<Record<string, string>> = {
   mindmap: "padding",
 };
 
-export const DIAGRAM_THEMES = ["default", "dark", "forest", "neutral", "base", "neo", "neo-dark", "redux", "redux-dark", "redux-color", "redux-dark-color"] as const;
+export const DIAGRAM_THEMES = [
+  "default",
+  "dark",
+  "forest",
+  "neutral",
+  "base",
+  "neo",
+  "neo-dark",
+  "redux",
+  "redux-dark",
+  "redux-color",
+  "redux-dark-color",
+] as const;
 export const DIAGRAM_LOOKS = ["", "classic", "handDrawn", "neo"] as const;
 
 // ---------------------------------------------------------------- per-type settings
@@ -268,21 +316,30 @@ export function setTypeSetting(code: string, type: string, key: string, value: u
     const dir = upper === "TB" || upper === "TD" ? "TD" : ["LR", "BT", "RL"].includes(upper) ? upper : null;
     const body = diagramBody(code);
     if (!dir || !DIRECTION_LINE.test(body)) return code;
-    return withBody(code, body.replace(DIRECTION_LINE, (_all, head: string) => head + dir));
+    return withBody(
+      code,
+      body.replace(DIRECTION_LINE, (_all, head: string) => head + dir),
+    );
   }
   if (type === "pie" && key === "showData") {
     const body = diagramBody(code);
     if (value === true) {
       if (PIE_SHOW_DATA.test(body)) return code;
-      return withBody(code, body.replace(/^(\s*pie)\b[ \t]*/i, (_all, head: string, offset: number, whole: string) => {
-        const next = whole[offset + _all.length];
-        return next === undefined || next === "\n" ? `${head} showData` : `${head} showData `;
-      }));
+      return withBody(
+        code,
+        body.replace(/^(\s*pie)\b[ \t]*/i, (_all, head: string, offset: number, whole: string) => {
+          const next = whole[offset + _all.length];
+          return next === undefined || next === "\n" ? `${head} showData` : `${head} showData `;
+        }),
+      );
     }
-    return withBody(code, body.replace(PIE_SHOW_DATA, (all: string, head: string, offset: number, whole: string) => {
-      const next = whole[offset + all.length];
-      return next === undefined || next === "\n" ? head : `${head} `;
-    }));
+    return withBody(
+      code,
+      body.replace(PIE_SHOW_DATA, (all: string, head: string, offset: number, whole: string) => {
+        const next = whole[offset + all.length];
+        return next === undefined || next === "\n" ? head : `${head} `;
+      }),
+    );
   }
   const header = readDiagramHeader(code);
   const config: YamlRecord = isMapping(header.config) ? { ...header.config } : {};

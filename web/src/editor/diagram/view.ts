@@ -69,7 +69,12 @@ export class DiagramView implements NodeView {
       end: () => this.commitDrag(),
     });
     this.dom.addEventListener("mousedown", (e) => {
-      if (e.button !== 0 || this.caption.display.contains(e.target as globalThis.Node) || e.target === this.caption.input) return;
+      if (
+        e.button !== 0 ||
+        this.caption.display.contains(e.target as globalThis.Node) ||
+        e.target === this.caption.input
+      )
+        return;
       e.preventDefault();
       selectNodeAt(this.view, this.getPos());
     });
@@ -175,14 +180,20 @@ export class DiagramView implements NodeView {
 
   private showCaption(): void {
     const { showCaption, caption } = this.node.attrs as { showCaption: boolean; caption: string };
-    this.caption.show(captionMode(showCaption, caption ?? "", this.selected), caption ?? "", translate("editor:mermaid.captionPlaceholder"));
+    this.caption.show(
+      captionMode(showCaption, caption ?? "", this.selected),
+      caption ?? "",
+      translate("editor:mermaid.captionPlaceholder"),
+    );
   }
 
   private commitCaption(text: string): void {
     const pos = this.getPos();
     if (pos === undefined) return;
     const code = updateDiagramSettings(String(this.node.attrs.code), { caption: text || null });
-    const tr = this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, code, caption: text }).setMeta(CAPTION_ONLY, true);
+    const tr = this.view.state.tr
+      .setNodeMarkup(pos, undefined, { ...this.node.attrs, code, caption: text })
+      .setMeta(CAPTION_ONLY, true);
     this.view.dispatch(tr);
   }
 
@@ -212,7 +223,9 @@ export class DiagramView implements NodeView {
     const pos = this.getPos();
     if (pos === undefined) return;
     const code = updateDiagramSettings(String(this.node.attrs.code), { scale });
-    this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, code, scale }).setMeta(SCALE_ONLY, true));
+    this.view.dispatch(
+      this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, code, scale }).setMeta(SCALE_ONLY, true),
+    );
   }
 
   private readonly onWindowResize = () => {
@@ -227,11 +240,15 @@ export class DiagramView implements NodeView {
 
   // ---------------------------------------------------------------- selection and editing
 
-
   openEditor(): void {
     this.editor.toggle(
       async (onClosed) =>
-        (await import("./DiagramEditPanel")).openDiagramEditPanel({ view: this.view, getPos: this.getPos, anchor: () => this.dom.getBoundingClientRect(), onClosed }),
+        (await import("./DiagramEditPanel")).openDiagramEditPanel({
+          view: this.view,
+          getPos: this.getPos,
+          anchor: () => this.dom.getBoundingClientRect(),
+          onClosed,
+        }),
       () => !this.destroyed,
     );
   }
@@ -283,7 +300,10 @@ export class DiagramView implements NodeView {
 
   stopEvent(event: Event): boolean {
     const target = event.target as globalThis.Node | null;
-    return target === this.caption.input || (target !== null && this.caption.display.contains(target) && event.type === "mousedown");
+    return (
+      target === this.caption.input ||
+      (target !== null && this.caption.display.contains(target) && event.type === "mousedown")
+    );
   }
 
   ignoreMutation(): boolean {

@@ -21,7 +21,11 @@ export function EmojiPickerOverlay() {
   return (
     <>
       <div className="emoji-picker__backdrop" onMouseDown={close} />
-      <div className="emoji-picker__place" style={{ top: at.top, left: at.left }} onMouseDown={(e) => e.preventDefault()}>
+      <div
+        className="emoji-picker__place"
+        style={{ top: at.top, left: at.left }}
+        onMouseDown={(e) => e.preventDefault()}
+      >
         <EmojiPicker
           typed={{ query: open.query, active: open.active }}
           onClose={close}

@@ -37,7 +37,10 @@ export function emojiTriggerPlugin(): Plugin {
           case "ArrowUp": {
             if (!shown.length) return true;
             const by = event.key === "ArrowDown" ? 1 : -1;
-            emojiPicker.set({ ...open, active: (Math.min(open.active, shown.length - 1) + by + shown.length) % shown.length });
+            emojiPicker.set({
+              ...open,
+              active: (Math.min(open.active, shown.length - 1) + by + shown.length) % shown.length,
+            });
             return true;
           }
           case "Enter": {
@@ -59,6 +62,8 @@ export function emojiTriggerPlugin(): Plugin {
 
 export function emojiEditorPlugin(part: EditorPlugin, source: RuleSource): EditorPlugin {
   installEmojiTable();
-  const nodes: NodeExtension[] = (part.nodes ?? []).map((n) => (n.name === "emoji" ? { ...n, inputRules: () => [emojiRule(source)] } : n));
+  const nodes: NodeExtension[] = (part.nodes ?? []).map((n) =>
+    n.name === "emoji" ? { ...n, inputRules: () => [emojiRule(source)] } : n,
+  );
   return { ...part, name: "emoji", nodes, pmPlugins: [...(part.pmPlugins ?? []), emojiTriggerPlugin()] };
 }

@@ -59,12 +59,15 @@ const byShortcode = new Map(EMOJI.map((e) => [e.shortcode, e] as const));
 export function shownEmoji(query: string, recents: readonly string[]): EmojiGroup[] {
   if (query.trim()) {
     const found = searchEmoji(query);
-    return found.length ? [{ key: "search", title: "editor:emoji.searchResults", count: found.length, items: found }] : [];
+    return found.length
+      ? [{ key: "search", title: "editor:emoji.searchResults", count: found.length, items: found }]
+      : [];
   }
   const groups: EmojiGroup[] = [];
   const recent = recents.map((s) => byShortcode.get(s)).filter((e): e is EmojiEntry => !!e);
   if (recent.length) groups.push({ key: "recent", title: "editor:emoji.recent", items: recent, clearable: true });
-  for (const c of EMOJI_CATEGORIES) groups.push({ key: c, title: `editor:emoji.category.${c}`, items: EMOJI.filter((e) => e.category === c) });
+  for (const c of EMOJI_CATEGORIES)
+    groups.push({ key: c, title: `editor:emoji.category.${c}`, items: EMOJI.filter((e) => e.category === c) });
   return groups;
 }
 
@@ -108,7 +111,9 @@ export function withRecent(list: readonly string[], shortcode: string): string[]
 
 function storeRecents(list: string[]): void {
   emojiRecents.set(list);
-  void pageStorage.setItem(RECENTS_KEY, JSON.stringify(list)).catch((error) => log.warn("最近使用的表情未能保存:", error));
+  void pageStorage
+    .setItem(RECENTS_KEY, JSON.stringify(list))
+    .catch((error) => log.warn("最近使用的表情未能保存:", error));
 }
 
 export function recordRecent(shortcode: string): void {
@@ -128,7 +133,11 @@ export function insertEmoji(view: EditorView, entry: EmojiEntry, triggerPos: num
   recordRecent(entry.shortcode);
   const { state } = view;
   const tr = state.tr;
-  if (triggerPos !== null && triggerPos <= state.selection.from && state.doc.resolve(triggerPos).parent === state.selection.$from.parent) {
+  if (
+    triggerPos !== null &&
+    triggerPos <= state.selection.from &&
+    state.doc.resolve(triggerPos).parent === state.selection.$from.parent
+  ) {
     tr.delete(triggerPos, state.selection.from);
     tr.setSelection(TextSelection.create(tr.doc, triggerPos));
   }

@@ -21,8 +21,7 @@ const RAW: Record<EmojiCategory, string> = {
     "heart ❤️ yellow_heart 💛 green_heart 💚 blue_heart 💙 purple_heart 💜 black_heart 🖤 broken_heart 💔 heartbeat 💓 heartpulse 💗 two_hearts 💕 sparkling_heart 💖 revolving_hearts 💞 cupid 💘 gift_heart 💝 love_letter 💌 kiss 💋 couple 👫 family 👪",
   animals:
     "dog 🐶 cat 🐱 mouse 🐭 hamster 🐹 rabbit 🐰 fox 🦊 bear 🐻 panda_face 🐼 koala 🐨 tiger 🐯 lion 🦁 cow 🐮 pig 🐷 frog 🐸 monkey_face 🐵 chicken 🐔 baby_chick 🐤 bird 🐦 penguin 🐧 butterfly 🦋 snail 🐌 bug 🐛 ant 🐜 bee 🐝 beetle 🪲 fish 🐟 tropical_fish 🐠 blowfish 🐡 dolphin 🐬 whale 🐳 octopus 🐙 turtle 🐢 snake 🐍 dragon 🐉 cactus 🌵 cherry_blossom 🌸 rose 🌹 sunflower 🌻 palm_tree 🌴 seedling 🌱 herb 🌿 four_leaf_clover 🍀 maple_leaf 🍁 mushroom 🍄 earth_asia 🌏 full_moon 🌕 star ⭐ rainbow 🌈 fire 🔥 droplet 💧 ocean 🌊",
-  food:
-    "apple 🍎 green_apple 🍏 banana 🍌 grapes 🍇 watermelon 🍉 strawberry 🍓 peach 🍑 cherries 🍒 lemon 🍋 avocado 🥑 tomato 🍅 corn 🌽 bread 🍞 cheese 🧀 meat_on_bone 🍖 pizza 🍕 hamburger 🍔 fries 🍟 hotdog 🌭 taco 🌮 burrito 🌯 popcorn 🍿 donut 🍩 cookie 🍪 cake 🍰 icecream 🍦 chocolate_bar 🍫 candy 🍬 beer 🍺 beers 🍻 wine_glass 🍷 cocktail 🍸 coffee ☕ tea 🍵 sake 🍶 baby_bottle 🍼",
+  food: "apple 🍎 green_apple 🍏 banana 🍌 grapes 🍇 watermelon 🍉 strawberry 🍓 peach 🍑 cherries 🍒 lemon 🍋 avocado 🥑 tomato 🍅 corn 🌽 bread 🍞 cheese 🧀 meat_on_bone 🍖 pizza 🍕 hamburger 🍔 fries 🍟 hotdog 🌭 taco 🌮 burrito 🌯 popcorn 🍿 donut 🍩 cookie 🍪 cake 🍰 icecream 🍦 chocolate_bar 🍫 candy 🍬 beer 🍺 beers 🍻 wine_glass 🍷 cocktail 🍸 coffee ☕ tea 🍵 sake 🍶 baby_bottle 🍼",
   activities:
     "soccer ⚽ basketball 🏀 football 🏈 baseball ⚾ tennis 🎾 golf ⛳ swimmer 🏊 runner 🏃 bicyclist 🚴 trophy 🏆 medal 🏅 guitar 🎸 musical_note 🎵 notes 🎶 headphones 🎧 microphone 🎤 clapper 🎬 art 🎨 camera 📷 video_game 🎮 game_die 🎲 dart 🎯 slot_machine 🎰 fireworks 🎆 balloon 🎈 gift 🎁 confetti_ball 🎊 tada 🎉 crown 👑 gem 💎",
   objects:
@@ -36,7 +35,8 @@ export const EMOJI_CATEGORIES = Object.keys(RAW) as EmojiCategory[];
 export const EMOJI: readonly EmojiEntry[] = EMOJI_CATEGORIES.flatMap((category) => {
   const parts = RAW[category].split(" ");
   const out: EmojiEntry[] = [];
-  for (let i = 0; i + 1 < parts.length; i += 2) out.push({ name: parts[i], shortcode: `:${parts[i]}:`, char: parts[i + 1], category });
+  for (let i = 0; i + 1 < parts.length; i += 2)
+    out.push({ name: parts[i], shortcode: `:${parts[i]}:`, char: parts[i + 1], category });
   return out;
 });
 

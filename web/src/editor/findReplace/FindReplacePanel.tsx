@@ -89,7 +89,12 @@ function OpenPanel() {
   const at = placement();
 
   return (
-    <div className="find-replace-panel editor-floating" data-editor-chrome="true" data-testid="find-replace" style={{ top: at.top, left: at.left, width: WIDTH }}>
+    <div
+      className="find-replace-panel editor-floating"
+      data-editor-chrome="true"
+      data-testid="find-replace"
+      style={{ top: at.top, left: at.left, width: WIDTH }}
+    >
       <div className="find-replace-panel__row">
         <Input
           ref={queryInput}
@@ -109,23 +114,50 @@ function OpenPanel() {
           onPaste={(e) => paste(e, send)}
         />
         <Tooltip title={t("find.prev")}>
-          <Button size="small" type="text" icon={<ArrowUpOutlined />} aria-label={t("find.prev")} onClick={() => findPrevious(view)} />
+          <Button
+            size="small"
+            type="text"
+            icon={<ArrowUpOutlined />}
+            aria-label={t("find.prev")}
+            onClick={() => findPrevious(view)}
+          />
         </Tooltip>
         <Tooltip title={t("find.next")}>
-          <Button size="small" type="text" icon={<ArrowDownOutlined />} aria-label={t("find.next")} onClick={() => findNext(view)} />
+          <Button
+            size="small"
+            type="text"
+            icon={<ArrowDownOutlined />}
+            aria-label={t("find.next")}
+            onClick={() => findNext(view)}
+          />
         </Tooltip>
         <Tooltip title={t("find.caseSensitive")}>
-          <Button size="small" type={state.caseSensitive ? "primary" : "text"} aria-pressed={state.caseSensitive} onClick={() => setFindCaseSensitive(!state.caseSensitive, view)}>
+          <Button
+            size="small"
+            type={state.caseSensitive ? "primary" : "text"}
+            aria-pressed={state.caseSensitive}
+            onClick={() => setFindCaseSensitive(!state.caseSensitive, view)}
+          >
             Aa
           </Button>
         </Tooltip>
         <Tooltip title={t("find.wholeWord")}>
-          <Button size="small" type={state.wholeWord ? "primary" : "text"} aria-pressed={state.wholeWord} onClick={() => setFindWholeWord(!state.wholeWord, view)}>
+          <Button
+            size="small"
+            type={state.wholeWord ? "primary" : "text"}
+            aria-pressed={state.wholeWord}
+            onClick={() => setFindWholeWord(!state.wholeWord, view)}
+          >
             Ab
           </Button>
         </Tooltip>
         <Tooltip title={t("find.toggleReplace")}>
-          <Button size="small" type={state.replaceMode ? "primary" : "text"} icon={<SwapOutlined />} onClick={() => setFindReplaceMode(!state.replaceMode, view)}>
+          <Button
+            size="small"
+            type={state.replaceMode ? "primary" : "text"}
+            icon={<SwapOutlined />}
+            onClick={() => setFindReplaceMode(!state.replaceMode, view)}
+          >
             {t("find.replaceLabel")}
           </Button>
         </Tooltip>

@@ -28,7 +28,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const texts = (s: EditorSession) => getFindReplaceState(s.view)!.matches.map((m) => s.view.state.doc.textBetween(m.from, m.to));
+const texts = (s: EditorSession) =>
+  getFindReplaceState(s.view)!.matches.map((m) => s.view.state.doc.textBetween(m.from, m.to));
 
 describe("matching", () => {
   it("never crosses a change of formatting", async () => {
@@ -58,7 +59,14 @@ describe("matching", () => {
     setFindQuery("", session.view);
     expect(texts(session)).toEqual([]);
     setFindWholeWord(true, session.view);
-    expect(findReplaceStore.get()).toMatchObject({ open: true, query: "", caseSensitive: true, wholeWord: true, matchCount: 0, currentIndex: -1 });
+    expect(findReplaceStore.get()).toMatchObject({
+      open: true,
+      query: "",
+      caseSensitive: true,
+      wholeWord: true,
+      matchCount: 0,
+      currentIndex: -1,
+    });
   });
 
   it("closing and opening again starts with an empty query unless text is selected", async () => {
@@ -96,7 +104,9 @@ describe("replacing", () => {
     replaceCurrentMatch("b", view);
     expect(session.getMarkdown()).toBe("a1 b2 a3\n");
     const state = getFindReplaceState(view)!;
-    expect(view.state.doc.textBetween(state.matches[state.currentIndex].from, state.matches[state.currentIndex].to + 1)).toBe("a3");
+    expect(
+      view.state.doc.textBetween(state.matches[state.currentIndex].from, state.matches[state.currentIndex].to + 1),
+    ).toBe("a3");
   });
 });
 

@@ -77,7 +77,11 @@ function firstAfter(matches: readonly Match[], pos: number): number {
 }
 
 /** The indices of the matches to draw: all, or those in the drawn range (else around the current one) and the current. */
-export function drawnIndices(matches: readonly Match[], current: number, drawn: { from: number; to: number } | null): number[] {
+export function drawnIndices(
+  matches: readonly Match[],
+  current: number,
+  drawn: { from: number; to: number } | null,
+): number[] {
   if (matches.length <= DRAW_ALL_MAX) return matches.map((_, i) => i);
   let start: number;
   let end: number;
@@ -95,7 +99,12 @@ export function drawnIndices(matches: readonly Match[], current: number, drawn: 
   return out.sort((a, b) => a - b);
 }
 
-const decorate = (doc: EditorState["doc"], matches: readonly Match[], current: number, drawn: FindReplaceState["drawn"]) =>
+const decorate = (
+  doc: EditorState["doc"],
+  matches: readonly Match[],
+  current: number,
+  drawn: FindReplaceState["drawn"],
+) =>
   matches.length
     ? DecorationSet.create(
         doc,
@@ -120,7 +129,14 @@ function searched(value: FindReplaceState, state: EditorState, pick: "first" | "
   if (!value.open) return value;
   const { matches, textLength } = findMatches(state.doc, value.query, value);
   const currentIndex = matches.length ? (pick === "first" ? 0 : indexNear(matches, state)) : -1;
-  return { ...value, matches, textLength, currentIndex, rescanDue: false, decorations: decorate(state.doc, matches, currentIndex, value.drawn) };
+  return {
+    ...value,
+    matches,
+    textLength,
+    currentIndex,
+    rescanDue: false,
+    decorations: decorate(state.doc, matches, currentIndex, value.drawn),
+  };
 }
 
 function withIndex(value: FindReplaceState, state: EditorState, index: number): FindReplaceState {
@@ -144,7 +160,14 @@ function filtered(value: FindReplaceState, tr: Transaction, state: EditorState):
   }
   const currentIndex = keep >= 0 ? keep : indexNear(matches, state);
   const drawn = value.drawn && { from: tr.mapping.map(value.drawn.from, -1), to: tr.mapping.map(value.drawn.to, 1) };
-  return { ...value, matches, currentIndex, rescanDue: true, drawn, decorations: decorate(state.doc, matches, currentIndex, drawn) };
+  return {
+    ...value,
+    matches,
+    currentIndex,
+    rescanDue: true,
+    drawn,
+    decorations: decorate(state.doc, matches, currentIndex, drawn),
+  };
 }
 
 function apply(tr: Transaction, value: FindReplaceState, state: EditorState): FindReplaceState {
@@ -203,7 +226,13 @@ export function findReplacePlugin(): Plugin<FindReplaceState> {
           const seen = visibleRange(view);
           if (!seen || (s.drawn && s.drawn.from <= seen.from && s.drawn.to >= seen.to)) return;
           const span = seen.to - seen.from;
-          view.dispatch(view.state.tr.setMeta(findReplaceKey, { type: "draw-range", from: Math.max(0, seen.from - span), to: seen.to + span }));
+          view.dispatch(
+            view.state.tr.setMeta(findReplaceKey, {
+              type: "draw-range",
+              from: Math.max(0, seen.from - span),
+              to: seen.to + span,
+            }),
+          );
         });
       };
       window.addEventListener("scroll", follow, true);
@@ -215,7 +244,8 @@ export function findReplacePlugin(): Plugin<FindReplaceState> {
         if (s.rescanDue && timer === null) {
           timer = setTimeout(() => {
             timer = null;
-            if (findReplaceKey.getState(v.state)?.rescanDue) v.dispatch(v.state.tr.setMeta(findReplaceKey, { type: "recompute" }));
+            if (findReplaceKey.getState(v.state)?.rescanDue)
+              v.dispatch(v.state.tr.setMeta(findReplaceKey, { type: "recompute" }));
           }, RESCAN_DELAY_MS);
         }
       };
@@ -279,10 +309,14 @@ export function openFindReplace(query?: string, view: EditorView | null = shownV
 }
 
 export const closeFindReplace = (view: EditorView | null = shownView()) => send(view, { type: "close" });
-export const setFindQuery = (query: string, view: EditorView | null = shownView()) => send(view, { type: "set-query", query });
-export const setFindCaseSensitive = (value: boolean, view: EditorView | null = shownView()) => send(view, { type: "set-case", value });
-export const setFindWholeWord = (value: boolean, view: EditorView | null = shownView()) => send(view, { type: "set-whole-word", value });
-export const setFindReplaceMode = (value: boolean, view: EditorView | null = shownView()) => send(view, { type: "set-replace-mode", value });
+export const setFindQuery = (query: string, view: EditorView | null = shownView()) =>
+  send(view, { type: "set-query", query });
+export const setFindCaseSensitive = (value: boolean, view: EditorView | null = shownView()) =>
+  send(view, { type: "set-case", value });
+export const setFindWholeWord = (value: boolean, view: EditorView | null = shownView()) =>
+  send(view, { type: "set-whole-word", value });
+export const setFindReplaceMode = (value: boolean, view: EditorView | null = shownView()) =>
+  send(view, { type: "set-replace-mode", value });
 
 /** Scrolls the current match's highlight (always drawn) to the vertical centre. */
 function revealCurrent(view: EditorView): void {
@@ -297,7 +331,11 @@ function step(view: EditorView | null, by: 1 | -1): boolean {
   const index = state.currentIndex < 0 ? (by > 0 ? 0 : n - 1) : (state.currentIndex + by + n) % n;
   const m = state.matches[index];
   closeSelectionToolbar();
-  view.dispatch(view.state.tr.setMeta(findReplaceKey, { type: "set-index", index }).setSelection(TextSelection.create(view.state.doc, m.from, m.to)));
+  view.dispatch(
+    view.state.tr
+      .setMeta(findReplaceKey, { type: "set-index", index })
+      .setSelection(TextSelection.create(view.state.doc, m.from, m.to)),
+  );
   revealCurrent(view);
   return true;
 }

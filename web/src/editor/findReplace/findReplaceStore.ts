@@ -11,10 +11,27 @@ export interface FindPanelState {
   focusToken: number;
 }
 
-const SHOWN: Array<keyof FindPanelState> = ["open", "query", "caseSensitive", "wholeWord", "replaceMode", "matchCount", "currentIndex"];
+const SHOWN: Array<keyof FindPanelState> = [
+  "open",
+  "query",
+  "caseSensitive",
+  "wholeWord",
+  "replaceMode",
+  "matchCount",
+  "currentIndex",
+];
 
 function createFindReplaceStore() {
-  let state: FindPanelState = { open: false, query: "", caseSensitive: false, wholeWord: false, replaceMode: false, matchCount: 0, currentIndex: -1, focusToken: 0 };
+  let state: FindPanelState = {
+    open: false,
+    query: "",
+    caseSensitive: false,
+    wholeWord: false,
+    replaceMode: false,
+    matchCount: 0,
+    currentIndex: -1,
+    focusToken: 0,
+  };
   const listeners = new Set<() => void>();
   const tell = () => {
     for (const listener of [...listeners]) listener();
@@ -27,7 +44,15 @@ function createFindReplaceStore() {
       return () => void listeners.delete(entry);
     },
     /** Takes the plugin's state. */
-    mirror(s: { open: boolean; query: string; caseSensitive: boolean; wholeWord: boolean; replaceMode: boolean; matches: readonly unknown[]; currentIndex: number }): void {
+    mirror(s: {
+      open: boolean;
+      query: string;
+      caseSensitive: boolean;
+      wholeWord: boolean;
+      replaceMode: boolean;
+      matches: readonly unknown[];
+      currentIndex: number;
+    }): void {
       const next: FindPanelState = {
         open: s.open,
         query: s.query,

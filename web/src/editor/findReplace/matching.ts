@@ -18,14 +18,18 @@ const WORD = /[\p{L}\p{N}_]/u;
 const lowerEach = (text: string) => Array.from(text, (c) => c.toLowerCase());
 
 /** The query's matches in one text (character-wise comparison; whole word: no letter, digit or "_" beside it). */
-export function matchesInText(text: string, query: string, options: FindOptions): Array<{ at: number; length: number }> {
+export function matchesInText(
+  text: string,
+  query: string,
+  options: FindOptions,
+): Array<{ at: number; length: number }> {
   if (!query) return [];
   const out: Array<{ at: number; length: number }> = [];
   const wordAt = (i: number) => i >= 0 && i < text.length && WORD.test(text[i]);
   const accepted = (at: number, length: number) => !options.wholeWord || (!wordAt(at - 1) && !wordAt(at + length));
   // Matches do not overlap: after one is taken the search goes on behind it.
   const scan = (hay: string, needle: string) => {
-    for (let i = hay.indexOf(needle); i >= 0; ) {
+    for (let i = hay.indexOf(needle); i >= 0;) {
       if (accepted(i, needle.length)) {
         out.push({ at: i, length: needle.length });
         i = hay.indexOf(needle, i + needle.length);
@@ -47,7 +51,7 @@ export function matchesInText(text: string, query: string, options: FindOptions)
     units += c.length;
   }
   const tl = ts.map((c) => c.toLowerCase());
-  for (let i = 0; i + qs.length <= ts.length; ) {
+  for (let i = 0; i + qs.length <= ts.length;) {
     let k = 0;
     while (k < qs.length && tl[i + k] === qs[k]) k++;
     const at = unitsBefore[i];
@@ -68,7 +72,9 @@ export function findMatches(doc: Node, query: string, options: FindOptions): { m
     if (!node.isText) return true;
     const text = node.text!;
     textLength += text.length;
-    if (query) for (const m of matchesInText(text, query, options)) matches.push({ from: pos + m.at, to: pos + m.at + m.length });
+    if (query)
+      for (const m of matchesInText(text, query, options))
+        matches.push({ from: pos + m.at, to: pos + m.at + m.length });
     return false;
   });
   return { matches, textLength };

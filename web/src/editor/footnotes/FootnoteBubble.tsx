@@ -133,7 +133,13 @@ function OpenBubble({ bubble }: { bubble: FootnoteBubbleState }) {
       />
       <div className="footnote-bubble__actions">
         <Tooltip title={t(bubble.source === "ref" ? "footnote.locateToBottom" : "footnote.locateToBody")}>
-          <Button size="small" type="text" icon={<AimOutlined />} aria-label={t(bubble.source === "ref" ? "footnote.locateToBottom" : "footnote.locateToBody")} onClick={locate} />
+          <Button
+            size="small"
+            type="text"
+            icon={<AimOutlined />}
+            aria-label={t(bubble.source === "ref" ? "footnote.locateToBottom" : "footnote.locateToBody")}
+            onClick={locate}
+          />
         </Tooltip>
         <CancelSave onCancel={() => finish(false)} onSave={() => finish(true)} />
       </div>

@@ -8,8 +8,24 @@ import { defaultFootnoteTitle, footnoteBubble, footnoteRefs, nextFootnoteId, typ
 
 const TITLE_MAX = 50;
 
-export function openBubbleForRef(view: EditorView, ref: FootnoteRef, source: "ref" | "def", clickX?: number, clickY?: number, fresh = false): void {
-  footnoteBubble.set({ from: ref.pos, id: ref.id, ordinal: ref.ordinal, content: ref.content, clickX, clickY, source, fresh });
+export function openBubbleForRef(
+  view: EditorView,
+  ref: FootnoteRef,
+  source: "ref" | "def",
+  clickX?: number,
+  clickY?: number,
+  fresh = false,
+): void {
+  footnoteBubble.set({
+    from: ref.pos,
+    id: ref.id,
+    ordinal: ref.ordinal,
+    content: ref.content,
+    clickX,
+    clickY,
+    source,
+    fresh,
+  });
 }
 
 /** Inserts a reference at the selection's start (numbered by its place), puts the caret after it and opens its bubble. */
@@ -59,7 +75,10 @@ export function deleteFootnote(view: EditorView, pos: number): boolean {
 
 /** The footer title as stored: double quotes and line breaks removed, trimmed, at most 50 characters. */
 export function cleanTitle(text: string): string {
-  return text.replace(/["\r\n]/g, "").trim().slice(0, TITLE_MAX);
+  return text
+    .replace(/["\r\n]/g, "")
+    .trim()
+    .slice(0, TITLE_MAX);
 }
 
 /** Saves the footer title; answers "invalid" when nothing usable was left (the default title is used). */
@@ -119,7 +138,13 @@ export function linkRuns(doc: Node): LinkRun[] {
         runs.push(current);
         current = null;
       }
-      if (mark) current = { href: String(mark.attrs.href ?? ""), text: child.text ?? "", end: at + child.nodeSize, follower: null };
+      if (mark)
+        current = {
+          href: String(mark.attrs.href ?? ""),
+          text: child.text ?? "",
+          end: at + child.nodeSize,
+          follower: null,
+        };
     });
     if (current) runs.push(current);
     return false;
@@ -146,9 +171,11 @@ export function toggleLinkFootnotes(view: EditorView | null | undefined): boolea
   const runs = linkRuns(state.doc);
   const tr = state.tr;
   if (runs.some((r) => r.follower)) {
-    for (const run of [...runs].reverse()) if (run.follower) tr.delete(run.follower.pos, run.follower.pos + run.follower.size);
+    for (const run of [...runs].reverse())
+      if (run.follower) tr.delete(run.follower.pos, run.follower.pos + run.follower.size);
   } else {
-    for (const run of [...runs].reverse()) tr.insert(run.end, ref.create({ id: "auto", content: `${run.text}: ${run.href}` }));
+    for (const run of [...runs].reverse())
+      tr.insert(run.end, ref.create({ id: "auto", content: `${run.text}: ${run.href}` }));
   }
   if (tr.docChanged) view.dispatch(tr);
   view.focus();
@@ -196,7 +223,12 @@ function flash(target: HTMLElement): void {
   const el = document.createElement("div");
   el.className = "footnote-flash";
   el.setAttribute("data-editor-chrome", "true");
-  Object.assign(el.style, { top: `${r.top - 2}px`, left: `${r.left - 2}px`, width: `${r.width + 4}px`, height: `${r.height + 4}px` });
+  Object.assign(el.style, {
+    top: `${r.top - 2}px`,
+    left: `${r.left - 2}px`,
+    width: `${r.width + 4}px`,
+    height: `${r.height + 4}px`,
+  });
   document.body.appendChild(el);
   let removed = false;
   const remove = () => {

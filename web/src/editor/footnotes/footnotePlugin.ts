@@ -13,7 +13,15 @@ import { translate } from "../../i18n";
 import type { EditorPlugin } from "../../markdown";
 import { positionOfTarget } from "../domTargets";
 import { insertFootnoteReference, openBubbleForRef } from "./footnoteCommands";
-import { cleanFootnoteMeta, defaultFootnoteTitle, footnoteBubble, footnoteRefs, footnoteTitleToolbar, numberFootnotes, type FootnoteRef } from "./footnoteState";
+import {
+  cleanFootnoteMeta,
+  defaultFootnoteTitle,
+  footnoteBubble,
+  footnoteRefs,
+  footnoteTitleToolbar,
+  numberFootnotes,
+  type FootnoteRef,
+} from "./footnoteState";
 
 export const footnoteKey = new PluginKey<FootnoteState>("footnote");
 
@@ -37,7 +45,8 @@ function touches(tr: Transaction, types: readonly NodeType[]): boolean {
     let found = false;
     map.forEach((oldStart, oldEnd, newStart, newEnd) => {
       if (found) return;
-      found = hit(tr.docs[i], oldStart, oldEnd) || hit(i + 1 < tr.docs.length ? tr.docs[i + 1] : tr.doc, newStart, newEnd);
+      found =
+        hit(tr.docs[i], oldStart, oldEnd) || hit(i + 1 < tr.docs.length ? tr.docs[i + 1] : tr.doc, newStart, newEnd);
     });
     return found;
   });
@@ -67,7 +76,8 @@ function footerDom(view: EditorView, refs: readonly FootnoteRef[], title: string
   header.className = "footnote-header";
   // The default title is no text of the document's: it is shown in the
   // interface language (a title the user set is shown as written).
-  header.textContent = title === defaultFootnoteTitle(view.state.schema) ? translate("editor:footnote.defaultTitle") : title;
+  header.textContent =
+    title === defaultFootnoteTitle(view.state.schema) ? translate("editor:footnote.defaultTitle") : title;
   header.addEventListener("click", () => {
     footnoteBubble.set(null);
     const open = footnoteTitleToolbar.get();
@@ -76,7 +86,10 @@ function footerDom(view: EditorView, refs: readonly FootnoteRef[], title: string
       return;
     }
     const r = header.getBoundingClientRect();
-    footnoteTitleToolbar.set({ rect: { top: r.top, left: r.left, bottom: r.bottom, right: r.right }, ...titleOf(view.state.doc) });
+    footnoteTitleToolbar.set({
+      rect: { top: r.top, left: r.left, bottom: r.bottom, right: r.right },
+      ...titleOf(view.state.doc),
+    });
   });
   const list = document.createElement("ol");
   list.className = "footnote-def";
@@ -137,8 +150,10 @@ class FootnoteRefView implements NodeView {
   }
 
   private render(decorations: readonly Decoration[]): void {
-    const ordinal = (decorations.find((d) => (d.spec as { footnoteOrdinal?: number }).footnoteOrdinal)?.spec as { footnoteOrdinal?: number } | undefined)
-      ?.footnoteOrdinal;
+    const ordinal = (
+      decorations.find((d) => (d.spec as { footnoteOrdinal?: number }).footnoteOrdinal)?.spec as
+        { footnoteOrdinal?: number } | undefined
+    )?.footnoteOrdinal;
     const id = String(this.node.attrs.id ?? "");
     this.dom.setAttribute("data-id", id);
     this.dom.title = String(this.node.attrs.content || translate("editor:footnote.empty"));
@@ -169,7 +184,10 @@ export function footnotePlugin(): Plugin<FootnoteState> {
       apply(tr, value, _old, state) {
         if (!tr.docChanged) return value;
         if (touches(tr, footnoteTypes(state))) return build(state.doc);
-        return { refs: value.refs.map((r) => ({ ...r, pos: tr.mapping.map(r.pos) })), decorations: value.decorations.map(tr.mapping, tr.doc) };
+        return {
+          refs: value.refs.map((r) => ({ ...r, pos: tr.mapping.map(r.pos) })),
+          decorations: value.decorations.map(tr.mapping, tr.doc),
+        };
       },
     },
     appendTransaction(transactions, _old, state) {
@@ -177,7 +195,8 @@ export function footnotePlugin(): Plugin<FootnoteState> {
       // The plugin's references are current (rebuilt when footnotes were touched, else mapped).
       const refs = footnoteKey.getState(state)?.refs ?? footnoteRefs(state.doc);
       const tr = numberFootnotes(state, refs) ?? state.tr;
-      if (transactions.some((t) => t.docChanged && touches(t, footnoteTypes(state)))) cleanFootnoteMeta(state, tr, refs.length > 0);
+      if (transactions.some((t) => t.docChanged && touches(t, footnoteTypes(state))))
+        cleanFootnoteMeta(state, tr, refs.length > 0);
       return tr.docChanged ? tr : null;
     },
     props: {

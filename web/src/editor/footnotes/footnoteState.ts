@@ -18,7 +18,13 @@ export function footnoteRefs(doc: Node): FootnoteRef[] {
   const refs: FootnoteRef[] = [];
   if (!type) return refs;
   doc.descendants((node, pos) => {
-    if (node.type === type) refs.push({ pos, id: String(node.attrs.id ?? ""), content: String(node.attrs.content ?? ""), ordinal: refs.length + 1 });
+    if (node.type === type)
+      refs.push({
+        pos,
+        id: String(node.attrs.id ?? ""),
+        content: String(node.attrs.content ?? ""),
+        ordinal: refs.length + 1,
+      });
     return !node.type.spec.code;
   });
   return refs;
@@ -41,13 +47,17 @@ export function nextFootnoteId(refs: readonly Pick<FootnoteRef, "id">[]): string
  * in document order, and every one whose label differs is relabelled (its
  * definition follows it when the document is written).
  */
-export function numberFootnotes(state: EditorState, refs: readonly FootnoteRef[] = footnoteRefs(state.doc)): Transaction | null {
+export function numberFootnotes(
+  state: EditorState,
+  refs: readonly FootnoteRef[] = footnoteRefs(state.doc),
+): Transaction | null {
   const stale = refs.filter((ref) => ref.id !== String(ref.ordinal));
   if (!stale.length) return null;
   const tr = state.tr;
   for (const ref of stale) {
     const node = state.doc.nodeAt(ref.pos);
-    if (node?.type === state.schema.nodes.footnoteRef) tr.setNodeMarkup(ref.pos, undefined, { ...node.attrs, id: String(ref.ordinal) });
+    if (node?.type === state.schema.nodes.footnoteRef)
+      tr.setNodeMarkup(ref.pos, undefined, { ...node.attrs, id: String(ref.ordinal) });
   }
   return tr.docChanged ? tr : null;
 }

@@ -2,7 +2,12 @@
 import { afterEach, describe, expect, it } from "vitest";
 import type { EditorSession } from "../editorSession";
 import { selectText, sessionWith, type } from "../testing/testSession";
-import { insertFootnoteReference, saveFootnoteContent, setFootnoteTitle, toggleLinkFootnotes } from "./footnoteCommands";
+import {
+  insertFootnoteReference,
+  saveFootnoteContent,
+  setFootnoteTitle,
+  toggleLinkFootnotes,
+} from "./footnoteCommands";
 import { footnoteBubble, footnoteRefs } from "./footnoteState";
 
 let session: EditorSession | null = null;
@@ -14,9 +19,11 @@ afterEach(() => {
 
 const cursorAfter = (s: EditorSession, text: string) => selectText(s.view, text, true);
 
-const shown = (s: EditorSession) => [...s.view.dom.querySelectorAll("sup[data-editor=footnote-sup]")].map((el) => el.textContent);
+const shown = (s: EditorSession) =>
+  [...s.view.dom.querySelectorAll("sup[data-editor=footnote-sup]")].map((el) => el.textContent);
 
-const SOURCE = "Intro[^note] here.\n\nMiddle[^1].\n\nLast paragraph.\n\n[^note]: A *custom* note with [a link](https://example.com).\n[^1]: Plain `code` note.\n";
+const SOURCE =
+  "Intro[^note] here.\n\nMiddle[^1].\n\nLast paragraph.\n\n[^note]: A *custom* note with [a link](https://example.com).\n[^1]: Plain `code` note.\n";
 
 describe("labels after edits", () => {
   it("an edit numbers the references in document order; the definitions keep their text and their place under the new labels", async () => {
@@ -50,7 +57,9 @@ describe("labels after edits", () => {
     expect(footnoteBubble.get()).toMatchObject({ from: ref.pos, ordinal: 3, fresh: true });
     // Typing goes on after the marker.
     type(session.view, " end");
-    expect(session.view.state.doc.textBetween(0, session.view.state.doc.content.size, "|", "^")).toContain("Last paragraph^ end.");
+    expect(session.view.state.doc.textBetween(0, session.view.state.doc.content.size, "|", "^")).toContain(
+      "Last paragraph^ end.",
+    );
     saveFootnoteContent(session.view, footnoteRefs(session.view.state.doc)[2].pos, "  third  ");
     expect(session.getMarkdown()).toBe(
       "Intro[^1] here.\n\nMiddle[^2].\n\nLast paragraph[^3] end.\n\n[^1]: A *custom* note with [a link](https://example.com).\n[^2]: Plain `code` note.\n[^3]: third\n",
@@ -106,7 +115,9 @@ describe("link footnotes", () => {
     expect(footnoteRefs(session.view.state.doc)).toEqual([]);
     // The same content again; the edited paragraph is written in the writer's own form.
     expect(session.view.state.doc.eq(original)).toBe(true);
-    expect(session.getMarkdown()).toMatch(/^See \[site\]\(https:\/\/a\.example\) and (\[\*\*other\*\*\]|\*\*\[other\])\(https:\/\/b\.example\)(\*\*)?\.\n$/);
+    expect(session.getMarkdown()).toMatch(
+      /^See \[site\]\(https:\/\/a\.example\) and (\[\*\*other\*\*\]|\*\*\[other\])\(https:\/\/b\.example\)(\*\*)?\.\n$/,
+    );
   });
 });
 
@@ -116,13 +127,16 @@ describe("the footer", () => {
     saveFootnoteContent(session.view, footnoteRefs(session.view.state.doc)[0].pos, "<img src=x onerror=alert(1)>");
     const footer = session.view.dom.querySelector("[data-editor=footnote-desc]")!;
     expect(footer.querySelector(".footnote-header")!.textContent).toBe("Notes");
-    expect([...footer.querySelectorAll(".footnote-content")].map((el) => el.textContent)).toEqual(["<img src=x onerror=alert(1)>", "second"]);
+    expect([...footer.querySelectorAll(".footnote-content")].map((el) => el.textContent)).toEqual([
+      "<img src=x onerror=alert(1)>",
+      "second",
+    ]);
     expect(footer.querySelector("img")).toBeNull();
   });
 
   it("setting the default title removes the title directive from the file", async () => {
     session = await sessionWith('A[^1].\n\n<!-- @node:footnote title="Notes" -->\n\n[^1]: n\n');
-    expect(setFootnoteTitle(session.view, '引用与注解')).toBe("reset");
+    expect(setFootnoteTitle(session.view, "引用与注解")).toBe("reset");
     expect(session.getMarkdown()).not.toContain("@node:footnote");
     expect(setFootnoteTitle(session.view, '  "Mine"\n')).toBe("saved");
     expect(session.getMarkdown()).toContain('<!-- @node:footnote title="Mine" -->');

@@ -3,7 +3,21 @@
 // surgical patcher; a field the patcher cannot place exactly is reported
 // next to it and left as it stands in the file.
 import { DeleteOutlined, HolderOutlined, PlusOutlined, SettingOutlined } from "@ant-design/icons";
-import { Alert, Button, DatePicker, Empty, Input, InputNumber, Popconfirm, Radio, Select, Space, Switch, Tooltip, Typography } from "antd";
+import {
+  Alert,
+  Button,
+  DatePicker,
+  Empty,
+  Input,
+  InputNumber,
+  Popconfirm,
+  Radio,
+  Select,
+  Space,
+  Switch,
+  Tooltip,
+  Typography,
+} from "antd";
 import dayjs from "dayjs";
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
@@ -48,13 +62,31 @@ function newField(key: string, type: FieldType, value: unknown, order: number): 
   };
 }
 
-function ValueEditor({ field, onChange }: { field: FrontmatterField; onChange(value: unknown, typing: boolean): void }) {
+function ValueEditor({
+  field,
+  onChange,
+}: {
+  field: FrontmatterField;
+  onChange(value: unknown, typing: boolean): void;
+}) {
   const { t } = useTranslation("editor");
   switch (field.type) {
     case "boolean":
-      return <Switch size="small" checked={normaliseValue("boolean", field.value) as boolean} onChange={(v) => onChange(v, false)} />;
+      return (
+        <Switch
+          size="small"
+          checked={normaliseValue("boolean", field.value) as boolean}
+          onChange={(v) => onChange(v, false)}
+        />
+      );
     case "number":
-      return <InputNumber size="small" value={normaliseValue("number", field.value) as number} onChange={(v) => onChange(v ?? 0, true)} />;
+      return (
+        <InputNumber
+          size="small"
+          value={normaliseValue("number", field.value) as number}
+          onChange={(v) => onChange(v ?? 0, true)}
+        />
+      );
     case "array": {
       const items = normaliseValue("array", field.value) as unknown[];
       return (
@@ -88,7 +120,12 @@ function ValueEditor({ field, onChange }: { field: FrontmatterField; onChange(va
       );
     default:
       return MULTILINE_KEYS.has(field.key) ? (
-        <Input.TextArea size="small" autoSize value={String(field.value ?? "")} onChange={(e) => onChange(e.target.value, true)} />
+        <Input.TextArea
+          size="small"
+          autoSize
+          value={String(field.value ?? "")}
+          onChange={(e) => onChange(e.target.value, true)}
+        />
       ) : (
         <Input size="small" value={String(field.value ?? "")} onChange={(e) => onChange(e.target.value, true)} />
       );
@@ -125,13 +162,26 @@ function FieldRow({
     >
       <div className="frontmatter-panel__row-head">
         <Tooltip title={t("yaml.dragSort")}>
-          <span className="frontmatter-panel__handle" draggable onDragStart={(e) => e.dataTransfer.setData("text/x-frontmatter-key", field.key)}>
+          <span
+            className="frontmatter-panel__handle"
+            draggable
+            onDragStart={(e) => e.dataTransfer.setData("text/x-frontmatter-key", field.key)}
+          >
             <HolderOutlined />
           </span>
         </Tooltip>
-        <Input size="small" style={{ flex: 1 }} value={field.alias} onChange={(e) => onChange({ ...field, alias: e.target.value }, true)} />
+        <Input
+          size="small"
+          style={{ flex: 1 }}
+          value={field.alias}
+          onChange={(e) => onChange({ ...field, alias: e.target.value }, true)}
+        />
         <Tooltip title={t("yaml.showFieldInlineTip")}>
-          <Switch size="small" checked={field.showInEditor} onChange={(v) => onChange({ ...field, showInEditor: v }, false)} />
+          <Switch
+            size="small"
+            checked={field.showInEditor}
+            onChange={(v) => onChange({ ...field, showInEditor: v }, false)}
+          />
         </Tooltip>
         <Tooltip title={t(advanced ? "yaml.collapseAdvanced" : "yaml.expandAdvanced")}>
           <Button size="small" type="text" icon={<SettingOutlined />} onClick={() => setAdvanced((a) => !a)} />
@@ -166,23 +216,38 @@ function FieldRow({
               value={field.type}
               disabled={field.type === "object"}
               options={TYPES.map((type) => ({ value: type, label: type }))}
-              onChange={(type: FieldType) => onChange({ ...field, type, value: convertValue(field.value, type) }, false)}
+              onChange={(type: FieldType) =>
+                onChange({ ...field, type, value: convertValue(field.value, type) }, false)
+              }
             />
           </Space>
           <Space size={4}>
             <Tooltip title={t("yaml.showAliasTip")}>
               <span>{t("yaml.showAliasLabel")}</span>
             </Tooltip>
-            <Switch size="small" checked={field.showAlias} onChange={(v) => onChange({ ...field, showAlias: v }, false)} />
+            <Switch
+              size="small"
+              checked={field.showAlias}
+              onChange={(v) => onChange({ ...field, showAlias: v }, false)}
+            />
           </Space>
           {field.showAlias ? (
             <Space size={4}>
               <Tooltip title={t("yaml.aliasSeparatorTip")}>
                 <span>{t("yaml.separatorLabel")}</span>
               </Tooltip>
-              <Input size="small" style={{ width: 70 }} value={field.separator} onChange={(e) => onChange({ ...field, separator: e.target.value }, true)} />
+              <Input
+                size="small"
+                style={{ width: 70 }}
+                value={field.separator}
+                onChange={(e) => onChange({ ...field, separator: e.target.value }, true)}
+              />
               <Tooltip title={t("yaml.toggleSeparatorTip")}>
-                <Switch size="small" checked={field.showSeparator} onChange={(v) => onChange({ ...field, showSeparator: v }, false)} />
+                <Switch
+                  size="small"
+                  checked={field.showSeparator}
+                  onChange={(v) => onChange({ ...field, showSeparator: v }, false)}
+                />
               </Tooltip>
             </Space>
           ) : null}
@@ -190,7 +255,11 @@ function FieldRow({
             <Space size={4}>
               <span>{t("yaml.arrayDelimiterLabel")}</span>
               <Tooltip title={t("yaml.toggleArraySeparatorTip")}>
-                <Switch size="small" checked={field.showDelimiter} onChange={(v) => onChange({ ...field, showDelimiter: v }, false)} />
+                <Switch
+                  size="small"
+                  checked={field.showDelimiter}
+                  onChange={(v) => onChange({ ...field, showDelimiter: v }, false)}
+                />
               </Tooltip>
             </Space>
           ) : null}
@@ -238,8 +307,19 @@ function AddField({ fields, onAdd }: { fields: FrontmatterField[]; onAdd(field: 
         />
       ) : (
         <Space.Compact style={{ width: "100%" }}>
-          <Input size="small" placeholder={t("yaml.fieldKeyPlaceholder")} value={key} onChange={(e) => setKey(e.target.value.trim())} />
-          <Select size="small" style={{ width: 100 }} value={type} options={TYPES.map((ty) => ({ value: ty, label: ty }))} onChange={setType} />
+          <Input
+            size="small"
+            placeholder={t("yaml.fieldKeyPlaceholder")}
+            value={key}
+            onChange={(e) => setKey(e.target.value.trim())}
+          />
+          <Select
+            size="small"
+            style={{ width: 100 }}
+            value={type}
+            options={TYPES.map((ty) => ({ value: ty, label: ty }))}
+            onChange={setType}
+          />
           <Button
             size="small"
             icon={<PlusOutlined />}
@@ -265,13 +345,28 @@ export function FrontmatterPanel({ documentState, documentTitle, createdAt, getU
   useEffect(() => () => frontmatterPanelStore.flush(), []);
   const { view, block, fields } = panel;
 
-  if (documentState === null) return <Empty description={<><strong>{t("yaml.noDocTitle")}</strong><br />{t("yaml.noDocDesc")}</>} />;
+  if (documentState === null)
+    return (
+      <Empty
+        description={
+          <>
+            <strong>{t("yaml.noDocTitle")}</strong>
+            <br />
+            {t("yaml.noDocDesc")}
+          </>
+        }
+      />
+    );
   if (!view) return <div className="frontmatter-panel">{t("yaml.waitingEditor")}</div>;
   const blockRefused = panel.refusal !== null || refusals.some((r) => r.scope === "block");
   if (block.pos >= 0 && (block.delimiter === "+++" || blockRefused)) {
     return (
       <div className="frontmatter-panel">
-        <Alert type="info" showIcon message={t(block.delimiter === "+++" ? "yaml.nonYamlReadonlyDesc" : "yaml.blockNotPatchableDesc")} />
+        <Alert
+          type="info"
+          showIcon
+          message={t(block.delimiter === "+++" ? "yaml.nonYamlReadonlyDesc" : "yaml.blockNotPatchableDesc")}
+        />
         {panel.warnings.map((w) => (
           <Alert key={w} type="warning" message={w} />
         ))}
@@ -284,7 +379,13 @@ export function FrontmatterPanel({ documentState, documentTitle, createdAt, getU
       <div className="frontmatter-panel">
         <Typography.Title level={5}>{t("yaml.panelEmptyTitle")}</Typography.Title>
         <Typography.Paragraph type="secondary">{t("yaml.panelEmptyDesc")}</Typography.Paragraph>
-        <Button type="primary" icon={<PlusOutlined />} onClick={() => toggleFrontmatter(view, { title: documentTitle ?? "", createdAt, updatedAt: getUpdatedAt?.() ?? null })}>
+        <Button
+          type="primary"
+          icon={<PlusOutlined />}
+          onClick={() =>
+            toggleFrontmatter(view, { title: documentTitle ?? "", createdAt, updatedAt: getUpdatedAt?.() ?? null })
+          }
+        >
           {t("yaml.addMeta")}
         </Button>
       </div>
@@ -296,7 +397,11 @@ export function FrontmatterPanel({ documentState, documentTitle, createdAt, getU
   const fieldKeys = new Set(fields.map((f) => f.key));
   const orphanRefusals = keyRefusals.filter((r) => !fieldKeys.has(r.key));
   const setFields = (next: FrontmatterField[], typing = false) => frontmatterPanelStore.setFields(next, typing);
-  const replace = (field: FrontmatterField, typing: boolean) => setFields(fields.map((f) => (f.key === field.key ? field : f)), typing);
+  const replace = (field: FrontmatterField, typing: boolean) =>
+    setFields(
+      fields.map((f) => (f.key === field.key ? field : f)),
+      typing,
+    );
   const move = (fromKey: string, toKey: string, after: boolean) => {
     const moving = fields.find((f) => f.key === fromKey);
     if (!moving) return;
@@ -313,13 +418,21 @@ export function FrontmatterPanel({ documentState, documentTitle, createdAt, getU
       <Space wrap size={8}>
         <Tooltip title={t("yaml.toggleAllShowTip")}>
           <Space size={4}>
-            <Switch size="small" checked={allInline} onChange={(v) => setFields(fields.map((f) => ({ ...f, showInEditor: v })))} />
+            <Switch
+              size="small"
+              checked={allInline}
+              onChange={(v) => setFields(fields.map((f) => ({ ...f, showInEditor: v })))}
+            />
             {t("yaml.showAllInEditor")}
           </Space>
         </Tooltip>
         <Tooltip title={t("yaml.toggleAllAliasTip")}>
           <Space size={4}>
-            <Switch size="small" checked={allAlias} onChange={(v) => setFields(fields.map((f) => ({ ...f, showAlias: v })))} />
+            <Switch
+              size="small"
+              checked={allAlias}
+              onChange={(v) => setFields(fields.map((f) => ({ ...f, showAlias: v })))}
+            />
             {t("yaml.showAllAlias")}
           </Space>
         </Tooltip>
@@ -342,7 +455,12 @@ export function FrontmatterPanel({ documentState, documentTitle, createdAt, getU
         </Popconfirm>
       </Space>
       {orphanRefusals.map((r) => (
-        <Alert key={r.key} type="warning" showIcon message={r.key === VISIBLE_KEY ? t("yaml.visibilityNotSaved") : t("yaml.fieldNotWritable", { name: r.key })} />
+        <Alert
+          key={r.key}
+          type="warning"
+          showIcon
+          message={r.key === VISIBLE_KEY ? t("yaml.visibilityNotSaved") : t("yaml.fieldNotWritable", { name: r.key })}
+        />
       ))}
       {fields.some((f) => f.type === "object") ? <Alert type="info" message={t("yaml.objectFieldsNote")} /> : null}
       {fields.length === 0 ? <Typography.Text type="secondary">{t("yaml.panelNoFields")}</Typography.Text> : null}

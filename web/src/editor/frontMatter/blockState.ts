@@ -68,7 +68,11 @@ function blockTransaction(view: EditorView, rawYaml: string): Transaction | null
   if (block.pos < 0) return null;
   const node = view.state.doc.nodeAt(block.pos)!;
   const delimiter = String(node.attrs.delimiter);
-  return view.state.tr.setNodeMarkup(block.pos, undefined, { ...node.attrs, rawYaml, visible: frontmatterVisible(rawYaml, delimiter) });
+  return view.state.tr.setNodeMarkup(block.pos, undefined, {
+    ...node.attrs,
+    rawYaml,
+    visible: frontmatterVisible(rawYaml, delimiter),
+  });
 }
 
 /** Replaces the block's raw text (its visibility follows `_visible`). */
@@ -91,9 +95,16 @@ export function deleteFrontmatter(view: EditorView): boolean {
   return true;
 }
 
-function templateYaml(title: string, createdAt: number | null | undefined, updatedAt: number | null | undefined): string {
+function templateYaml(
+  title: string,
+  createdAt: number | null | undefined,
+  updatedAt: number | null | undefined,
+): string {
   const now = Date.now();
-  const safeTitle = title.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\r?\n|\r/g, " ");
+  const safeTitle = title
+    .replace(/\\/g, "\\\\")
+    .replace(/"/g, '\\"')
+    .replace(/\r?\n|\r/g, " ");
   const alias = (key: string) => aliasOf(key).replace(/[=|;"\\]/g, "");
   const settings = [
     `title=${alias("title")}|0|0|1`,
@@ -113,19 +124,32 @@ function templateYaml(title: string, createdAt: number | null | undefined, updat
 }
 
 /** Shows or hides the block; without one, adds a hidden block from the template and asks for the panel. */
-export function toggleFrontmatter(view: EditorView, { title = "", createdAt, updatedAt }: { title?: string; createdAt?: number | null; updatedAt?: number | null } = {}): boolean {
+export function toggleFrontmatter(
+  view: EditorView,
+  { title = "", createdAt, updatedAt }: { title?: string; createdAt?: number | null; updatedAt?: number | null } = {},
+): boolean {
   const block = frontmatterBlockOf(view.state);
   if (block.pos >= 0) {
     if (block.delimiter === "+++") return false;
-    const patched = patchYaml(block.rawYaml, [block.visible ? { op: "set", key: VISIBLE_KEY, value: false } : { op: "delete", key: VISIBLE_KEY }]);
+    const patched = patchYaml(block.rawYaml, [
+      block.visible ? { op: "set", key: VISIBLE_KEY, value: false } : { op: "delete", key: VISIBLE_KEY },
+    ]);
     publishRefusals(patched.refused);
     const node = view.state.doc.nodeAt(block.pos)!;
-    view.dispatch(view.state.tr.setNodeMarkup(block.pos, undefined, { ...node.attrs, rawYaml: patched.text, visible: !block.visible }));
+    view.dispatch(
+      view.state.tr.setNodeMarkup(block.pos, undefined, {
+        ...node.attrs,
+        rawYaml: patched.text,
+        visible: !block.visible,
+      }),
+    );
     return true;
   }
   const type = view.state.schema.nodes.yaml_frontmatter;
   if (!type) return false;
-  const raw = patchYaml(templateYaml(title, createdAt, updatedAt), [{ op: "set", key: VISIBLE_KEY, value: false }]).text;
+  const raw = patchYaml(templateYaml(title, createdAt, updatedAt), [
+    { op: "set", key: VISIBLE_KEY, value: false },
+  ]).text;
   const tr = view.state.tr.insert(0, type.create({ rawYaml: raw, visible: false, delimiter: "---" }));
   view.dispatch(tr);
   requestDocumentProperties();
@@ -158,7 +182,8 @@ export function injectFrontmatterDates(text: string, options: StampOptions = {})
     // The editor holds the block with LF line ends whatever the file uses.
     if (block.delimiter === "---" && block.rawYaml === split.yaml.replace(/\r/g, "")) {
       const tr = blockTransaction(view, stamped.yaml.replace(/\r/g, ""));
-      if (tr) view.dispatch(tr.setMeta(PERSISTENCE_WRITE, true).setMeta(FORCE_FLUSH, true).setMeta("addToHistory", false));
+      if (tr)
+        view.dispatch(tr.setMeta(PERSISTENCE_WRITE, true).setMeta(FORCE_FLUSH, true).setMeta("addToHistory", false));
     }
   }
   return stamped.text;

@@ -42,20 +42,69 @@ export const DEFAULT_SEPARATOR = ": ";
 
 /** Known keys: preset type and the value a new field of that key starts with. */
 export const KNOWN_FIELDS: ReadonlyArray<{ key: string; type: FieldType; value: () => unknown }> = [
-  ["title", "string"], ["description", "string"], ["date", "date", () => dayjs().toISOString().slice(0, 10)],
-  ["tags", "array", () => []], ["draft", "boolean", () => false], ["author", "string"], ["categories", "array", () => []],
-  ["image", "string"], ["cover", "string"], ["thumbnail", "string"], ["slug", "string"], ["permalink", "string"],
-  ["layout", "string"], ["type", "string"], ["status", "string"], ["published", "boolean", () => true],
-  ["visibility", "string", () => "public"], ["language", "string", () => "zh-CN"], ["locale", "string"], ["timezone", "string"],
-  ["url", "string"], ["link", "string"], ["source", "string"], ["via", "string"], ["rating", "number", () => 0],
-  ["priority", "number", () => 0], ["level", "string"], ["difficulty", "string"], ["duration", "string"], ["series", "string"],
-  ["chapter", "number", () => 1], ["version", "string"], ["revision", "number", () => 1], ["updated", "date"], ["created", "date"],
-  ["subtitle", "string"], ["notes", "string"], ["caption", "string"], ["citation", "string"], ["notice", "string"], ["warning", "string"],
-].map(([key, type, value]) => ({ key: key as string, type: type as FieldType, value: (value as (() => unknown) | undefined) ?? (() => "") }));
+  ["title", "string"],
+  ["description", "string"],
+  ["date", "date", () => dayjs().toISOString().slice(0, 10)],
+  ["tags", "array", () => []],
+  ["draft", "boolean", () => false],
+  ["author", "string"],
+  ["categories", "array", () => []],
+  ["image", "string"],
+  ["cover", "string"],
+  ["thumbnail", "string"],
+  ["slug", "string"],
+  ["permalink", "string"],
+  ["layout", "string"],
+  ["type", "string"],
+  ["status", "string"],
+  ["published", "boolean", () => true],
+  ["visibility", "string", () => "public"],
+  ["language", "string", () => "zh-CN"],
+  ["locale", "string"],
+  ["timezone", "string"],
+  ["url", "string"],
+  ["link", "string"],
+  ["source", "string"],
+  ["via", "string"],
+  ["rating", "number", () => 0],
+  ["priority", "number", () => 0],
+  ["level", "string"],
+  ["difficulty", "string"],
+  ["duration", "string"],
+  ["series", "string"],
+  ["chapter", "number", () => 1],
+  ["version", "string"],
+  ["revision", "number", () => 1],
+  ["updated", "date"],
+  ["created", "date"],
+  ["subtitle", "string"],
+  ["notes", "string"],
+  ["caption", "string"],
+  ["citation", "string"],
+  ["notice", "string"],
+  ["warning", "string"],
+].map(([key, type, value]) => ({
+  key: key as string,
+  type: type as FieldType,
+  value: (value as (() => unknown) | undefined) ?? (() => ""),
+}));
 
 const KNOWN = new Set(KNOWN_FIELDS.map((f) => f.key));
 
-export const MULTILINE_KEYS = new Set(["description", "summary", "abstract", "content", "body", "excerpt", "notes", "caption", "citation", "subtitle", "notice", "warning"]);
+export const MULTILINE_KEYS = new Set([
+  "description",
+  "summary",
+  "abstract",
+  "content",
+  "body",
+  "excerpt",
+  "notes",
+  "caption",
+  "citation",
+  "subtitle",
+  "notice",
+  "warning",
+]);
 
 export const IMAGE_KEYS = new Set(["image", "cover", "thumbnail", "avatar", "photo", "img", "hero", "banner"]);
 
@@ -98,7 +147,10 @@ export function serializeEditorSettings(entries: ReadonlyArray<[string, FieldSet
     .map(([key, s]) => {
       const parts = [s.alias.replace(/[=|;]/g, ""), flag(s.showAlias), String(s.order), flag(s.showInEditor)];
       if (s.delimiter !== null || s.separator !== null) {
-        parts.push(s.delimiter !== null ? escapeSetting(s.delimiter) : "", s.delimiter !== null ? flag(s.showDelimiter) : "");
+        parts.push(
+          s.delimiter !== null ? escapeSetting(s.delimiter) : "",
+          s.delimiter !== null ? flag(s.showDelimiter) : "",
+        );
       }
       if (s.separator !== null) parts.push(escapeSetting(s.separator), flag(s.showSeparator));
       return `${key}=${parts.join("|")}`;
@@ -176,7 +228,10 @@ const ARRAY_SEPARATORS = /[,;|\n、·\t，；\s]+/;
 
 /** List input: split on , ; | line breaks 、 · tabs ， ； and blanks; the first separator found, unless ", ". */
 export function splitArrayInput(text: string): { items: string[]; delimiter: string | null } {
-  const items = text.split(ARRAY_SEPARATORS).map((s) => s.trim()).filter(Boolean);
+  const items = text
+    .split(ARRAY_SEPARATORS)
+    .map((s) => s.trim())
+    .filter(Boolean);
   const first = new RegExp(ARRAY_SEPARATORS.source).exec(text.trim())?.[0] ?? null;
   return { items, delimiter: first && first !== ", " ? first : null };
 }
@@ -184,7 +239,13 @@ export function splitArrayInput(text: string): { items: string[]; delimiter: str
 export function normaliseValue(type: FieldType, value: unknown): unknown {
   switch (type) {
     case "string":
-      return isMapping(value) || Array.isArray(value) ? (Array.isArray(value) ? value.join(", ") : "") : value === null || value === undefined ? "" : String(value);
+      return isMapping(value) || Array.isArray(value)
+        ? Array.isArray(value)
+          ? value.join(", ")
+          : ""
+        : value === null || value === undefined
+          ? ""
+          : String(value);
     case "number": {
       const n = Number(Array.isArray(value) ? value[0] : value);
       return Number.isFinite(n) ? n : 0;
@@ -193,7 +254,11 @@ export function normaliseValue(type: FieldType, value: unknown): unknown {
       if (Array.isArray(value)) return value.length > 0;
       if (typeof value === "boolean") return value;
       if (typeof value === "number") return value !== 0;
-      return value === "true" || value === "1" || (typeof value === "string" && value !== "" && value !== "false" && value !== "0");
+      return (
+        value === "true" ||
+        value === "1" ||
+        (typeof value === "string" && value !== "" && value !== "false" && value !== "0")
+      );
     case "array":
       if (Array.isArray(value)) return value;
       if (typeof value === "string") return value === "" ? [] : [value];
@@ -244,7 +309,12 @@ export function writeFields(raw: string, record: YamlRecord, fields: readonly Fr
     ? { op: "set", key: EDITOR_KEY, value: serializeEditorSettings(differing) }
     : { op: "delete", key: EDITOR_KEY };
   const values = patchYaml(raw, ops, { allowValueSpan: true });
-  const wantEditor = editorOp.op === "delete" ? Object.hasOwn(record, EDITOR_KEY) : record[EDITOR_KEY] !== editorOp.value;
+  const wantEditor =
+    editorOp.op === "delete" ? Object.hasOwn(record, EDITOR_KEY) : record[EDITOR_KEY] !== editorOp.value;
   const editor = wantEditor ? patchYaml(values.text, [editorOp]) : { text: values.text, applied: 0, refused: [] };
-  return { text: editor.text, applied: values.applied + editor.applied, refused: [...values.refused, ...editor.refused] };
+  return {
+    text: editor.text,
+    applied: values.applied + editor.applied,
+    refused: [...values.refused, ...editor.refused],
+  };
 }

@@ -1,5 +1,12 @@
 import { describe, expect, test } from "vitest";
-import { fieldsOf, parseEditorSettings, serializeEditorSettings, splitArrayInput, writeFields, type FieldSettings } from "./fields";
+import {
+  fieldsOf,
+  parseEditorSettings,
+  serializeEditorSettings,
+  splitArrayInput,
+  writeFields,
+  type FieldSettings,
+} from "./fields";
 import { blockRefusal, patchYaml, type PatchOperation } from "./patch";
 import { splitFrontmatter, stampFrontmatterText } from "./text";
 import { dumpYaml, parseWarnings, parseYaml } from "./yaml";
@@ -10,7 +17,12 @@ const del = (key: string): PatchOperation => ({ op: "delete", key });
 describe("reading and writing the block's YAML", () => {
   test("front matter whose aliases expand without bound is read by the lenient reader, with its warnings", () => {
     const levels = ["a0: &a0 [x, x, x, x, x, x, x, x, x]"];
-    for (let i = 1; i <= 8; i++) levels.push(`a${i}: &a${i} [${Array(9).fill(`*a${i - 1}`).join(", ")}]`);
+    for (let i = 1; i <= 8; i++)
+      levels.push(
+        `a${i}: &a${i} [${Array(9)
+          .fill(`*a${i - 1}`)
+          .join(", ")}]`,
+      );
     const record = parseYaml(["title: Bomb", ...levels].join("\n"));
     expect(record.title).toBe("Bomb");
     expect(record.a8).toMatch(/^&a8 \[\*a7, /);
@@ -21,11 +33,13 @@ describe("reading and writing the block's YAML", () => {
     const yaml = "# about\ntitle: A\n# the tags\ntags: [a, b]\n# end";
     const record = parseYaml(yaml);
     expect(record.title).toBe("A");
-    expect(dumpYaml({ ...record, title: "B" })).toBe('# about\ntitle: B\n# the tags\ntags:\n  - a\n  - b\n# end');
+    expect(dumpYaml({ ...record, title: "B" })).toBe("# about\ntitle: B\n# the tags\ntags:\n  - a\n  - b\n# end");
   });
 
   test("a block the standard reader refuses is read leniently, with warnings", () => {
-    const record = parseYaml("tags: [a, 'b']\ntags: [c]\nnote: |\n  one\n  two\nmeta:\n  draft: true\n  list:\n    - x");
+    const record = parseYaml(
+      "tags: [a, 'b']\ntags: [c]\nnote: |\n  one\n  two\nmeta:\n  draft: true\n  list:\n    - x",
+    );
     expect(parseWarnings(record)).toHaveLength(2);
     expect(record).toMatchObject({ tags: ["c"], note: "one\ntwo", meta: { draft: true, list: ["x"] } });
     expect(blockRefusal("tags: [a]\ntags: [b]")).toBe("degradedParse");
@@ -45,30 +59,64 @@ describe("the surgical patch", () => {
   test("a changed title keeps its single quotes, its spacing and its comment; nothing else moves", () => {
     const yaml = "# header\ntitle:   'Old title'   # shown on top\ndate: 2024-01-01\ntags: [x]";
     const out = patchYaml(yaml, [set("title", "It's new")]);
-    expect(out).toEqual({ text: "# header\ntitle:   'It''s new'   # shown on top\ndate: 2024-01-01\ntags: [x]", applied: 1, refused: [] });
+    expect(out).toEqual({
+      text: "# header\ntitle:   'It''s new'   # shown on top\ndate: 2024-01-01\ntags: [x]",
+      applied: 1,
+      refused: [],
+    });
   });
 
   test("a date-like text stays unquoted and a new key goes after the last line that is not a comment", () => {
-    const out = patchYaml("date: 2024-01-01\ntags: [a]\n\n# trailing", [set("date", "2025-02-03"), set("tags", ["a", "b c"]), set("draft", false)]);
+    const out = patchYaml("date: 2024-01-01\ntags: [a]\n\n# trailing", [
+      set("date", "2025-02-03"),
+      set("tags", ["a", "b c"]),
+      set("draft", false),
+    ]);
     expect(out.text).toBe("date: 2025-02-03\ntags: [a, b c]\ndraft: false\n\n# trailing");
     expect(out.applied).toBe(3);
   });
 
-  test("a key with \".\" or \"-\" matches only its own line", () => {
+  test('a key with "." or "-" matches only its own line', () => {
     expect(patchYaml("axb: 1\na-b: 2", [set("a.b", 3), set("a-b", 4)]).text).toBe("axb: 1\na-b: 4\na.b: 3");
   });
 
   test("carriage returns at line ends are kept", () => {
-    expect(patchYaml("title: a\r\nz: 1\r", [set("title", "b"), set("count", 2)]).text).toBe("title: b\r\nz: 1\r\ncount: 2\r");
+    expect(patchYaml("title: a\r\nz: 1\r", [set("title", "b"), set("count", 2)]).text).toBe(
+      "title: b\r\nz: 1\r\ncount: 2\r",
+    );
   });
 
   test.each<[string, string, PatchOperation[], object[], object]>([
-    ["a key whose line is not the only one starting with it", "x: 1\nx:y: 2", [set("x", 5)], [{ key: "x", reason: "duplicateKey" }], {}],
+    [
+      "a key whose line is not the only one starting with it",
+      "x: 1\nx:y: 2",
+      [set("x", 5)],
+      [{ key: "x", reason: "duplicateKey" }],
+      {},
+    ],
     ["a quoted key", '"title": a', [set("title", "b")], [{ key: "title", reason: "keyNotLocatable" }], {}],
     ["a key that is no plain name", "a: 1", [set("a b", 1)], [{ key: "a b", reason: "keyNotLocatable" }], {}],
-    ["a value over several lines", "note: |\n  a\n  b\nk: 1", [set("note", "c")], [{ key: "note", reason: "valueNotProvable" }], {}],
-    ["a merge key in the span", "base: &b {x: 1}\nm:\n  <<: *b\n  y: 2", [set("m", { z: 1 })], [{ key: "m", reason: "valueNotProvable" }], { allowValueSpan: true }],
-    ["an anchor used elsewhere", "base: &b\n  x: 1\nother: *b", [del("base")], [{ key: "base", reason: "anchorReferenced" }], { allowValueSpan: true }],
+    [
+      "a value over several lines",
+      "note: |\n  a\n  b\nk: 1",
+      [set("note", "c")],
+      [{ key: "note", reason: "valueNotProvable" }],
+      {},
+    ],
+    [
+      "a merge key in the span",
+      "base: &b {x: 1}\nm:\n  <<: *b\n  y: 2",
+      [set("m", { z: 1 })],
+      [{ key: "m", reason: "valueNotProvable" }],
+      { allowValueSpan: true },
+    ],
+    [
+      "an anchor used elsewhere",
+      "base: &b\n  x: 1\nother: *b",
+      [del("base")],
+      [{ key: "base", reason: "anchorReferenced" }],
+      { allowValueSpan: true },
+    ],
     ["a refused block", "{a: 1}", [set("a", 2)], [{ scope: "block", reason: "wholeBlockFlow" }], {}],
   ])("refuses %s and leaves the text", (_name, yaml, ops, refused, options) => {
     const out = patchYaml(yaml, ops, options);
@@ -92,18 +140,22 @@ describe("dates on saving", () => {
     const previous = doc("2024-01-01 00:00:00", "body\n");
     expect(stampFrontmatterText(previous, { previousContent: previous, now }).text).toBe(previous);
     const edited = doc("2024-01-01 00:00:00", "new body\n");
-    expect(stampFrontmatterText(edited, { previousContent: previous, now }).text).toBe(doc("2025-01-02 03:04:05", "new body\n"));
+    expect(stampFrontmatterText(edited, { previousContent: previous, now }).text).toBe(
+      doc("2025-01-02 03:04:05", "new body\n"),
+    );
   });
 
   test("a missing updated key is added (quoted, as dates are) after the last meaningful line", () => {
     const text = "---\ntitle: T # t\n# c\n---\nbody";
-    expect(stampFrontmatterText(text, { previousContent: null, now }).text).toBe('---\ntitle: T # t\nupdated: "2025-01-02 03:04:05"\n# c\n---\nbody');
+    expect(stampFrontmatterText(text, { previousContent: null, now }).text).toBe(
+      '---\ntitle: T # t\nupdated: "2025-01-02 03:04:05"\n# c\n---\nbody',
+    );
     expect(stampFrontmatterText(text, { previousContent: "---\ntitle: T # t\n# c\n---\nold body", now }).text).toBe(
       '---\ntitle: T # t\nupdated: "2025-01-02 03:04:05"\n# c\n---\nbody',
     );
   });
 
-  test("a \"+++\" block is never touched", () => {
+  test('a "+++" block is never touched', () => {
     const text = "+++\ntitle = 'x'\n+++\nbody";
     expect(splitFrontmatter(text)).toBeNull();
     expect(stampFrontmatterText(text, { previousContent: null, now }).text).toBe(text);
@@ -112,11 +164,24 @@ describe("dates on saving", () => {
 
 describe("the panel's fields", () => {
   test("display settings round trip, with escaped delimiters and separators", () => {
-    const settings: FieldSettings = { alias: "T|=;x", showAlias: false, order: 2, showInEditor: true, delimiter: " | ", showDelimiter: false, separator: "=;", showSeparator: true };
+    const settings: FieldSettings = {
+      alias: "T|=;x",
+      showAlias: false,
+      order: 2,
+      showInEditor: true,
+      delimiter: " | ",
+      showDelimiter: false,
+      separator: "=;",
+      showSeparator: true,
+    };
     const text = serializeEditorSettings([["tags", settings]]);
     expect(text).toBe("tags=Tx|0|2|1| \\x7c |0|\\x3d\\x3b|1");
     expect(parseEditorSettings(text)?.get("tags")).toEqual({ ...settings, alias: "Tx" });
-    expect(parseEditorSettings("title=|1|x|0")?.get("title")).toMatchObject({ alias: "title", order: 999, showInEditor: false });
+    expect(parseEditorSettings("title=|1|x|0")?.get("title")).toMatchObject({
+      alias: "title",
+      order: 999,
+      showInEditor: false,
+    });
   });
 
   test("editing a field writes that key and the settings; other lines and comments stay", () => {

@@ -29,7 +29,13 @@ export function frontmatterMonitorPlugin(): Plugin {
       const publish = () => {
         const block = frontmatterBlockOf(view.state);
         const current = frontmatterBlock.get();
-        if (current.view === view && current.block.pos === block.pos && current.block.rawYaml === block.rawYaml && current.block.visible === block.visible) return;
+        if (
+          current.view === view &&
+          current.block.pos === block.pos &&
+          current.block.rawYaml === block.rawYaml &&
+          current.block.visible === block.visible
+        )
+          return;
         frontmatterBlock.set({ view, block });
       };
       publish();
@@ -38,7 +44,8 @@ export function frontmatterMonitorPlugin(): Plugin {
           if (view.state.doc !== previous.doc || frontmatterBlock.get().view !== view) publish();
         },
         destroy: () => {
-          if (frontmatterBlock.get().view === view) frontmatterBlock.set({ view: null, block: { pos: -1, rawYaml: "", visible: false, delimiter: "" } });
+          if (frontmatterBlock.get().view === view)
+            frontmatterBlock.set({ view: null, block: { pos: -1, rawYaml: "", visible: false, delimiter: "" } });
         },
       };
     },
@@ -98,7 +105,13 @@ function createPanelStore() {
     const node = view.state.doc.nodeAt(block.pos);
     if (!node || node.type.name !== "yaml_frontmatter") return;
     ownRaw = result.text;
-    view.dispatch(view.state.tr.setNodeMarkup(block.pos, undefined, { ...node.attrs, rawYaml: result.text, visible: frontmatterVisible(result.text, "---") }));
+    view.dispatch(
+      view.state.tr.setNodeMarkup(block.pos, undefined, {
+        ...node.attrs,
+        rawYaml: result.text,
+        visible: frontmatterVisible(result.text, "---"),
+      }),
+    );
   };
 
   return {
@@ -120,7 +133,11 @@ function createPanelStore() {
 export const frontmatterPanelStore = createPanelStore();
 
 export function usePanelState(): PanelState {
-  return useSyncExternalStore(frontmatterPanelStore.state.subscribe, frontmatterPanelStore.state.get, frontmatterPanelStore.state.get);
+  return useSyncExternalStore(
+    frontmatterPanelStore.state.subscribe,
+    frontmatterPanelStore.state.get,
+    frontmatterPanelStore.state.get,
+  );
 }
 
 export function useRefusals(): readonly Refusal[] {
@@ -145,7 +162,12 @@ export function useFrontmatterPresence(text: string | null | undefined, docId: s
       const first = view.state.doc.firstChild;
       const type = view.state.schema.nodes.yaml_frontmatter;
       if (type && first?.type !== type) {
-        view.dispatch(view.state.tr.insert(0, type.create({ rawYaml: split.yaml, visible: frontmatterVisible(split.yaml, "---"), delimiter: "---" })));
+        view.dispatch(
+          view.state.tr.insert(
+            0,
+            type.create({ rawYaml: split.yaml, visible: frontmatterVisible(split.yaml, "---"), delimiter: "---" }),
+          ),
+        );
       }
       handled.add(docId);
       return true;

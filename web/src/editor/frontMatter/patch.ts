@@ -7,7 +7,8 @@ import { dumpValue, isMapping, strictLoad, type YamlRecord } from "./yaml";
 export type BlockRefusalReason = "degradedParse" | "wholeBlockFlow" | "wholeBlockNotMapping";
 export type KeyRefusalReason = "keyNotLocatable" | "duplicateKey" | "valueNotProvable" | "anchorReferenced";
 
-export type Refusal = { scope: "block"; reason: BlockRefusalReason } | { scope: "key"; key: string; reason: KeyRefusalReason };
+export type Refusal =
+  { scope: "block"; reason: BlockRefusalReason } | { scope: "key"; key: string; reason: KeyRefusalReason };
 
 export type PatchOperation = { op: "set"; key: string; value: unknown } | { op: "delete"; key: string };
 
@@ -52,11 +53,20 @@ function escapeRegExp(text: string): string {
 
 function readsAs(text: string, key: string, value: unknown): boolean {
   const read = strictLoad(text.replace(/\r/g, ""));
-  return read.ok && isMapping(read.value) && Object.keys(read.value).length === 1 && Object.hasOwn(read.value, key) && deepEqual(read.value[key], value);
+  return (
+    read.ok &&
+    isMapping(read.value) &&
+    Object.keys(read.value).length === 1 &&
+    Object.hasOwn(read.value, key) &&
+    deepEqual(read.value[key], value)
+  );
 }
 
 /** The parts of a single "key: value # comment" line after the colon. */
-function splitKeyLine(line: string, key: string): { spacing: string; value: string; comment: string; quote: "'" | '"' | null } {
+function splitKeyLine(
+  line: string,
+  key: string,
+): { spacing: string; value: string; comment: string; quote: "'" | '"' | null } {
   const rest = line.slice(key.length + 1);
   const spacing = /^[ \t]*/.exec(rest)![0];
   const after = rest.slice(spacing.length);
@@ -83,7 +93,12 @@ function splitKeyLine(line: string, key: string): { spacing: string; value: stri
   if (quote) {
     const tail = after.slice(end);
     const hash = tail.indexOf("#");
-    return { spacing, value: after.slice(0, end), comment: hash < 0 ? "" : tail.slice(tail.slice(0, hash).trimEnd().length), quote };
+    return {
+      spacing,
+      value: after.slice(0, end),
+      comment: hash < 0 ? "" : tail.slice(tail.slice(0, hash).trimEnd().length),
+      quote,
+    };
   }
   const m = /(^|[ \t])#/.exec(after);
   if (!m) return { spacing, value: after, comment: "", quote: null };
@@ -117,7 +132,11 @@ function spanEnd(lines: string[], at: number, ownValue: boolean): number {
 }
 
 /** Applies the operations one by one to the block's text. */
-export function patchYaml(yaml: string, operations: readonly PatchOperation[], options: { allowValueSpan?: boolean } = {}): PatchResult {
+export function patchYaml(
+  yaml: string,
+  operations: readonly PatchOperation[],
+  options: { allowValueSpan?: boolean } = {},
+): PatchResult {
   if (operations.length === 0) return { text: yaml, applied: 0, refused: [] };
   const refusal = blockRefusal(yaml);
   if (refusal) return { text: yaml, applied: 0, refused: [{ scope: "block", reason: refusal }] };
@@ -169,7 +188,12 @@ export function patchYaml(yaml: string, operations: readonly PatchOperation[], o
     const end = spanEnd(lines, at, ownValue);
     const span = lines.slice(at, end + 1).join("\n");
     const read = strictLoad(span.replace(/\r/g, ""));
-    if (!read.ok || !isMapping(read.value) || !deepEqual(read.value[key], whole[key]) || (end > at && !options.allowValueSpan)) {
+    if (
+      !read.ok ||
+      !isMapping(read.value) ||
+      !deepEqual(read.value[key], whole[key]) ||
+      (end > at && !options.allowValueSpan)
+    ) {
       refuse(key, "valueNotProvable");
       continue;
     }
@@ -197,7 +221,11 @@ export function patchYaml(yaml: string, operations: readonly PatchOperation[], o
       const text = parts.quote ? quoted(value, parts.quote) : value;
       candidates.push(`${key}:${parts.spacing}${text}${parts.comment}`);
     }
-    candidates.push(`${key}:${parts.spacing}${inline}${parts.comment}`, `${key}: ${inline}${parts.comment}`, dumpValue({ [key]: value }));
+    candidates.push(
+      `${key}:${parts.spacing}${inline}${parts.comment}`,
+      `${key}: ${inline}${parts.comment}`,
+      dumpValue({ [key]: value }),
+    );
     const fit = candidates.find((c) => readsAs(c, key, value));
     if (fit === undefined) {
       refuse(key, "valueNotProvable");

@@ -13,7 +13,11 @@ import { IMAGE_KEYS, fieldsOf, parseEditorSettings, EDITOR_KEY, type Frontmatter
 import { isMapping, parseWarnings, parseYaml } from "./yaml";
 import "./frontMatter.css";
 
-function chrome<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
+function chrome<K extends keyof HTMLElementTagNameMap>(
+  tag: K,
+  className: string,
+  text?: string,
+): HTMLElementTagNameMap[K] {
   const el = document.createElement(tag);
   el.className = className;
   el.setAttribute("data-editor-chrome", "true");
@@ -115,7 +119,9 @@ export class FrontmatterView implements NodeView {
     }
     const settings = parseEditorSettings(record[EDITOR_KEY]);
     const all = fieldsOf(record);
-    const shown = all.filter((f) => (settings ? settings.get(f.key)?.showInEditor !== false && settings.has(f.key) : !f.key.startsWith("_")));
+    const shown = all.filter((f) =>
+      settings ? settings.get(f.key)?.showInEditor !== false && settings.has(f.key) : !f.key.startsWith("_"),
+    );
     if (!shown.length) {
       const header = chrome("section", "yaml-header");
       header.append(chrome("span", "yaml-meta-label", translate("editor:yaml.metaLabel")));
@@ -261,7 +267,11 @@ export function frontmatterProtectionPlugin(): Plugin {
 export function withFrontmatterEditing(plugin: EditorPlugin): EditorPlugin {
   const nodes = (plugin.nodes ?? []).map((n) =>
     n.name === "yaml_frontmatter"
-      ? { ...n, nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) => new FrontmatterView(node, view, getPos) }
+      ? {
+          ...n,
+          nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) =>
+            new FrontmatterView(node, view, getPos),
+        }
       : n,
   );
   return { ...plugin, nodes, pmPlugins: [...(plugin.pmPlugins ?? []), frontmatterProtectionPlugin()] };

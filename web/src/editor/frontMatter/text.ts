@@ -59,7 +59,11 @@ export interface StampOptions {
  * What a save sets: `created` only when asked and missing, `updated` when the
  * body changed (added after the block's last meaningful line when missing).
  */
-export function timestampOperations(data: Record<string, unknown>, body: string, options: StampOptions): PatchOperation[] {
+export function timestampOperations(
+  data: Record<string, unknown>,
+  body: string,
+  options: StampOptions,
+): PatchOperation[] {
   const now = options.now ?? Date.now();
   const ops: PatchOperation[] = [];
   const created = data.created;
@@ -87,5 +91,9 @@ export function stampFrontmatterText(text: string, options: StampOptions): Stamp
   if (!ops.length) return { text, yaml: null, refused: [] };
   const patched = patchYaml(split.yaml, ops);
   if (!patched.applied) return { text, yaml: null, refused: patched.refused };
-  return { text: text.slice(0, split.range.from) + patched.text + text.slice(split.range.to), yaml: patched.text, refused: patched.refused };
+  return {
+    text: text.slice(0, split.range.from) + patched.text + text.slice(split.range.to),
+    yaml: patched.text,
+    refused: patched.refused,
+  };
 }

@@ -58,7 +58,13 @@ export function CropModal({ file, sourceKey, onCancel, onConfirm }: CropModalPro
     try {
       await onConfirm(await cropToFile(url, area, rotation, file.name, type));
     } catch (e) {
-      setError(e instanceof CropLoadError ? t("image.loadFailed") : e instanceof Error && e.message === "Canvas toBlob 失败" ? e.message : t("image.cropFailed"));
+      setError(
+        e instanceof CropLoadError
+          ? t("image.loadFailed")
+          : e instanceof Error && e.message === "Canvas toBlob 失败"
+            ? e.message
+            : t("image.cropFailed"),
+      );
     } finally {
       setBusy(false);
     }
@@ -78,7 +84,13 @@ export function CropModal({ file, sourceKey, onCancel, onConfirm }: CropModalPro
           <Button onClick={cancel} disabled={busy}>
             {t("common:cancel")}
           </Button>
-          <Button type="primary" onClick={() => void confirm()} loading={busy} disabled={!area} data-testid="crop-confirm">
+          <Button
+            type="primary"
+            onClick={() => void confirm()}
+            loading={busy}
+            disabled={!area}
+            data-testid="crop-confirm"
+          >
             {busy ? t("image.processing") : t("image.confirmCrop")}
           </Button>
         </Space>
@@ -106,7 +118,12 @@ export function CropModal({ file, sourceKey, onCancel, onConfirm }: CropModalPro
           />
         </div>
         <Space wrap className="image-crop__controls">
-          <Segmented size="small" value={aspect} options={ASPECTS.map(([label]) => label)} onChange={(v) => setAspect(String(v))} />
+          <Segmented
+            size="small"
+            value={aspect}
+            options={ASPECTS.map(([label]) => label)}
+            onChange={(v) => setAspect(String(v))}
+          />
           <Slider min={0.5} max={5} step={0.1} value={zoom} onChange={setZoom} style={{ width: 160 }} />
           <Button size="small" icon={<RotateLeftOutlined />} onClick={() => setRotation((r) => r - 90)}>
             {t("image.rotateLeft")}
@@ -117,9 +134,15 @@ export function CropModal({ file, sourceKey, onCancel, onConfirm }: CropModalPro
           <Button size="small" disabled={rotation === 0} onClick={() => setRotation(0)}>
             {t("image.resetRotation")}
           </Button>
-          {area ? <Typography.Text type="secondary">{t("image.cropSize", { width: Math.round(area.width), height: Math.round(area.height) })}</Typography.Text> : null}
+          {area ? (
+            <Typography.Text type="secondary">
+              {t("image.cropSize", { width: Math.round(area.width), height: Math.round(area.height) })}
+            </Typography.Text>
+          ) : null}
         </Space>
-        {/\.gif$/i.test(file.name) || file.type === "image/gif" ? <Typography.Text type="warning">{t("image.gifHint")}</Typography.Text> : null}
+        {/\.gif$/i.test(file.name) || file.type === "image/gif" ? (
+          <Typography.Text type="warning">{t("image.gifHint")}</Typography.Text>
+        ) : null}
         {error ? <Typography.Text type="danger">{error}</Typography.Text> : null}
       </div>
     </Modal>

@@ -87,7 +87,12 @@ export function ImageInsertModal({ view, replacePos, onClose }: ImageInsertModal
           </Button>
         </Space.Compact>
         {preview && !previewFailed ? (
-          <img src={safeUrl(preview)} alt="" style={{ maxHeight: 160, maxWidth: "100%" }} onError={() => setPreviewFailed(true)} />
+          <img
+            src={safeUrl(preview)}
+            alt=""
+            style={{ maxHeight: 160, maxWidth: "100%" }}
+            onError={() => setPreviewFailed(true)}
+          />
         ) : null}
         {previewFailed ? <Typography.Text type="danger">{t("image.previewLoadFailed")}</Typography.Text> : null}
       </Space>

@@ -47,7 +47,10 @@ function placement(view: EditorView, pos: number): { left: number; top: number }
   if (!(dom instanceof HTMLElement)) return null;
   const img = dom.querySelector("img") ?? dom;
   const rect = img.getBoundingClientRect();
-  const left = Math.min(Math.max(MARGIN, rect.left + rect.width / 2 - ASSUMED_WIDTH / 2), Math.max(MARGIN, window.innerWidth - ASSUMED_WIDTH - MARGIN));
+  const left = Math.min(
+    Math.max(MARGIN, rect.left + rect.width / 2 - ASSUMED_WIDTH / 2),
+    Math.max(MARGIN, window.innerWidth - ASSUMED_WIDTH - MARGIN),
+  );
   const above = rect.top - HEIGHT - GAP;
   const top = above >= MARGIN ? above : Math.min(rect.bottom + GAP, window.innerHeight - HEIGHT - MARGIN);
   return { left, top };
@@ -81,7 +84,12 @@ export function ImageToolbar({ view, node, pos }: { view: EditorView; node: Node
     const onPress = (e: PointerEvent) => {
       const target = e.target as Element | null;
       if (!target || root.current?.contains(target)) return;
-      if (target.closest(".image-plugin-float, .ant-select-dropdown, .ant-popover, .ant-tooltip, .ant-modal-root, .ant-modal-wrap")) return;
+      if (
+        target.closest(
+          ".image-plugin-float, .ant-select-dropdown, .ant-popover, .ant-tooltip, .ant-modal-root, .ant-modal-wrap",
+        )
+      )
+        return;
       const dom = view.nodeDOM(pos);
       if (dom instanceof HTMLElement && dom.contains(target)) return;
       if (view.dom.contains(target)) return;
@@ -167,13 +175,32 @@ export function ImageToolbar({ view, node, pos }: { view: EditorView; node: Node
       ) : (
         <Space size={2}>
           <Tip title={t("image.deleteImage")}>
-            <Button size="small" type="text" icon={<DeleteOutlined />} aria-label={t("image.deleteImage")} onClick={() => deleteImage(view, pos)} />
+            <Button
+              size="small"
+              type="text"
+              icon={<DeleteOutlined />}
+              aria-label={t("image.deleteImage")}
+              onClick={() => deleteImage(view, pos)}
+            />
           </Tip>
           <Tip title={t("image.replaceImage")}>
-            <Button size="small" type="text" icon={<SwapOutlined />} aria-label={t("image.replaceImage")} onClick={() => openImageDialog({ kind: "replace", pos })} />
+            <Button
+              size="small"
+              type="text"
+              icon={<SwapOutlined />}
+              aria-label={t("image.replaceImage")}
+              onClick={() => openImageDialog({ kind: "replace", pos })}
+            />
           </Tip>
           <Tip title={fetching ? t("image.fetching") : t("image.cropImage")}>
-            <Button size="small" type="text" icon={<ScissorOutlined />} loading={fetching} aria-label={t("image.cropImage")} onClick={() => void crop()} />
+            <Button
+              size="small"
+              type="text"
+              icon={<ScissorOutlined />}
+              loading={fetching}
+              aria-label={t("image.cropImage")}
+              onClick={() => void crop()}
+            />
           </Tip>
           {block ? (
             <Tip title={t("image.toggleAltTip")}>
@@ -192,22 +219,52 @@ export function ImageToolbar({ view, node, pos }: { view: EditorView; node: Node
                 {link}
               </Button>
               <Tip title={t("image.editLink")}>
-                <Button size="small" type="text" icon={<EditOutlined />} aria-label={t("image.editLink")} onClick={() => startEdit("link")} />
+                <Button
+                  size="small"
+                  type="text"
+                  icon={<EditOutlined />}
+                  aria-label={t("image.editLink")}
+                  onClick={() => startEdit("link")}
+                />
               </Tip>
               <Tip title={t("image.removeLink")}>
-                <Button size="small" type="text" icon={<DisconnectOutlined />} aria-label={t("image.removeLink")} onClick={() => setImageLink(view, pos, null)} />
+                <Button
+                  size="small"
+                  type="text"
+                  icon={<DisconnectOutlined />}
+                  aria-label={t("image.removeLink")}
+                  onClick={() => setImageLink(view, pos, null)}
+                />
               </Tip>
             </>
           ) : (
             <Tip title={t("image.addLink")}>
-              <Button size="small" type="text" icon={<LinkOutlined />} aria-label={t("image.addLink")} onClick={() => startEdit("link")} />
+              <Button
+                size="small"
+                type="text"
+                icon={<LinkOutlined />}
+                aria-label={t("image.addLink")}
+                onClick={() => startEdit("link")}
+              />
             </Tip>
           )}
           <Tip title={t("image.editAlt")}>
-            <Button size="small" type="text" icon={<FontSizeOutlined />} aria-label={t("image.editAlt")} onClick={() => startEdit("alt")} />
+            <Button
+              size="small"
+              type="text"
+              icon={<FontSizeOutlined />}
+              aria-label={t("image.editAlt")}
+              onClick={() => startEdit("alt")}
+            />
           </Tip>
           <Tip title={t("image.resetSize")}>
-            <Button size="small" type="text" icon={<ShrinkOutlined />} aria-label={t("image.resetSize")} onClick={() => setImageAttrs(view, pos, { width: null, height: null })} />
+            <Button
+              size="small"
+              type="text"
+              icon={<ShrinkOutlined />}
+              aria-label={t("image.resetSize")}
+              onClick={() => setImageAttrs(view, pos, { width: null, height: null })}
+            />
           </Tip>
           <Tooltip
             title={
@@ -221,11 +278,24 @@ export function ImageToolbar({ view, node, pos }: { view: EditorView; node: Node
             <span className="image-toolbar__source">{source.label}</span>
           </Tooltip>
           <Tip title={t("image.copyPath")}>
-            <Button size="small" type="text" icon={<CopyOutlined />} disabled={!source.copyable} aria-label={t("image.copyPath")} onClick={() => void copyImagePath(node)} />
+            <Button
+              size="small"
+              type="text"
+              icon={<CopyOutlined />}
+              disabled={!source.copyable}
+              aria-label={t("image.copyPath")}
+              onClick={() => void copyImagePath(node)}
+            />
           </Tip>
           {source.revealable ? (
             <Tip title={t("image.revealFolder")}>
-              <Button size="small" type="text" icon={<FolderOpenOutlined />} aria-label={t("image.revealFolder")} onClick={() => void revealImage(node)} />
+              <Button
+                size="small"
+                type="text"
+                icon={<FolderOpenOutlined />}
+                aria-label={t("image.revealFolder")}
+                onClick={() => void revealImage(node)}
+              />
             </Tip>
           ) : null}
         </Space>

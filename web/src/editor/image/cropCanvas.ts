@@ -29,7 +29,13 @@ function canvasOf(width: number, height: number): { canvas: HTMLCanvasElement; c
   return { canvas, ctx };
 }
 
-export async function cropToFile(src: string, area: CropArea, rotation: number, name: string, type: string): Promise<File> {
+export async function cropToFile(
+  src: string,
+  area: CropArea,
+  rotation: number,
+  name: string,
+  type: string,
+): Promise<File> {
   const img = new Image();
   img.crossOrigin = "anonymous";
   img.src = src;

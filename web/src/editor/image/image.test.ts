@@ -49,7 +49,12 @@ vi.mock("../../images/wiring", async () => {
     now: () => 1_000,
   });
   let n = 0;
-  return { imageDb, imageReferences, imageStorage, imageUrls: createObjectUrlCache({ create: () => `blob:${++n}`, revoke: () => undefined }) };
+  return {
+    imageDb,
+    imageReferences,
+    imageStorage,
+    imageUrls: createObjectUrlCache({ create: () => `blob:${++n}`, revoke: () => undefined }),
+  };
 });
 
 vi.mock("../../base/pageMessage", () => ({
@@ -112,7 +117,10 @@ describe("display flags in the image URL's fragment", () => {
   it.each([
     ["![a](pic.png#w=50%25|c=0)", { src: "pic.png", width: "50%", height: null, showAlt: false, rawHash: "" }],
     ["![a](pic.png#page=2)", { src: "pic.png", width: null, showAlt: true, rawHash: "#page=2" }],
-    ["![a](pic.png#c=0|page=2|h=20px|w=abc)", { src: "pic.png", width: null, height: "20px", showAlt: false, rawHash: "#page=2|w=abc" }],
+    [
+      "![a](pic.png#c=0|page=2|h=20px|w=abc)",
+      { src: "pic.png", width: null, height: "20px", showAlt: false, rawHash: "#page=2|w=abc" },
+    ],
     ["![a](idb://1-abc#w=10px)", { src: "idb://1-abc", idbKey: "1-abc", width: "10px" }],
   ])("%s reads as its attributes", async (md, attrs) => {
     const s = await open(md);
@@ -132,7 +140,7 @@ describe("display flags in the image URL's fragment", () => {
 
 describe("images as HTML (copies, pastes)", () => {
   it.each([
-    ["a block image with a link and flags", "[![cat](pic.png#page=2|w=50%25|c=0 \"T\")](https://x.test \"L\")"],
+    ["a block image with a link and flags", '[![cat](pic.png#page=2|w=50%25|c=0 "T")](https://x.test "L")'],
     ["an inline image kept in the page's store", "see ![a](idb://1-abc#h=20px) here"],
   ])("%s keeps every attribute through its HTML", async (_name, md) => {
     const s = await open(md);
@@ -140,10 +148,12 @@ describe("images as HTML (copies, pastes)", () => {
     const dom = document.createElement("div");
     dom.appendChild(DOMSerializer.fromSchema(s.schema).serializeNode(node));
     let back: typeof node | null = null;
-    PMDOMParser.fromSchema(s.schema).parse(dom).descendants((n) => {
-      if (n.type === node.type) back = n;
-      return !back;
-    });
+    PMDOMParser.fromSchema(s.schema)
+      .parse(dom)
+      .descendants((n) => {
+        if (n.type === node.type) back = n;
+        return !back;
+      });
     expect(back!.attrs).toEqual(node.attrs);
   });
 
@@ -152,10 +162,12 @@ describe("images as HTML (copies, pastes)", () => {
     const dom = document.createElement("div");
     dom.innerHTML = '<p>x <img src="https://x.test/a.png#w=30px" width="120" height="40" alt="a"></p>';
     let img: import("prosemirror-model").Node | null = null;
-    PMDOMParser.fromSchema(s.schema).parse(dom).descendants((n) => {
-      if (n.type.name === "image") img = n;
-      return !img;
-    });
+    PMDOMParser.fromSchema(s.schema)
+      .parse(dom)
+      .descendants((n) => {
+        if (n.type.name === "image") img = n;
+        return !img;
+      });
     expect(img!.attrs).toMatchObject({ src: "https://x.test/a.png", width: "30px", height: "40px", alt: "a" });
   });
 });
@@ -167,7 +179,9 @@ describe("inserting image files", () => {
     world.folder = "/home/u/notes";
     const s = await open("");
     const event = { clipboardData: { types: ["Files"], files: [png()], getData: () => "" }, preventDefault: vi.fn() };
-    expect(s.view.someProp("handlePaste", (f) => f(s.view, event as unknown as ClipboardEvent, Slice.empty))).toBe(true);
+    expect(s.view.someProp("handlePaste", (f) => f(s.view, event as unknown as ClipboardEvent, Slice.empty))).toBe(
+      true,
+    );
     await settle();
     await settle();
     const [path] = [...world.files.keys()];
@@ -178,8 +192,13 @@ describe("inserting image files", () => {
 
   it("a paste with rich text beside the image is left to the text paste", async () => {
     const s = await open("");
-    const event = { clipboardData: { types: ["text/rtf", "Files"], files: [png()], getData: () => "" }, preventDefault: vi.fn() };
-    expect(s.view.someProp("handlePaste", (f) => f(s.view, event as unknown as ClipboardEvent, Slice.empty))).toBeFalsy();
+    const event = {
+      clipboardData: { types: ["text/rtf", "Files"], files: [png()], getData: () => "" },
+      preventDefault: vi.fn(),
+    };
+    expect(
+      s.view.someProp("handlePaste", (f) => f(s.view, event as unknown as ClipboardEvent, Slice.empty)),
+    ).toBeFalsy();
   });
 
   it("refuses a 12 MB image bound for the page's store, and takes it into a saved document", async () => {
@@ -215,7 +234,9 @@ describe("inserting image files", () => {
   it("records the kept images a document shows, and those a copy takes to the clipboard", async () => {
     const s = await open("text ![a](idb://1-abc) more");
     expect(world.remembered.has("1-abc")).toBe(true);
-    s.view.dispatch(s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, 1, s.view.state.doc.content.size - 1)));
+    s.view.dispatch(
+      s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, 1, s.view.state.doc.content.size - 1)),
+    );
     s.view.dom.dispatchEvent(new Event("copy", { bubbles: true }));
     expect(world.clipboard).toEqual(["1-abc"]);
   });
@@ -223,7 +244,14 @@ describe("inserting image files", () => {
 
 describe("moving kept images beside a document's new file", () => {
   const keep = () =>
-    world.records.set("1-abc", { id: "1-abc", blob: new Blob([PNG], { type: "image/png" }), name: "shot.png", type: "image/png", size: PNG.length, createdAt: 0 });
+    world.records.set("1-abc", {
+      id: "1-abc",
+      blob: new Blob([PNG], { type: "image/png" }),
+      name: "shot.png",
+      type: "image/png",
+      size: PNG.length,
+      createdAt: 0,
+    });
 
   it("writes them under assets, points the nodes there outside the undo history, and keeps the records", async () => {
     keep();

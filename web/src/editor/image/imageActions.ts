@@ -22,7 +22,12 @@ export function imageAt(view: EditorView, pos: number): Node | null {
   return node && (node.type.name === "image" || node.type.name === "blockImage") ? node : null;
 }
 
-export function setImageAttrs(view: EditorView, pos: number, attrs: Record<string, unknown>, keepSelected = true): boolean {
+export function setImageAttrs(
+  view: EditorView,
+  pos: number,
+  attrs: Record<string, unknown>,
+  keepSelected = true,
+): boolean {
   const node = imageAt(view, pos);
   if (!node) return false;
   const tr = view.state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, ...attrs }, node.marks);
@@ -39,7 +44,12 @@ export function deleteImage(view: EditorView, pos: number): void {
 }
 
 /** Replaces the image's picture with a file, keeping its other attributes. */
-export async function replaceWithFile(view: EditorView, pos: number, file: File, path: string | null): Promise<boolean> {
+export async function replaceWithFile(
+  view: EditorView,
+  pos: number,
+  file: File,
+  path: string | null,
+): Promise<boolean> {
   if (!checkImageFile(file, path !== null)) return false;
   const before = imageAt(view, pos);
   if (!before) return false;
@@ -104,7 +114,8 @@ export function setImageLink(view: EditorView, pos: number, href: string | null)
   const node = imageAt(view, pos);
   if (!node) return false;
   const url = href === null ? null : normaliseTypedLink(href);
-  if (node.type.name === "blockImage") return setImageAttrs(view, pos, { href: url || null, linkTitle: url ? node.attrs.linkTitle : null });
+  if (node.type.name === "blockImage")
+    return setImageAttrs(view, pos, { href: url || null, linkTitle: url ? node.attrs.linkTitle : null });
   const link = view.state.schema.marks.link;
   if (!link) return false;
   const tr = view.state.tr.removeMark(pos, pos + node.nodeSize, link);
@@ -139,7 +150,8 @@ export async function copyImagePath(node: Node): Promise<boolean> {
 export async function revealImage(node: Node): Promise<void> {
   const source = sourceOf(node);
   if (!source.revealable) return;
-  if (!(await mediaPort().shellRevealInFolder(source.target))) pageMessage.warning(translate("editor:image.revealFailed", { path: source.target }));
+  if (!(await mediaPort().shellRevealInFolder(source.target)))
+    pageMessage.warning(translate("editor:image.revealFailed", { path: source.target }));
 }
 
 /**
@@ -154,7 +166,9 @@ export const imageCopyPathEntry = {
     const sel = view.state.selection;
     if (sel instanceof NodeSelection) return imageAt(view, sel.from);
     const $pos = sel.$from;
-    const near = [$pos.nodeBefore, $pos.nodeAfter].find((n) => n && (n.type.name === "image" || n.type.name === "blockImage"));
+    const near = [$pos.nodeBefore, $pos.nodeAfter].find(
+      (n) => n && (n.type.name === "image" || n.type.name === "blockImage"),
+    );
     return near ?? null;
   },
   visible(view: EditorView): boolean {

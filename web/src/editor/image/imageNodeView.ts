@@ -303,23 +303,26 @@ export class ImageNodeView implements NodeView {
       return;
     }
     const key = source.key;
-    void imageUrls.acquire(key, () => imageStorage.read(key)).then((url) => {
-      if (id !== this.loads) {
-        imageUrls.release(key);
-        return;
-      }
-      this.held = key;
-      if (!url) {
-        this.img.removeAttribute("src");
-        this.setState("error", translate("editor:image.loadFailedAt", { target: key }));
-        return;
-      }
-      this.img.src = url;
-    });
+    void imageUrls
+      .acquire(key, () => imageStorage.read(key))
+      .then((url) => {
+        if (id !== this.loads) {
+          imageUrls.release(key);
+          return;
+        }
+        this.held = key;
+        if (!url) {
+          this.img.removeAttribute("src");
+          this.setState("error", translate("editor:image.loadFailedAt", { target: key }));
+          return;
+        }
+        this.img.src = url;
+      });
   }
 
   private onLoaded(id: number): void {
-    const decoded = typeof this.img.decode === "function" ? this.img.decode().catch(() => undefined) : Promise.resolve();
+    const decoded =
+      typeof this.img.decode === "function" ? this.img.decode().catch(() => undefined) : Promise.resolve();
     void decoded.then(() => {
       if (id !== this.loads) return;
       this.natural = { width: this.img.naturalWidth, height: this.img.naturalHeight };
@@ -369,7 +372,9 @@ export class ImageNodeView implements NodeView {
     const pos = this.getPos();
     if (pos === undefined || !this.altInput) return;
     const after = pos + this.node.nodeSize;
-    const tr = this.view.state.tr.setSelection(TextSelection.near(this.view.state.doc.resolve(Math.min(after, this.view.state.doc.content.size))));
+    const tr = this.view.state.tr.setSelection(
+      TextSelection.near(this.view.state.doc.resolve(Math.min(after, this.view.state.doc.content.size))),
+    );
     this.view.dispatch(tr);
     this.altInput.value = String(this.node.attrs.alt ?? "");
     this.altInput.hidden = false;
@@ -397,7 +402,9 @@ export class ImageNodeView implements NodeView {
   private setAttrs(attrs: Record<string, unknown>): void {
     const pos = this.getPos();
     if (pos === undefined) return;
-    this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, ...attrs }, this.node.marks));
+    this.view.dispatch(
+      this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, ...attrs }, this.node.marks),
+    );
   }
 
   // ---------------------------------------------------------------- resizing
@@ -498,7 +505,10 @@ export class ImageNodeView implements NodeView {
 
   stopEvent(event: Event): boolean {
     const target = event.target;
-    return target instanceof HTMLElement && (target.classList.contains("alt-input") || target.closest(".alt-display") !== null);
+    return (
+      target instanceof HTMLElement &&
+      (target.classList.contains("alt-input") || target.closest(".alt-display") !== null)
+    );
   }
 
   ignoreMutation(): boolean {

@@ -37,7 +37,8 @@ function keysOfSlice(slice: Slice, out: Set<string>): void {
 function keysBrought(tr: Transaction): Set<string> {
   const out = new Set<string>();
   for (const step of tr.steps) {
-    if (step instanceof ReplaceStep || step instanceof ReplaceAroundStep) keysOfSlice((step as unknown as { slice: Slice }).slice, out);
+    if (step instanceof ReplaceStep || step instanceof ReplaceAroundStep)
+      keysOfSlice((step as unknown as { slice: Slice }).slice, out);
     else if (step instanceof AttrStep && step.attr === "idbKey" && step.value) out.add(String(step.value));
   }
   return out;
@@ -147,14 +148,17 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
       const follow = () => {
         const selected = selectedImage(view);
         const shown = imageUi.get();
-        if (selected || shown.selected || shown.view !== view) imageUi.set((s) => ({ ...s, view, selected, layout: s.layout + 1 }));
+        if (selected || shown.selected || shown.view !== view)
+          imageUi.set((s) => ({ ...s, view, selected, layout: s.layout + 1 }));
         scheduleFloatLayout();
       };
       measure();
       follow();
       // The session is in the context once the view exists: give it the adapter then.
       queueMicrotask(() => {
-        const session = context()?.get(editorViewSlice) as { protocols?: { upload?: { registerAdapter(n: string, f: (file: File) => Promise<unknown>): void } } } | null;
+        const session = context()?.get(editorViewSlice) as {
+          protocols?: { upload?: { registerAdapter(n: string, f: (file: File) => Promise<unknown>): void } };
+        } | null;
         session?.protocols?.upload?.registerAdapter(IMAGE_UPLOAD_ADAPTER, async (file: File) => {
           const stored = await insertImageFile(view, file);
           if (!stored) throw new Error("图片未插入");
@@ -190,7 +194,11 @@ export function withImageEditing(plugin: EditorPlugin): EditorPlugin {
   let context: EditorContext | null = null;
   const nodes = (plugin.nodes ?? []).map((n) =>
     n.name === "image" || n.name === "blockImage"
-      ? { ...n, nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) => new ImageNodeView(node, view, getPos) }
+      ? {
+          ...n,
+          nodeView: (node: Node, view: EditorView, getPos: () => number | undefined) =>
+            new ImageNodeView(node, view, getPos),
+        }
       : n,
   );
   return {

@@ -5,9 +5,7 @@ import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 
 export type ImageDialog =
-  | { kind: "insert" }
-  | { kind: "replace"; pos: number }
-  | { kind: "crop"; pos: number; file: File; sourceKey: string };
+  { kind: "insert" } | { kind: "replace"; pos: number } | { kind: "crop"; pos: number; file: File; sourceKey: string };
 
 export interface ImageUiState {
   view: EditorView | null;

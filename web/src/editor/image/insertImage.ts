@@ -38,7 +38,12 @@ export function insertsAsBlock(view: EditorView, pos: number | null): boolean {
   const { state } = view;
   if (pos === null) {
     const $from = state.selection.$from;
-    return state.selection.empty && $from.depth === 1 && $from.parent.type.name === "paragraph" && $from.parent.content.size === 0;
+    return (
+      state.selection.empty &&
+      $from.depth === 1 &&
+      $from.parent.type.name === "paragraph" &&
+      $from.parent.content.size === 0
+    );
   }
   return !state.doc.resolve(pos).parent.inlineContent;
 }
@@ -50,7 +55,12 @@ export function checkImageFile(file: File, hasPath: boolean): boolean {
     return false;
   }
   if (imageStorage.goesToIndexedDB(hasPath) && file.size > MAX_KEPT_IMAGE_BYTES) {
-    pageMessage.warning(translate("editor:image.tooLarge", { size: (file.size / MIB).toFixed(1), max: String(MAX_KEPT_IMAGE_BYTES / MIB) }));
+    pageMessage.warning(
+      translate("editor:image.tooLarge", {
+        size: (file.size / MIB).toFixed(1),
+        max: String(MAX_KEPT_IMAGE_BYTES / MIB),
+      }),
+    );
     return false;
   }
   return true;
@@ -81,7 +91,11 @@ export function placeImage(view: EditorView, attrs: Record<string, unknown>, pos
  * or the cursor; answers where its bytes went, or null when it was refused
  * or could not be stored.
  */
-export async function insertImageFile(view: EditorView, file: File, options: { pos?: number | null; path?: string | null } = {}): Promise<StoredImage | null> {
+export async function insertImageFile(
+  view: EditorView,
+  file: File,
+  options: { pos?: number | null; path?: string | null } = {},
+): Promise<StoredImage | null> {
   const path = options.path ?? null;
   if (!checkImageFile(file, path !== null)) return null;
   const pos = options.pos ?? takeRecordedPosition(view);
@@ -127,6 +141,7 @@ export function insertImageUrl(view: EditorView, url: string): boolean {
 /** The selected image node and its position, when the selection is one. */
 export function selectedImage(view: EditorView): { node: Node; pos: number } | null {
   const sel = view.state.selection;
-  if (sel instanceof NodeSelection && (sel.node.type.name === "image" || sel.node.type.name === "blockImage")) return { node: sel.node, pos: sel.from };
+  if (sel instanceof NodeSelection && (sel.node.type.name === "image" || sel.node.type.name === "blockImage"))
+    return { node: sel.node, pos: sel.from };
   return null;
 }

@@ -13,7 +13,11 @@ export type MaterialiseOutcome = { kind: "placed"; count: number } | { kind: "ch
 function keptSources(doc: Node): Set<string> {
   const sources = new Set<string>();
   doc.descendants((node) => {
-    if ((node.type.name === "image" || node.type.name === "blockImage") && String(node.attrs.src ?? "").startsWith("idb://")) sources.add(node.attrs.src);
+    if (
+      (node.type.name === "image" || node.type.name === "blockImage") &&
+      String(node.attrs.src ?? "").startsWith("idb://")
+    )
+      sources.add(node.attrs.src);
     return true;
   });
   return sources;
@@ -32,14 +36,18 @@ export async function materialiseInView(view: EditorView, folder: string): Promi
     const record = await imageDb.get(id);
     if (!record) continue;
     const name = record.name && extensionOf(record.name) ? record.name : recordFileName(id, record.type);
-    placed.set(src, await imageStorage.writeAsset(folder, new Uint8Array(await record.blob.arrayBuffer()), name, record.type));
+    placed.set(
+      src,
+      await imageStorage.writeAsset(folder, new Uint8Array(await record.blob.arrayBuffer()), name, record.type),
+    );
   }
   if (view.state.doc !== start) return { kind: "changed" };
   if (placed.size === 0) return { kind: "placed", count: 0 };
   const tr = view.state.tr;
   view.state.doc.descendants((node, pos) => {
     const to = placed.get(node.attrs.src);
-    if ((node.type.name === "image" || node.type.name === "blockImage") && to) tr.setNodeMarkup(pos, undefined, { ...node.attrs, src: to, idbKey: null }, node.marks);
+    if ((node.type.name === "image" || node.type.name === "blockImage") && to)
+      tr.setNodeMarkup(pos, undefined, { ...node.attrs, src: to, idbKey: null }, node.marks);
     return true;
   });
   view.dispatch(tr.setMeta("addToHistory", false).setMeta(PERSISTENCE_WRITE, true));

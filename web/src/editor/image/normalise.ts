@@ -30,9 +30,16 @@ export function blockImageFrom(schema: Schema, image: Node): Node {
 /** The inline image standing for a block image (its link becoming a link mark). */
 export function inlineImageFrom(schema: Schema, block: Node): Node {
   const attrs = pick(block.attrs);
-  const marks = block.attrs.href && schema.marks.link ? [schema.marks.link.create({ href: block.attrs.href, title: block.attrs.linkTitle })] : [];
+  const marks =
+    block.attrs.href && schema.marks.link
+      ? [schema.marks.link.create({ href: block.attrs.href, title: block.attrs.linkTitle })]
+      : [];
   return schema.nodes.image!.create(
-    { ...attrs, width: blockToInline(attrs.width as string | null), height: blockToInline(attrs.height as string | null) },
+    {
+      ...attrs,
+      width: blockToInline(attrs.width as string | null),
+      height: blockToInline(attrs.height as string | null),
+    },
     null,
     marks,
   );
@@ -60,14 +67,23 @@ export function imageNormalisePlugin(): Plugin {
       const lone: Array<{ pos: number; image: Node }> = [];
       const seen = new Set<number>();
       for (const [from, to] of changedRanges(trs, state.doc.content.size)) {
-        state.doc.nodesBetween(Math.max(0, from - 1), Math.min(state.doc.content.size, to + 1), (node, pos, parent, index) => {
-          if (node.type.name !== "paragraph") return true;
-          if (node.childCount === 1 && node.firstChild!.type.name === "image" && !seen.has(pos) && parent?.canReplaceWith(index, index + 1, blockImage)) {
-            seen.add(pos);
-            lone.push({ pos, image: node.firstChild! });
-          }
-          return false;
-        });
+        state.doc.nodesBetween(
+          Math.max(0, from - 1),
+          Math.min(state.doc.content.size, to + 1),
+          (node, pos, parent, index) => {
+            if (node.type.name !== "paragraph") return true;
+            if (
+              node.childCount === 1 &&
+              node.firstChild!.type.name === "image" &&
+              !seen.has(pos) &&
+              parent?.canReplaceWith(index, index + 1, blockImage)
+            ) {
+              seen.add(pos);
+              lone.push({ pos, image: node.firstChild! });
+            }
+            return false;
+          },
+        );
       }
       if (lone.length === 0) return null;
       const tr = state.tr;

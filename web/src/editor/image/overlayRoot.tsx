@@ -17,7 +17,9 @@ function ImageOverlays() {
   const close = () => openImageDialog(null);
   return (
     <>
-      {selected && !dialog ? <ImageToolbar key={selected.pos} view={view} node={selected.node} pos={selected.pos} /> : null}
+      {selected && !dialog ? (
+        <ImageToolbar key={selected.pos} view={view} node={selected.node} pos={selected.pos} />
+      ) : null}
       {dialog?.kind === "insert" ? <ImageInsertModal view={view} onClose={close} /> : null}
       {dialog?.kind === "replace" ? <ImageInsertModal view={view} replacePos={dialog.pos} onClose={close} /> : null}
       {dialog?.kind === "crop" ? (

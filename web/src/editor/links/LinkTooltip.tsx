@@ -22,7 +22,11 @@ const FALLBACK_HEIGHT = 36;
 const closed = createObservable<LinkTooltipState | null>(null);
 const noUpdates = createObservable(0);
 
-function placement(view: EditorOverlayProps["view"], state: LinkTooltipState, height: number): { left: number; top: number } | null {
+function placement(
+  view: EditorOverlayProps["view"],
+  state: LinkTooltipState,
+  height: number,
+): { left: number; top: number } | null {
   let start: { left: number; top: number; bottom: number };
   let end: { right: number; bottom: number };
   try {
@@ -49,7 +53,10 @@ export function LinkTooltip({ view }: EditorOverlayProps) {
   const box = useRef<HTMLDivElement>(null);
   const input = useRef<InputRef>(null);
 
-  useOverlay("link-tooltip", () => controller?.close(), { enabled: state !== null, group: OverlayGroup.TOOLTIP_BUBBLE });
+  useOverlay("link-tooltip", () => controller?.close(), {
+    enabled: state !== null,
+    group: OverlayGroup.TOOLTIP_BUBBLE,
+  });
 
   const editing = state?.mode === "edit";
   useEffect(() => {

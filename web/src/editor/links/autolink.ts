@@ -7,7 +7,8 @@ import { Decoration, DecorationSet } from "prosemirror-view";
 
 // Web addresses stop at blanks, angle brackets, quotes and the CJK and
 // full-width ranges; then mail addresses.
-const BARE = /(?:https?:\/\/|www\.)[^\s<>"'\u3000-\u303f\uff00-\uffef\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff]+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+/gi;
+const BARE =
+  /(?:https?:\/\/|www\.)[^\s<>"'\u3000-\u303f\uff00-\uffef\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff]+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+/gi;
 const TRAILING = /[?!.,:*_~]+$/;
 
 export interface BareAddress {
@@ -28,7 +29,7 @@ export function bareAddressesIn(text: string): BareAddress[] {
   const out: BareAddress[] = [];
   for (const m of text.matchAll(BARE)) {
     const raw = m[0].replace(TRAILING, "");
-    if (!raw || (/^(?:https?:\/\/|www\.)$/i.test(raw))) continue;
+    if (!raw || /^(?:https?:\/\/|www\.)$/i.test(raw)) continue;
     const from = m.index ?? 0;
     out.push({ from, to: from + raw.length, text: raw, href: hrefOfBareAddress(raw) });
   }

@@ -55,7 +55,12 @@ export function linkRunAt(state: EditorState, pos: number): LinkRun | null {
   const pieces: Array<{ from: number; to: number; href: string | null; mark: Mark | null }> = [];
   block.forEach((child, offset) => {
     const mark = child.isText ? (link.isInSet(child.marks) ?? null) : null;
-    pieces.push({ from: start + offset, to: start + offset + child.nodeSize, href: mark ? String(mark.attrs.href) : null, mark });
+    pieces.push({
+      from: start + offset,
+      to: start + offset + child.nodeSize,
+      href: mark ? String(mark.attrs.href) : null,
+      mark,
+    });
   });
   const at = pieces.findIndex((p) => p.href !== null && pos >= p.from && pos <= p.to && (pos < p.to || p.from < pos));
   if (at < 0) return null;
@@ -105,7 +110,9 @@ function footnoteAfter(state: EditorState, pos: number) {
   return node && node.type.name === "footnoteRef" ? node : null;
 }
 
-function createController(view: EditorView): LinkTooltipController & { hover(event: MouseEvent): void; leave(event: MouseEvent): void; destroy(): void } {
+function createController(
+  view: EditorView,
+): LinkTooltipController & { hover(event: MouseEvent): void; leave(event: MouseEvent): void; destroy(): void } {
   const store = createObservable<LinkTooltipState | null>(null);
   const updates = createObservable(0);
   let showTimer: ReturnType<typeof setTimeout> | null = null;
@@ -132,9 +139,29 @@ function createController(view: EditorView): LinkTooltipController & { hover(eve
     const found = view.posAtCoords({ left: event.clientX, top: event.clientY });
     if (!found) return null;
     const run = linkRunAt(view.state, found.pos);
-    if (run) return { mode: "preview", from: run.from, to: run.to, href: run.href, text: run.text, isNew: false, isAutolink: false };
-    const bare = (event.target as Element | null)?.closest?.(".md-autolink") ? bareAddressAt(view.state, found.pos) : null;
-    if (bare) return { mode: "preview", from: bare.from, to: bare.to, href: bare.href, text: bare.text, isNew: false, isAutolink: true };
+    if (run)
+      return {
+        mode: "preview",
+        from: run.from,
+        to: run.to,
+        href: run.href,
+        text: run.text,
+        isNew: false,
+        isAutolink: false,
+      };
+    const bare = (event.target as Element | null)?.closest?.(".md-autolink")
+      ? bareAddressAt(view.state, found.pos)
+      : null;
+    if (bare)
+      return {
+        mode: "preview",
+        from: bare.from,
+        to: bare.to,
+        href: bare.href,
+        text: bare.text,
+        isNew: false,
+        isAutolink: true,
+      };
     return null;
   }
 
@@ -148,7 +175,15 @@ function createController(view: EditorView): LinkTooltipController & { hover(eve
     open(from: number, to: number, href?: string, text?: string) {
       clearTimers();
       const rangeText = view.state.doc.textBetween(from, to);
-      store.set({ mode: "edit", from, to, href: href ?? "", text: text ?? (rangeText || defaultLinkText()), isNew: href === undefined, isAutolink: false });
+      store.set({
+        mode: "edit",
+        from,
+        to,
+        href: href ?? "",
+        text: text ?? (rangeText || defaultLinkText()),
+        isNew: href === undefined,
+        isAutolink: false,
+      });
     },
     close() {
       clearTimers();
@@ -176,7 +211,11 @@ function createController(view: EditorView): LinkTooltipController & { hover(eve
         tr.removeMark(s.from, s.to, link);
         tr.addMark(s.from, s.to, link.create({ ...(old?.attrs ?? {}), href }));
         const note = footnoteAfter(state, s.to);
-        if (note) tr.setNodeMarkup(s.to, undefined, { ...note.attrs, content: `${state.doc.textBetween(s.from, s.to)}: ${href}` });
+        if (note)
+          tr.setNodeMarkup(s.to, undefined, {
+            ...note.attrs,
+            content: `${state.doc.textBetween(s.from, s.to)}: ${href}`,
+          });
       }
       view.dispatch(tr.scrollIntoView());
       controller.close();

@@ -37,13 +37,25 @@ describe("following a link", () => {
     ["b.md", ["/home/me/notes/b.md"], ["document /home/me/notes/b.md"]],
     ["gone.md", [], ["warning editor:reference.targetMissing /home/me/notes/gone.md"]],
     ["img/a%20b.png", ["/home/me/notes/img/a b.png"], ["system /home/me/notes/img/a b.png"]],
-    ["broken.pdf", ["/home/me/notes/broken.pdf"], ["system /home/me/notes/broken.pdf", "warning editor:reference.openFailed /home/me/notes/broken.pdf"]],
+    [
+      "broken.pdf",
+      ["/home/me/notes/broken.pdf"],
+      ["system /home/me/notes/broken.pdf", "warning editor:reference.openFailed /home/me/notes/broken.pdf"],
+    ],
     // Executables are refused before their existence is even asked.
     ["tools/run.sh", [], ["warning editor:reference.executableBlocked /home/me/notes/tools/run.sh"]],
     ["C:\\x\\report.appref-ms", [], ["warning editor:reference.executableBlocked C:\\x\\report.appref-ms"]],
-    ["setup.EXE", ["/home/me/notes/setup.EXE"], ["warning editor:reference.executableBlocked /home/me/notes/setup.EXE"]],
+    [
+      "setup.EXE",
+      ["/home/me/notes/setup.EXE"],
+      ["warning editor:reference.executableBlocked /home/me/notes/setup.EXE"],
+    ],
     ["java\nscript:alert(1)", [], ["warning editor:reference.blocked"]],
-    ["file://server/share/a.md", [], ["system \\\\server\\share\\a.md", "warning editor:reference.openFailed \\\\server\\share\\a.md"]],
+    [
+      "file://server/share/a.md",
+      [],
+      ["system \\\\server\\share\\a.md", "warning editor:reference.openFailed \\\\server\\share\\a.md"],
+    ],
   ];
   for (const [reference, existing, expected] of table) {
     it(JSON.stringify(reference), async () => {
@@ -65,7 +77,12 @@ describe("following a link", () => {
 
 describe("bare addresses", () => {
   it("are found without trailing punctuation and stop at CJK text", () => {
-    expect(bareAddressesIn("see www.example.com/a, 或 https://x.io/路径 and me@mail.example.org.").map((a) => [a.text, a.href])).toEqual([
+    expect(
+      bareAddressesIn("see www.example.com/a, 或 https://x.io/路径 and me@mail.example.org.").map((a) => [
+        a.text,
+        a.href,
+      ]),
+    ).toEqual([
       ["www.example.com/a", "http://www.example.com/a"],
       ["https://x.io/", "https://x.io/"],
       ["me@mail.example.org", "mailto:me@mail.example.org"],
@@ -81,7 +98,9 @@ afterEach(() => {
 
 describe("links in the editor", () => {
   it("render an href only for followable targets and decorate bare addresses", async () => {
-    session = await sessionWith("[a](vbscript:x) [b](JAVASCRIPT:x) [c](data:text/html,x) [d](notes/d.md) [e](#top) [f](a%zz%E4.md) visit www.example.com\n");
+    session = await sessionWith(
+      "[a](vbscript:x) [b](JAVASCRIPT:x) [c](data:text/html,x) [d](notes/d.md) [e](#top) [f](a%zz%E4.md) visit www.example.com\n",
+    );
     const anchors = [...session.view.dom.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")]);
     expect(anchors).toEqual([
       ["a", null],
@@ -119,4 +138,3 @@ describe("links in the editor", () => {
     expect(headingPosOf(doc, "missing")).toBeNull();
   });
 });
-

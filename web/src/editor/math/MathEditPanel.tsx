@@ -31,7 +31,9 @@ interface PanelProps {
 function nodeAt(view: EditorView, getPos: () => number | undefined) {
   const pos = getPos();
   const node = pos === undefined ? null : view.state.doc.nodeAt(pos);
-  return node && pos !== undefined && (node.type.name === "math" || node.type.name === "inlineMath") ? { pos, node } : null;
+  return node && pos !== undefined && (node.type.name === "math" || node.type.name === "inlineMath")
+    ? { pos, node }
+    : null;
 }
 
 function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
@@ -55,7 +57,10 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
   useEffect(() => {
     if (library) return;
     let live = true;
-    loadMathLibrary().then((lib) => live && setLibrary(lib), () => undefined);
+    loadMathLibrary().then(
+      (lib) => live && setLibrary(lib),
+      () => undefined,
+    );
     return () => {
       live = false;
     };
@@ -117,7 +122,10 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
 
   const save = () => {
     const at = nodeAt(view, getPos);
-    if (at) view.dispatch(view.state.tr.setNodeMarkup(at.pos, undefined, { ...at.node.attrs, formula: stripDelimiters(source) }));
+    if (at)
+      view.dispatch(
+        view.state.tr.setNodeMarkup(at.pos, undefined, { ...at.node.attrs, formula: stripDelimiters(source) }),
+      );
     setDocColours(documentColours(view.state.doc));
     onClose();
   };
@@ -145,12 +153,16 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
     }
     const style = getComputedStyle(rendered);
     try {
-      const blob = await renderPng(rendered, { scale: 1, paddingX: padding.x, paddingY: padding.y, background: white ? "white" : "transparent" }, (wrapper) => {
-        const copy = wrapper.firstElementChild as HTMLElement;
-        copy.style.fontSize = `${parseFloat(style.fontSize) * zoom}px`;
-        copy.style.color = white ? "#000000" : style.color;
-        wrapper.querySelectorAll<HTMLElement>("mjx-container").forEach((c) => (c.style.margin = "0"));
-      });
+      const blob = await renderPng(
+        rendered,
+        { scale: 1, paddingX: padding.x, paddingY: padding.y, background: white ? "white" : "transparent" },
+        (wrapper) => {
+          const copy = wrapper.firstElementChild as HTMLElement;
+          copy.style.fontSize = `${parseFloat(style.fontSize) * zoom}px`;
+          copy.style.color = white ? "#000000" : style.color;
+          wrapper.querySelectorAll<HTMLElement>("mjx-container").forEach((c) => (c.style.margin = "0"));
+        },
+      );
       setImage({ blob, url: URL.createObjectURL(blob) });
       showNotice({ level: "success", title: t("math.imageGenerated") });
     } catch (error) {
@@ -219,7 +231,11 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
         }}
         onPointerUp={() => (drag.current = null)}
       >
-        <div ref={preview} className="math-edit-panel__formula" style={{ transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }} />
+        <div
+          ref={preview}
+          className="math-edit-panel__formula"
+          style={{ transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom})` }}
+        />
       </section>
       <Space wrap size={4} className="math-edit-panel__tools">
         <Button size="small" onClick={() => setZoom((z) => clampZoom(z - 0.1))}>
@@ -242,11 +258,23 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
       </Space>
       <Space wrap size={4} className="math-edit-panel__tools">
         <span>{t("math.color")}</span>
-        <ColorPicker size="small" format="hex" disabledAlpha presets={presets} onChange={(c) => colour(c.toHexString(), false)} onChangeComplete={(c) => colour(c.toHexString(), true)} />
+        <ColorPicker
+          size="small"
+          format="hex"
+          disabledAlpha
+          presets={presets}
+          onChange={(c) => colour(c.toHexString(), false)}
+          onChangeComplete={(c) => colour(c.toHexString(), true)}
+        />
         <Button size="small" onClick={clear}>
           {t("math.clearColor")}
         </Button>
-        <Button size="small" onClick={() => void copyTextAction({ label: t("clipboard.copying"), doneTitle: t("math.copiedSource"), text: source })}>
+        <Button
+          size="small"
+          onClick={() =>
+            void copyTextAction({ label: t("clipboard.copying"), doneTitle: t("math.copiedSource"), text: source })
+          }
+        >
           {t("math.copySource")}
         </Button>
         <Button size="small" onClick={copyMathml}>
@@ -255,19 +283,44 @@ function MathEditPanelBody({ view, getPos, anchor, onClose }: PanelProps) {
       </Space>
       <Space wrap size={4} className="math-edit-panel__tools">
         <span>X</span>
-        <InputNumber size="small" min={0} max={60} step={5} value={padding.x} onChange={(v) => setPadding((p) => ({ ...p, x: v ?? 0 }))} />
+        <InputNumber
+          size="small"
+          min={0}
+          max={60}
+          step={5}
+          value={padding.x}
+          onChange={(v) => setPadding((p) => ({ ...p, x: v ?? 0 }))}
+        />
         <span>Y</span>
-        <InputNumber size="small" min={0} max={60} step={5} value={padding.y} onChange={(v) => setPadding((p) => ({ ...p, y: v ?? 0 }))} />
+        <InputNumber
+          size="small"
+          min={0}
+          max={60}
+          step={5}
+          value={padding.y}
+          onChange={(v) => setPadding((p) => ({ ...p, y: v ?? 0 }))}
+        />
         <Button size="small" onClick={() => setWhite((w) => !w)}>
           {t(white ? "math.bgWhite" : "math.bgTransparent")}
         </Button>
         <Button size="small" onClick={() => void generate()}>
           {t(image ? "math.regenerate" : "math.generateImage")}
         </Button>
-        <Button size="small" disabled={!image} onClick={() => image && void copyImageAction({ label: t("clipboard.copying"), doneTitle: t("math.copiedImage"), blob: image.blob })}>
+        <Button
+          size="small"
+          disabled={!image}
+          onClick={() =>
+            image &&
+            void copyImageAction({ label: t("clipboard.copying"), doneTitle: t("math.copiedImage"), blob: image.blob })
+          }
+        >
           {t("math.copyImage")}
         </Button>
-        <Button size="small" disabled={!image} onClick={() => image && downloadBlob(image.blob, `formula-${Date.now()}.png`)}>
+        <Button
+          size="small"
+          disabled={!image}
+          onClick={() => image && downloadBlob(image.blob, `formula-${Date.now()}.png`)}
+        >
           {t("math.downloadImage")}
         </Button>
         {image ? (

@@ -47,7 +47,12 @@ export function MathToolbar({ host }: { host: ViewHost }) {
             }}
           />
           <Tooltip title={t("math.resetZoom")}>
-            <Button size="small" type="text" icon={<UndoOutlined />} onClick={() => setAttrs(host, shown, { fontSize: null })} />
+            <Button
+              size="small"
+              type="text"
+              icon={<UndoOutlined />}
+              onClick={() => setAttrs(host, shown, { fontSize: null })}
+            />
           </Tooltip>
           <Tooltip title={t(shown.showCaption ? "math.hideCaption" : "math.showCaption")}>
             <Button
@@ -63,7 +68,13 @@ export function MathToolbar({ host }: { host: ViewHost }) {
         <Button size="small" type="text" icon={<EditOutlined />} onClick={() => openFormulaEditorOfSelection()} />
       </Tooltip>
       <Tooltip title={t("math.deleteFormula")}>
-        <Button size="small" type="text" danger icon={<DeleteOutlined />} onClick={() => deleteNodeAt(host.view, shown.pos, [shown.type])} />
+        <Button
+          size="small"
+          type="text"
+          danger
+          icon={<DeleteOutlined />}
+          onClick={() => deleteNodeAt(host.view, shown.pos, [shown.type])}
+        />
       </Tooltip>
     </div>
   );

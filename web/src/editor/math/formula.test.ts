@@ -18,9 +18,12 @@ describe("the math block's settings in the Markdown text", () => {
     expect(storedFontSize(1.0)).toBeNull();
     expect(storedFontSize(1.04)).toBeNull();
     const node = block("$$\nE=mc^2\n$$");
-    const doc = (attrs: Record<string, unknown>) => node.type.schema.topNodeType.create(null, node.type.create({ ...node.attrs, ...attrs }));
+    const doc = (attrs: Record<string, unknown>) =>
+      node.type.schema.topNodeType.create(null, node.type.create({ ...node.attrs, ...attrs }));
     expect(serializeMarkdown(doc({ fontSize: storedFontSize(1.0) }))).toBe("$$\nE=mc^2\n$$\n");
-    expect(serializeMarkdown(doc({ fontSize: storedFontSize(1.5), caption: "x" }))).toBe("<!-- @node:math fontSize=1.5 caption=\"x\" -->\n$$\nE=mc^2\n$$\n");
+    expect(serializeMarkdown(doc({ fontSize: storedFontSize(1.5), caption: "x" }))).toBe(
+      '<!-- @node:math fontSize=1.5 caption="x" -->\n$$\nE=mc^2\n$$\n',
+    );
   });
 
   test("dragging grows along the axis that moved more, within 0.3 and 20", () => {
@@ -48,8 +51,22 @@ describe("the colour tool", () => {
     ["a selection inside plain text is wrapped", "ab", 1, 2, "a\\textcolor{blue}{b}", 19],
     ["a caret outside any block colours the whole source", "ab", 1, 1, "\\textcolor{blue}{ab}", 17],
     ["a whole-source block is recoloured", "\\textcolor{red}{ab}", 0, 19, "\\textcolor{blue}{ab}", 17],
-    ["a selection covering a block's inner text recolours it", "x\\textcolor{red}{ab}y", 17, 19, "x\\textcolor{blue}{ab}y", 18],
-    ["a selection inside a block's inner text is wrapped", "\\textcolor{red}{abc}", 17, 18, "\\textcolor{red}{a\\textcolor{blue}{b}c}", 35],
+    [
+      "a selection covering a block's inner text recolours it",
+      "x\\textcolor{red}{ab}y",
+      17,
+      19,
+      "x\\textcolor{blue}{ab}y",
+      18,
+    ],
+    [
+      "a selection inside a block's inner text is wrapped",
+      "\\textcolor{red}{abc}",
+      17,
+      18,
+      "\\textcolor{red}{a\\textcolor{blue}{b}c}",
+      35,
+    ],
   ])("%s", (_name, source, start, end, text, caret) => {
     expect(applyColour(source, start, end, "blue")).toEqual({ text, caret });
   });
@@ -61,6 +78,8 @@ describe("the colour tool", () => {
   });
 
   test("the document's colours, once each and sorted; an unmatched brace ends the scan", () => {
-    expect(coloursOf(["\\textcolor{red}{a} \\textcolor{#00f}{b}", "\\textcolor{red}{c}", "\\textcolor{green}{oops"])).toEqual(["#00f", "red"]);
+    expect(
+      coloursOf(["\\textcolor{red}{a} \\textcolor{#00f}{b}", "\\textcolor{red}{c}", "\\textcolor{green}{oops"]),
+    ).toEqual(["#00f", "red"]);
   });
 });

@@ -82,7 +82,8 @@ export interface ColourEdit {
   caret: number;
 }
 
-type Decision = { kind: "recolour"; block: ColourBlock } | { kind: "wrap" } | { kind: "whole"; block: ColourBlock | null };
+type Decision =
+  { kind: "recolour"; block: ColourBlock } | { kind: "wrap" } | { kind: "whole"; block: ColourBlock | null };
 
 function decide(source: string, start: number, end: number): Decision {
   const blocks = colourBlocks(source);
@@ -111,7 +112,10 @@ export function applyColour(source: string, start: number, end: number, colour: 
   }
   if (d.kind === "wrap") {
     const selected = source.slice(start, end);
-    return { text: source.slice(0, start) + head(colour) + selected + "}" + source.slice(end), caret: start + OPEN.length + colour.length + 2 + selected.length };
+    return {
+      text: source.slice(0, start) + head(colour) + selected + "}" + source.slice(end),
+      caret: start + OPEN.length + colour.length + 2 + selected.length,
+    };
   }
   const caret = OPEN.length + colour.length + 2;
   if (d.block) return { text: OPEN + colour + source.slice(d.block.innerStart - 2), caret };
@@ -121,7 +125,8 @@ export function applyColour(source: string, start: number, end: number, colour: 
 /** Removes the colour the same rules would change; a selection that would be wrapped stays as it is. */
 export function clearColour(source: string, start: number, end: number): ColourEdit {
   const d = decide(source, start, end);
-  const unwrap = (b: ColourBlock) => source.slice(0, b.start) + source.slice(b.innerStart, b.innerEnd) + source.slice(b.end);
+  const unwrap = (b: ColourBlock) =>
+    source.slice(0, b.start) + source.slice(b.innerStart, b.innerEnd) + source.slice(b.end);
   if (d.kind === "recolour") return { text: unwrap(d.block), caret: d.block.start };
   if (d.kind === "whole" && d.block) return { text: unwrap(d.block), caret: 0 };
   return { text: source, caret: start };

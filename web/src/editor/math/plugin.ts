@@ -69,9 +69,14 @@ function mathRules(source: RuleSource): (schema: Schema) => InputRule[] {
 const KEEP = ".math-float, .math-toolbar, .base-edit-overlay, .ant-select-dropdown, .ant-modal-root";
 
 export function withMathEditing(plugin: EditorPlugin, source: RuleSource): EditorPlugin {
-  const view = (node: Node, editorView: EditorView, getPos: () => number | undefined) => new MathView(node, editorView, getPos);
+  const view = (node: Node, editorView: EditorView, getPos: () => number | undefined) =>
+    new MathView(node, editorView, getPos);
   const nodes = (plugin.nodes ?? []).map((n) =>
-    n.name === "math" ? { ...n, nodeView: view, inputRules: mathRules(source) } : n.name === "inlineMath" ? { ...n, nodeView: view } : n,
+    n.name === "math"
+      ? { ...n, nodeView: view, inputRules: mathRules(source) }
+      : n.name === "inlineMath"
+        ? { ...n, nodeView: view }
+        : n,
   );
   return {
     ...plugin,

@@ -61,7 +61,8 @@ export class MathView implements NodeView {
         onStartEdit: () => cursorAfterNode(this.view, this.getPos()),
         onCommit: (text) => {
           const pos = this.getPos();
-          if (pos !== undefined) this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, caption: text }));
+          if (pos !== undefined)
+            this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, caption: text }));
         },
         onEnd: () => this.view.focus(),
       });
@@ -78,7 +79,12 @@ export class MathView implements NodeView {
       });
     } else this.target = this.dom;
     this.dom.addEventListener("mousedown", (e) => {
-      if (e.button !== 0 || (this.caption && (this.caption.display.contains(e.target as globalThis.Node) || e.target === this.caption.input))) return;
+      if (
+        e.button !== 0 ||
+        (this.caption &&
+          (this.caption.display.contains(e.target as globalThis.Node) || e.target === this.caption.input))
+      )
+        return;
       e.preventDefault();
       selectNodeAt(this.view, this.getPos());
     });
@@ -197,24 +203,33 @@ export class MathView implements NodeView {
     const pos = this.getPos();
     const fontSize = storedFontSize(this.dragSize);
     this.dragSize = null;
-    if (pos !== undefined) this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, fontSize }));
+    if (pos !== undefined)
+      this.view.dispatch(this.view.state.tr.setNodeMarkup(pos, undefined, { ...this.node.attrs, fontSize }));
   }
 
   private showCaption(): void {
     if (!this.caption) return;
     const { showCaption, caption } = this.node.attrs as { showCaption: boolean; caption: string };
-    this.caption.show(captionMode(showCaption, caption ?? "", this.selected), caption ?? "", translate("editor:math.captionPlaceholder"));
+    this.caption.show(
+      captionMode(showCaption, caption ?? "", this.selected),
+      caption ?? "",
+      translate("editor:math.captionPlaceholder"),
+    );
   }
 
   private placeFloat(): void {
     this.float?.place(this.target.querySelector("svg"), this.selected);
   }
 
-
   openEditor(): void {
     this.editor.toggle(
       async (onClosed) =>
-        (await import("./MathEditPanel")).openMathEditPanel({ view: this.view, getPos: this.getPos, anchor: () => this.dom.getBoundingClientRect(), onClosed }),
+        (await import("./MathEditPanel")).openMathEditPanel({
+          view: this.view,
+          getPos: this.getPos,
+          anchor: () => this.dom.getBoundingClientRect(),
+          onClosed,
+        }),
       () => !this.destroyed,
     );
   }

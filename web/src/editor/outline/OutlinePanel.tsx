@@ -33,7 +33,8 @@ export function OutlinePanel({ active }: { active: boolean }) {
     const top = item.offsetTop - box.offsetTop;
     const bottom = top + item.offsetHeight;
     if (top < box.scrollTop + 8) box.scrollTo({ top: Math.max(0, top - 8), behavior: "smooth" });
-    else if (bottom > box.scrollTop + box.clientHeight - 8) box.scrollTo({ top: bottom - box.clientHeight + 8, behavior: "smooth" });
+    else if (bottom > box.scrollTop + box.clientHeight - 8)
+      box.scrollTo({ top: bottom - box.clientHeight + 8, behavior: "smooth" });
   }, [current]);
 
   const toc = view ? tocStatus(view.state.doc) : { hasToc: false, exportEnabled: false };
@@ -48,7 +49,12 @@ export function OutlinePanel({ active }: { active: boolean }) {
               </Button>
             </Tooltip>
             <span className="outline-panel__export">
-              <Switch size="small" checked={toc.exportEnabled} disabled={!view} onChange={(on) => view && setTocExport(view, on)} />
+              <Switch
+                size="small"
+                checked={toc.exportEnabled}
+                disabled={!view}
+                onChange={(on) => view && setTocExport(view, on)}
+              />
               {t("sider.toc.export")}
             </span>
           </>

@@ -83,7 +83,8 @@ export function setTocExport(view: EditorView, on: boolean): boolean {
   if (!toc) return false;
   const tr = state.tr;
   state.doc.descendants((node, pos) => {
-    if (node.type === toc && node.attrs.exportEnabled !== on) tr.setNodeMarkup(pos, undefined, { ...node.attrs, exportEnabled: on });
+    if (node.type === toc && node.attrs.exportEnabled !== on)
+      tr.setNodeMarkup(pos, undefined, { ...node.attrs, exportEnabled: on });
     return node.isBlock && !node.isTextblock;
   });
   if (tr.docChanged) view.dispatch(tr);

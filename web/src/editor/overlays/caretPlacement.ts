@@ -3,7 +3,12 @@
 import type { EditorView } from "prosemirror-view";
 import { clampLeft, clampToBand, getEditingColumn, getUsableBand } from "../../ui/hooks/band";
 
-export function placeAtPos(view: EditorView, pos: number, size: { width: number; maxHeight: number }, offset = 4): { top: number; left: number } | null {
+export function placeAtPos(
+  view: EditorView,
+  pos: number,
+  size: { width: number; maxHeight: number },
+  offset = 4,
+): { top: number; left: number } | null {
   let c: { top: number; bottom: number; left: number };
   try {
     c = view.coordsAtPos(Math.min(pos, view.state.doc.content.size));
@@ -12,7 +17,8 @@ export function placeAtPos(view: EditorView, pos: number, size: { width: number;
   }
   const band = getUsableBand();
   let top = c.bottom + offset;
-  if (band.bottom - top < size.maxHeight && c.top - size.maxHeight - offset >= band.top) top = c.top - size.maxHeight - offset;
+  if (band.bottom - top < size.maxHeight && c.top - size.maxHeight - offset >= band.top)
+    top = c.top - size.maxHeight - offset;
   top = clampToBand(top, size.maxHeight, band);
   const left = clampLeft(c.left, size.width, getEditingColumn());
   return { top, left };

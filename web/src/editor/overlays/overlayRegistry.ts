@@ -18,6 +18,10 @@ export interface OverlayComponentRecord {
 
 export const overlayComponents = createRegistry<OverlayComponentRecord>();
 
-export function registerOverlayComponent(id: string, component: ComponentType, options: { deferred?: boolean } = {}): void {
+export function registerOverlayComponent(
+  id: string,
+  component: ComponentType,
+  options: { deferred?: boolean } = {},
+): void {
   overlayComponents.register({ key: id, component, deferred: options.deferred === true });
 }

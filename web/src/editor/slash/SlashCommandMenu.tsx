@@ -33,16 +33,33 @@ export function SlashCommandMenu() {
     <div className="slash-menu__grid">
       {commands.map((c) => {
         const i = index++;
-        return <Cell key={c.id} command={c} selected={i === menu.selected} onRun={() => runSlashCommand(view, menu, c)} onHover={() => slashMenu.set({ ...menu, selected: i })} />;
+        return (
+          <Cell
+            key={c.id}
+            command={c}
+            selected={i === menu.selected}
+            onRun={() => runSlashCommand(view, menu, c)}
+            onHover={() => slashMenu.set({ ...menu, selected: i })}
+          />
+        );
       })}
     </div>
   );
   const groups = menu.filter
     ? null
-    : CATEGORY_ORDER.map((c) => ({ c, commands: menu.shown.filter((s) => s.category === c) })).filter((g) => g.commands.length);
+    : CATEGORY_ORDER.map((c) => ({ c, commands: menu.shown.filter((s) => s.category === c) })).filter(
+        (g) => g.commands.length,
+      );
 
   return (
-    <div ref={box} className="slash-menu editor-floating" data-editor-chrome="true" data-testid="slash-menu" style={{ ...at, width: WIDTH, maxHeight: MAX_HEIGHT }} onMouseDown={(e) => e.preventDefault()}>
+    <div
+      ref={box}
+      className="slash-menu editor-floating"
+      data-editor-chrome="true"
+      data-testid="slash-menu"
+      style={{ ...at, width: WIDTH, maxHeight: MAX_HEIGHT }}
+      onMouseDown={(e) => e.preventDefault()}
+    >
       {menu.shown.length === 0 ? <div className="slash-menu__empty">{t("slash.empty")}</div> : null}
       {groups
         ? groups.map((g) => (
@@ -57,11 +74,33 @@ export function SlashCommandMenu() {
   );
 }
 
-function Cell({ command, selected, onRun, onHover }: { command: SlashCommand; selected: boolean; onRun(): void; onHover(): void }) {
+function Cell({
+  command,
+  selected,
+  onRun,
+  onHover,
+}: {
+  command: SlashCommand;
+  selected: boolean;
+  onRun(): void;
+  onHover(): void;
+}) {
   const { t } = useTranslation();
   return (
-    <Tooltip title={[slashText(command, command.label, t), slashText(command, command.description, t)].filter(Boolean).join(" — ")} zIndex={Z_INDEX_PANEL} mouseEnterDelay={0.4}>
-      <button type="button" className={`slash-menu__cell${selected ? " slash-menu__cell--selected" : ""}`} data-command={command.id} onClick={onRun} onMouseEnter={onHover}>
+    <Tooltip
+      title={[slashText(command, command.label, t), slashText(command, command.description, t)]
+        .filter(Boolean)
+        .join(" — ")}
+      zIndex={Z_INDEX_PANEL}
+      mouseEnterDelay={0.4}
+    >
+      <button
+        type="button"
+        className={`slash-menu__cell${selected ? " slash-menu__cell--selected" : ""}`}
+        data-command={command.id}
+        onClick={onRun}
+        onMouseEnter={onHover}
+      >
         <span className="slash-menu__preview">{command.preview}</span>
         <span className="slash-menu__label">{slashText(command, command.label, t)}</span>
       </button>
@@ -80,4 +119,3 @@ function Footer() {
     </div>
   );
 }
-

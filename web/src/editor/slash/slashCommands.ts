@@ -29,7 +29,15 @@ const log = scopedLog("SlashCommand");
 export type SlashContext = "empty" | "content" | "list";
 export type SlashCategory = "indent" | "heading" | "format" | "list" | "insert" | "ai" | "other";
 
-export const CATEGORY_ORDER: readonly SlashCategory[] = ["indent", "heading", "format", "list", "insert", "ai", "other"];
+export const CATEGORY_ORDER: readonly SlashCategory[] = [
+  "indent",
+  "heading",
+  "format",
+  "list",
+  "insert",
+  "ai",
+  "other",
+];
 
 export interface SlashCommand {
   id: string;
@@ -56,7 +64,15 @@ const cmd = (
   preview: string,
   action: ViewAction,
   extra: Partial<SlashCommand> = {},
-): SlashCommand => ({ id, category, label: `editor:slash.${name}.label`, description: `editor:slash.${name}.description`, preview, action, ...extra });
+): SlashCommand => ({
+  id,
+  category,
+  label: `editor:slash.${name}.label`,
+  description: `editor:slash.${name}.description`,
+  preview,
+  action,
+  ...extra,
+});
 
 const insert = (id: InsertActionId): Pick<SlashCommand, "available" | "action"> => ({
   available: () => insertActionFor(id) !== null,
@@ -68,29 +84,79 @@ const CONTENT: SlashContext[] = ["content"];
 
 export const BUILT_IN_SLASH_COMMANDS: readonly SlashCommand[] = [
   cmd("paragraph", "heading", "paragraph", "P", toParagraph, { contexts: EMPTY, requiredNodes: ["paragraph"] }),
-  ...[1, 2, 3, 4, 5, 6].map((n) => cmd(`heading-${n}`, "heading", `heading${n}`, `H${n}`, toHeading(n), { contexts: EMPTY, requiredNodes: ["heading"] })),
+  ...[1, 2, 3, 4, 5, 6].map((n) =>
+    cmd(`heading-${n}`, "heading", `heading${n}`, `H${n}`, toHeading(n), {
+      contexts: EMPTY,
+      requiredNodes: ["heading"],
+    }),
+  ),
   cmd("bullet-list", "list", "bulletList", "•", toBulletList, { contexts: EMPTY, requiredNodes: ["bullet_list"] }),
   cmd("ordered-list", "list", "orderedList", "1.", toOrderedList, { contexts: EMPTY, requiredNodes: ["ordered_list"] }),
-  cmd("task-list", "list", "taskList", "☐", toTaskList, { contexts: EMPTY, requiredNodes: ["bullet_list", "list_item"] }),
+  cmd("task-list", "list", "taskList", "☐", toTaskList, {
+    contexts: EMPTY,
+    requiredNodes: ["bullet_list", "list_item"],
+  }),
   cmd("blockquote", "insert", "blockquote", "\u201C", toBlockquote, { contexts: EMPTY, requiredNodes: ["blockquote"] }),
   cmd("code-block", "insert", "codeBlock", "<>", toCodeBlock, { contexts: EMPTY, requiredNodes: ["code_block"] }),
   cmd("divider", "insert", "divider", "—", hrAtBlockStart, { contexts: EMPTY, requiredNodes: ["hr"] }),
   cmd("table", "insert", "table", "⊞", insertTable3, { contexts: EMPTY, requiredNodes: ["table"] }),
-  cmd("image", "insert", "image", "🖼", () => false, { contexts: ["empty", "content"], requiredNodes: ["image"], ...insert("image") }),
-  cmd("footnote", "insert", "footnote", "¹", (v) => insertFootnoteReference(v), { keywords: ["footnote", "fn", "注释"], requiredNodes: ["footnoteRef"] }),
-  cmd("inline-math", "insert", "inlineMath", "𝑒", () => false, { keywords: ["math", "formula", "latex", "内联公式"], requiredNodes: ["inlineMath"], ...insert("inlineMath") }),
-  cmd("display-math", "insert", "displayMath", "∑", () => false, { keywords: ["math", "formula", "latex", "块级公式", "display"], requiredNodes: ["math"], ...insert("displayMath") }),
-  cmd("mermaid", "insert", "mermaid", "📊", () => false, { keywords: ["mermaid", "图", "chart", "diagram", "流程图"], requiredNodes: ["mermaid"], ...insert("mermaid") }),
-  cmd("toc", "insert", "toc", "☰", (v) => insertTocBlock(v, "cursor"), { contexts: EMPTY, keywords: ["toc", "目录", "outline", "大纲", "table of contents"], requiredNodes: ["toc"] }),
-  cmd("emoji", "insert", "emoji", "😀", (v) => startEmojiCompletion(v), { keywords: ["emoji", "表情", "emoticon", "符号"] }),
-  cmd("link", "insert", "link", "🔗", (v) => toggleLinkOrOpenTooltip(v.state, v.dispatch, v), { contexts: CONTENT, requiredMarks: ["link"] }),
+  cmd("image", "insert", "image", "🖼", () => false, {
+    contexts: ["empty", "content"],
+    requiredNodes: ["image"],
+    ...insert("image"),
+  }),
+  cmd("footnote", "insert", "footnote", "¹", (v) => insertFootnoteReference(v), {
+    keywords: ["footnote", "fn", "注释"],
+    requiredNodes: ["footnoteRef"],
+  }),
+  cmd("inline-math", "insert", "inlineMath", "𝑒", () => false, {
+    keywords: ["math", "formula", "latex", "内联公式"],
+    requiredNodes: ["inlineMath"],
+    ...insert("inlineMath"),
+  }),
+  cmd("display-math", "insert", "displayMath", "∑", () => false, {
+    keywords: ["math", "formula", "latex", "块级公式", "display"],
+    requiredNodes: ["math"],
+    ...insert("displayMath"),
+  }),
+  cmd("mermaid", "insert", "mermaid", "📊", () => false, {
+    keywords: ["mermaid", "图", "chart", "diagram", "流程图"],
+    requiredNodes: ["mermaid"],
+    ...insert("mermaid"),
+  }),
+  cmd("toc", "insert", "toc", "☰", (v) => insertTocBlock(v, "cursor"), {
+    contexts: EMPTY,
+    keywords: ["toc", "目录", "outline", "大纲", "table of contents"],
+    requiredNodes: ["toc"],
+  }),
+  cmd("emoji", "insert", "emoji", "😀", (v) => startEmojiCompletion(v), {
+    keywords: ["emoji", "表情", "emoticon", "符号"],
+  }),
+  cmd("link", "insert", "link", "🔗", (v) => toggleLinkOrOpenTooltip(v.state, v.dispatch, v), {
+    contexts: CONTENT,
+    requiredMarks: ["link"],
+  }),
   cmd("bold", "format", "bold", "B", toMark("strong"), { contexts: CONTENT, requiredMarks: ["strong"] }),
   cmd("italic", "format", "italic", "I", toMark("em"), { contexts: CONTENT, requiredMarks: ["em"] }),
-  cmd("strike", "format", "strike", "S", toMark("strike_through"), { contexts: CONTENT, requiredMarks: ["strike_through"] }),
+  cmd("strike", "format", "strike", "S", toMark("strike_through"), {
+    contexts: CONTENT,
+    requiredMarks: ["strike_through"],
+  }),
   cmd("code", "format", "code", "`", toMark("code"), { contexts: CONTENT, requiredMarks: ["code"] }),
-  cmd("sup", "format", "sup", "x²", toMark("sup"), { contexts: CONTENT, keywords: ["superscript"], requiredMarks: ["sup"] }),
-  cmd("sub", "format", "sub", "H₂", toMark("sub"), { contexts: CONTENT, keywords: ["subscript"], requiredMarks: ["sub"] }),
-  cmd("highlight", "format", "highlight", "⬡", toMark("highlight"), { contexts: CONTENT, requiredMarks: ["highlight"] }),
+  cmd("sup", "format", "sup", "x²", toMark("sup"), {
+    contexts: CONTENT,
+    keywords: ["superscript"],
+    requiredMarks: ["sup"],
+  }),
+  cmd("sub", "format", "sub", "H₂", toMark("sub"), {
+    contexts: CONTENT,
+    keywords: ["subscript"],
+    requiredMarks: ["sub"],
+  }),
+  cmd("highlight", "format", "highlight", "⬡", toMark("highlight"), {
+    contexts: CONTENT,
+    requiredMarks: ["highlight"],
+  }),
   cmd("indent-list", "indent", "indentList", "→", sinkItem, { contexts: ["list"], requiredNodes: ["list_item"] }),
   cmd("dedent-list", "indent", "dedentList", "←", liftItem, { contexts: ["list"], requiredNodes: ["list_item"] }),
 ];
@@ -118,12 +184,19 @@ export function slashCommands(schema: Schema): SlashCommand[] {
   return all.filter((c) => {
     if (seen.has(c.id)) return false;
     seen.add(c.id);
-    return (c.requiredNodes ?? []).every((n) => schema.nodes[n]) && (c.requiredMarks ?? []).every((m) => schema.marks[m]) && (c.available?.() ?? true);
+    return (
+      (c.requiredNodes ?? []).every((n) => schema.nodes[n]) &&
+      (c.requiredMarks ?? []).every((m) => schema.marks[m]) &&
+      (c.available?.() ?? true)
+    );
   });
 }
 
 /** Where the menu opened: in a list item, an empty text block, or text with content (the slash text not counted). */
-export function slashContext(state: EditorState, slashFrom: number | null): { context: SlashContext; blockHasContent: boolean } {
+export function slashContext(
+  state: EditorState,
+  slashFrom: number | null,
+): { context: SlashContext; blockHasContent: boolean } {
   const { $from } = state.selection;
   const block = $from.parent;
   const typed = slashFrom === null ? 0 : state.selection.from - slashFrom;
@@ -140,7 +213,8 @@ export function commandsFor(state: EditorState, slashFrom: number | null): Slash
   const table = inTable(state);
   const base = (c: SlashCommand) => !c.contexts || c.contexts.includes(context);
   // In a list item: the content commands when its block has text, else the paragraph command.
-  const inList = (c: SlashCommand) => context === "list" && (blockHasContent ? !!c.contexts?.includes("content") : c.id === "paragraph");
+  const inList = (c: SlashCommand) =>
+    context === "list" && (blockHasContent ? !!c.contexts?.includes("content") : c.id === "paragraph");
   const shown = slashCommands(state.schema).filter((c) => {
     if (!base(c) && !inList(c)) return false;
     return !(table && (c.category === "heading" || c.category === "list" || TABLE_DROPPED.has(c.id)));
@@ -154,7 +228,11 @@ export function slashText(command: SlashCommand, text: string, t: (key: string) 
 }
 
 /** Commands whose translated label or description, or a keyword, holds the filter (any case). */
-export function filterCommands(commands: readonly SlashCommand[], filter: string, t: (key: string) => string): SlashCommand[] {
+export function filterCommands(
+  commands: readonly SlashCommand[],
+  filter: string,
+  t: (key: string) => string,
+): SlashCommand[] {
   const f = filter.trim().toLowerCase();
   if (!f) return [...commands];
   return commands.filter(

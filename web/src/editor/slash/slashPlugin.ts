@@ -117,7 +117,11 @@ export function slashPlugin(): Plugin {
       update(view) {
         const at = pending;
         pending = null;
-        if (at !== null && !slashMenu.get() && view.state.doc.textBetween(at, Math.min(at + 1, view.state.doc.content.size), "", "") === "/") {
+        if (
+          at !== null &&
+          !slashMenu.get() &&
+          view.state.doc.textBetween(at, Math.min(at + 1, view.state.doc.content.size), "", "") === "/"
+        ) {
           slashMenu.set(open(view.state, at, false));
         }
         const menu = slashMenu.get();
@@ -141,12 +145,18 @@ export function slashPlugin(): Plugin {
           case "ArrowLeft":
           case "ArrowRight":
             if (!n) return false;
-            slashMenu.set({ ...menu, selected: Math.max(0, Math.min(n - 1, menu.selected + (event.key === "ArrowRight" ? 1 : -1))) });
+            slashMenu.set({
+              ...menu,
+              selected: Math.max(0, Math.min(n - 1, menu.selected + (event.key === "ArrowRight" ? 1 : -1))),
+            });
             return true;
           case "ArrowUp":
           case "ArrowDown":
             if (!n) return false;
-            slashMenu.set({ ...menu, selected: moveInGrid(groupSizes(menu), menu.selected, event.key === "ArrowDown" ? 1 : -1) });
+            slashMenu.set({
+              ...menu,
+              selected: moveInGrid(groupSizes(menu), menu.selected, event.key === "ArrowDown" ? 1 : -1),
+            });
             return true;
           case "Enter": {
             const command = menu.shown[menu.selected];

@@ -20,7 +20,9 @@ function useCurrentMarkdown(docId: string): string | null {
       setText(EditorManager.getCurrentMarkdown(docId));
       offSession?.();
       const session = sessionOfView(EditorManager.getState().view);
-      offSession = session ? session.protocols.events.on("docChanged", () => setText(EditorManager.getCurrentMarkdown(docId))) : null;
+      offSession = session
+        ? session.protocols.events.on("docChanged", () => setText(EditorManager.getCurrentMarkdown(docId)))
+        : null;
     };
     follow();
     const offManager = EditorManager.subscribe(follow);
@@ -49,15 +51,32 @@ export function MarkdownSourceView({ docId, onClose }: MarkdownSourceViewProps) 
             aria-label={t("markdownSource.copy")}
             disabled={text === null}
             onClick={() =>
-              void copyToClipboardAction({ label: t("clipboard.copying"), doneTitle: t("markdownSource.copied"), payload: () => ({ text: text ?? "" }) })
+              void copyToClipboardAction({
+                label: t("clipboard.copying"),
+                doneTitle: t("markdownSource.copied"),
+                payload: () => ({ text: text ?? "" }),
+              })
             }
           />
         </Tooltip>
         <Tooltip title={t("markdownSource.wrap")}>
-          <Button size="small" type={wrap ? "primary" : "text"} aria-pressed={wrap} icon={<IconFont type="mdicon-duanluo" />} aria-label={t("markdownSource.wrap")} onClick={() => setWrap(!wrap)} />
+          <Button
+            size="small"
+            type={wrap ? "primary" : "text"}
+            aria-pressed={wrap}
+            icon={<IconFont type="mdicon-duanluo" />}
+            aria-label={t("markdownSource.wrap")}
+            onClick={() => setWrap(!wrap)}
+          />
         </Tooltip>
         <Tooltip title={t("markdownSource.close")}>
-          <Button size="small" type="text" icon={<CloseOutlined />} aria-label={t("markdownSource.close")} onClick={onClose} />
+          <Button
+            size="small"
+            type="text"
+            icon={<CloseOutlined />}
+            aria-label={t("markdownSource.close")}
+            onClick={onClose}
+          />
         </Tooltip>
       </header>
       {text === null ? (

@@ -19,7 +19,10 @@ afterEach(() => {
 });
 
 const rows = (host: HTMLElement) =>
-  [...host.querySelectorAll(".markdown-source__lines tr")].map((tr) => [tr.children[0].textContent, tr.children[1].textContent]);
+  [...host.querySelectorAll(".markdown-source__lines tr")].map((tr) => [
+    tr.children[0].textContent,
+    tr.children[1].textContent,
+  ]);
 
 describe("the source view", () => {
   it("numbers the lines of a CRLF document as the file has them, and follows typing after the emit pause", async () => {

@@ -88,7 +88,8 @@ export function TableHandles() {
     const target = menu?.cell ?? cell;
     setMenu(null);
     try {
-      if (!moveCursorToCell(view, target)) log.warn("TableHandles: moveCursorToHandleCell failed, command may affect wrong cell");
+      if (!moveCursorToCell(view, target))
+        log.warn("TableHandles: moveCursorToHandleCell failed, command may affect wrong cell");
       void Promise.resolve(command(view)).catch((error) => log.error("TableHandles command error:", error));
     } catch (error) {
       log.error("TableHandles command error:", error);
@@ -100,7 +101,12 @@ export function TableHandles() {
   const alignItem = (key: string, value: TableAlign, label: string) => ({
     key,
     label,
-    icon: currentAlign === value || (value === "left" && currentAlign === null) ? <CheckOutlined /> : <span className="table-handles__no-icon" />,
+    icon:
+      currentAlign === value || (value === "left" && currentAlign === null) ? (
+        <CheckOutlined />
+      ) : (
+        <span className="table-handles__no-icon" />
+      ),
     onClick: () => act((v) => setAlign(v, value)),
   });
   const tablePos = cell.tableStart;
@@ -154,7 +160,10 @@ export function TableHandles() {
         menu={{ items: items[kind] }}
         onOpenChange={(next) => setMenu(next ? { kind, cell } : null)}
       >
-        <span className={`table-handles__anchor${open ? " table-handles__anchor--active" : ""}`} style={{ top: at.top, left: at.left }}>
+        <span
+          className={`table-handles__anchor${open ? " table-handles__anchor--active" : ""}`}
+          style={{ top: at.top, left: at.left }}
+        >
           <Tooltip title={open ? null : tooltip}>
             <button
               type="button"

@@ -7,7 +7,11 @@ import { Fragment, type Node, type Schema } from "prosemirror-model";
 function codeLines(schema: Schema, text: string): Node[] {
   const { paragraph } = schema.nodes;
   const code = schema.marks.code;
-  return text.split("\n").map((line) => (line ? paragraph.create(null, schema.text(line, code ? [code.create()] : [])) : paragraph.create()));
+  return text
+    .split("\n")
+    .map((line) =>
+      line ? paragraph.create(null, schema.text(line, code ? [code.create()] : [])) : paragraph.create(),
+    );
 }
 
 function blockImageParagraph(schema: Schema, node: Node): Node {
@@ -16,7 +20,8 @@ function blockImageParagraph(schema: Schema, node: Node): Node {
   const attrs: Record<string, unknown> = {};
   for (const name of Object.keys(image.spec.attrs ?? {})) if (name in node.attrs) attrs[name] = node.attrs[name];
   const link = schema.marks.link;
-  const marks = node.attrs.href && link ? [link.create({ href: node.attrs.href, title: node.attrs.linkTitle ?? null })] : [];
+  const marks =
+    node.attrs.href && link ? [link.create({ href: node.attrs.href, title: node.attrs.linkTitle ?? null })] : [];
   return paragraph.create(null, image.create(attrs, null, marks));
 }
 

@@ -63,4 +63,3 @@ export async function cutTable(view: EditorView | null | undefined): Promise<boo
   showNotice({ level: "success", title: translate("editor:table.cutTableDone") });
   return true;
 }
-

@@ -100,7 +100,16 @@ export function selectionCell(state: EditorState): TrackedCell | null {
 }
 
 function sameCell(a: TrackedCell | null, b: TrackedCell | null): boolean {
-  return a === b || (!!a && !!b && a.cellPos === b.cellPos && a.tableStart === b.tableStart && a.row === b.row && a.col === b.col && a.source === b.source);
+  return (
+    a === b ||
+    (!!a &&
+      !!b &&
+      a.cellPos === b.cellPos &&
+      a.tableStart === b.tableStart &&
+      a.row === b.row &&
+      a.col === b.col &&
+      a.source === b.source)
+  );
 }
 
 function publish(next: TrackedCell | null): void {

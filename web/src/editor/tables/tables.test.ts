@@ -9,7 +9,8 @@ import { addColumnAfter, addRowBefore, deleteRow, insertTable, setAlign } from "
 
 // The window's action runner without its notifications (they would render after the test DOM is gone).
 vi.mock("../../ui/actions", () => ({
-  runExclusive: async (_options: unknown, body: (ctx: unknown) => Promise<unknown>) => body({ isCancelled: () => false, setProgress: () => undefined }),
+  runExclusive: async (_options: unknown, body: (ctx: unknown) => Promise<unknown>) =>
+    body({ isCancelled: () => false, setProgress: () => undefined }),
   showNotice: () => undefined,
 }));
 
@@ -90,7 +91,9 @@ describe("writing cells", () => {
   ] as const)("a column aligned %s is written with its delimiter", async (align, head) => {
     const s = await inCell(TABLE, "a");
     expect(setAlign(s.view, align)).toBe(true);
-    expect(s.getMarkdown().split("\n").slice(0, 2).join("\n").replace(/ +/g, " ").replace(/-+/g, "-")).toBe(head.replace(/ +/g, " ").replace(/-+/g, "-"));
+    expect(s.getMarkdown().split("\n").slice(0, 2).join("\n").replace(/ +/g, " ").replace(/-+/g, "-")).toBe(
+      head.replace(/ +/g, " ").replace(/-+/g, "-"),
+    );
     expect(setAlign(s.view, align)).toBe(false);
   });
 
@@ -147,7 +150,9 @@ describe("cutting a table", () => {
 
   it("only copies when the cursor moved while copying", async () => {
     const s = await inCell("before\n\n" + TABLE, "a");
-    const written = clipboardDoing(() => s.view.dispatch(s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, 2))));
+    const written = clipboardDoing(() =>
+      s.view.dispatch(s.view.state.tr.setSelection(TextSelection.create(s.view.state.doc, 2))),
+    );
     expect(await cutTable(s.view)).toBe(false);
     expect(written).toEqual([COPIED]);
     expect(s.getMarkdown()).toBe("before\n\n" + TABLE);

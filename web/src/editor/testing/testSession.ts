@@ -6,12 +6,15 @@ import { createEditorSession, type EditorSession, type EditorSessionOptions } fr
 
 // The test DOM has no layout; scrolling into view asks for rectangles.
 const noRects = () => Object.assign([], { item: () => null }) as unknown as DOMRectList;
-const zeroRect = () => ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0, toJSON: () => ({}) }) as DOMRect;
+const zeroRect = () =>
+  ({ x: 0, y: 0, top: 0, left: 0, right: 0, bottom: 0, width: 0, height: 0, toJSON: () => ({}) }) as DOMRect;
 for (const proto of [Range.prototype, Element.prototype]) {
   if (!proto.getClientRects) Object.defineProperty(proto, "getClientRects", { value: noRects, configurable: true });
-  if (!proto.getBoundingClientRect) Object.defineProperty(proto, "getBoundingClientRect", { value: zeroRect, configurable: true });
+  if (!proto.getBoundingClientRect)
+    Object.defineProperty(proto, "getBoundingClientRect", { value: zeroRect, configurable: true });
 }
-if (!Element.prototype.scrollIntoView) Object.defineProperty(Element.prototype, "scrollIntoView", { value: () => undefined, configurable: true });
+if (!Element.prototype.scrollIntoView)
+  Object.defineProperty(Element.prototype, "scrollIntoView", { value: () => undefined, configurable: true });
 
 export async function sessionWith(markdown = "", options: Partial<EditorSessionOptions> = {}): Promise<EditorSession> {
   const container = document.createElement("div");
@@ -29,18 +32,26 @@ export function toEndOfFirstBlock(view: EditorView): void {
 export function type(view: EditorView, text: string): void {
   for (const ch of text) {
     const { from, to } = view.state.selection;
-    const handled = view.someProp("handleTextInput", (f) => f(view, from, to, ch, () => view.state.tr.insertText(ch, from, to)));
+    const handled = view.someProp("handleTextInput", (f) =>
+      f(view, from, to, ch, () => view.state.tr.insertText(ch, from, to)),
+    );
     if (!handled) view.dispatch(view.state.tr.insertText(ch, from, to));
   }
 }
 
-const KEY_NAMES: Record<string, string> = { Enter: "Enter", Backspace: "Backspace", Tab: "Tab", Escape: "Escape", " ": " " };
+const KEY_NAMES: Record<string, string> = {
+  Enter: "Enter",
+  Backspace: "Backspace",
+  Tab: "Tab",
+  Escape: "Escape",
+  " ": " ",
+};
 
 /** Presses a key (with "Mod-", "Shift-", "Alt-" prefixes) through the view's key handlers; answers whether one handled it. */
 export function press(view: EditorView, chord: string): boolean {
   const parts = chord.split("-");
   let key = parts.pop()!;
-  if (key === "" ) key = "-";
+  if (key === "") key = "-";
   const mods = new Set(parts);
   const event = new KeyboardEvent("keydown", {
     key: KEY_NAMES[key] ?? key,
@@ -63,5 +74,7 @@ export function selectText(view: EditorView, text: string, collapse = false): vo
   });
   if (from < 0) throw new Error(`no text ${text}`);
   const to = from + text.length;
-  view.dispatch(view.state.tr.setSelection(collapse ? TextSelection.create(doc, to) : TextSelection.create(doc, from, to)));
+  view.dispatch(
+    view.state.tr.setSelection(collapse ? TextSelection.create(doc, to) : TextSelection.create(doc, from, to)),
+  );
 }

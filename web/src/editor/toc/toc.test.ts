@@ -8,7 +8,8 @@ const docOf = (md: string) => parseMarkdownSync(md).doc;
 function tocNodes(doc: Node): Array<{ depth: number; exportEnabled: boolean }> {
   const found: Array<{ depth: number; exportEnabled: boolean }> = [];
   doc.descendants((node, pos) => {
-    if (node.type.name === "toc") found.push({ depth: doc.resolve(pos).depth, exportEnabled: node.attrs.exportEnabled });
+    if (node.type.name === "toc")
+      found.push({ depth: doc.resolve(pos).depth, exportEnabled: node.attrs.exportEnabled });
   });
   return found;
 }
@@ -28,7 +29,9 @@ describe("reading a table-of-contents comment", () => {
   });
 
   test("export=0 is written back as export=false", () => {
-    expect(serializeMarkdown(docOf("<!-- @node:toc export=0 -->\n\n# A"))).toBe("<!-- @node:toc export=false -->\n\n# A\n");
+    expect(serializeMarkdown(docOf("<!-- @node:toc export=0 -->\n\n# A"))).toBe(
+      "<!-- @node:toc export=false -->\n\n# A\n",
+    );
   });
 
   test("the generated list is consumed with the comment and rebuilt from the current headings", () => {

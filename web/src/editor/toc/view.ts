@@ -124,7 +124,10 @@ export class TocView implements NodeView {
       li.style.paddingLeft = `calc(var(--toc-indent, 1em) * ${heading.level - 1})`;
       li.setAttribute("role", "link");
       li.tabIndex = 0;
-      li.setAttribute("aria-label", translate("editor:toc.itemLevel", { level: String(heading.level), text: heading.text }));
+      li.setAttribute(
+        "aria-label",
+        translate("editor:toc.itemLevel", { level: String(heading.level), text: heading.text }),
+      );
       li.dataset.pos = String(heading.pos);
       li.textContent = heading.text;
       ul.appendChild(li);

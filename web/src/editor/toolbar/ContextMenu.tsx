@@ -15,7 +15,12 @@ const log = scopedLog("ContextMenu");
 
 type Items = NonNullable<MenuProps["items"]>;
 
-function toItems(nodes: readonly MenuNode[], view: EditorView, run: (f: (v: EditorView) => unknown) => void, index = { n: 0 }): Items {
+function toItems(
+  nodes: readonly MenuNode[],
+  view: EditorView,
+  run: (f: (v: EditorView) => unknown) => void,
+  index = { n: 0 },
+): Items {
   return nodes.map((node) => {
     if (node.kind === "divider") return { type: "divider" as const, key: `divider-${index.n++}` };
     if (node.kind === "row") {
@@ -80,9 +85,25 @@ function OpenMenu({ menu, view }: { menu: ContextMenuState; view: EditorView }) 
   if (!nodes.length) return null;
   return (
     <>
-      <div className="editor-context-menu__backdrop" onMouseDown={closeContextMenu} onContextMenu={(e) => { e.preventDefault(); closeContextMenu(); }} />
-      <Dropdown open rootClassName="editor-context-menu" menu={{ items: toItems(nodes, view, run) }} styles={{ root: { zIndex: 640 } }}>
-        <span className="editor-context-menu__anchor" data-testid="editor-context-menu" style={{ top: menu.y, left: menu.x }} />
+      <div
+        className="editor-context-menu__backdrop"
+        onMouseDown={closeContextMenu}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          closeContextMenu();
+        }}
+      />
+      <Dropdown
+        open
+        rootClassName="editor-context-menu"
+        menu={{ items: toItems(nodes, view, run) }}
+        styles={{ root: { zIndex: 640 } }}
+      >
+        <span
+          className="editor-context-menu__anchor"
+          data-testid="editor-context-menu"
+          style={{ top: menu.y, left: menu.x }}
+        />
       </Dropdown>
     </>
   );

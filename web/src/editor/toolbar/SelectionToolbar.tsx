@@ -100,7 +100,14 @@ function OpenToolbar({ view, from, to }: { view: EditorView; from: number; to: n
   })();
 
   return (
-    <div ref={box} className="selection-toolbar editor-floating" data-editor-chrome="true" data-testid="selection-toolbar" style={{ top, left }} onMouseDown={keepFocus}>
+    <div
+      ref={box}
+      className="selection-toolbar editor-floating"
+      data-editor-chrome="true"
+      data-testid="selection-toolbar"
+      style={{ top, left }}
+      onMouseDown={keepFocus}
+    >
       {marks.map((b) => {
         const active = rangeHas(state, b.mark);
         return (
@@ -119,7 +126,12 @@ function OpenToolbar({ view, from, to }: { view: EditorView; from: number; to: n
       })}
       {extra.map((b) => (
         <Tooltip key={b.id} title={b.label}>
-          <button type="button" className="selection-toolbar__button" aria-label={b.label} onClick={() => runPluginButton(view, b.id)}>
+          <button
+            type="button"
+            className="selection-toolbar__button"
+            aria-label={b.label}
+            onClick={() => runPluginButton(view, b.id)}
+          >
             {b.icon ? <IconFont type={b.icon} /> : b.label}
           </button>
         </Tooltip>

@@ -27,7 +27,8 @@ async function toolbarOver(markdown: string, cursorAfter: string): Promise<HTMLE
   return render(<Toolbar visible />);
 }
 
-const pressed = (host: HTMLElement, key: string) => host.querySelector(`[data-toolbar-item="${key}"]`)?.getAttribute("aria-pressed");
+const pressed = (host: HTMLElement, key: string) =>
+  host.querySelector(`[data-toolbar-item="${key}"]`)?.getAttribute("aria-pressed");
 
 describe("the toolbar", () => {
   it("marks the task list button in a task list and the bullet list button only in a plain bullet list", async () => {
@@ -57,7 +58,9 @@ describe("the toolbar", () => {
     EditorManager.setCommands(editorCommandHooks({ view: () => shown.view }));
     const host = await render(<Toolbar visible documentTitle="周报" />);
     const button = () => host.querySelector('[data-toolbar-item="yaml"]') as HTMLButtonElement;
-    const states: Array<[string | null, string | null]> = [[button().getAttribute("aria-label"), pressed(host, "yaml") ?? null]];
+    const states: Array<[string | null, string | null]> = [
+      [button().getAttribute("aria-label"), pressed(host, "yaml") ?? null],
+    ];
     for (let i = 0; i < 3; i++) {
       await act(async () => button().click());
       states.push([button().getAttribute("aria-label"), pressed(host, "yaml") ?? null]);

@@ -34,7 +34,13 @@ function useManagerState(): EditorManagerState {
   const read = () => {
     const next = EditorManager.getState();
     const prev = last.current;
-    if (prev && prev.view === next.view && prev.commands === next.commands && prev.selectionState === next.selectionState) return prev;
+    if (
+      prev &&
+      prev.view === next.view &&
+      prev.commands === next.commands &&
+      prev.selectionState === next.selectionState
+    )
+      return prev;
     last.current = next;
     return next;
   };
@@ -46,7 +52,19 @@ function tooltipFor(text: string, shortcutOf?: string): string {
   return withShortcut(text, name ? shortcutKeys(name) : null);
 }
 
-export function ToolbarButton({ icon, tooltip, onClick, isActive, testId }: { icon: ReactNode; tooltip: string; onClick(): void; isActive?: boolean; testId?: string }) {
+export function ToolbarButton({
+  icon,
+  tooltip,
+  onClick,
+  isActive,
+  testId,
+}: {
+  icon: ReactNode;
+  tooltip: string;
+  onClick(): void;
+  isActive?: boolean;
+  testId?: string;
+}) {
   return (
     <Tooltip title={tooltip} mouseEnterDelay={0.4}>
       <button
@@ -64,15 +82,37 @@ export function ToolbarButton({ icon, tooltip, onClick, isActive, testId }: { ic
   );
 }
 
-export function HeadingSelector({ selection, onChoose, tooltip }: { selection: SelectionState | null; onChoose(level: number): void; tooltip: string }) {
+export function HeadingSelector({
+  selection,
+  onChoose,
+  tooltip,
+}: {
+  selection: SelectionState | null;
+  onChoose(level: number): void;
+  tooltip: string;
+}) {
   const level = selection?.selection.blockContext.headingLevel ?? null;
   const current = level ? `H${level}` : "P";
   const items = [0, 1, 2, 3, 4, 5, 6].map((n) => ({ key: String(n), label: n === 0 ? "P" : `H${n}` }));
   return (
-    <Dropdown trigger={["click"]} menu={{ items, selectable: true, selectedKeys: [String(level ?? 0)], onClick: ({ key }) => onChoose(Number(key)) }}>
+    <Dropdown
+      trigger={["click"]}
+      menu={{
+        items,
+        selectable: true,
+        selectedKeys: [String(level ?? 0)],
+        onClick: ({ key }) => onChoose(Number(key)),
+      }}
+    >
       <span>
         <Tooltip title={tooltip} mouseEnterDelay={0.4}>
-          <button type="button" className="toolbar__button toolbar__heading" aria-label={tooltip} data-toolbar-item="heading-selector" onMouseDown={(e) => e.preventDefault()}>
+          <button
+            type="button"
+            className="toolbar__button toolbar__heading"
+            aria-label={tooltip}
+            data-toolbar-item="heading-selector"
+            onMouseDown={(e) => e.preventDefault()}
+          >
             {current}
           </button>
         </Tooltip>
@@ -115,7 +155,15 @@ function LinkFootnotesButton({ view, onUnavailable }: { view: EditorView | null;
 }
 
 /** Shows, hides or adds the front matter; marked while it is shown. */
-function FrontmatterButton({ view, onUnavailable, stamp }: { view: EditorView | null; onUnavailable(): void; stamp(): { title: string; createdAt: number | null; updatedAt: number | null } }) {
+function FrontmatterButton({
+  view,
+  onUnavailable,
+  stamp,
+}: {
+  view: EditorView | null;
+  onUnavailable(): void;
+  stamp(): { title: string; createdAt: number | null; updatedAt: number | null };
+}) {
   const { t } = useTranslation("layout");
   useSyncExternalStore(viewUpdates.subscribe, viewUpdates.get, viewUpdates.get);
   const block = view ? frontmatterBlockOf(view.state) : null;
@@ -143,7 +191,14 @@ interface Item {
   active?: boolean;
 }
 
-export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, documentCreatedAt, getDocumentUpdatedAt }: ToolbarProps) {
+export function Toolbar({
+  visible,
+  onCloseDocument,
+  documentTitle,
+  documentId,
+  documentCreatedAt,
+  getDocumentUpdatedAt,
+}: ToolbarProps) {
   const { t } = useTranslation("editor");
   const { view, commands, selectionState } = useManagerState();
   useStore(insertActions);
@@ -156,7 +211,11 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
   useLayoutEffect(() => {
     const el = root.current;
     if (!el || !visible) return;
-    const publish = () => document.documentElement.style.setProperty("--app-toolbar-offset", `${Math.ceil(el.getBoundingClientRect().height + 16)}px`);
+    const publish = () =>
+      document.documentElement.style.setProperty(
+        "--app-toolbar-offset",
+        `${Math.ceil(el.getBoundingClientRect().height + 16)}px`,
+      );
     publish();
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(publish);
     observer?.observe(el);
@@ -178,7 +237,8 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
 
   if (!visible) return null;
 
-  const unavailable = () => void pageMessage.open({ key: UNAVAILABLE_KEY, type: "warning", content: t("toolbar.cmdUnavailable") });
+  const unavailable = () =>
+    void pageMessage.open({ key: UNAVAILABLE_KEY, type: "warning", content: t("toolbar.cmdUnavailable") });
   const hook = (name: string) => () => {
     const command = commands?.[name];
     if (typeof command !== "function") return unavailable();
@@ -205,8 +265,22 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
     {
       columns: 3,
       items: [
-        { key: "undo", icon: "mdicon-chexiao", tooltip: "toolbar.undo", shortcutOf: "undo", run: hook("undo"), active: history?.canUndo },
-        { key: "redo", icon: "mdicon-huifu", tooltip: "toolbar.redo", shortcutOf: "redo", run: hook("redo"), active: history?.canRedo },
+        {
+          key: "undo",
+          icon: "mdicon-chexiao",
+          tooltip: "toolbar.undo",
+          shortcutOf: "undo",
+          run: hook("undo"),
+          active: history?.canUndo,
+        },
+        {
+          key: "redo",
+          icon: "mdicon-huifu",
+          tooltip: "toolbar.redo",
+          shortcutOf: "redo",
+          run: hook("redo"),
+          active: history?.canRedo,
+        },
         {
           key: "clear-format",
           icon: "mdicon-qingchugeshi",
@@ -221,42 +295,196 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
     },
     {
       columns: 2,
-      items: ["heading", { key: "insert-paragraph", icon: "mdicon-duanluo", tooltip: "toolbar.insertParagraph", shortcutOf: "insertParagraph", run: hook("insertParagraph") }],
+      items: [
+        "heading",
+        {
+          key: "insert-paragraph",
+          icon: "mdicon-duanluo",
+          tooltip: "toolbar.insertParagraph",
+          shortcutOf: "insertParagraph",
+          run: hook("insertParagraph"),
+        },
+      ],
     },
     {
       columns: 5,
       items: [
-        { key: "bold", icon: "mdicon-jiacu", tooltip: "toolbar.bold", shortcutOf: "toggleBold", run: hook("toggleBold"), active: marks.has("strong") },
-        { key: "italic", icon: "mdicon-xieti", tooltip: "toolbar.italic", shortcutOf: "toggleItalic", run: hook("toggleItalic"), active: marks.has("em") },
-        { key: "strikethrough", icon: "mdicon-shanchuxian", tooltip: "toolbar.strikethrough", shortcutOf: "toggleStrikeThrough", run: hook("toggleStrikeThrough"), active: marks.has("strike_through") },
-        { key: "inline-code", icon: "mdicon-hangneidaima", tooltip: "toolbar.inlineCode", shortcutOf: "toggleCode", run: hook("toggleCode"), active: marks.has("code") },
-        { key: "highlight", icon: "mdicon-gaoliang", tooltip: "toolbar.highlight", shortcutOf: "toggleHighlight", run: hook("toggleHighlight"), active: marks.has("highlight") },
-        { key: "link", icon: "mdicon-chaolianjie", tooltip: "toolbar.link", shortcutOf: "toggleLink", run: hook("toggleLink"), active: marks.has("link") },
-        { key: "superscript", icon: "mdicon-shangbiao", tooltip: "toolbar.superscript", shortcutOf: "toggleSup", run: hook("toggleSup"), active: marks.has("sup") },
-        { key: "subscript", icon: "mdicon-xiabiao", tooltip: "toolbar.subscript", shortcutOf: "toggleSub", run: hook("toggleSub"), active: marks.has("sub") },
-        { key: "underline", icon: "mdicon-xiahuaxian", tooltip: "toolbar.underline", shortcutOf: "toggleUnderline", run: hook("toggleUnderline"), active: marks.has("underline") },
+        {
+          key: "bold",
+          icon: "mdicon-jiacu",
+          tooltip: "toolbar.bold",
+          shortcutOf: "toggleBold",
+          run: hook("toggleBold"),
+          active: marks.has("strong"),
+        },
+        {
+          key: "italic",
+          icon: "mdicon-xieti",
+          tooltip: "toolbar.italic",
+          shortcutOf: "toggleItalic",
+          run: hook("toggleItalic"),
+          active: marks.has("em"),
+        },
+        {
+          key: "strikethrough",
+          icon: "mdicon-shanchuxian",
+          tooltip: "toolbar.strikethrough",
+          shortcutOf: "toggleStrikeThrough",
+          run: hook("toggleStrikeThrough"),
+          active: marks.has("strike_through"),
+        },
+        {
+          key: "inline-code",
+          icon: "mdicon-hangneidaima",
+          tooltip: "toolbar.inlineCode",
+          shortcutOf: "toggleCode",
+          run: hook("toggleCode"),
+          active: marks.has("code"),
+        },
+        {
+          key: "highlight",
+          icon: "mdicon-gaoliang",
+          tooltip: "toolbar.highlight",
+          shortcutOf: "toggleHighlight",
+          run: hook("toggleHighlight"),
+          active: marks.has("highlight"),
+        },
+        {
+          key: "link",
+          icon: "mdicon-chaolianjie",
+          tooltip: "toolbar.link",
+          shortcutOf: "toggleLink",
+          run: hook("toggleLink"),
+          active: marks.has("link"),
+        },
+        {
+          key: "superscript",
+          icon: "mdicon-shangbiao",
+          tooltip: "toolbar.superscript",
+          shortcutOf: "toggleSup",
+          run: hook("toggleSup"),
+          active: marks.has("sup"),
+        },
+        {
+          key: "subscript",
+          icon: "mdicon-xiabiao",
+          tooltip: "toolbar.subscript",
+          shortcutOf: "toggleSub",
+          run: hook("toggleSub"),
+          active: marks.has("sub"),
+        },
+        {
+          key: "underline",
+          icon: "mdicon-xiahuaxian",
+          tooltip: "toolbar.underline",
+          shortcutOf: "toggleUnderline",
+          run: hook("toggleUnderline"),
+          active: marks.has("underline"),
+        },
       ],
     },
     {
       columns: 3,
       items: [
-        { key: "quote", icon: "mdicon-yinyong", tooltip: "toolbar.quote", shortcutOf: "toggleBlockquote", run: hook("toggleBlockquote"), active: block?.inBlockquote },
-        { key: "code-block", icon: "mdicon-daimakuai", tooltip: "toolbar.codeBlock", shortcutOf: "toggleCodeBlock", run: hook("toggleCodeBlock"), active: block?.inCodeBlock },
-        { key: "ul", icon: "mdicon-wuxuliebiao", tooltip: "toolbar.ul", shortcutOf: "toggleBulletList", run: hook("toggleBulletList"), active: block?.inList === "bullet" && !block.isTaskList },
-        { key: "ol", icon: "mdicon-youxuliebiao", tooltip: "toolbar.ol", shortcutOf: "toggleOrderedList", run: hook("toggleOrderedList"), active: block?.inList === "ordered" },
-        { key: "divider-line", icon: "mdicon-fengexian", tooltip: "toolbar.dividerLine", shortcutOf: "insertHr", run: hook("insertHr") },
-        { key: "task-list", icon: "mdicon-renwuliebiao", tooltip: "toolbar.taskList", run: hook("toggleTaskList"), active: block?.isTaskList },
+        {
+          key: "quote",
+          icon: "mdicon-yinyong",
+          tooltip: "toolbar.quote",
+          shortcutOf: "toggleBlockquote",
+          run: hook("toggleBlockquote"),
+          active: block?.inBlockquote,
+        },
+        {
+          key: "code-block",
+          icon: "mdicon-daimakuai",
+          tooltip: "toolbar.codeBlock",
+          shortcutOf: "toggleCodeBlock",
+          run: hook("toggleCodeBlock"),
+          active: block?.inCodeBlock,
+        },
+        {
+          key: "ul",
+          icon: "mdicon-wuxuliebiao",
+          tooltip: "toolbar.ul",
+          shortcutOf: "toggleBulletList",
+          run: hook("toggleBulletList"),
+          active: block?.inList === "bullet" && !block.isTaskList,
+        },
+        {
+          key: "ol",
+          icon: "mdicon-youxuliebiao",
+          tooltip: "toolbar.ol",
+          shortcutOf: "toggleOrderedList",
+          run: hook("toggleOrderedList"),
+          active: block?.inList === "ordered",
+        },
+        {
+          key: "divider-line",
+          icon: "mdicon-fengexian",
+          tooltip: "toolbar.dividerLine",
+          shortcutOf: "insertHr",
+          run: hook("insertHr"),
+        },
+        {
+          key: "task-list",
+          icon: "mdicon-renwuliebiao",
+          tooltip: "toolbar.taskList",
+          run: hook("toggleTaskList"),
+          active: block?.isTaskList,
+        },
       ],
     },
     {
       columns: 3,
       items: [
-        { key: "table", icon: "mdicon-biaoge", tooltip: "toolbar.table", shortcutOf: "table", run: insert((v) => insertTable(v)) },
-        ...(action("image") ? [{ key: "image", icon: "mdicon-tupian", tooltip: "toolbar.image", shortcutOf: "image", run: insert(action("image")!) }] : []),
-        ...(action("displayMath") ? [{ key: "formula", icon: "mdicon-shuxuegongshi", tooltip: "toolbar.formula", shortcutOf: "formula", run: insert(action("displayMath")!) }] : []),
-        ...(action("mermaid") ? [{ key: "mermaid", icon: "mdicon-mermaid", tooltip: "toolbar.mermaid", shortcutOf: "mermaid", run: insert(action("mermaid")!) }] : []),
+        {
+          key: "table",
+          icon: "mdicon-biaoge",
+          tooltip: "toolbar.table",
+          shortcutOf: "table",
+          run: insert((v) => insertTable(v)),
+        },
+        ...(action("image")
+          ? [
+              {
+                key: "image",
+                icon: "mdicon-tupian",
+                tooltip: "toolbar.image",
+                shortcutOf: "image",
+                run: insert(action("image")!),
+              },
+            ]
+          : []),
+        ...(action("displayMath")
+          ? [
+              {
+                key: "formula",
+                icon: "mdicon-shuxuegongshi",
+                tooltip: "toolbar.formula",
+                shortcutOf: "formula",
+                run: insert(action("displayMath")!),
+              },
+            ]
+          : []),
+        ...(action("mermaid")
+          ? [
+              {
+                key: "mermaid",
+                icon: "mdicon-mermaid",
+                tooltip: "toolbar.mermaid",
+                shortcutOf: "mermaid",
+                run: insert(action("mermaid")!),
+              },
+            ]
+          : []),
         "emoji" as const,
-        { key: "footnote", icon: "mdicon-jiaozhu", tooltip: "toolbar.footnote", shortcutOf: "footnote", run: insert((v) => insertFootnoteReference(v)) },
+        {
+          key: "footnote",
+          icon: "mdicon-jiaozhu",
+          tooltip: "toolbar.footnote",
+          shortcutOf: "footnote",
+          run: insert((v) => insertFootnoteReference(v)),
+        },
       ],
     },
   ];
@@ -282,7 +510,13 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
           }
         >
           <span>
-            <ToolbarButton testId="emoji" icon={<IconFont type="mdicon-biaoqing" />} tooltip={t("toolbar.emoji")} isActive={emojiOpen} onClick={() => undefined} />
+            <ToolbarButton
+              testId="emoji"
+              icon={<IconFont type="mdicon-biaoqing" />}
+              tooltip={t("toolbar.emoji")}
+              isActive={emojiOpen}
+              onClick={() => undefined}
+            />
           </span>
         </Popover>
       );
@@ -300,13 +534,27 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
         />
       );
     }
-    return <ToolbarButton key={item.key} testId={item.key} icon={<IconFont type={item.icon} />} tooltip={tooltipFor(t(item.tooltip), item.shortcutOf)} isActive={item.active} onClick={() => void item.run()} />;
+    return (
+      <ToolbarButton
+        key={item.key}
+        testId={item.key}
+        icon={<IconFont type={item.icon} />}
+        tooltip={tooltipFor(t(item.tooltip), item.shortcutOf)}
+        isActive={item.active}
+        onClick={() => void item.run()}
+      />
+    );
   };
 
   return (
     <>
       <div ref={sentinel} className="toolbar__sentinel" />
-      <div ref={root} className={`toolbar${stuck ? " toolbar--stuck" : ""}`} data-testid="editor-toolbar" data-editor-chrome="true">
+      <div
+        ref={root}
+        className={`toolbar${stuck ? " toolbar--stuck" : ""}`}
+        data-testid="editor-toolbar"
+        data-editor-chrome="true"
+      >
         <div className="toolbar__groups">
           {groups.map((group, index) => (
             <div key={index} className="toolbar__group-wrap">
@@ -325,15 +573,28 @@ export function Toolbar({ visible, onCloseDocument, documentTitle, documentId, d
             tooltip={t("layout:toolbar.copyHtml")}
             onClick={() => void exportPublishPort().copyInlineHtml()}
           />
-          {isFeatureEnabled("publish.wechat") ? <WechatMenuButton documentTitle={documentTitle} documentId={documentId} /> : null}
+          {isFeatureEnabled("publish.wechat") ? (
+            <WechatMenuButton documentTitle={documentTitle} documentId={documentId} />
+          ) : null}
           <FrontmatterButton
             view={view}
             onUnavailable={unavailable}
-            stamp={() => ({ title: documentTitle ?? "", createdAt: documentCreatedAt ?? null, updatedAt: getDocumentUpdatedAt?.() ?? null })}
+            stamp={() => ({
+              title: documentTitle ?? "",
+              createdAt: documentCreatedAt ?? null,
+              updatedAt: getDocumentUpdatedAt?.() ?? null,
+            })}
           />
           <LinkFootnotesButton view={view} onUnavailable={unavailable} />
           <span className="toolbar__spacer" />
-          {onCloseDocument ? <ToolbarButton testId="close-doc" icon={<IconFont type="mdicon-close" />} tooltip={t("toolbar.closeDocument")} onClick={onCloseDocument} /> : null}
+          {onCloseDocument ? (
+            <ToolbarButton
+              testId="close-doc"
+              icon={<IconFont type="mdicon-close" />}
+              tooltip={t("toolbar.closeDocument")}
+              onClick={onCloseDocument}
+            />
+          ) : null}
         </div>
       </div>
     </>

@@ -23,10 +23,15 @@ export function wechatMenuEntries({ documentTitle, documentId }: WechatMenuButto
   const port = exportPublishPort;
   return [
     { key: "copyWechat", run: () => port().copyWechatHtml() },
-    { key: "publishWechat", run: () => (documentId ? port().publishToWechatDraft({ title: documentTitle ?? "", id: documentId }) : false) },
+    {
+      key: "publishWechat",
+      run: () => (documentId ? port().publishToWechatDraft({ title: documentTitle ?? "", id: documentId }) : false),
+    },
     "divider",
     ...(isFeatureEnabled("publish.wechatDrafts") ? [{ key: "wechatDrafts", run: () => port().openDraftBox() }] : []),
-    ...(isFeatureEnabled("publish.wechatMaterials") ? [{ key: "wechatMaterials", run: () => port().openMaterials() }] : []),
+    ...(isFeatureEnabled("publish.wechatMaterials")
+      ? [{ key: "wechatMaterials", run: () => port().openMaterials() }]
+      : []),
     "divider",
     { key: "wechatSettings", run: () => openSettings("wechat") },
     "divider",
@@ -39,7 +44,13 @@ export function WechatMenuButton(props: WechatMenuButtonProps) {
   const { t } = useTranslation("layout");
   const entries = wechatMenuEntries(props);
   const items: MenuProps["items"] = entries.map((entry, index) =>
-    entry === "divider" ? { type: "divider", key: `divider-${index}` } : { key: entry.key, label: t(`toolbar.${entry.key}`), disabled: entry.key === "publishWechat" && !props.documentId },
+    entry === "divider"
+      ? { type: "divider", key: `divider-${index}` }
+      : {
+          key: entry.key,
+          label: t(`toolbar.${entry.key}`),
+          disabled: entry.key === "publishWechat" && !props.documentId,
+        },
   );
   const onClick: MenuProps["onClick"] = ({ key }) => {
     const entry = entries.find((e): e is Entry => e !== "divider" && e.key === key);

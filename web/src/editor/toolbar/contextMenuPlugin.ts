@@ -51,7 +51,11 @@ export function contextMenuPlugin(): Plugin {
         contextmenu(view, event) {
           event.preventDefault();
           if (view.state.selection instanceof NodeSelection) return true;
-          contextMenu.set({ x: event.clientX, y: event.clientY, context: view.state.selection.empty ? "empty" : "selected" });
+          contextMenu.set({
+            x: event.clientX,
+            y: event.clientY,
+            context: view.state.selection.empty ? "empty" : "selected",
+          });
           return true;
         },
       },

@@ -25,7 +25,15 @@ async function selecting(markdown: string, text: string, empty = false): Promise
 
 /** The menu as keys: submenus as "key[children]", the clipboard row as "key(items)", dividers as "|". */
 function shape(nodes: readonly MenuNode[]): string[] {
-  return nodes.map((n) => (n.kind === "divider" ? "|" : n.kind === "row" ? `${n.key}(${n.items.map((i) => i.key).join(",")})` : n.children ? `${n.key}[${shape(n.children).join(" ")}]` : n.key));
+  return nodes.map((n) =>
+    n.kind === "divider"
+      ? "|"
+      : n.kind === "row"
+        ? `${n.key}(${n.items.map((i) => i.key).join(",")})`
+        : n.children
+          ? `${n.key}[${shape(n.children).join(" ")}]`
+          : n.key,
+  );
 }
 
 const menu = (state: EditorState, context: MenuContext) => shape(buildContextMenu(state, context));
@@ -36,11 +44,24 @@ describe("the editor's context menu", () => {
     session = await sessionWith("");
     const empty = menu(session.view.state, "empty");
     session.destroy();
-    expect(keys(empty)).toContain("insert-menu[convert-table insertLink insertHorizontalRule insertFootnote insertEmoji]");
+    expect(keys(empty)).toContain(
+      "insert-menu[convert-table insertLink insertHorizontalRule insertFootnote insertEmoji]",
+    );
     const inText = menu(await selecting("some text", "some", true), "empty");
     expect(keys(inText)).not.toContain("insert-menu");
     expect(keys(inText)).not.toContain("convert-table");
-    expect(inText).toEqual(["paste", "|", "paste-as-plain", "|", "selectAll", "|", "undo", "redo", "|", expect.stringMatching(/^convert\[/)]);
+    expect(inText).toEqual([
+      "paste",
+      "|",
+      "paste-as-plain",
+      "|",
+      "selectAll",
+      "|",
+      "undo",
+      "redo",
+      "|",
+      expect.stringMatching(/^convert\[/),
+    ]);
   });
 
   it("for a selection offers the clipboard row, copy-as, convert, link and the selection inserts, divided once between entries", async () => {
@@ -54,7 +75,9 @@ describe("the editor's context menu", () => {
       "|",
       "selectAll",
       "|",
-      expect.stringMatching(/^convert\[convert-heading\[convert-h1 .*\] \| convert-blockquote convert-codeblock convert-paragraph \| convert-bullet-list/),
+      expect.stringMatching(
+        /^convert\[convert-heading\[convert-h1 .*\] \| convert-blockquote convert-codeblock convert-paragraph \| convert-bullet-list/,
+      ),
       "|",
       "insertLink",
       "|",
@@ -71,19 +94,27 @@ describe("the editor's context menu", () => {
 
   it("in a list item adds indent and outdent, disabled where they cannot run", async () => {
     const nodes = buildContextMenu(await selecting("- one\n", "one", true), "empty");
-    const indent = nodes.find((n) => n.kind === "item" && n.key === "indent-list") as Extract<MenuNode, { kind: "item" }>;
-    const dedent = nodes.find((n) => n.kind === "item" && n.key === "dedent-list") as Extract<MenuNode, { kind: "item" }>;
+    const indent = nodes.find((n) => n.kind === "item" && n.key === "indent-list") as Extract<
+      MenuNode,
+      { kind: "item" }
+    >;
+    const dedent = nodes.find((n) => n.kind === "item" && n.key === "dedent-list") as Extract<
+      MenuNode,
+      { kind: "item" }
+    >;
     expect(indent.disabled).toBe(true);
     expect(dedent.disabled).toBe(false);
   });
 
   it("plugin items follow the definitions; one whose key is taken is dropped", async () => {
     const state = await selecting("some text", "some");
-    const items = shape(buildContextMenu(state, "selected", [
-      { key: "selectAll", label: "again", run: () => undefined },
-      { key: "ask-ai", label: "Ask", run: () => undefined },
-      { key: "only-empty", label: "x", contexts: ["empty"], run: () => undefined },
-    ]));
+    const items = shape(
+      buildContextMenu(state, "selected", [
+        { key: "selectAll", label: "again", run: () => undefined },
+        { key: "ask-ai", label: "Ask", run: () => undefined },
+        { key: "only-empty", label: "x", contexts: ["empty"], run: () => undefined },
+      ]),
+    );
     expect(items.filter((k) => k === "selectAll")).toHaveLength(1);
     expect(items[items.length - 1]).toBe("ask-ai");
     expect(items).not.toContain("only-empty");

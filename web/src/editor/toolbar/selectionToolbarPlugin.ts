@@ -92,7 +92,10 @@ const providers = new Set<ButtonProvider>();
 const handlers = new Map<string, (view: EditorView) => void>();
 
 /** Plugins add buttons (with a handler by id); answers the removal. */
-export function addSelectionToolbarButtons(provider: ButtonProvider, buttonHandlers: Record<string, (view: EditorView) => void>): () => void {
+export function addSelectionToolbarButtons(
+  provider: ButtonProvider,
+  buttonHandlers: Record<string, (view: EditorView) => void>,
+): () => void {
   providers.add(provider);
   for (const [id, run] of Object.entries(buttonHandlers)) handlers.set(id, run);
   return () => {

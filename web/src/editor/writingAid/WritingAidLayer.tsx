@@ -6,7 +6,16 @@ import { createPortal } from "react-dom";
 import type { EditorView } from "prosemirror-view";
 import { getPreference, watchPreferences } from "../../preferences/preferences";
 import { activeRangeOf } from "./writingAidPlugin";
-import { featherOf, filmAlpha, focusColourOf, focusEdges, veilColour, veilGradient, washAlpha, washGradient } from "./writingAidRules";
+import {
+  featherOf,
+  filmAlpha,
+  focusColourOf,
+  focusEdges,
+  veilColour,
+  veilGradient,
+  washAlpha,
+  washGradient,
+} from "./writingAidRules";
 
 interface Layer {
   height: number;
@@ -84,7 +93,9 @@ export function WritingAidLayer({ view }: { view: EditorView }) {
       setLayer(null);
       return;
     }
-    const frame = requestAnimationFrame(() => setLayer(view.isDestroyed ? null : measure(view, active.startIndex, active.endIndex)));
+    const frame = requestAnimationFrame(() =>
+      setLayer(view.isDestroyed ? null : measure(view, active.startIndex, active.endIndex)),
+    );
     return () => cancelAnimationFrame(frame);
   }, [on, active, tick, view]);
 
@@ -92,8 +103,12 @@ export function WritingAidLayer({ view }: { view: EditorView }) {
   if (!on || !layer || !container || (!layer.veil && !layer.wash)) return null;
   return createPortal(
     <>
-      {layer.wash ? <div className="writing-aid-wash" aria-hidden="true" style={{ height: layer.height, background: layer.wash }} /> : null}
-      {layer.veil ? <div className="writing-aid-veil" aria-hidden="true" style={{ height: layer.height, background: layer.veil }} /> : null}
+      {layer.wash ? (
+        <div className="writing-aid-wash" aria-hidden="true" style={{ height: layer.height, background: layer.wash }} />
+      ) : null}
+      {layer.veil ? (
+        <div className="writing-aid-veil" aria-hidden="true" style={{ height: layer.height, background: layer.veil }} />
+      ) : null}
     </>,
     container,
   );

@@ -39,9 +39,19 @@ export function WritingAidPanel() {
         </Row>
         {aid.focusMode ? (
           <>
-            <Slider min={0} max={100} value={aid.dimStrength} tooltip={{ formatter: percent }} onChange={(v: number) => setNumber("dimStrength", v)} />
+            <Slider
+              min={0}
+              max={100}
+              value={aid.dimStrength}
+              tooltip={{ formatter: percent }}
+              onChange={(v: number) => setNumber("dimStrength", v)}
+            />
             <p className="writing-aid-panel__hint">
-              {t(aid.dimStrength >= 100 ? "layout:sider.writingAid.dimStrengthMax" : "layout:sider.writingAid.dimStrengthHint")}
+              {t(
+                aid.dimStrength >= 100
+                  ? "layout:sider.writingAid.dimStrengthMax"
+                  : "layout:sider.writingAid.dimStrengthHint",
+              )}
             </p>
             <Row label={t("layout:sider.writingAid.focusColor")}>
               <ColorPicker
@@ -59,9 +69,21 @@ export function WritingAidPanel() {
             <Row label={t("layout:sider.writingAid.focusStrength")}>
               <span />
             </Row>
-            <Slider min={0} max={100} value={aid.focusStrength} tooltip={{ formatter: percent }} onChange={(v: number) => setNumber("focusStrength", v)} />
+            <Slider
+              min={0}
+              max={100}
+              value={aid.focusStrength}
+              tooltip={{ formatter: percent }}
+              onChange={(v: number) => setNumber("focusStrength", v)}
+            />
             <p className="writing-aid-panel__hint">{t("layout:sider.writingAid.focusStrengthHint")}</p>
-            <Slider min={0} max={60} value={aid.featherPx} tooltip={{ formatter: (v?: number) => `${v ?? 0}px` }} onChange={(v: number) => setNumber("featherPx", v)} />
+            <Slider
+              min={0}
+              max={60}
+              value={aid.featherPx}
+              tooltip={{ formatter: (v?: number) => `${v ?? 0}px` }}
+              onChange={(v: number) => setNumber("featherPx", v)}
+            />
             <p className="writing-aid-panel__hint">{t("layout:sider.writingAid.featherHint")}</p>
           </>
         ) : null}

@@ -34,7 +34,9 @@ describe("writing-aid settings are kept in range", () => {
     [featherOf, 12.6, 13],
     [featherOf, 99, 60],
     [featherOf, null, 0],
-  ] as Array<[(v: unknown) => number, unknown, number]>)("%o(%o) is %o", (f, input, want) => expect(f(input)).toBe(want));
+  ] as Array<[(v: unknown) => number, unknown, number]>)("%o(%o) is %o", (f, input, want) =>
+    expect(f(input)).toBe(want),
+  );
 
   it("falls back to the text colour for auto and for colours that are not hex", () => {
     expect(focusColourOf("#2bae85")).toBe("#2bae85");
@@ -48,7 +50,9 @@ describe("writing-aid settings are kept in range", () => {
     expect(alphaOf("rgb(1 2 3 / 40%)")).toBe(0.4);
     expect(alphaOf("#fff")).toBe(1);
     expect(veilColour("rgb(255, 255, 255)", 0.75)).toBe("color-mix(in srgb, rgb(255, 255, 255) 75%, transparent)");
-    expect(veilColour("rgba(255, 255, 255, 0.1)", 0.5)).toBe("color-mix(in srgb, var(--color-bg-container) 50%, transparent)");
+    expect(veilColour("rgba(255, 255, 255, 0.1)", 0.5)).toBe(
+      "color-mix(in srgb, var(--color-bg-container) 50%, transparent)",
+    );
     expect(veilColour("#fff", 0)).toBeNull();
     expect(focusEdges(100, 180, 0, 1000)).toEqual({ top: 100, bottom: 180, fadeTop: 100, fadeBottom: 180 });
     expect(focusEdges(20, 980, 60, 1000)).toEqual({ top: 20, bottom: 980, fadeTop: 0, fadeBottom: 1000 });
@@ -72,7 +76,11 @@ describe("the active block range", () => {
   it("covers the top-level blocks from the selection's start to its end", async () => {
     session = await sessionWith(doc);
     const { view } = session;
-    view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, startOf(session, 2) + 3, startOf(session, 5) + 3)));
+    view.dispatch(
+      view.state.tr.setSelection(
+        TextSelection.create(view.state.doc, startOf(session, 2) + 3, startOf(session, 5) + 3),
+      ),
+    );
     expect(activeBlockRange(view.state)).toEqual({ startIndex: 2, endIndex: 5 });
     view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, startOf(session, 1) + 2)));
     expect(activeBlockRange(view.state)).toEqual({ startIndex: 1, endIndex: 1 });

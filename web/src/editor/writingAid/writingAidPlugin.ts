@@ -5,7 +5,12 @@ import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { createObservable, type Observable } from "../../base/observable";
 import type { EditorPlugin } from "../../markdown";
-import { getPreference, subscribePreferences, toggleWritingAidFlag, type WritingAidPreferences } from "../../preferences/preferences";
+import {
+  getPreference,
+  subscribePreferences,
+  toggleWritingAidFlag,
+  type WritingAidPreferences,
+} from "../../preferences/preferences";
 import { activeBlockRange, clampTypewriterAnchor, typewriterStep, type ActiveRange } from "./writingAidRules";
 import { getEditingArea } from "../../ui/hooks/band";
 
@@ -66,7 +71,8 @@ function setRoom(view: EditorView, on: boolean, anchor: number): void {
 
 function follow(view: EditorView): void {
   const prefs = aid();
-  if (!prefs.typewriterFollow || !view.editable || !view.hasFocus() || view.composing || !view.state.selection.empty) return;
+  if (!prefs.typewriterFollow || !view.editable || !view.hasFocus() || view.composing || !view.state.selection.empty)
+    return;
   let caret: { top: number; bottom: number };
   try {
     caret = view.coordsAtPos(view.state.selection.head, 1);
@@ -77,12 +83,26 @@ function follow(view: EditorView): void {
   const area = visibleArea(scroller);
   const anchor = clampTypewriterAnchor(prefs.typewriterAnchor);
   if (scroller) {
-    const step = typewriterStep((caret.top + caret.bottom) / 2, area.top, area.height, anchor, scroller.scrollTop, scroller.scrollHeight - scroller.clientHeight);
+    const step = typewriterStep(
+      (caret.top + caret.bottom) / 2,
+      area.top,
+      area.height,
+      anchor,
+      scroller.scrollTop,
+      scroller.scrollHeight - scroller.clientHeight,
+    );
     if (step !== 0) scroller.scrollBy({ top: step, behavior: "smooth" });
     return;
   }
   const root = document.scrollingElement ?? document.documentElement;
-  const step = typewriterStep((caret.top + caret.bottom) / 2, area.top, area.height, anchor, window.scrollY, root.scrollHeight - window.innerHeight);
+  const step = typewriterStep(
+    (caret.top + caret.bottom) / 2,
+    area.top,
+    area.height,
+    anchor,
+    window.scrollY,
+    root.scrollHeight - window.innerHeight,
+  );
   if (step !== 0) window.scrollBy({ top: step, behavior: "smooth" });
 }
 
@@ -173,4 +193,3 @@ export function writingAidPlugin(): Plugin {
 export function writingAidEditorPlugin(): EditorPlugin {
   return { name: "writing-aid", pmPlugins: [writingAidPlugin()] };
 }
-

@@ -12,7 +12,8 @@ const num = (v: unknown): v is number => typeof v === "number" && Number.isFinit
 
 export const clampTypewriterAnchor = (v: unknown): number => (num(v) ? clamp(v, 10, 90) : 38);
 export const filmAlpha = (dimStrength: unknown): number => (num(dimStrength) ? clamp(dimStrength, 0, 100) : 75) / 100;
-export const washAlpha = (focusStrength: unknown): number => (num(focusStrength) ? clamp(focusStrength, 0, 100) : 0) / 100;
+export const washAlpha = (focusStrength: unknown): number =>
+  (num(focusStrength) ? clamp(focusStrength, 0, 100) : 0) / 100;
 export const featherOf = (featherPx: unknown): number => (num(featherPx) ? clamp(Math.round(featherPx), 0, 60) : 0);
 
 const HEX_COLOUR = /^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/;
@@ -20,7 +21,8 @@ export const TEXT_COLOUR = "var(--color-text)";
 export const CONTAINER_BACKGROUND = "var(--color-bg-container)";
 
 /** "auto" and anything but a 3- or 6-digit hex colour fall back to the interface text colour. */
-export const focusColourOf = (colour: unknown): string => (typeof colour === "string" && HEX_COLOUR.test(colour) ? colour : TEXT_COLOUR);
+export const focusColourOf = (colour: unknown): string =>
+  typeof colour === "string" && HEX_COLOUR.test(colour) ? colour : TEXT_COLOUR;
 
 /** The top-level blocks holding the selection; null for an empty document. */
 export function activeBlockRange(state: EditorState): ActiveRange | null {
@@ -57,7 +59,8 @@ export function alphaOf(colour: string): number {
   return value.endsWith("%") ? n / 100 : n;
 }
 
-const mix = (colour: string, alpha: number) => `color-mix(in srgb, ${colour} ${Math.round(alpha * 1000) / 10}%, transparent)`;
+const mix = (colour: string, alpha: number) =>
+  `color-mix(in srgb, ${colour} ${Math.round(alpha * 1000) / 10}%, transparent)`;
 
 /** The veil colour over the paper's colour at the film's alpha; null for no veil. */
 export function veilColour(paper: string | null | undefined, alpha: number): string | null {
@@ -95,7 +98,14 @@ export function washGradient(colour: string, alpha: number, e: FocusEdges): stri
 }
 
 /** The scroll step that brings the caret line to the anchor, clamped to the scroller's range. */
-export function typewriterStep(caretMiddle: number, areaTop: number, areaHeight: number, anchor: number, scrollTop: number, maxScroll: number): number {
+export function typewriterStep(
+  caretMiddle: number,
+  areaTop: number,
+  areaHeight: number,
+  anchor: number,
+  scrollTop: number,
+  maxScroll: number,
+): number {
   const offset = caretMiddle - (areaTop + (areaHeight * anchor) / 100);
   if (offset === 0) return 0;
   return clamp(scrollTop + offset, 0, Math.max(0, maxScroll)) - scrollTop;

@@ -12,7 +12,8 @@ import { encodePng } from "./pngEncoder";
 import { PROBE_BYTES, exifSegments, isAnimated, orientationOf } from "./probe";
 import { browserPlatform, type CompressPlatform, type Decoded } from "./platform";
 
-export type CompressErrorCode = "INVALID_INPUT" | "UNSUPPORTED_TYPE" | "TIMEOUT" | "ABORTED" | "DECODE_FAILED" | "ENCODE_FAILED";
+export type CompressErrorCode =
+  "INVALID_INPUT" | "UNSUPPORTED_TYPE" | "TIMEOUT" | "ABORTED" | "DECODE_FAILED" | "ENCODE_FAILED";
 
 export class CompressError extends Error {
   readonly code: CompressErrorCode;
@@ -94,7 +95,12 @@ export function outputName(sourceName: string, type: string): string {
 }
 
 /** The size within the maximum width, then the maximum height, keeping the aspect; whole pixels, at least 1. */
-export function targetSize(width: number, height: number, maxWidth?: number, maxHeight?: number): { width: number; height: number } {
+export function targetSize(
+  width: number,
+  height: number,
+  maxWidth?: number,
+  maxHeight?: number,
+): { width: number; height: number } {
   let w = width;
   let h = height;
   if (maxWidth && w > maxWidth) {
@@ -116,16 +122,23 @@ export function compensatedQuality(quality: number, sourceArea: number, targetAr
 
 function validate(blob: unknown, options: CompressOptions): asserts blob is Blob {
   if (!(blob instanceof Blob)) throw new CompressError("INVALID_INPUT", "第一个参数必须是 File 或 Blob 对象");
-  if (!TYPE_PATTERN.test(blob.type)) throw new CompressError("UNSUPPORTED_TYPE", "第一个参数必须是图片类型的 File 或 Blob");
+  if (!TYPE_PATTERN.test(blob.type))
+    throw new CompressError("UNSUPPORTED_TYPE", "第一个参数必须是图片类型的 File 或 Blob");
   const q = options.quality;
-  if (q !== undefined && (typeof q !== "number" || !(q > 0 && q <= 1))) throw new CompressError("INVALID_INPUT", "quality 必须是 0 到 1 之间的数字");
+  if (q !== undefined && (typeof q !== "number" || !(q > 0 && q <= 1)))
+    throw new CompressError("INVALID_INPUT", "quality 必须是 0 到 1 之间的数字");
   for (const key of ["maxWidth", "maxHeight"] as const) {
     const v = options[key];
-    if (v !== undefined && (typeof v !== "number" || !(v > 0))) throw new CompressError("INVALID_INPUT", `${key} 必须是正数`);
+    if (v !== undefined && (typeof v !== "number" || !(v > 0)))
+      throw new CompressError("INVALID_INPUT", `${key} 必须是正数`);
   }
 }
 
-export async function compress(blob: Blob, options: CompressOptions = {}, platform: CompressPlatform = browserPlatform): Promise<CompressResult> {
+export async function compress(
+  blob: Blob,
+  options: CompressOptions = {},
+  platform: CompressPlatform = browserPlatform,
+): Promise<CompressResult> {
   validate(blob, options);
   const started = platform.now();
   const deadline = options.timeoutMs ? started + options.timeoutMs : Infinity;
@@ -169,10 +182,17 @@ export async function compress(blob: Blob, options: CompressOptions = {}, platfo
     try {
       surface = platform.draw(decoded.source, size.width, size.height);
     } catch (error) {
-      throw new CompressError("ENCODE_FAILED", error instanceof Error ? error.message : "无法创建 2D 画布上下文", error);
+      throw new CompressError(
+        "ENCODE_FAILED",
+        error instanceof Error ? error.message : "无法创建 2D 画布上下文",
+        error,
+      );
     }
     const baseQuality = options.quality ?? 0.8;
-    const quality = options.qualityCompensation === false ? baseQuality : compensatedQuality(baseQuality, sw * sh, size.width * size.height);
+    const quality =
+      options.qualityCompensation === false
+        ? baseQuality
+        : compensatedQuality(baseQuality, sw * sh, size.width * size.height);
     const wanted = !options.outputType || options.outputType === "auto" ? sourceType : options.outputType.toLowerCase();
 
     const candidates: Candidate[] = [];
@@ -192,14 +212,24 @@ export async function compress(blob: Blob, options: CompressOptions = {}, platfo
     const smallest = (list: typeof outputs) => list.reduce((a, b) => (b.blob.size < a.blob.size ? b : a));
     const ofWanted = outputs.filter((o) => o.type === wanted);
     let chosen = ofWanted.length ? smallest(ofWanted) : smallest(outputs);
-    if (!ofWanted.length) warnings.push({ code: "MIME_FALLBACK", message: `浏览器不支持指定格式，已回退为 ${chosen.type}` });
+    if (!ofWanted.length)
+      warnings.push({ code: "MIME_FALLBACK", message: `浏览器不支持指定格式，已回退为 ${chosen.type}` });
 
     if (options.keepExif) {
-      if (chosen.type !== "image/jpeg") warnings.push({ code: "EXIF_DROPPED", message: segments.length ? "EXIF 仅支持写回 JPEG" : "源图片没有可保留的 EXIF 段" });
+      if (chosen.type !== "image/jpeg")
+        warnings.push({
+          code: "EXIF_DROPPED",
+          message: segments.length ? "EXIF 仅支持写回 JPEG" : "源图片没有可保留的 EXIF 段",
+        });
       else {
         try {
-          const carried = insertExif(new Uint8Array(await chosen.blob.arrayBuffer()), segments, upright ? 1 : orientation);
-          if (carried.ok) chosen = { blob: new Blob([carried.bytes as BlobPart], { type: "image/jpeg" }), type: "image/jpeg" };
+          const carried = insertExif(
+            new Uint8Array(await chosen.blob.arrayBuffer()),
+            segments,
+            upright ? 1 : orientation,
+          );
+          if (carried.ok)
+            chosen = { blob: new Blob([carried.bytes as BlobPart], { type: "image/jpeg" }), type: "image/jpeg" };
           else warnings.push({ code: "EXIF_DROPPED", message: carried.message });
         } catch {
           warnings.push({ code: "EXIF_DROPPED", message: "EXIF 写回失败，已保留压缩图片" });
@@ -208,7 +238,8 @@ export async function compress(blob: Blob, options: CompressOptions = {}, platfo
     }
     checkpoint();
 
-    const unchangedPixels = size.width === sw && size.height === sh && appliedOrientation === 1 && chosen.type === sourceType;
+    const unchangedPixels =
+      size.width === sw && size.height === sh && appliedOrientation === 1 && chosen.type === sourceType;
     const keptOriginal = options.strict === true && chosen.blob.size >= blob.size && unchangedPixels;
     if (keptOriginal) warnings.push({ code: "KEPT_ORIGINAL", message: "压缩后体积更大，已返回原图" });
     const name = keptOriginal ? sourceName || outputName("", sourceType) : outputName(sourceName, chosen.type);

@@ -10,8 +10,11 @@ function readPng(bytes: Uint8Array): { width: number; height: number; colourType
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   expect([...bytes.subarray(0, 8)]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   let at = 8;
-  let width = 0, height = 0, colourType = 0;
-  let palette: Uint8Array = new Uint8Array(0), alphas: Uint8Array = new Uint8Array(0);
+  let width = 0,
+    height = 0,
+    colourType = 0;
+  let palette: Uint8Array = new Uint8Array(0),
+    alphas: Uint8Array = new Uint8Array(0);
   const idat: Uint8Array[] = [];
   for (;;) {
     const length = view.getUint32(at);
@@ -39,15 +42,21 @@ function readPng(bytes: Uint8Array): { width: number; height: number; colourType
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     const row = new Uint8Array(stride);
     for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? row[i - channels]! : 0, b = prev[i]!, c = i >= channels ? prev[i - channels]! : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const a = i >= channels ? row[i - channels]! : 0,
+        b = prev[i]!,
+        c = i >= channels ? prev[i - channels]! : 0;
+      const p = a + b - c,
+        pa = Math.abs(p - a),
+        pb = Math.abs(p - b),
+        pc = Math.abs(p - c);
       const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter]!;
       row[i] = (line[i]! + pred) & 0xff;
     }
     for (let x = 0; x < width; x++) {
       const o = (y * width + x) * 4;
       const v = row.subarray(x * channels, (x + 1) * channels);
-      if (colourType === 3) rgba.set([palette[v[0]! * 3]!, palette[v[0]! * 3 + 1]!, palette[v[0]! * 3 + 2]!, alphas[v[0]!] ?? 255], o);
+      if (colourType === 3)
+        rgba.set([palette[v[0]! * 3]!, palette[v[0]! * 3 + 1]!, palette[v[0]! * 3 + 2]!, alphas[v[0]!] ?? 255], o);
       else if (colourType === 0) rgba.set([v[0]!, v[0]!, v[0]!, 255], o);
       else if (colourType === 4) rgba.set([v[0]!, v[0]!, v[0]!, v[1]!], o);
       else if (colourType === 2) rgba.set([v[0]!, v[1]!, v[2]!, 255], o);
@@ -58,7 +67,11 @@ function readPng(bytes: Uint8Array): { width: number; height: number; colourType
   return { width, height, colourType, rgba };
 }
 
-function pixels(width: number, height: number, at: (x: number, y: number) => [number, number, number, number]): Uint8Array {
+function pixels(
+  width: number,
+  height: number,
+  at: (x: number, y: number) => [number, number, number, number],
+): Uint8Array {
   const out = new Uint8Array(width * height * 4);
   for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) out.set(at(x, y), (y * width + x) * 4);
   return out;
@@ -67,7 +80,13 @@ function pixels(width: number, height: number, at: (x: number, y: number) => [nu
 describe("the PNG encoder", () => {
   const deflate = platformDeflate()!;
   const cases: Array<[string, number, number, (x: number, y: number) => [number, number, number, number], number]> = [
-    ["three colours with transparency become a palette", 37, 100, (x, y) => ((x + y) % 3 === 0 ? [255, 0, 0, 255] : (x + y) % 3 === 1 ? [0, 0, 255, 128] : [0, 0, 0, 0]), 3],
+    [
+      "three colours with transparency become a palette",
+      37,
+      100,
+      (x, y) => ((x + y) % 3 === 0 ? [255, 0, 0, 255] : (x + y) % 3 === 1 ? [0, 0, 255, 128] : [0, 0, 0, 0]),
+      3,
+    ],
     ["a colour gradient, opaque, is RGB", 64, 120, (x, y) => [x * 4, y * 2, (x * y) & 255, 255], 2],
     ["greys with many alphas are grey with alpha", 50, 60, (x, y) => [x * 5, x * 5, x * 5, (y * 4 + x) & 255], 4],
     ["colours with many alphas are RGBA", 40, 10, (x, y) => [x * 6, y * 20, 7, (x * 31 + y * 17) & 255], 6],
@@ -89,7 +108,13 @@ describe("the PNG encoder", () => {
 
 // ---------------------------------------------------------------- the pipeline on a fake canvas
 
-const PREF: ImageCompressionPreference = { enabled: true, quality: 80, outputFormat: "original", maxDimension: 1920, keepExif: false };
+const PREF: ImageCompressionPreference = {
+  enabled: true,
+  quality: 80,
+  outputFormat: "original",
+  maxDimension: 1920,
+  keepExif: false,
+};
 
 function exifSegment(orientation: number): number[] {
   const tiff = [0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, orientation, 0, 0, 0, 0, 0, 0];
@@ -105,10 +130,21 @@ function jpegFile(size: number, exif: number[] = [], name = "photo.jpg"): File {
   return new File([bytes], name, { type: "image/jpeg" });
 }
 
-function fakePlatform(opts: { width: number; height: number; encodedSize?: number; canEncode?: string[]; upright?: boolean }) {
+function fakePlatform(opts: {
+  width: number;
+  height: number;
+  encodedSize?: number;
+  canEncode?: string[];
+  upright?: boolean;
+}) {
   const calls: Array<{ type: string; quality: number; width: number; height: number }> = [];
   const platform: CompressPlatform = {
-    decodeBitmap: async () => ({ source: {} as CanvasImageSource, width: opts.width, height: opts.height, close: () => undefined }),
+    decodeBitmap: async () => ({
+      source: {} as CanvasImageSource,
+      width: opts.width,
+      height: opts.height,
+      close: () => undefined,
+    }),
     decodeElement: async () => {
       throw new Error("unused");
     },
@@ -116,7 +152,10 @@ function fakePlatform(opts: { width: number; height: number; encodedSize?: numbe
       async encode(type, quality) {
         calls.push({ type, quality, width, height });
         const out = (opts.canEncode ?? ["image/jpeg", "image/png"]).includes(type) ? type : "image/png";
-        const body = out === "image/jpeg" ? [0xff, 0xd8, 0xff, 0xdb, ...new Array(Math.max(0, (opts.encodedSize ?? 1000) - 4)).fill(0)] : new Array(opts.encodedSize ?? 1000).fill(1);
+        const body =
+          out === "image/jpeg"
+            ? [0xff, 0xd8, 0xff, 0xdb, ...new Array(Math.max(0, (opts.encodedSize ?? 1000) - 4)).fill(0)]
+            : new Array(opts.encodedSize ?? 1000).fill(1);
         return new Blob([new Uint8Array(body)], { type: out });
       },
       // Noise: nothing the PNG encoder could shrink.
@@ -183,7 +222,11 @@ describe("compressImage hands the blob back untouched", () => {
 describe("compress", () => {
   it("scales a 4000 × 3000 JPEG to 1920 × 1440 at the raised quality", async () => {
     const { platform, calls } = fakePlatform({ width: 4000, height: 3000 });
-    const result = await compress(jpegFile(3_000_000), { quality: 0.8, maxWidth: 1920, maxHeight: 1920, strict: true }, platform);
+    const result = await compress(
+      jpegFile(3_000_000),
+      { quality: 0.8, maxWidth: 1920, maxHeight: 1920, strict: true },
+      platform,
+    );
     expect([result.width, result.height]).toEqual([1920, 1440]);
     expect(calls[0]!.quality).toBeCloseTo(Math.pow(0.8, 1 / Math.sqrt(12_000_000 / 2_764_800)), 10);
     expect(calls[0]!.quality).toBeCloseTo(0.9, 1);
@@ -201,7 +244,11 @@ describe("compress", () => {
 
   it("falls back to another type where the canvas cannot write WebP, naming the file by it", async () => {
     const { platform } = fakePlatform({ width: 800, height: 600, canEncode: ["image/png"] });
-    const result = await compress(jpegFile(400_000, exifSegment(6)), { outputType: "image/webp", keepExif: false }, platform);
+    const result = await compress(
+      jpegFile(400_000, exifSegment(6)),
+      { outputType: "image/webp", keepExif: false },
+      platform,
+    );
     expect(result.mimeType).toBe("image/png");
     expect(result.name).toBe("photo.png");
     expect(result.warnings.map((w) => w.code)).toContain("MIME_FALLBACK");
@@ -209,7 +256,11 @@ describe("compress", () => {
 
   it("carries Exif over with orientation 1 when the decoder turned the image upright", async () => {
     const { platform } = fakePlatform({ width: 3000, height: 4000, upright: true });
-    const result = await compress(jpegFile(2_000_000, exifSegment(6)), { keepExif: true, maxWidth: 1920, maxHeight: 1920 }, platform);
+    const result = await compress(
+      jpegFile(2_000_000, exifSegment(6)),
+      { keepExif: true, maxWidth: 1920, maxHeight: 1920 },
+      platform,
+    );
     const segments = exifSegments(new Uint8Array(await result.file.arrayBuffer()));
     expect(segments).toHaveLength(1);
     expect(orientationOf(segments[0]!)).toBe(1);

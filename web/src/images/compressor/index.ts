@@ -12,7 +12,15 @@ import type { CompressPlatform } from "./platform";
 import { scopedLog } from "../../base/logger";
 const log = scopedLog("image-compress");
 
-export { compress, CompressError, outputName, targetSize, compensatedQuality, type CompressOptions, type CompressResult } from "./compress";
+export {
+  compress,
+  CompressError,
+  outputName,
+  targetSize,
+  compensatedQuality,
+  type CompressOptions,
+  type CompressResult,
+} from "./compress";
 export { encodePng, crc32, platformDeflate } from "./pngEncoder";
 export { isAnimated, sniffType } from "./probe";
 
@@ -40,7 +48,13 @@ export function optionsFor(preference: ImageCompressionPreference): CompressOpti
   };
 }
 
-const DEFAULT_PREFERENCE: ImageCompressionPreference = { enabled: true, quality: 80, outputFormat: "original", maxDimension: 1920, keepExif: false };
+const DEFAULT_PREFERENCE: ImageCompressionPreference = {
+  enabled: true,
+  quality: 80,
+  outputFormat: "original",
+  maxDimension: 1920,
+  keepExif: false,
+};
 
 function storedPreference(): ImageCompressionPreference {
   const value = preferencesPort().getPreference("imageCompression") as Partial<ImageCompressionPreference> | undefined;

@@ -45,7 +45,10 @@ function rasterOf(rgba: Uint8Array | Uint8ClampedArray, width: number, height: n
   let opaque = true;
   for (let p = 0; p < pixels; p++) {
     const i = p * 4;
-    const r = rgba[i]!, g = rgba[i + 1]!, b = rgba[i + 2]!, a = rgba[i + 3]!;
+    const r = rgba[i]!,
+      g = rgba[i + 1]!,
+      b = rgba[i + 2]!,
+      a = rgba[i + 3]!;
     if (r !== g || g !== b) grey = false;
     if (a !== 255) opaque = false;
     if (colours.size <= 256) {
@@ -90,7 +93,9 @@ type FilterType = 0 | 1 | 2 | 3 | 4;
 
 function paeth(a: number, b: number, c: number): number {
   const p = a + b - c;
-  const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+  const pa = Math.abs(p - a),
+    pb = Math.abs(p - b),
+    pc = Math.abs(p - c);
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
@@ -101,7 +106,8 @@ function filterRow(type: FilterType, row: Uint8Array, prev: Uint8Array | null, b
     const left = i >= bpp ? row[i - bpp]! : 0;
     const up = prev ? prev[i]! : 0;
     const upLeft = prev && i >= bpp ? prev[i - bpp]! : 0;
-    const predictor = type === 0 ? 0 : type === 1 ? left : type === 2 ? up : type === 3 ? (left + up) >> 1 : paeth(left, up, upLeft);
+    const predictor =
+      type === 0 ? 0 : type === 1 ? left : type === 2 ? up : type === 3 ? (left + up) >> 1 : paeth(left, up, upLeft);
     out[i + 1] = (row[i]! - predictor) & 0xff;
   }
   return out;
@@ -130,7 +136,10 @@ function filterRows(raster: Raster, choice: Choice, from = 0, to = raster.rows.l
   let size = 0;
   for (let y = from; y < to; y++) {
     const prev = y > 0 ? raster.rows[y - 1]! : null;
-    const row = choice === "adaptive" ? adaptiveRow(raster.rows[y]!, prev, raster.bpp) : filterRow(choice, raster.rows[y]!, prev, raster.bpp);
+    const row =
+      choice === "adaptive"
+        ? adaptiveRow(raster.rows[y]!, prev, raster.bpp)
+        : filterRow(choice, raster.rows[y]!, prev, raster.bpp);
     parts.push(row);
     size += row.length;
   }
@@ -179,7 +188,12 @@ function chunk(type: string, data: Uint8Array): Uint8Array {
 const SIGNATURE = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
 /** PNG bytes of RGBA pixels (not premultiplied), row after row. */
-export async function encodePng(rgba: Uint8Array | Uint8ClampedArray, width: number, height: number, deflate: Deflate): Promise<Uint8Array> {
+export async function encodePng(
+  rgba: Uint8Array | Uint8ClampedArray,
+  width: number,
+  height: number,
+  deflate: Deflate,
+): Promise<Uint8Array> {
   if (width < 1 || height < 1 || rgba.length < width * height * 4) throw new Error("PNG 编码的像素数据与尺寸不符");
   const raster = rasterOf(rgba, width, height);
   const choice = await chooseFilter(raster, deflate);

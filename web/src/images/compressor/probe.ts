@@ -102,7 +102,8 @@ export function orientationSlot(segment: Uint8Array): { at: number; little: bool
   if (segment.length < tiff + 8) return null;
   const little = segment[tiff] === 0x49 && segment[tiff + 1] === 0x49;
   if (!little && !(segment[tiff] === 0x4d && segment[tiff + 1] === 0x4d)) return null;
-  const u16 = (at: number) => (little ? segment[at]! | (segment[at + 1]! << 8) : (segment[at]! << 8) | segment[at + 1]!);
+  const u16 = (at: number) =>
+    little ? segment[at]! | (segment[at + 1]! << 8) : (segment[at]! << 8) | segment[at + 1]!;
   const u32 = (at: number) => (little ? u16(at) + u16(at + 2) * 65536 : u16(at) * 65536 + u16(at + 2));
   const ifd = tiff + u32(tiff + 4);
   if (ifd + 2 > segment.length) return null;
@@ -119,6 +120,8 @@ export function orientationSlot(segment: Uint8Array): { at: number; little: bool
 export function orientationOf(segment: Uint8Array): number {
   const slot = orientationSlot(segment);
   if (!slot) return 1;
-  const value = slot.little ? segment[slot.at]! | (segment[slot.at + 1]! << 8) : (segment[slot.at]! << 8) | segment[slot.at + 1]!;
+  const value = slot.little
+    ? segment[slot.at]! | (segment[slot.at + 1]! << 8)
+    : (segment[slot.at]! << 8) | segment[slot.at + 1]!;
   return value >= 1 && value <= 8 ? value : 1;
 }

@@ -30,14 +30,19 @@ describe("directive attributes", () => {
   });
 
   test("a value with white space is quoted, a plain one is bare", () => {
-    expect(formatDirective("codeBlock", { showLang: false, title: "a b" })).toBe('<!-- @node:codeBlock showLang=false title="a b" -->');
+    expect(formatDirective("codeBlock", { showLang: false, title: "a b" })).toBe(
+      '<!-- @node:codeBlock showLang=false title="a b" -->',
+    );
   });
 });
 
 describe("front matter body inside the carrier comment", () => {
-  test.each(["a: -->", "x: --\\>", "---->", "plain: yes", "a: \\\\--\\\\>"])("%s round-trips without a comment end", (body) => {
-    const encoded = encodeFrontmatterBody(body);
-    expect(encoded).not.toContain("-->");
-    expect(decodeFrontmatterBody(encoded)).toBe(body);
-  });
+  test.each(["a: -->", "x: --\\>", "---->", "plain: yes", "a: \\\\--\\\\>"])(
+    "%s round-trips without a comment end",
+    (body) => {
+      const encoded = encodeFrontmatterBody(body);
+      expect(encoded).not.toContain("-->");
+      expect(decodeFrontmatterBody(encoded)).toBe(body);
+    },
+  );
 });

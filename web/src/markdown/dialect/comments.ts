@@ -23,9 +23,7 @@ const ENCODE: Record<string, string> = {
   "\n": "&#10;",
   "\r": "&#13;",
 };
-const DECODE: Record<string, string> = Object.fromEntries(
-  Object.entries(ENCODE).map(([k, v]) => [v, k]),
-);
+const DECODE: Record<string, string> = Object.fromEntries(Object.entries(ENCODE).map(([k, v]) => [v, k]));
 
 export function encodeQuoted(value: string): string {
   return value.replace(/[&"<>\n\r]/g, (c) => ENCODE[c]);

@@ -19,7 +19,10 @@ export class FakeWechat {
   private counter = 0;
   private validTokens = new Set<string>();
 
-  constructor(readonly appid = "wx-app", readonly secret = "s3cret") {}
+  constructor(
+    readonly appid = "wx-app",
+    readonly secret = "s3cret",
+  ) {}
 
   /** The calls of one route. */
   of(route: string): FakeCall[] {
@@ -84,7 +87,11 @@ export class FakeWechat {
       case "draftList":
         return {
           total_count: this.drafts.size,
-          item: [...this.drafts].map(([id, d]) => ({ media_id: id, update_time: d.updatedAt, content: { news_item: d.articles } })),
+          item: [...this.drafts].map(([id, d]) => ({
+            media_id: id,
+            update_time: d.updatedAt,
+            content: { news_item: d.articles },
+          })),
         };
       case "materialList":
         return { total_count: this.materials.length, item: this.materials };

@@ -35,7 +35,10 @@ describe("open-file inbox", () => {
 
   it("a file arrives exactly once whether it comes queued or as an event, and reaches the sink in order", async () => {
     const { host, send } = fakeHost(["/queued.md"]);
-    const inbox = createOpenFileInbox(() => true, async () => host);
+    const inbox = createOpenFileInbox(
+      () => true,
+      async () => host,
+    );
     await inbox.startDesktopOpenFileInbox();
     expect(inbox.drainOpenFileInbox()).toEqual(["/queued.md"]);
     send(["/late-1.md"]);
@@ -54,15 +57,21 @@ describe("open-file inbox", () => {
 
   it("a failed queue request counts as empty; a failed subscription is a warning, and the start still settles", async () => {
     const failingTake = fakeHost(() => Promise.reject(new Error("lock")));
-    const inbox = createOpenFileInbox(() => true, async () => failingTake.host);
+    const inbox = createOpenFileInbox(
+      () => true,
+      async () => failingTake.host,
+    );
     await inbox.startDesktopOpenFileInbox();
     expect(inbox.drainOpenFileInbox()).toEqual([]);
 
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    const broken = createOpenFileInbox(() => true, async () => ({
-      listen: () => Promise.reject(new Error("no event bus")),
-      takePendingOpenFiles: vi.fn(),
-    }));
+    const broken = createOpenFileInbox(
+      () => true,
+      async () => ({
+        listen: () => Promise.reject(new Error("no event bus")),
+        takePendingOpenFiles: vi.fn(),
+      }),
+    );
     await expect(broken.startDesktopOpenFileInbox()).resolves.toBeUndefined();
     expect(warn).toHaveBeenCalledWith("[open-file] 打开文件收件箱启动失败，双击打开将不可用:", expect.any(Error));
     warn.mockRestore();
@@ -79,7 +88,13 @@ describe("open-file inbox", () => {
 describe("native boot milestones", () => {
   it.each([
     [null, []],
-    [{ processElapsedMs: 1500, setupElapsedMs: 400, invokeMidpointMs: 300 }, [["boot.rustSetup", -800], ["boot.processStart", -1200]]],
+    [
+      { processElapsedMs: 1500, setupElapsedMs: 400, invokeMidpointMs: 300 },
+      [
+        ["boot.rustSetup", -800],
+        ["boot.processStart", -1200],
+      ],
+    ],
     [{ processElapsedMs: 200, setupElapsedMs: null, invokeMidpointMs: 50 }, [["boot.processStart", -150]]],
   ] as const)("%j records %j", (timing, expected) => {
     const marks: Array<[string, number]> = [];
@@ -102,11 +117,18 @@ describe("shell start", () => {
         },
       }),
     });
-    const start = createShellStart(() => [feature("a", undefined, true), feature("lazy", "onDemand"), feature("b"), { id: "plain" }], () => ({}));
+    const start = createShellStart(
+      () => [feature("a", undefined, true), feature("lazy", "onDemand"), feature("b"), { id: "plain" }],
+      () => ({}),
+    );
     await start();
     await start();
     expect(started).toEqual(["a", "b"]);
-    expect(warn).toHaveBeenCalledWith(expect.stringMatching(/\[RuntimeHost\]$/), "runtime a 启动失败：", expect.any(Error));
+    expect(warn).toHaveBeenCalledWith(
+      expect.stringMatching(/\[RuntimeHost\]$/),
+      "runtime a 启动失败：",
+      expect.any(Error),
+    );
     warn.mockRestore();
   });
 });

@@ -95,7 +95,13 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   const desktopPlatform = import("../../ui/platform/desktopPlatform");
 
   const prefs = preferencesPort();
-  const [, , , , prepared] = await Promise.all([initI18n(), prefs.pageStorageReady(), initWindowSlot(), prefs.startStateSync(), preparation]);
+  const [, , , , prepared] = await Promise.all([
+    initI18n(),
+    prefs.pageStorageReady(),
+    initWindowSlot(),
+    prefs.startStateSync(),
+    preparation,
+  ]);
   markMilestone("boot.ready");
   recordNativeBootMilestones(prepared?.timing ?? null);
   const bootOpenPaths = prepared?.openPaths ?? [];

@@ -65,7 +65,10 @@ export function createOpenFileInbox(native: () => boolean, loadHost: () => Promi
 }
 
 const inbox = createOpenFileInbox(isNativeShell, async () => {
-  const [{ listen }, { takePendingOpenFiles }] = await Promise.all([import("../../bridge/host"), import("../../bridge/commands")]);
+  const [{ listen }, { takePendingOpenFiles }] = await Promise.all([
+    import("../../bridge/host"),
+    import("../../bridge/commands"),
+  ]);
   return { listen, takePendingOpenFiles };
 });
 

@@ -17,9 +17,15 @@ import { WaitingNote } from "../../ui/chrome/Waiting";
 import { registerDialog, registerSiderPanel } from "../../ui/dialogs/registries";
 import { useAboutOpen, useSettingsOpen } from "../../ui/dialogs/stores";
 
-export const SettingsPanelLazy = lazyWithPreload(async () => ({ default: (await preferencesPort().loadSettingsPanel()).SettingsPanel }));
-export const AboutDialogLazy = lazyWithPreload(async () => ({ default: (await updatesPort().loadAboutDialog()).AboutDialog }));
-export const UpdateDialogLazy = lazyWithPreload(async () => ({ default: (await updatesPort().loadUpdateDialog()).UpdateDialog }));
+export const SettingsPanelLazy = lazyWithPreload(async () => ({
+  default: (await preferencesPort().loadSettingsPanel()).SettingsPanel,
+}));
+export const AboutDialogLazy = lazyWithPreload(async () => ({
+  default: (await updatesPort().loadAboutDialog()).AboutDialog,
+}));
+export const UpdateDialogLazy = lazyWithPreload(async () => ({
+  default: (await updatesPort().loadUpdateDialog()).UpdateDialog,
+}));
 export const PublishWechatDialogLazy = lazyWithPreload(async () => ({
   default: (await exportPublishPort().loadPublishWechatDialog()).PublishWechatDialog,
 }));
@@ -30,7 +36,12 @@ export const WechatMaterialsViewLazy = lazyWithPreload(async () => ({
   default: (await exportPublishPort().loadWechatMaterialsDialog()).WechatMaterialsView,
 }));
 
-function gatedDialog<P extends object>(useOpen: () => boolean, Lazy: PreloadableComponent<P>, gate?: FeatureId, useProps?: () => P): ComponentType {
+function gatedDialog<P extends object>(
+  useOpen: () => boolean,
+  Lazy: PreloadableComponent<P>,
+  gate?: FeatureId,
+  useProps?: () => P,
+): ComponentType {
   return function RegisteredDialog() {
     const open = useOpen();
     const props = useProps ? useProps() : ({} as P);
@@ -45,7 +56,11 @@ function gatedDialog<P extends object>(useOpen: () => boolean, Lazy: Preloadable
 
 function useActiveDocId(): { docId: string } {
   const store = documentsPort().sessionStore;
-  const id = useSyncExternalStore(store.subscribe, () => store.get().activeDocId, () => store.get().activeDocId);
+  const id = useSyncExternalStore(
+    store.subscribe,
+    () => store.get().activeDocId,
+    () => store.get().activeDocId,
+  );
   return { docId: id ?? "" };
 }
 
@@ -61,17 +76,30 @@ registerDialog({ key: "about", order: 20, Component: gatedDialog(useAboutOpen, A
 registerDialog({
   key: "publish-wechat",
   order: 30,
-  Component: gatedDialog(() => exportPublishPort().usePublishDialogState().open, PublishWechatDialogLazy, "publish.wechat"),
+  Component: gatedDialog(
+    () => exportPublishPort().usePublishDialogState().open,
+    PublishWechatDialogLazy,
+    "publish.wechat",
+  ),
 });
 registerDialog({
   key: "publish-drafts",
   order: 40,
-  Component: gatedDialog(() => exportPublishPort().useDraftBoxOpen(), WechatDraftBoxDialogLazy, "publish.wechatDrafts", useActiveDocId),
+  Component: gatedDialog(
+    () => exportPublishPort().useDraftBoxOpen(),
+    WechatDraftBoxDialogLazy,
+    "publish.wechatDrafts",
+    useActiveDocId,
+  ),
 });
 registerDialog({
   key: "publish-materials",
   order: 50,
-  Component: gatedDialog(() => exportPublishPort().useMaterialsOpen(), WechatMaterialsViewLazy, "publish.wechatMaterials"),
+  Component: gatedDialog(
+    () => exportPublishPort().useMaterialsOpen(),
+    WechatMaterialsViewLazy,
+    "publish.wechatMaterials",
+  ),
 });
 registerDialog({
   key: "update",
@@ -81,7 +109,9 @@ registerDialog({
 // The workspace's quick-open host.
 for (const dialog of workspaceDialogs) registerDialog(dialog);
 
-const OutlinePanelLazy = lazyWithPreload<{ active: boolean }>(async () => ({ default: (await editorPort().loadOutlinePanel()).OutlinePanel }));
+const OutlinePanelLazy = lazyWithPreload<{ active: boolean }>(async () => ({
+  default: (await editorPort().loadOutlinePanel()).OutlinePanel,
+}));
 const MarkdownCheatsheetLazy = lazyWithPreload(() => editorPort().loadMarkdownCheatsheet());
 const CheatsheetShortcutsLazy = lazyWithPreload(() => editorPort().loadCheatsheetShortcuts());
 
@@ -120,7 +150,8 @@ export function DialogPreloader(): null {
     if (done.current) return;
     done.current = true;
     preloadWhenIdle(SettingsPanelLazy, AboutDialogLazy);
-    if (isFeatureEnabled("publish.wechat")) preloadWhenIdle(PublishWechatDialogLazy, WechatDraftBoxDialogLazy, WechatMaterialsViewLazy);
+    if (isFeatureEnabled("publish.wechat"))
+      preloadWhenIdle(PublishWechatDialogLazy, WechatDraftBoxDialogLazy, WechatMaterialsViewLazy);
     if (isFeatureEnabled("app.updater")) preloadWhenIdle(UpdateDialogLazy);
   }, []);
   return null;

@@ -56,7 +56,12 @@ export function ActivityBar({ leftTab, onActivateGroup, onToggleCollapsed, onRec
       </div>
       <div className="activity-bar__region activity-bar__region--bottom">
         <Tooltip title={t("layout:activityBar.settings")} placement="right">
-          <button type="button" className="activity-bar__item activity-bar__item--host" aria-label={t("layout:activityBar.settings")} onClick={() => openSettings()}>
+          <button
+            type="button"
+            className="activity-bar__item activity-bar__item--host"
+            aria-label={t("layout:activityBar.settings")}
+            onClick={() => openSettings()}
+          >
             <IconFont type="mdicon-shezhi" />
           </button>
         </Tooltip>

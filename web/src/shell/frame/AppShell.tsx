@@ -4,7 +4,16 @@
 // events; and installs the ports through which lower modules reach files
 // and documents. The rules live in the modules beside it.
 import { App as AntdApp, FloatButton, Layout } from "antd";
-import { Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import {
+  Suspense,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { lazyWithPreload } from "../../base/lazy";
 import { isNativeShell } from "../../bridge/host";
@@ -46,7 +55,17 @@ import { deriveMainViewStage, resourcePathOfKey, stageFlags, toggleSourceView, w
 import { createImageStageStore, createOpenMediaStore } from "./mediaStores";
 import { MediaWindows } from "./MediaWindows";
 import { listenInOrder } from "./nativeEvents";
-import { collapsesAtBreakpoint, effectiveRightTab, groupOfTab, groupTabs, isRightPanelShown, RIGHT_SIDER_WIDTH, SIDER_WIDTH, type ActivityGroupId, type LeftTab } from "./panelState";
+import {
+  collapsesAtBreakpoint,
+  effectiveRightTab,
+  groupOfTab,
+  groupTabs,
+  isRightPanelShown,
+  RIGHT_SIDER_WIDTH,
+  SIDER_WIDTH,
+  type ActivityGroupId,
+  type LeftTab,
+} from "./panelState";
 import { createPageRefresh, flushOrNotify, type DraftMirrorDeps } from "./pageRefresh";
 import { PopupScope } from "./PopupScope";
 import { useResizableSider } from "./resizableSider";
@@ -56,15 +75,39 @@ import { ActivityBar } from "./ActivityBar";
 import { FrameHeader } from "./SiteHeader";
 import { useAppMenu, type MenuServices } from "./appMenu";
 import { createMenuActions, replaceEditorText } from "./menuActions";
-import { createRevealRequests, followActivation, groupActivationTab, revealDocument, revealResource, type WorkspaceView } from "./revealActions";
+import {
+  createRevealRequests,
+  followActivation,
+  groupActivationTab,
+  revealDocument,
+  revealResource,
+  type WorkspaceView,
+} from "./revealActions";
 import { leftPanelItems } from "./leftPanel";
 import { RecoveredDrafts } from "./RecoveredDrafts";
-import { diskAlerts, dismissRecoveredDrafts, offerRecoveredDrafts, recoveredDrafts, restoreRecoveredDraft, tabClose, windowSession } from "./windowDocuments";
-import { escapeRestoresDockedMedia, installContextMenuGuard, installFileDropGuard, installWindowKeys, isEditableFocus, isModalOpen } from "./windowGuards";
+import {
+  diskAlerts,
+  dismissRecoveredDrafts,
+  offerRecoveredDrafts,
+  recoveredDrafts,
+  restoreRecoveredDraft,
+  tabClose,
+  windowSession,
+} from "./windowDocuments";
+import {
+  escapeRestoresDockedMedia,
+  installContextMenuGuard,
+  installFileDropGuard,
+  installWindowKeys,
+  isEditableFocus,
+  isModalOpen,
+} from "./windowGuards";
 import { frameText } from "./texts";
 import "./frame.css";
 
-const EditorSiderLazy = lazyWithPreload<EditorSiderProps>(() => import("./EditorSider").then((m) => ({ default: m.EditorSider })));
+const EditorSiderLazy = lazyWithPreload<EditorSiderProps>(() =>
+  import("./EditorSider").then((m) => ({ default: m.EditorSider })),
+);
 
 /** The stores live for the life of the page. */
 const imageStage = createImageStageStore();
@@ -102,7 +145,9 @@ const workspaceView: WorkspaceView = {
 async function insertEntry(path: string): Promise<void> {
   const outcome = await menuActions.insertPathReference(path);
   if (outcome === "inserted") return;
-  const title = translate(outcome === "frontmatter" ? "shell:workspace.insertFrontmatter" : "shell:workspace.insertNoDoc");
+  const title = translate(
+    outcome === "frontmatter" ? "shell:workspace.insertFrontmatter" : "shell:workspace.insertNoDoc",
+  );
   showNotice({ level: "warning", title }, NOTICE_KEY_REVEAL);
 }
 
@@ -163,8 +208,11 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
 
   const activeKey = session.workset.activeKey;
   const activeResourcePath = resourcePathOfKey(activeKey);
-  const activeDoc: DocumentEntry | null = session.activeDocId ? (session.documents.find((d) => d.id === session.activeDocId) ?? null) : null;
-  const activeName = activeResourcePath !== null ? fileNameOf(activeResourcePath) : activeDoc ? docs.displayNameOf(activeDoc) : "";
+  const activeDoc: DocumentEntry | null = session.activeDocId
+    ? (session.documents.find((d) => d.id === session.activeDocId) ?? null)
+    : null;
+  const activeName =
+    activeResourcePath !== null ? fileNameOf(activeResourcePath) : activeDoc ? docs.displayNameOf(activeDoc) : "";
   const activeFilePath = isDesktopRealFileMode() && activeResourcePath === null ? (activeDoc?.filePath ?? null) : null;
 
   const stage = deriveMainViewStage({
@@ -231,7 +279,8 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   });
 
   // The tab strip's height is known before the frame is painted.
-  const tabsShown = mainView === "editor" && visibility.tabBar && stage.kind !== "initError" && session.workset.slots.length > 0;
+  const tabsShown =
+    mainView === "editor" && visibility.tabBar && stage.kind !== "initError" && session.workset.slots.length > 0;
   useLayoutEffect(() => {
     document.documentElement.style.setProperty("--editor-tabs-h", tabsShown ? "36px" : "0px");
   }, [tabsShown]);
@@ -239,7 +288,11 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const keyActions = useRef({ toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() });
   keyActions.current = { toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() };
   useEffect(
-    () => installWindowKeys(window, { toggleFullscreen: () => keyActions.current.toggleFullscreen(), refresh: () => keyActions.current.refresh() }),
+    () =>
+      installWindowKeys(window, {
+        toggleFullscreen: () => keyActions.current.toggleFullscreen(),
+        refresh: () => keyActions.current.refresh(),
+      }),
     [],
   );
   useEffect(() => {
@@ -256,7 +309,9 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     void startSharedState();
   }, []);
 
-  docs.useExternalChangeWatch(activeResourcePath === null ? session.activeDocId : null, activeFilePath, (id, reason) => diskAlerts.report(id, reason));
+  docs.useExternalChangeWatch(activeResourcePath === null ? session.activeDocId : null, activeFilePath, (id, reason) =>
+    diskAlerts.report(id, reason),
+  );
   useEffect(() => diskAlerts.listenSaveConflicts(window), []);
 
   useEffect(() => resources.syncResourceTabs(session.workset), [resources, session.workset]);
@@ -268,7 +323,10 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     void setWindowTitle(windowTitle(activeName));
   }, [activeName]);
 
-  useEffect(() => mediaPort().onDocumentPropertiesRequest(() => layout.showRightTab("frontmatter")), [layout.showRightTab]);
+  useEffect(
+    () => mediaPort().onDocumentPropertiesRequest(() => layout.showRightTab("frontmatter")),
+    [layout.showRightTab],
+  );
 
   const headerElement = useRef<HTMLElement | null>(null);
   const [headerNode, setHeaderNode] = useState<HTMLElement | null>(null);
@@ -282,7 +340,8 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
       root.setProperty("--app-header-h", "0px");
       return;
     }
-    const measure = () => root.setProperty("--app-header-h", `${Math.round(headerNode.getBoundingClientRect().height)}px`);
+    const measure = () =>
+      root.setProperty("--app-header-h", `${Math.round(headerNode.getBoundingClientRect().height)}px`);
     measure();
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);
@@ -360,7 +419,14 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   });
   const views = useDocumentViews(session, resources, toggleSource, {
     afterActivation: (id) =>
-      followActivation({ ...revealDeps(), leftPanelVisible: () => layoutRef.current.visibility.leftSider, setLeftTab: layoutRef.current.setLeftTab }, id),
+      followActivation(
+        {
+          ...revealDeps(),
+          leftPanelVisible: () => layoutRef.current.visibility.leftSider,
+          setLeftTab: layoutRef.current.setLeftTab,
+        },
+        id,
+      ),
     revealInPanel: (key) => {
       const path = resourcePathOfKey(key);
       if (path !== null) revealResource(revealDeps(), path);
@@ -369,7 +435,14 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     copyReferences: menuActions.copyPathReferences,
   });
   const activateGroup = (group: ActivityGroupId) =>
-    layout.showLeftTab(groupActivationTab(group, layout.rememberedLeftTab, workspaceView, activeResourcePath === null ? activeDoc?.filePath : null));
+    layout.showLeftTab(
+      groupActivationTab(
+        group,
+        layout.rememberedLeftTab,
+        workspaceView,
+        activeResourcePath === null ? activeDoc?.filePath : null,
+      ),
+    );
 
   const loadSampleDocument = useCallback(() => {
     modal.confirm({
@@ -393,21 +466,24 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     showRightTab: layout.showRightTab,
   };
 
-  const menu = useAppMenu({
-    createDocument: () => void session.createDocument().catch(() => undefined),
-    closeDocument: views.closeActive,
-    closeAllDocuments: views.closeAll,
-    quit: () => void quitPort().requestQuit(),
-    importDocument: () => void session.importDocument().catch(() => undefined),
-    exportMarkdown: () => void session.exportDocument(),
-    exportHtml: () => void exportPublishPort().exportSingleHtml(),
-    exportPdf: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("user")),
-    exportPdfPlain: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("blank")),
-    view,
-    toggleMarkdownSource: toggleSource,
-    toggleFullscreen: () => void toggleFullscreen(),
-    loadSampleDocument,
-  }, menuServices);
+  const menu = useAppMenu(
+    {
+      createDocument: () => void session.createDocument().catch(() => undefined),
+      closeDocument: views.closeActive,
+      closeAllDocuments: views.closeAll,
+      quit: () => void quitPort().requestQuit(),
+      importDocument: () => void session.importDocument().catch(() => undefined),
+      exportMarkdown: () => void session.exportDocument(),
+      exportHtml: () => void exportPublishPort().exportSingleHtml(),
+      exportPdf: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("user")),
+      exportPdfPlain: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("blank")),
+      view,
+      toggleMarkdownSource: toggleSource,
+      toggleFullscreen: () => void toggleFullscreen(),
+      loadSampleDocument,
+    },
+    menuServices,
+  );
 
   const contextMenu = {
     view,
@@ -469,11 +545,19 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     onExportHtml: (path) => void exportPublishPort().exportWorkspaceHtml(path),
     onSearchInFolder: () => layout.showLeftTab("search"),
   };
-  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, { DocumentList, documentList: views.documentList, workspace: workspaceActions }, reveal);
+  const leftPanes = leftPanelItems(
+    t,
+    layout.leftTab,
+    visibility.leftSider,
+    { DocumentList, documentList: views.documentList, workspace: workspaceActions },
+    reveal,
+  );
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);
-  const docked = mediaEntries.filter((m) => m.presentation === "docked").map((m) => ({ id: m.id, name: fileNameOf(m.path) }));
+  const docked = mediaEntries
+    .filter((m) => m.presentation === "docked")
+    .map((m) => ({ id: m.id, name: fileNameOf(m.path) }));
 
   return (
     <Layout className="app-shell" style={{ minHeight: "100vh" }} data-testid="app-root">
@@ -503,7 +587,12 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
         <PopupScope>
           <div className="app-shell-column app-shell-column--left" style={{ zIndex: 850 }}>
             {visibility.leftSider ? (
-              <ActivityBar leftTab={layout.leftTab} onActivateGroup={activateGroup} onToggleCollapsed={layout.toggleCollapsed} onRecordTrigger={layout.setTriggerElement} />
+              <ActivityBar
+                leftTab={layout.leftTab}
+                onActivateGroup={activateGroup}
+                onToggleCollapsed={layout.toggleCollapsed}
+                onRecordTrigger={layout.setTriggerElement}
+              />
             ) : null}
             <div style={{ position: "relative", height: "100%" }}>
               <Layout.Sider
@@ -522,24 +611,42 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
                 {!session.isLoaded ? (
                   <WaitingBlock label={t("documents:loadingList")} />
                 ) : (
-                  <SiderTabs className="app-sider-tabs" activeKey={layout.leftTab} onChange={(key) => layout.setLeftTab(key as LeftTab)} items={leftPanes} tabKeys={[...groupKeys]} />
+                  <SiderTabs
+                    className="app-sider-tabs"
+                    activeKey={layout.leftTab}
+                    onChange={(key) => layout.setLeftTab(key as LeftTab)}
+                    items={leftPanes}
+                    tabKeys={[...groupKeys]}
+                  />
                 )}
               </Layout.Sider>
-              {visibility.leftSider ? <div className="sider-resize-handle sider-resize-handle--left" onMouseDown={sider.handleMouseDown} /> : null}
-              {visibility.leftSider ? <SiderEdgeToggle collapsed={false} position="left" onToggle={layout.toggleCollapsed} /> : null}
+              {visibility.leftSider ? (
+                <div className="sider-resize-handle sider-resize-handle--left" onMouseDown={sider.handleMouseDown} />
+              ) : null}
+              {visibility.leftSider ? (
+                <SiderEdgeToggle collapsed={false} position="left" onToggle={layout.toggleCollapsed} />
+              ) : null}
             </div>
           </div>
         </PopupScope>
         <Layout.Content
           id="main-editor-content"
-          className={["app-content", flags.source ? "app-content--source" : "", flags.image ? "app-content--image" : ""].filter(Boolean).join(" ")}
+          className={["app-content", flags.source ? "app-content--source" : "", flags.image ? "app-content--image" : ""]
+            .filter(Boolean)
+            .join(" ")}
         >
-          <RecoveredDrafts drafts={recovered} onRestore={(id) => void restoreRecoveredDraft(id)} onDismiss={dismissRecoveredDrafts} />
+          <RecoveredDrafts
+            drafts={recovered}
+            onRestore={(id) => void restoreRecoveredDraft(id)}
+            onDismiss={dismissRecoveredDrafts}
+          />
           {mainView === "editor" || !MainViewHost ? editorStage : <MainViewHost view={mainView} editor={editorStage} />}
         </Layout.Content>
         <PopupScope>
           <div className="app-shell-column" style={{ zIndex: 800 }}>
-            {mainView === "editor" && !flags.image && !rightShown ? <SiderEdgeToggle collapsed position="right" onToggle={layout.toggleThemeSider} /> : null}
+            {mainView === "editor" && !flags.image && !rightShown ? (
+              <SiderEdgeToggle collapsed position="right" onToggle={layout.toggleThemeSider} />
+            ) : null}
             <Layout.Sider
               width={RIGHT_SIDER_WIDTH}
               collapsedWidth={0}
@@ -560,14 +667,22 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
                     getDocumentUpdatedAt={() => sessionRef.current.getActiveDocUpdatedAt() ?? undefined}
                     resourceInfoPanel={
                       activeResourcePath !== null && ResourceInfoPanel ? (
-                        <ResourceInfoPanel path={activeResourcePath} onRename={(path, name) => resources.renameResource(path, name)} />
+                        <ResourceInfoPanel
+                          path={activeResourcePath}
+                          onRename={(path, name) => resources.renameResource(path, name)}
+                        />
                       ) : undefined
                     }
                   />
                 </Suspense>
               ) : null}
             </Layout.Sider>
-            <ThemeFloatButtons visible={rightShown} onClose={layout.toggleThemeSider} onCustomize={openThemeCustomizer} showCustomize={!flags.image} />
+            <ThemeFloatButtons
+              visible={rightShown}
+              onClose={layout.toggleThemeSider}
+              onCustomize={openThemeCustomizer}
+              showCustomize={!flags.image}
+            />
           </div>
         </PopupScope>
       </Layout>
@@ -592,7 +707,11 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
       <DiskAlertDialog store={diskAlerts} pathOf={(id) => session.documents.find((d) => d.id === id)?.filePath ?? ""} />
       <CloseDirtyDialog controller={tabClose} />
       {QuitDialogs ? <QuitDialogs /> : null}
-      <FloatButton.BackTop tooltip={{ title: t("layout:backToTop"), placement: "left" }} visibilityHeight={300} style={{ insetInlineEnd: rightShown ? 384 : 24 }} />
+      <FloatButton.BackTop
+        tooltip={{ title: t("layout:backToTop"), placement: "left" }}
+        visibilityHeight={300}
+        style={{ insetInlineEnd: rightShown ? 384 : 24 }}
+      />
     </Layout>
   );
 }

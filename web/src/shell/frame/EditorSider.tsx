@@ -10,7 +10,9 @@ import { WaitingNote } from "../../ui/chrome/Waiting";
 import { filterByFeature } from "../../ui/platform/featurePolicy";
 import { RIGHT_SIDER_TABS, rightTabsToOffer, type RightTab } from "./panelState";
 
-const ThemeSiderLazy = lazyWithPreload(async () => ({ default: (await preferencesPort().loadThemeSider()).ThemeSider }));
+const ThemeSiderLazy = lazyWithPreload(async () => ({
+  default: (await preferencesPort().loadThemeSider()).ThemeSider,
+}));
 
 export interface EditorSiderProps {
   activeTab: RightTab;
@@ -22,7 +24,15 @@ export interface EditorSiderProps {
   resourceInfoPanel?: ReactNode;
 }
 
-export function EditorSider({ activeTab, onTabChange, documentState, documentTitle, documentCreatedAt, getDocumentUpdatedAt, resourceInfoPanel }: EditorSiderProps) {
+export function EditorSider({
+  activeTab,
+  onTabChange,
+  documentState,
+  documentTitle,
+  documentCreatedAt,
+  getDocumentUpdatedAt,
+  resourceInfoPanel,
+}: EditorSiderProps) {
   const { t } = useTranslation();
   const { FrontmatterPanel, WritingAidPanel } = mediaPort();
   const offered = rightTabsToOffer(resourceInfoPanel !== undefined && resourceInfoPanel !== null);
@@ -33,7 +43,12 @@ export function EditorSider({ activeTab, onTabChange, documentState, documentTit
       </Suspense>
     ),
     frontmatter: FrontmatterPanel ? (
-      <FrontmatterPanel documentState={documentState} documentTitle={documentTitle} createdAt={documentCreatedAt} getUpdatedAt={getDocumentUpdatedAt} />
+      <FrontmatterPanel
+        documentState={documentState}
+        documentTitle={documentTitle}
+        createdAt={documentCreatedAt}
+        getUpdatedAt={getDocumentUpdatedAt}
+      />
     ) : (
       <WaitingNote />
     ),
@@ -46,5 +61,12 @@ export function EditorSider({ activeTab, onTabChange, documentState, documentTit
     children: content[tab.tab],
   }));
   const active = offered.includes(activeTab) ? activeTab : (offered[0] ?? "theme");
-  return <SiderTabs className="editor-sider-tabs" activeKey={active} onChange={(key) => onTabChange(key as RightTab)} items={items} />;
+  return (
+    <SiderTabs
+      className="editor-sider-tabs"
+      activeKey={active}
+      onChange={(key) => onTabChange(key as RightTab)}
+      items={items}
+    />
+  );
 }

@@ -50,7 +50,13 @@ export interface EditorStageProps {
 }
 
 /** The document page: the content theme's hooks and style elements, then the editor. */
-export function HomePage({ docId, docContent, contentRevisions, editorRebuildToken, onContentChange }: DocumentEditorProps) {
+export function HomePage({
+  docId,
+  docContent,
+  contentRevisions,
+  editorRebuildToken,
+  onContentChange,
+}: DocumentEditorProps) {
   const prefs = preferencesPort();
   prefs.useContentTemplateBootstrap();
   prefs.useContentTemplateSync();
@@ -78,7 +84,15 @@ function StagePanel({ children, centred = false }: { children?: ReactNode; centr
   return <div className={centred ? "editor-panel editor-panel--centred" : "editor-panel"}>{children}</div>;
 }
 
-function ImageStage({ stage, onNavigate, onShowResourceInfo }: { stage: Extract<MainViewStage, { kind: "image" }>; onNavigate(step: 1 | -1): void; onShowResourceInfo(): void }) {
+function ImageStage({
+  stage,
+  onNavigate,
+  onShowResourceInfo,
+}: {
+  stage: Extract<MainViewStage, { kind: "image" }>;
+  onNavigate(step: 1 | -1): void;
+  onShowResourceInfo(): void;
+}) {
   const { ImageViewer } = mediaPort();
   if (!ImageViewer) return <WaitingNote />;
   return (
@@ -92,7 +106,14 @@ function ImageStage({ stage, onNavigate, onShowResourceInfo }: { stage: Extract<
   );
 }
 
-function StageContent({ stage, documentEditor, emptyState, onNavigateImage, onShowResourceInfo, onCloseSourceView }: EditorStageProps) {
+function StageContent({
+  stage,
+  documentEditor,
+  emptyState,
+  onNavigateImage,
+  onShowResourceInfo,
+  onCloseSourceView,
+}: EditorStageProps) {
   const { t } = useTranslation();
   switch (stage.kind) {
     case "image":

@@ -7,7 +7,15 @@ export default function NotFoundPage() {
   const { t } = useTranslation("common");
   const navigate = useNavigate();
   return (
-    <div style={{ display: "flex", alignItems: "center", justifyContent: "center", minHeight: "100vh", background: "var(--color-bg-layout)" }}>
+    <div
+      style={{
+        display: "flex",
+        alignItems: "center",
+        justifyContent: "center",
+        minHeight: "100vh",
+        background: "var(--color-bg-layout)",
+      }}
+    >
       <Result
         status="404"
         title="404"

@@ -9,7 +9,14 @@ import { OverlayGroup } from "../../ui/overlays/overlayStack";
 import { useOverlay } from "../../ui/overlays/useOverlay";
 import { useUiLanguage } from "../../ui/hooks/useUiLanguage";
 import type { ViewControls } from "./layoutState";
-import { buildPageContextMenuItems, clampMenuPosition, hasActiveSelection, isEditableTarget, opensPageMenu, type Point } from "./pageMenu";
+import {
+  buildPageContextMenuItems,
+  clampMenuPosition,
+  hasActiveSelection,
+  isEditableTarget,
+  opensPageMenu,
+  type Point,
+} from "./pageMenu";
 import { isLeftTab, LEFT_TAB_MENU_PREFIX } from "./panelState";
 
 export interface PageContextMenuProps {
@@ -29,7 +36,17 @@ function editorSelectionEmpty(): boolean | null {
   return view ? view.state.selection.empty : null;
 }
 
-export function PageContextMenu({ children, view, onRefresh, onBackToTop, onToggleFullscreen, onExportMarkdown, onExportHtml, isDark = false, onToggleTheme }: PageContextMenuProps) {
+export function PageContextMenu({
+  children,
+  view,
+  onRefresh,
+  onBackToTop,
+  onToggleFullscreen,
+  onExportMarkdown,
+  onExportHtml,
+  isDark = false,
+  onToggleTheme,
+}: PageContextMenuProps) {
   const { t } = useTranslation();
   const language = useUiLanguage();
   const [position, setPosition] = useState<Point | null>(null);
@@ -68,7 +85,11 @@ export function PageContextMenu({ children, view, onRefresh, onBackToTop, onTogg
   useLayoutEffect(() => {
     if (!position || !popup.current) return;
     const box = popup.current.getBoundingClientRect();
-    const next = clampMenuPosition(position, { width: box.width, height: box.height }, { width: window.innerWidth, height: window.innerHeight });
+    const next = clampMenuPosition(
+      position,
+      { width: box.width, height: box.height },
+      { width: window.innerWidth, height: window.innerHeight },
+    );
     if (next.x !== position.x || next.y !== position.y) setPosition(next);
   }, [position]);
 
@@ -94,7 +115,11 @@ export function PageContextMenu({ children, view, onRefresh, onBackToTop, onTogg
 
   return (
     <>
-      <div className="context-menu-content" data-page-context-menu="" style={{ width: "100%", flex: 1, minHeight: 0, overflow: "auto" }}>
+      <div
+        className="context-menu-content"
+        data-page-context-menu=""
+        style={{ width: "100%", flex: 1, minHeight: 0, overflow: "auto" }}
+      >
         {children}
       </div>
       {position
@@ -110,8 +135,18 @@ export function PageContextMenu({ children, view, onRefresh, onBackToTop, onTogg
                   close();
                 }}
               />
-              <div ref={popup} className="context-menu-popup" style={{ position: "fixed", left: position.x, top: position.y, zIndex: 640 }}>
-                <Menu className="context-menu-menu" mode="vertical" selectable={false} items={items} onClick={onClick} />
+              <div
+                ref={popup}
+                className="context-menu-popup"
+                style={{ position: "fixed", left: position.x, top: position.y, zIndex: 640 }}
+              >
+                <Menu
+                  className="context-menu-menu"
+                  mode="vertical"
+                  selectable={false}
+                  items={items}
+                  onClick={onClick}
+                />
               </div>
             </>,
             document.body,

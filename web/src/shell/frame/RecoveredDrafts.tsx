@@ -22,7 +22,15 @@ export function RecoveredDrafts({ drafts, onRestore, onDismiss }: RecoveredDraft
   if (drafts.length === 0) return null;
   return (
     <section className="recovered-drafts" data-testid="recovered-drafts">
-      <Button className="recovered-drafts__close" type="text" size="small" data-action="dismiss" aria-label={t("recoveredDrafts.dismiss")} title={t("recoveredDrafts.dismiss")} onClick={onDismiss}>
+      <Button
+        className="recovered-drafts__close"
+        type="text"
+        size="small"
+        data-action="dismiss"
+        aria-label={t("recoveredDrafts.dismiss")}
+        title={t("recoveredDrafts.dismiss")}
+        onClick={onDismiss}
+      >
         ×
       </Button>
       <h2 className="recovered-drafts__title">{t("recoveredDrafts.title")}</h2>

@@ -32,7 +32,14 @@ const HEADER_THEME = {
   },
 };
 
-export function SiteHeader({ items, onMenuClick, leftExtra, rightExtra, showLocale = true, headerRef }: SiteHeaderProps) {
+export function SiteHeader({
+  items,
+  onMenuClick,
+  leftExtra,
+  rightExtra,
+  showLocale = true,
+  headerRef,
+}: SiteHeaderProps) {
   const { t } = useTranslation("layout");
   return (
     <ConfigProvider theme={HEADER_THEME}>
@@ -41,14 +48,27 @@ export function SiteHeader({ items, onMenuClick, leftExtra, rightExtra, showLoca
         role="banner"
         aria-label={t("header.ariaLabel")}
         className="site-header"
-        style={{ display: "flex", alignItems: "center", gap: 12, padding: "0 16px", background: "var(--color-bg-container)", borderBottom: "1px solid var(--color-border-secondary)", lineHeight: "normal" }}
+        style={{
+          display: "flex",
+          alignItems: "center",
+          gap: 12,
+          padding: "0 16px",
+          background: "var(--color-bg-container)",
+          borderBottom: "1px solid var(--color-border-secondary)",
+          lineHeight: "normal",
+        }}
       >
         <div className="site-header__leading">
           <h1 className="site-header__title">{t("header.title")}</h1>
           {leftExtra ? <div className="site-header__left-extra">{leftExtra}</div> : null}
         </div>
         <Dropdown trigger={["click"]} menu={{ items, onClick: onMenuClick }}>
-          <Button type="text" className="site-header__mobile-menu" aria-label={t("header.openNavigation")} icon={<IconFont type="mdicon-caidan" />} />
+          <Button
+            type="text"
+            className="site-header__mobile-menu"
+            aria-label={t("header.openNavigation")}
+            icon={<IconFont type="mdicon-caidan" />}
+          />
         </Dropdown>
         <Menu
           className="site-header__menu"
@@ -80,7 +100,15 @@ export interface FrameHeaderProps {
 }
 
 /** The frame's top bar: the left panel's toggle on the left, the theme panel's button on the right. */
-export function FrameHeader({ menu, headerRef, leftVisible, onToggleLeft, themeButton, onToggleRight, onPreloadRight }: FrameHeaderProps) {
+export function FrameHeader({
+  menu,
+  headerRef,
+  leftVisible,
+  onToggleLeft,
+  themeButton,
+  onToggleRight,
+  onPreloadRight,
+}: FrameHeaderProps) {
   const { t } = useTranslation("layout");
   const leftLabel = leftVisible ? t("header.collapseSider") : t("header.expandSider");
   const { UpdateStatusButton } = updatesPort();
@@ -96,7 +124,12 @@ export function FrameHeader({ menu, headerRef, leftVisible, onToggleLeft, themeB
             aria-label={leftLabel}
             data-panel-toggle="leftSider"
             onClick={(e) => onToggleLeft(e.currentTarget)}
-            icon={<IconFont type="mdicon-arrow-right" className={leftVisible ? "app-sider-toggle app-sider-toggle--flipped" : "app-sider-toggle"} />}
+            icon={
+              <IconFont
+                type="mdicon-arrow-right"
+                className={leftVisible ? "app-sider-toggle app-sider-toggle--flipped" : "app-sider-toggle"}
+              />
+            }
           />
         </Tooltip>
       }

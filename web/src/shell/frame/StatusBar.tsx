@@ -109,7 +109,14 @@ function useTextCounts(): TextCounts {
 
 const BUTTON_STYLE = { height: 22, paddingInline: 6 } as const;
 
-function BarButton({ label, icon, pressed, colour, attrs, onClick }: {
+function BarButton({
+  label,
+  icon,
+  pressed,
+  colour,
+  attrs,
+  onClick,
+}: {
   label: string;
   icon: string;
   pressed?: boolean;
@@ -170,7 +177,15 @@ function SaveState({ status, onSave }: { status: SaveStatus; onSave(): void }) {
   );
 }
 
-function MediaDock({ media, onRestore, onDestroy }: { media: readonly DockedMedia[]; onRestore(id: string): void; onDestroy(id: string): void }) {
+function MediaDock({
+  media,
+  onRestore,
+  onDestroy,
+}: {
+  media: readonly DockedMedia[];
+  onRestore(id: string): void;
+  onDestroy(id: string): void;
+}) {
   const { t } = useTranslation("layout");
   const [open, setOpen] = useState(false);
   const list = (
@@ -206,7 +221,14 @@ function MediaDock({ media, onRestore, onDestroy }: { media: readonly DockedMedi
     </div>
   );
   return (
-    <Popover open={open} onOpenChange={setOpen} trigger="click" placement="top" content={list} zIndex={Z_INDEX_POPUP_BASE}>
+    <Popover
+      open={open}
+      onOpenChange={setOpen}
+      trigger="click"
+      placement="top"
+      content={list}
+      zIndex={Z_INDEX_POPUP_BASE}
+    >
       <Button type="text" size="small" style={BUTTON_STYLE} data-testid="media-dock">
         <IconFont type="mdicon-renwuliebiao" style={{ fontSize: 14 }} />
         {t("statusBar.mediaDock")}
@@ -216,7 +238,12 @@ function MediaDock({ media, onRestore, onDestroy }: { media: readonly DockedMedi
   );
 }
 
-function ViewControls({ visibility, onTogglePanel, onToggleZen, fullscreenToggle }: NonNullable<StatusBarProps["viewControls"]> & {
+function ViewControls({
+  visibility,
+  onTogglePanel,
+  onToggleZen,
+  fullscreenToggle,
+}: NonNullable<StatusBarProps["viewControls"]> & {
   fullscreenToggle?: StatusBarProps["fullscreenToggle"];
 }) {
   const { t } = useTranslation();
@@ -264,7 +291,13 @@ function ViewControls({ visibility, onTogglePanel, onToggleZen, fullscreenToggle
         styles={{ root: { zIndex: Z_INDEX_POPUP_BASE } }}
         menu={{ items: more, onClick: ({ key }) => onTogglePanel(key as PanelKey) }}
       >
-        <Button type="text" size="small" style={BUTTON_STYLE} aria-label={t("layout:statusBar.more")} icon={<IconFont type="mdicon-gengduo" />} />
+        <Button
+          type="text"
+          size="small"
+          style={BUTTON_STYLE}
+          aria-label={t("layout:statusBar.more")}
+          icon={<IconFont type="mdicon-gengduo" />}
+        />
       </Dropdown>
     </>
   );
@@ -313,17 +346,28 @@ export function StatusBar({
       size="small"
       className="status-bar__view-toggle"
       aria-pressed={sourceView}
-      style={{ ...BUTTON_STYLE, fontSize: 13, color: sourceView ? "var(--color-primary)" : "var(--color-text-quaternary)" }}
+      style={{
+        ...BUTTON_STYLE,
+        fontSize: 13,
+        color: sourceView ? "var(--color-primary)" : "var(--color-text-quaternary)",
+      }}
       onClick={onToggleSourceView}
     >
       {sourceLabel}
     </Button>
   );
 
-  const themeLabel = themeToggle ? t(themeToggle.isDark ? "layout:theme.switchToLight" : "layout:theme.switchToDark") : "";
+  const themeLabel = themeToggle
+    ? t(themeToggle.isDark ? "layout:theme.switchToLight" : "layout:theme.switchToDark")
+    : "";
 
   return (
-    <footer role="contentinfo" aria-label={t("layout:statusBar.ariaLabel")} className="app-statusbar" data-testid="status-bar">
+    <footer
+      role="contentinfo"
+      aria-label={t("layout:statusBar.ariaLabel")}
+      className="app-statusbar"
+      data-testid="status-bar"
+    >
       <Group className="app-statusbar__start" gap={10}>
         {hasDocument ? (
           <span className="status-bar__counts" data-testid="status-counts">
@@ -336,7 +380,13 @@ export function StatusBar({
         ) : null}
         {hasDocument && saveStatus !== "idle" ? <SaveState status={saveStatus} onSave={onSave} /> : null}
         {hasDocument && onToggleSourceView ? (
-          sourceView ? sourceButton : <Tooltip title={frameText(t, "editor:markdownSource.showTip")} placement="top">{sourceButton}</Tooltip>
+          sourceView ? (
+            sourceButton
+          ) : (
+            <Tooltip title={frameText(t, "editor:markdownSource.showTip")} placement="top">
+              {sourceButton}
+            </Tooltip>
+          )
         ) : null}
       </Group>
       <div className="app-statusbar__middle">

@@ -1,14 +1,23 @@
 import { isValidElement, type ReactElement, type ReactNode } from "react";
 import { describe, expect, it } from "vitest";
 import { menuActionsPort, type MenuActions } from "../../ports/menuActions";
-import { APP_MENU, buildMenuCommands, buildMenuItems, MENU_COMMANDS, type MenuHandlers, type MenuModelItem } from "./appMenu";
+import {
+  APP_MENU,
+  buildMenuCommands,
+  buildMenuItems,
+  MENU_COMMANDS,
+  type MenuHandlers,
+  type MenuModelItem,
+} from "./appMenu";
 
 type Item = { key: string; label: ReactNode; children?: Item[] } | { type: "divider"; key: string };
 
 /** The model's ids and labels, depth first, with "—" for dividers and an indent per level. */
 function outline(model: readonly MenuModelItem[], depth = 0): string[] {
   return model.flatMap((m) =>
-    m.type === "divider" ? [`${"  ".repeat(depth)}—`] : [`${"  ".repeat(depth)}${m.key} ${m.labelKey}`, ...outline(m.children ?? [], depth + 1)],
+    m.type === "divider"
+      ? [`${"  ".repeat(depth)}—`]
+      : [`${"  ".repeat(depth)}${m.key} ${m.labelKey}`, ...outline(m.children ?? [], depth + 1)],
   );
 }
 
@@ -94,10 +103,12 @@ describe("the application menu model", () => {
 /** A record of which handler, view control, service or action each command reaches. */
 function world() {
   const calls: string[] = [];
-  const note = (name: string) => (...args: unknown[]) => {
-    calls.push(args.length ? `${name} ${args.join(",")}` : name);
-    return false;
-  };
+  const note =
+    (name: string) =>
+    (...args: unknown[]) => {
+      calls.push(args.length ? `${name} ${args.join(",")}` : name);
+      return false;
+    };
   const handlers: MenuHandlers = {
     createDocument: note("createDocument"),
     closeDocument: note("closeDocument"),
@@ -108,12 +119,18 @@ function world() {
     exportHtml: note("exportHtml"),
     exportPdf: note("exportPdf"),
     exportPdfPlain: note("exportPdfPlain"),
-    view: { toggleZenMode: note("toggleZenMode"), showLeftTab: note("showLeftTab"), showRightTab: note("showRightTab") },
+    view: {
+      toggleZenMode: note("toggleZenMode"),
+      showLeftTab: note("showLeftTab"),
+      showRightTab: note("showRightTab"),
+    },
     toggleMarkdownSource: note("toggleMarkdownSource"),
     toggleFullscreen: note("toggleFullscreen"),
     loadSampleDocument: note("loadSampleDocument"),
   };
-  const actions = Object.fromEntries(Object.keys(menuActionsPort()).map((name) => [name, note(name)])) as unknown as MenuActions;
+  const actions = Object.fromEntries(
+    Object.keys(menuActionsPort()).map((name) => [name, note(name)]),
+  ) as unknown as MenuActions;
   const commands = buildMenuCommands(handlers, {
     actions,
     openSettings: note("openSettings"),
@@ -172,7 +189,9 @@ describe("the menu's command table", () => {
   it("every item of the model has a command and no submenu has one; sponsor and feedback do nothing", () => {
     const { calls, commands } = world();
     const rows = outline(APP_MENU).filter((line) => !line.trim().startsWith("—"));
-    const leaves = rows.filter((line, i) => (rows[i + 1]?.search(/\S/) ?? 0) <= line.search(/\S/)).map((line) => line.trim().split(" ")[0]!);
+    const leaves = rows
+      .filter((line, i) => (rows[i + 1]?.search(/\S/) ?? 0) <= line.search(/\S/))
+      .map((line) => line.trim().split(" ")[0]!);
     const submenus = rows.map((line) => line.trim().split(" ")[0]!).filter((key) => !leaves.includes(key));
     expect(leaves.filter((key) => !commands.has(key))).toEqual([]);
     expect(submenus).toEqual(["file", "import", "export", "edit", "copy", "insert", "view", "writing-aid", "help"]);
@@ -184,7 +203,11 @@ describe("the menu's command table", () => {
 });
 
 const textOf = (node: ReactNode): string =>
-  typeof node === "string" ? node : isValidElement(node) ? [(node as ReactElement<{ children?: ReactNode }>).props.children].flat().map(textOf).join("") : "";
+  typeof node === "string"
+    ? node
+    : isValidElement(node)
+      ? [(node as ReactElement<{ children?: ReactNode }>).props.children].flat().map(textOf).join("")
+      : "";
 const checkOf = (label: ReactNode) => {
   const cells = [(label as ReactElement<{ children: ReactNode[] }>).props.children].flat() as ReactNode[];
   return textOf(cells[0]);
@@ -193,7 +216,9 @@ const checkOf = (label: ReactNode) => {
 describe("the translated menu", () => {
   const t = (key: string) => `«${key}»`;
   const find = (items: Item[], key: string): Item | undefined =>
-    items.flatMap((i) => ("children" in i && i.children ? [i, ...i.children.flatMap((c) => find([c], key) ?? [])] : [i])).find((i) => i.key === key);
+    items
+      .flatMap((i) => ("children" in i && i.children ? [i, ...i.children.flatMap((c) => find([c], key) ?? [])] : [i]))
+      .find((i) => i.key === key);
 
   it.each([
     [{ typewriterFollow: false, focusMode: false }, ["", ""]],
@@ -203,18 +228,26 @@ describe("the translated menu", () => {
     const items = buildMenuItems(t, aid) as Item[];
     const aidMenu = find(items, "writing-aid") as { children: Array<{ label: ReactNode }> };
     expect(aidMenu.children.map((c) => checkOf(c.label))).toEqual(marks);
-    expect(aidMenu.children.map((c) => textOf(c.label))).toEqual(["«layout:menu.writingAidTypewriter»", "«layout:menu.writingAidFocus»"].map((l, i) => marks[i] + l));
+    expect(aidMenu.children.map((c) => textOf(c.label))).toEqual(
+      ["«layout:menu.writingAidTypewriter»", "«layout:menu.writingAidFocus»"].map((l, i) => marks[i] + l),
+    );
   });
 
   it("no other list has a check column", () => {
     const items = buildMenuItems(t, { typewriterFollow: true, focusMode: true }) as Item[];
     const plain = (list: Item[]): boolean =>
-      list.every((i) => "type" in i || i.key.startsWith("writing-aid-") || (typeof i.label === "string" && (!i.children || plain(i.children))));
+      list.every(
+        (i) =>
+          "type" in i ||
+          i.key.startsWith("writing-aid-") ||
+          (typeof i.label === "string" && (!i.children || plain(i.children))),
+      );
     expect(plain(items)).toBe(true);
   });
 
   it("a key whose text is missing in its own namespace falls back to the frame's copy", () => {
-    const missing = (key: string, options?: Record<string, unknown>) => (key.startsWith("documents:exportAsPdf") ? String(options?.defaultValue) : `«${key}»`);
+    const missing = (key: string, options?: Record<string, unknown>) =>
+      key.startsWith("documents:exportAsPdf") ? String(options?.defaultValue) : `«${key}»`;
     const items = buildMenuItems(missing, { typewriterFollow: false, focusMode: false }) as Item[];
     const labelOf = (key: string) => (find(items, key) as { label: ReactNode }).label;
     expect(labelOf("export-pdf")).toBe("«layout:menu.exportPdf»");

@@ -75,7 +75,8 @@ const rightTabRows = RIGHT_SIDER_TABS.filter((t) => !t.contextOnly).map((t) => (
 }));
 const rightTabRow = (tab: string) => rightTabRows.find((r) => r.tab === tab)!.row;
 const HELP_TABS = ["cheatsheet", "shortcuts"];
-const leftTabRow = (tab: string) => item(LEFT_TAB_MENU_PREFIX + tab, LEFT_SIDER_TABS.find((t) => t.tab === tab)!.labelKey);
+const leftTabRow = (tab: string) =>
+  item(LEFT_TAB_MENU_PREFIX + tab, LEFT_SIDER_TABS.find((t) => t.tab === tab)!.labelKey);
 
 export const APP_MENU: readonly MenuModelItem[] = Object.freeze([
   item(C.file, "layout:menu.file", [
@@ -159,7 +160,11 @@ type Translate = (key: string, options?: Record<string, unknown>) => string;
  * gets a check column: "✓" before the flags that are on, an empty cell
  * before the others, so that the texts line up.
  */
-export function buildMenuItems(t: Translate, aid: Pick<WritingAidRecord, WritingAidFlag>, model: readonly MenuModelItem[] = APP_MENU): MenuItems {
+export function buildMenuItems(
+  t: Translate,
+  aid: Pick<WritingAidRecord, WritingAidFlag>,
+  model: readonly MenuModelItem[] = APP_MENU,
+): MenuItems {
   const checkMode = model.some((m) => m.type === "item" && m.aidKey !== undefined);
   return model.map((m, i) => {
     if (m.type === "divider") return { type: "divider" as const, key: `divider-${i}` };
@@ -208,9 +213,18 @@ export function buildMenuCommands(handlers: MenuHandlers, services: MenuServices
   const nothing = () => undefined;
   const entries: Array<[string, () => unknown]> = [
     [ZEN_MODE_COMMAND, () => handlers.view.toggleZenMode()],
-    ...LEFT_SIDER_TABS.map(({ tab }): [string, () => void] => [LEFT_TAB_MENU_PREFIX + tab, () => handlers.view.showLeftTab(tab)]),
-    ...RIGHT_SIDER_TABS.map(({ tab }): [string, () => void] => [RIGHT_TAB_MENU_PREFIX + tab, () => handlers.view.showRightTab(tab)]),
-    ...WRITING_AID_TOGGLES.map((t): [string, () => void] => [t.menuKey, () => void services.toggleWritingAidFlag(t.key)]),
+    ...LEFT_SIDER_TABS.map(({ tab }): [string, () => void] => [
+      LEFT_TAB_MENU_PREFIX + tab,
+      () => handlers.view.showLeftTab(tab),
+    ]),
+    ...RIGHT_SIDER_TABS.map(({ tab }): [string, () => void] => [
+      RIGHT_TAB_MENU_PREFIX + tab,
+      () => handlers.view.showRightTab(tab),
+    ]),
+    ...WRITING_AID_TOGGLES.map((t): [string, () => void] => [
+      t.menuKey,
+      () => void services.toggleWritingAidFlag(t.key),
+    ]),
     [C.themeDesigner, () => services.openThemeDesigner()],
     [C.markdownSource, () => handlers.toggleMarkdownSource()],
     [C.fullscreen, () => handlers.toggleFullscreen()],
@@ -260,6 +274,11 @@ export function useAppMenu(handlers: MenuHandlers, services: MenuServices): AppM
   const focusMode = aid.focusMode === true;
   const items = useMemo(() => buildMenuItems(t, { typewriterFollow, focusMode }), [t, typewriterFollow, focusMode]);
   const commands = useMemo(() => buildMenuCommands(handlers, services), [handlers, services]);
-  const onClick = useMemo<AppMenu["onClick"]>(() => ({ key }) => commands.get(String(key))?.(), [commands]);
+  const onClick = useMemo<AppMenu["onClick"]>(
+    () =>
+      ({ key }) =>
+        commands.get(String(key))?.(),
+    [commands],
+  );
   return { items, onClick };
 }

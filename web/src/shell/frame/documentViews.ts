@@ -53,7 +53,8 @@ export function useDocumentViews(
 ): DocumentViews {
   const { t } = useTranslation();
   const { modal } = App.useApp();
-  const closeAsking = useSyncExternalStore(tabClose.dialog.subscribe, tabClose.dialog.get, tabClose.dialog.get) !== null;
+  const closeAsking =
+    useSyncExternalStore(tabClose.dialog.subscribe, tabClose.dialog.get, tabClose.dialog.get) !== null;
   const outsideChange = useSyncExternalStore(diskAlerts.subscribe, diskAlerts.snapshot, diskAlerts.snapshot) !== null;
   const settingsOpen = useSettingsOpen();
   const relativePathOf = (path: string) =>
@@ -89,7 +90,9 @@ export function useDocumentViews(
     shortcutsDisabled: closeAsking || outsideChange || settingsOpen,
     // Only what the editor holds for the active document: the tabs render as
     // a switch begins, while the editor still holds the document being left.
-    activeEditorDirty: editorPort().editorManager.getRenderedDocId() === session.workset.activeKey && editorPort().editorManager.isEditorDirty(),
+    activeEditorDirty:
+      editorPort().editorManager.getRenderedDocId() === session.workset.activeKey &&
+      editorPort().editorManager.isEditorDirty(),
     onActivate: (key) => {
       const path = resourcePathOfKey(key);
       if (path !== null) return resources.openResourceTab(path).then(() => "opened" as const);

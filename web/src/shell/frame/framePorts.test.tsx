@@ -15,7 +15,9 @@ describe("the frame's file and grant ports", () => {
     const seen: string[] = [];
     const check = (who: string) => {
       try {
-        seen.push(`${who}: ${desktopFilePort() === nativeFilePort && grantSlot() !== defaultFsGrantPort ? "ports" : "defaults"}`);
+        seen.push(
+          `${who}: ${desktopFilePort() === nativeFilePort && grantSlot() !== defaultFsGrantPort ? "ports" : "defaults"}`,
+        );
       } catch {
         seen.push(`${who}: no file port`);
       }

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { deriveMainViewStage, resourcePathOfKey, stageFlags, toggleSourceView, windowTitle, type StageInputs } from "./mainStage";
+import {
+  deriveMainViewStage,
+  resourcePathOfKey,
+  stageFlags,
+  toggleSourceView,
+  windowTitle,
+  type StageInputs,
+} from "./mainStage";
 
 const inputs = (over: Partial<StageInputs> = {}): StageInputs => ({
   activeKey: null,
@@ -19,25 +26,57 @@ describe("main view stage", () => {
     ["loaded without documents", {}, { kind: "empty", hasDocuments: false }],
     ["loaded, nothing open", { hasDocuments: true }, { kind: "empty", hasDocuments: true }],
     ["a document", { activeKey: "d1", activeDocId: "d1" }, { kind: "document", docId: "d1", presentation: "wysiwyg" }],
-    ["its source", { activeKey: "d1", activeDocId: "d1", sourceViewDocId: "d1" }, { kind: "document", docId: "d1", presentation: "source" }],
-    ["another document's source stays closed", { activeKey: "d2", activeDocId: "d2", sourceViewDocId: "d1" }, { kind: "document", docId: "d2", presentation: "wysiwyg" }],
-    ["a document whose content is not loaded", { activeKey: "d1", activeDocId: "d1", activeContentLoaded: false }, { kind: "empty", hasDocuments: false }],
+    [
+      "its source",
+      { activeKey: "d1", activeDocId: "d1", sourceViewDocId: "d1" },
+      { kind: "document", docId: "d1", presentation: "source" },
+    ],
+    [
+      "another document's source stays closed",
+      { activeKey: "d2", activeDocId: "d2", sourceViewDocId: "d1" },
+      { kind: "document", docId: "d2", presentation: "wysiwyg" },
+    ],
+    [
+      "a document whose content is not loaded",
+      { activeKey: "d1", activeDocId: "d1", activeContentLoaded: false },
+      { kind: "empty", hasDocuments: false },
+    ],
     ["storage failed", { activeDocId: "d1", initError: "no index" }, { kind: "initError", error: "no index" }],
-    ["an image without entry", { activeKey: "resource:/w/a.png", initError: "no index" }, { kind: "image", image: { path: "/w/a.png", siblings: ["/w/a.png"], cursor: 0 } }],
+    [
+      "an image without entry",
+      { activeKey: "resource:/w/a.png", initError: "no index" },
+      { kind: "image", image: { path: "/w/a.png", siblings: ["/w/a.png"], cursor: 0 } },
+    ],
   ] as const)("%s", (_name, over, stage) => {
     expect(deriveMainViewStage(inputs(over))).toEqual(stage);
   });
 
   it("an image with an entry uses it", () => {
     const entry = { path: "/w/b.png", siblings: ["/w/a.png", "/w/b.png"], cursor: 1 };
-    expect(deriveMainViewStage(inputs({ activeKey: "resource:/w/b.png", imageEntry: () => entry }))).toEqual({ kind: "image", image: entry });
+    expect(deriveMainViewStage(inputs({ activeKey: "resource:/w/b.png", imageEntry: () => entry }))).toEqual({
+      kind: "image",
+      image: entry,
+    });
   });
 
   it("flags: no tab strip on the storage failure, a toolbar only over the editor, no page menu on an image", () => {
-    expect(stageFlags({ kind: "initError", error: "x" })).toMatchObject({ tabBarAllowed: false, toolbarAllowed: false, contextMenu: true });
-    expect(stageFlags({ kind: "document", docId: "d", presentation: "wysiwyg" })).toMatchObject({ source: false, toolbarAllowed: true });
-    expect(stageFlags({ kind: "document", docId: "d", presentation: "source" })).toMatchObject({ source: true, toolbarAllowed: false });
-    expect(stageFlags({ kind: "image", image: { path: "/a.png", siblings: ["/a.png"], cursor: 0 } })).toMatchObject({ image: true, contextMenu: false });
+    expect(stageFlags({ kind: "initError", error: "x" })).toMatchObject({
+      tabBarAllowed: false,
+      toolbarAllowed: false,
+      contextMenu: true,
+    });
+    expect(stageFlags({ kind: "document", docId: "d", presentation: "wysiwyg" })).toMatchObject({
+      source: false,
+      toolbarAllowed: true,
+    });
+    expect(stageFlags({ kind: "document", docId: "d", presentation: "source" })).toMatchObject({
+      source: true,
+      toolbarAllowed: false,
+    });
+    expect(stageFlags({ kind: "image", image: { path: "/a.png", siblings: ["/a.png"], cursor: 0 } })).toMatchObject({
+      image: true,
+      contextMenu: false,
+    });
   });
 
   it("the source toggle opens for the active document and closes when it shows it", () => {

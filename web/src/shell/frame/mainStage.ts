@@ -40,10 +40,15 @@ export interface StageInputs {
 
 export function deriveMainViewStage(input: StageInputs): MainViewStage {
   const resource = resourcePathOfKey(input.activeKey);
-  if (resource !== null) return { kind: "image", image: input.imageEntry(resource) ?? { path: resource, siblings: [resource], cursor: 0 } };
+  if (resource !== null)
+    return { kind: "image", image: input.imageEntry(resource) ?? { path: resource, siblings: [resource], cursor: 0 } };
   if (input.initError !== null) return { kind: "initError", error: input.initError };
   if (input.activeDocId !== null && input.activeContentLoaded) {
-    return { kind: "document", docId: input.activeDocId, presentation: input.sourceViewDocId === input.activeDocId ? "source" : "wysiwyg" };
+    return {
+      kind: "document",
+      docId: input.activeDocId,
+      presentation: input.sourceViewDocId === input.activeDocId ? "source" : "wysiwyg",
+    };
   }
   if (input.isLoaded) return { kind: "empty", hasDocuments: input.hasDocuments };
   return { kind: "loading" };

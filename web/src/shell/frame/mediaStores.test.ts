@@ -9,7 +9,11 @@ describe("image stage store", () => {
   it("put keeps one copy of each sibling, adds the path, and changes nothing when called again alike", () => {
     const store = createImageStageStore();
     store.put("/w/b.png", ["/w/a.png", "/w/a.png", "/w/c.png"]);
-    expect(store.entry("/w/b.png")).toEqual({ path: "/w/b.png", siblings: ["/w/a.png", "/w/c.png", "/w/b.png"], cursor: 2 });
+    expect(store.entry("/w/b.png")).toEqual({
+      path: "/w/b.png",
+      siblings: ["/w/a.png", "/w/c.png", "/w/b.png"],
+      cursor: 2,
+    });
     const before = store.get();
     store.put("/w/b.png", ["/w/a.png", "/w/c.png", "/w/b.png"]);
     store.refresh("/w/b.png", ["/w/a.png", "/w/c.png", "/w/b.png"]);
@@ -65,7 +69,12 @@ describe("siblings from the workspace tree", () => {
             children: [
               { path: "/w/pics/b.PNG", name: "b.PNG", isDir: false },
               { path: "/w/pics/song.mp3", name: "song.mp3", isDir: false },
-              { path: "/w/pics/deep", name: "deep", isDir: true, children: [{ path: "/w/pics/deep/x.png", name: "x.png", isDir: false }] },
+              {
+                path: "/w/pics/deep",
+                name: "deep",
+                isDir: true,
+                children: [{ path: "/w/pics/deep/x.png", name: "x.png", isDir: false }],
+              },
               { path: "/w/pics/a.jpg", name: "a.jpg", isDir: false },
             ],
           },

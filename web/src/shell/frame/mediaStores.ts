@@ -161,9 +161,15 @@ export function createOpenMediaStore() {
       update((list) => {
         const docked = list.map(dockModal);
         const existing = docked.find((e) => e.path === path);
-        if (existing) return docked.map((e) => (e === existing ? { ...e, presentation: "modal", maximized: false, siblings: [...siblings] } : e));
+        if (existing)
+          return docked.map((e) =>
+            e === existing ? { ...e, presentation: "modal", maximized: false, siblings: [...siblings] } : e,
+          );
         counter += 1;
-        return [...docked, { id: `media-${counter}`, path, presentation: "modal", maximized: false, siblings: [...siblings] }];
+        return [
+          ...docked,
+          { id: `media-${counter}`, path, presentation: "modal", maximized: false, siblings: [...siblings] },
+        ];
       });
     },
     navigateTrack(id: string, step: 1 | -1): void {

@@ -28,10 +28,22 @@ async function actionsOver(
   const manager = {
     getState: () => ({
       view: session?.view ?? null,
-      commands: session ? { undo: () => undo(session.view.state, session.view.dispatch), redo: () => redo(session.view.state, session.view.dispatch) } : null,
+      commands: session
+        ? {
+            undo: () => undo(session.view.state, session.view.dispatch),
+            redo: () => redo(session.view.state, session.view.dispatch),
+          }
+        : null,
       selectionState: null,
     }),
-    getInstance: () => (session ? { view: session.view, setMarkdown: (t: string) => session.setMarkdown(t), getMarkdown: () => session.getMarkdown() } : null),
+    getInstance: () =>
+      session
+        ? {
+            view: session.view,
+            setMarkdown: (t: string) => session.setMarkdown(t),
+            getMarkdown: () => session.getMarkdown(),
+          }
+        : null,
     setMarkdown: async (text: string) => session?.setMarkdown(text),
     requestSave: async () => false,
   } as unknown as EditorManager;
@@ -78,25 +90,36 @@ describe("the menu's editing commands", () => {
     expect(session!.getMarkdown().trim()).toBe("");
   });
 
-  it.each(["runClear", "runInsertImage", "runInsertFormula", "runInsertTable", "runInsertChart", "runLinkFootnotes", "runInsertFootnote"] as const)(
-    "%s answers false without an editor and with the front matter selected",
-    async (name) => {
-      expect((await actionsOver(null)).actions[name]()).toBe(false);
-      const { session, actions } = await actionsOver("text", { frontmatter: true });
-      expect(actions[name]()).toBe(false);
-      expect(session!.getMarkdown().trim()).toBe("text");
-    },
-  );
+  it.each([
+    "runClear",
+    "runInsertImage",
+    "runInsertFormula",
+    "runInsertTable",
+    "runInsertChart",
+    "runLinkFootnotes",
+    "runInsertFootnote",
+  ] as const)("%s answers false without an editor and with the front matter selected", async (name) => {
+    expect((await actionsOver(null)).actions[name]()).toBe(false);
+    const { session, actions } = await actionsOver("text", { frontmatter: true });
+    expect(actions[name]()).toBe(false);
+    expect(session!.getMarkdown().trim()).toBe("text");
+  });
 
   it("Table and Link footnotes run the editor's own commands at the cursor", async () => {
     const { session, actions } = await actionsOver("see [site](https://example.com)", {
-      editor: { insertTable: (view, rows, columns) => insertTable(view, rows, columns), toggleLinkFootnotes: (view) => void toggleLinkFootnotes(view) },
+      editor: {
+        insertTable: (view, rows, columns) => insertTable(view, rows, columns),
+        toggleLinkFootnotes: (view) => void toggleLinkFootnotes(view),
+      },
     });
     expect(actions.runLinkFootnotes()).toBe(true);
     expect(session!.getMarkdown()).toBe("see [site](https://example.com)[^1]\n\n[^1]: site: https://example.com\n");
     toEndOfFirstBlock(session!.view);
     expect(actions.runInsertTable()).toBe(true);
-    const table = session!.getMarkdown().split("\n").filter((line) => line.startsWith("|"));
+    const table = session!
+      .getMarkdown()
+      .split("\n")
+      .filter((line) => line.startsWith("|"));
     // A header row, the delimiter row and two body rows, three columns each.
     expect(table).toHaveLength(4);
     expect(table.every((line) => line.split("|").length === 5)).toBe(true);
@@ -104,13 +127,23 @@ describe("the menu's editing commands", () => {
 
   it("Image, Formula and Chart answer false while their features are not installed", async () => {
     const { session, actions } = await actionsOver("text");
-    expect([actions.runInsertImage(), actions.runInsertFormula(), actions.runInsertChart()]).toEqual([false, false, false]);
+    expect([actions.runInsertImage(), actions.runInsertFormula(), actions.runInsertChart()]).toEqual([
+      false,
+      false,
+      false,
+    ]);
     expect(session!.getMarkdown().trim()).toBe("text");
   });
 
   it("Find and Replace without an editor change nothing and answer true; Undo and Redo without commands answer false", async () => {
     const { actions } = await actionsOver(null);
-    expect([actions.runFind(), actions.runReplace(), actions.runUndo(), actions.runRedo(), actions.runCopyPlainText()]).toEqual([true, true, false, false, false]);
+    expect([
+      actions.runFind(),
+      actions.runReplace(),
+      actions.runUndo(),
+      actions.runRedo(),
+      actions.runCopyPlainText(),
+    ]).toEqual([true, true, false, false, false]);
   });
 
   it("Paste pastes the clipboard's text, and answers false when it cannot be read or the front matter is selected", async () => {
@@ -131,7 +164,9 @@ describe("the menu's editing commands", () => {
     toEndOfFirstBlock(session!.view);
     expect(await actions.insertPathReference("/notes/sub/a.md")).toBe("inserted");
     expect(session!.view.state.doc.textContent).toBe("text[a.md](sub/a.md)");
-    expect(await (await actionsOver("text", { frontmatter: true })).actions.insertPathReference("/notes/a.md")).toBe("frontmatter");
+    expect(await (await actionsOver("text", { frontmatter: true })).actions.insertPathReference("/notes/a.md")).toBe(
+      "frontmatter",
+    );
   });
 
   it("copying references copies one per line with their count, and nothing for an empty list", async () => {
@@ -139,6 +174,8 @@ describe("the menu's editing commands", () => {
     actions.copyPathReferences([]);
     actions.copyPathReferences(["/notes/a.md", "/notes/b/c.png"]);
     await settle();
-    expect(copies).toEqual(['editor:clipboard.copying|shell:workspace.copiedReference {"count":2}|[a.md](a.md)\n[c.png](b/c.png)']);
+    expect(copies).toEqual([
+      'editor:clipboard.copying|shell:workspace.copiedReference {"count":2}|[a.md](a.md)\n[c.png](b/c.png)',
+    ]);
   });
 });

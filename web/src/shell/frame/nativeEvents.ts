@@ -9,7 +9,10 @@ export type EventHandler = (payload: unknown) => void;
 
 export type Listen = (event: string, handler: (e: { payload: unknown }) => void) => Promise<() => void>;
 
-export function listenInOrder(load: () => Promise<Listen>, events: ReadonlyArray<readonly [string, EventHandler]>): () => void {
+export function listenInOrder(
+  load: () => Promise<Listen>,
+  events: ReadonlyArray<readonly [string, EventHandler]>,
+): () => void {
   let stopped = false;
   const unlisteners: Array<() => void> = [];
   void (async () => {

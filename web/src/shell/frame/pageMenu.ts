@@ -14,11 +14,13 @@ export const LEFT_TAB_ICONS: Record<LeftTab, string> = {
   shortcuts: "mdicon-diannao",
 };
 
-export const EDITABLE_TARGET_SELECTOR = '.ProseMirror, [contenteditable]:not([contenteditable="false"]), input, textarea, select';
+export const EDITABLE_TARGET_SELECTOR =
+  '.ProseMirror, [contenteditable]:not([contenteditable="false"]), input, textarea, select';
 export const OWN_CONTEXT_MENU_SELECTOR = "[data-own-context-menu]";
 export const PAGE_CONTEXT_MENU_SELECTOR = "[data-page-context-menu]";
 
-const elementOf = (target: EventTarget | null): Element | null => (target instanceof Element ? target : target instanceof Node ? target.parentElement : null);
+const elementOf = (target: EventTarget | null): Element | null =>
+  target instanceof Element ? target : target instanceof Node ? target.parentElement : null;
 
 export function isEditableTarget(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest(EDITABLE_TARGET_SELECTOR) !== null;
@@ -45,18 +47,34 @@ export interface Point {
 }
 
 /** Moves a menu of the given size inside the window, keeping `margin` pixels to every edge. */
-export function clampMenuPosition(at: Point, size: { width: number; height: number }, viewport: { width: number; height: number }, margin = 4): Point {
+export function clampMenuPosition(
+  at: Point,
+  size: { width: number; height: number },
+  viewport: { width: number; height: number },
+  margin = 4,
+): Point {
   let { x, y } = at;
   if (x + size.width + margin > viewport.width) x = viewport.width - size.width - margin;
   if (y + size.height + margin > viewport.height) y = viewport.height - size.height - margin;
   return { x: Math.max(margin, x), y: Math.max(margin, y) };
 }
 
-export type PageMenuKey = "refresh" | "backToTop" | "toggleFullscreen" | "toggleTheme" | "export-markdown" | "export-html" | "zenMode" | `${typeof LEFT_TAB_MENU_PREFIX}${LeftTab}`;
+export type PageMenuKey =
+  | "refresh"
+  | "backToTop"
+  | "toggleFullscreen"
+  | "toggleTheme"
+  | "export-markdown"
+  | "export-html"
+  | "zenMode"
+  | `${typeof LEFT_TAB_MENU_PREFIX}${LeftTab}`;
 
 const icon = (glyph: string) => createElement(IconFont, { type: glyph });
 
-export function buildPageContextMenuItems(t: (key: string) => string, isDark: boolean): NonNullable<MenuProps["items"]> {
+export function buildPageContextMenuItems(
+  t: (key: string) => string,
+  isDark: boolean,
+): NonNullable<MenuProps["items"]> {
   return [
     { key: "refresh", label: t("layout:contextMenu.refresh"), icon: icon("mdicon-chongzhi") },
     { key: "backToTop", label: t("layout:contextMenu.backToTop"), icon: icon("mdicon-huidaodingbu") },
@@ -68,7 +86,11 @@ export function buildPageContextMenuItems(t: (key: string) => string, isDark: bo
       icon: icon(isDark ? "mdicon-light" : "mdicon-dark"),
     },
     { type: "divider" },
-    ...LEFT_SIDER_TABS.map(({ tab, labelKey }) => ({ key: `${LEFT_TAB_MENU_PREFIX}${tab}`, label: t(labelKey), icon: icon(LEFT_TAB_ICONS[tab]) })),
+    ...LEFT_SIDER_TABS.map(({ tab, labelKey }) => ({
+      key: `${LEFT_TAB_MENU_PREFIX}${tab}`,
+      label: t(labelKey),
+      icon: icon(LEFT_TAB_ICONS[tab]),
+    })),
     { type: "divider" },
     {
       key: "exportAs",

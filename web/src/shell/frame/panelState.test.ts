@@ -22,7 +22,21 @@ describe("stored layout", () => {
     ["text that is not JSON", "{not json", {}],
     ["a JSON array", "[1,2]", {}],
     ["a JSON string", '"collapsed"', {}],
-    ["every key", '{"collapsed":true,"themeSiderVisible":true,"toolbarVisible":false,"topBarVisible":false,"tabBarVisible":false,"zenMode":true,"leftTab":"outline","rightTab":"writingAid","siderWidth":420}', { collapsed: true, themeSiderVisible: true, toolbarVisible: false, topBarVisible: false, tabBarVisible: false, zenMode: true, leftTab: "outline", rightTab: "writingAid", siderWidth: 420 }],
+    [
+      "every key",
+      '{"collapsed":true,"themeSiderVisible":true,"toolbarVisible":false,"topBarVisible":false,"tabBarVisible":false,"zenMode":true,"leftTab":"outline","rightTab":"writingAid","siderWidth":420}',
+      {
+        collapsed: true,
+        themeSiderVisible: true,
+        toolbarVisible: false,
+        topBarVisible: false,
+        tabBarVisible: false,
+        zenMode: true,
+        leftTab: "outline",
+        rightTab: "writingAid",
+        siderWidth: 420,
+      },
+    ],
     ["an unknown left tab", '{"leftTab":"settings","collapsed":true}', { collapsed: true }],
     ["the context-only right tab", '{"rightTab":"resourceInfo","topBarVisible":false}', { topBarVisible: false }],
     ["a boolean as text", '{"zenMode":"yes","tabBarVisible":false}', { tabBarVisible: false }],
@@ -37,15 +51,17 @@ describe("stored layout", () => {
 
 describe("visibility", () => {
   it("outside zen mode follows the fields; the status bar always shows", () => {
-    expect(deriveVisibility(state({ collapsed: true, themeSiderVisible: true, toolbarVisible: false }), zen())).toEqual({
-      topBar: true,
-      leftSider: false,
-      rightSider: true,
-      toolbar: false,
-      statusBar: true,
-      tabBar: true,
-      zenMode: false,
-    });
+    expect(deriveVisibility(state({ collapsed: true, themeSiderVisible: true, toolbarVisible: false }), zen())).toEqual(
+      {
+        topBar: true,
+        leftSider: false,
+        rightSider: true,
+        toolbar: false,
+        statusBar: true,
+        tabBar: true,
+        zenMode: false,
+      },
+    );
   });
 
   it.each([
@@ -58,10 +74,19 @@ describe("visibility", () => {
     ["anything else", false, false],
   ])("in zen mode %s with the normal field %j shows %j", (choice, field, visible) => {
     const shown = deriveVisibility(
-      state({ zenMode: true, topBarVisible: field, collapsed: !field, themeSiderVisible: field, toolbarVisible: field, tabBarVisible: field }),
+      state({
+        zenMode: true,
+        topBarVisible: field,
+        collapsed: !field,
+        themeSiderVisible: field,
+        toolbarVisible: field,
+        tabBarVisible: field,
+      }),
       zen({ topBar: choice, leftSider: choice, rightSider: choice, toolbar: choice, tabBar: choice }),
     );
-    expect([shown.topBar, shown.leftSider, shown.rightSider, shown.toolbar, shown.tabBar]).toEqual(Array(5).fill(visible));
+    expect([shown.topBar, shown.leftSider, shown.rightSider, shown.toolbar, shown.tabBar]).toEqual(
+      Array(5).fill(visible),
+    );
     expect(shown.zenMode).toBe(true);
   });
 });
@@ -69,7 +94,11 @@ describe("visibility", () => {
 describe("toggling panels", () => {
   it("outside zen mode flips the field and stores no zen choice", () => {
     expect(togglePanel(state(), zen(), "leftSider")).toEqual({ visible: false, patch: { collapsed: true }, zen: null });
-    expect(togglePanel(state({ themeSiderVisible: false }), zen(), "rightSider")).toEqual({ visible: true, patch: { themeSiderVisible: true }, zen: null });
+    expect(togglePanel(state({ themeSiderVisible: false }), zen(), "rightSider")).toEqual({
+      visible: true,
+      patch: { themeSiderVisible: true },
+      zen: null,
+    });
   });
 
   it("in zen mode the right panel shows, zen mode stays and the choice is remembered as shown", () => {
@@ -78,7 +107,11 @@ describe("toggling panels", () => {
   });
 
   it("in zen mode a toolbar that follows flips its field and keeps following", () => {
-    expect(togglePanel(state({ zenMode: true, toolbarVisible: true }), zen(), "toolbar")).toEqual({ visible: false, patch: { toolbarVisible: false }, zen: null });
+    expect(togglePanel(state({ zenMode: true, toolbarVisible: true }), zen(), "toolbar")).toEqual({
+      visible: false,
+      patch: { toolbarVisible: false },
+      zen: null,
+    });
   });
 
   it.each(["leftSider", "topBar", "tabBar"] as const)("in zen mode showing %s leaves zen mode", (key) => {
@@ -94,7 +127,10 @@ describe("tabs and groups", () => {
   it("a tab belongs to the first group that lists it; a remembered tab counts only inside its group", () => {
     expect(groupOfTab("documents")).toBe("explorer");
     expect(groupOfTab("shortcuts")).toBe("help");
-    const remembered = new Map([["help", "shortcuts"], ["explorer", "outline"]] as const);
+    const remembered = new Map([
+      ["help", "shortcuts"],
+      ["explorer", "outline"],
+    ] as const);
     expect(rememberedTabOf(remembered, "help")).toBe("shortcuts");
     expect(rememberedTabOf(remembered, "explorer")).toBe("workspace");
     expect(rememberedTabOf(new Map(), "search")).toBe("search");

@@ -131,7 +131,14 @@ export interface LayoutVisibility {
   zenMode: boolean;
 }
 
-const BOOLEAN_KEYS = ["collapsed", "themeSiderVisible", "toolbarVisible", "topBarVisible", "tabBarVisible", "zenMode"] as const;
+const BOOLEAN_KEYS = [
+  "collapsed",
+  "themeSiderVisible",
+  "toolbarVisible",
+  "topBarVisible",
+  "tabBarVisible",
+  "zenMode",
+] as const;
 
 export function isLeftTab(value: unknown): value is LeftTab {
   return LEFT_SIDER_TABS.some((t) => t.tab === value);
@@ -164,7 +171,8 @@ export function parsePanelState(text: string | null | undefined): PanelState {
   for (const key of BOOLEAN_KEYS) if (typeof stored[key] === "boolean") state[key] = stored[key];
   if (isLeftTab(stored.leftTab)) state.leftTab = stored.leftTab;
   if (isStoredRightTab(stored.rightTab)) state.rightTab = stored.rightTab;
-  if (typeof stored.siderWidth === "number" && Number.isFinite(stored.siderWidth)) state.siderWidth = clampSiderWidth(Math.round(stored.siderWidth));
+  if (typeof stored.siderWidth === "number" && Number.isFinite(stored.siderWidth))
+    state.siderWidth = clampSiderWidth(Math.round(stored.siderWidth));
   return state;
 }
 
@@ -290,7 +298,9 @@ export function effectiveRightTab(rightTab: RightTab, activeResourcePath: string
 }
 
 export function rightTabsToOffer(resourceActive: boolean): RightTab[] {
-  return RIGHT_SIDER_TABS.filter((t) => (resourceActive ? t.tab === "resourceInfo" : t.tab !== "resourceInfo")).map((t) => t.tab);
+  return RIGHT_SIDER_TABS.filter((t) => (resourceActive ? t.tab === "resourceInfo" : t.tab !== "resourceInfo")).map(
+    (t) => t.tab,
+  );
 }
 
 export function isRightPanelShown(mainView: string, visibility: LayoutVisibility): boolean {

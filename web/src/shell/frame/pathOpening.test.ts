@@ -4,7 +4,8 @@ import { describe, expect, it } from "vitest";
 import { page, world, type World } from "../../documents/testing/sessionTestWorld";
 
 const DIR = "/home/u/notes";
-const put = (w: World, ...names: string[]) => names.map((n) => (w.files.put(`${DIR}/${n}.md`, `# ${n}\n`), `${DIR}/${n}.md`));
+const put = (w: World, ...names: string[]) =>
+  names.map((n) => (w.files.put(`${DIR}/${n}.md`, `# ${n}\n`), `${DIR}/${n}.md`));
 
 describe("opening handed paths", () => {
   it("holds them until the document list is read, then opens them in order as permanent tabs", async () => {

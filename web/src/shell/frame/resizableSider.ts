@@ -13,7 +13,13 @@ export interface ResizableSiderOptions {
   onResizeEnd?(width: number): void;
 }
 
-export function useResizableSider({ defaultWidth, minWidth = 180, maxWidth = 600, edge = "left", onResizeEnd }: ResizableSiderOptions) {
+export function useResizableSider({
+  defaultWidth,
+  minWidth = 180,
+  maxWidth = 600,
+  edge = "left",
+  onResizeEnd,
+}: ResizableSiderOptions) {
   const [width, setWidth] = useState(() => clampSiderWidth(defaultWidth, minWidth, maxWidth));
   const [isDragging, setDragging] = useState(false);
   const drag = useRef<{ startX: number; startWidth: number; pending: number; frame: number | null } | null>(null);
@@ -43,7 +49,11 @@ export function useResizableSider({ defaultWidth, minWidth = 180, maxWidth = 600
 
       const onMove = (e: MouseEvent) => {
         const delta = e.clientX - state.startX;
-        state.pending = clampSiderWidth(edge === "left" ? state.startWidth + delta : state.startWidth - delta, minWidth, maxWidth);
+        state.pending = clampSiderWidth(
+          edge === "left" ? state.startWidth + delta : state.startWidth - delta,
+          minWidth,
+          maxWidth,
+        );
         if (state.frame === null) {
           state.frame = requestAnimationFrame(() => {
             state.frame = null;

@@ -34,9 +34,19 @@ export function createResourceActions(deps: () => ResourceDeps) {
     if (view.get() !== "editor") view.set("editor");
   };
   const activate = (key: string) =>
-    deps().setWorkset((ws) => (ws.slots.some((s) => s.key === key) ? (ws.activeKey === key ? ws : { ...ws, activeKey: key }) : deps().openTab(ws, key, false)));
+    deps().setWorkset((ws) =>
+      ws.slots.some((s) => s.key === key)
+        ? ws.activeKey === key
+          ? ws
+          : { ...ws, activeKey: key }
+        : deps().openTab(ws, key, false),
+    );
 
-  async function openImage(path: string, siblings: readonly string[], options: { preview?: boolean } = {}): Promise<void> {
+  async function openImage(
+    path: string,
+    siblings: readonly string[],
+    options: { preview?: boolean } = {},
+  ): Promise<void> {
     const d = deps();
     const seq = d.activation();
     await d.session.leaveDocumentView();
@@ -110,7 +120,8 @@ export function createResourceActions(deps: () => ResourceDeps) {
   function openMedia(path: string): void {
     const d = deps();
     const kind = d.kindOf(path);
-    const siblings = kind === "audio" || kind === "video" ? (siblingsOfKind(d.roots(), path, kind, d.kindOf) ?? []) : [];
+    const siblings =
+      kind === "audio" || kind === "video" ? (siblingsOfKind(d.roots(), path, kind, d.kindOf) ?? []) : [];
     d.media.open(path, siblings);
   }
 

@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import type { LeftTab } from "./panelState";
-import { createRevealRequests, explorerTab, followActivation, revealDocument, revealResource, type WorkspaceView } from "./revealActions";
+import {
+  createRevealRequests,
+  explorerTab,
+  followActivation,
+  revealDocument,
+  revealResource,
+  type WorkspaceView,
+} from "./revealActions";
 
 const ROOT = "/home/u/Notes";
 const workspace = (open: boolean, tree: string[] = []): WorkspaceView => ({

@@ -18,13 +18,17 @@ export interface WorkspaceView {
 }
 
 /** Where a document shows in the left panel: its file in the workspace tree, else its row in the documents panel. */
-export function revealTargetOf(doc: Pick<DocumentEntry, "id" | "filePath"> | undefined, workspace: WorkspaceView): RevealTarget | null {
+export function revealTargetOf(
+  doc: Pick<DocumentEntry, "id" | "filePath"> | undefined,
+  workspace: WorkspaceView,
+): RevealTarget | null {
   if (!doc) return null;
   if (doc.filePath && workspace.isInTree(doc.filePath)) return { panel: "workspace", path: doc.filePath };
   return { panel: "documents", id: doc.id };
 }
 
-export const tabOfTarget = (target: RevealTarget): LeftTab => (target.panel === "workspace" ? "workspace" : "documents");
+export const tabOfTarget = (target: RevealTarget): LeftTab =>
+  target.panel === "workspace" ? "workspace" : "documents";
 
 /**
  * The tab the explorer group opens on: the documents without a workspace;
@@ -90,7 +94,10 @@ export function revealResource(deps: RevealDeps, path: string): void {
  * the panel or leaving zen mode.
  */
 export function followActivation(
-  deps: Pick<RevealDeps, "requests" | "workspace" | "documentOf"> & { leftPanelVisible(): boolean; setLeftTab(tab: LeftTab): void },
+  deps: Pick<RevealDeps, "requests" | "workspace" | "documentOf"> & {
+    leftPanelVisible(): boolean;
+    setLeftTab(tab: LeftTab): void;
+  },
   id: string,
 ): void {
   if (!deps.leftPanelVisible()) return;

@@ -63,7 +63,8 @@ async function richPage(w: World, savePath: string | null = null) {
     showing = Promise.resolve().then(() => {
       queued = false;
       const { activeDocId, activeDocContent, contentRevisions } = p.session.store.get();
-      if (activeDocId !== null) return controller.show(activeDocId, activeDocContent, contentRevisions[activeDocId] ?? 0);
+      if (activeDocId !== null)
+        return controller.show(activeDocId, activeDocContent, contentRevisions[activeDocId] ?? 0);
     });
   });
   /** Waits until the editor shows the session's active document; answers its id. */

@@ -9,7 +9,17 @@ import { createTabCloseController } from "../../documents/tabClose";
 
 const FILE = "/home/u/notes/kept.md";
 
-async function windowWith({ preference, file, typed, named }: { preference: unknown; file: boolean; typed: boolean; named: boolean }) {
+async function windowWith({
+  preference,
+  file,
+  typed,
+  named,
+}: {
+  preference: unknown;
+  file: boolean;
+  typed: boolean;
+  named: boolean;
+}) {
   const w = world();
   w.files.put(FILE, "on disk\n");
   const p = page(w);
@@ -21,7 +31,12 @@ async function windowWith({ preference, file, typed, named }: { preference: unkn
   const close = createTabCloseController({
     session: () => ({ ...p.api, ...p.state() }),
     saveViewOf: (docId) =>
-      saveViewFrom({ entry: p.state().documents.find((d) => d.id === docId), hasDraft: !!p.drafts.getDraft(docId), status: "idle", editorDirty: false }),
+      saveViewFrom({
+        entry: p.state().documents.find((d) => d.id === docId),
+        hasDraft: !!p.drafts.getDraft(docId),
+        status: "idle",
+        editorDirty: false,
+      }),
     saveMode: () => saveModeOf(preference),
     displayName: (entry) => p.store.displayName(entry),
     text: (key) => key,
@@ -66,14 +81,22 @@ describe("closing a tab", () => {
     ["cancel", "stays open", "typed\n", []],
     ["discard", "set aside", undefined, []],
     ["save", "set aside", null, ["save"]],
-  ] as const)("answering %s to the question about a file with typed text: the tab %s", async (answer, expected, draft, saves) => {
-    const { w, id, close, outcome, p } = await windowWith({ preference: "manual", file: true, typed: true, named: false });
-    await close.closeTab(id);
-    expect(outcome()).toBe("asks");
-    await close.answer(answer);
-    expect(outcome()).toBe(expected);
-    expect(w.files.text(FILE)).toBe("on disk\n");
-    if (draft !== null) expect(p.drafts.getDraftContent(id)).toBe(draft);
-    expect(p.editor.calls.filter((c) => c.startsWith("save")).map((c) => c.split(" ")[0])).toEqual(saves);
-  });
+  ] as const)(
+    "answering %s to the question about a file with typed text: the tab %s",
+    async (answer, expected, draft, saves) => {
+      const { w, id, close, outcome, p } = await windowWith({
+        preference: "manual",
+        file: true,
+        typed: true,
+        named: false,
+      });
+      await close.closeTab(id);
+      expect(outcome()).toBe("asks");
+      await close.answer(answer);
+      expect(outcome()).toBe(expected);
+      expect(w.files.text(FILE)).toBe("on disk\n");
+      if (draft !== null) expect(p.drafts.getDraftContent(id)).toBe(draft);
+      expect(p.editor.calls.filter((c) => c.startsWith("save")).map((c) => c.split(" ")[0])).toEqual(saves);
+    },
+  );
 });

@@ -30,16 +30,31 @@ const schema = new Schema({
   },
 });
 const p = (...parts: Array<string | "<br>">) =>
-  schema.nodes.paragraph.create(null, parts.map((x) => (x === "<br>" ? schema.nodes.hard_break.create() : schema.text(x))));
+  schema.nodes.paragraph.create(
+    null,
+    parts.map((x) => (x === "<br>" ? schema.nodes.hard_break.create() : schema.text(x))),
+  );
 
 describe("countDocument", () => {
   it("words do not run across blocks or line breaks; characters are the texts without anything between", () => {
-    expect(countDocument(schema.nodes.doc.create(null, [p("ab"), p("cd")]))).toEqual({ wordCount: 2, chineseCharCount: 0, charCount: 4 });
-    expect(countDocument(schema.nodes.doc.create(null, [p("ab", "<br>", "cd")]))).toEqual({ wordCount: 2, chineseCharCount: 0, charCount: 4 });
+    expect(countDocument(schema.nodes.doc.create(null, [p("ab"), p("cd")]))).toEqual({
+      wordCount: 2,
+      chineseCharCount: 0,
+      charCount: 4,
+    });
+    expect(countDocument(schema.nodes.doc.create(null, [p("ab", "<br>", "cd")]))).toEqual({
+      wordCount: 2,
+      chineseCharCount: 0,
+      charCount: 4,
+    });
   });
 
   it("an empty document counts nothing", () => {
-    expect(countDocument(schema.nodes.doc.create(null, [p()]))).toEqual({ wordCount: 0, chineseCharCount: 0, charCount: 0 });
+    expect(countDocument(schema.nodes.doc.create(null, [p()]))).toEqual({
+      wordCount: 0,
+      chineseCharCount: 0,
+      charCount: 0,
+    });
   });
 });
 

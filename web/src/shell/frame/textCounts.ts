@@ -50,7 +50,13 @@ function countBlock(block: Node): BlockCounts {
   if (known) return known;
   const { wordCount, chineseCharCount } = countWords(block.textBetween(0, block.content.size, "\n", "\n"));
   const text = block.textContent;
-  const counts = { wordCount, chineseCharCount, length: text.length, leading: text.length - text.trimStart().length, trailing: text.length - text.trimEnd().length };
+  const counts = {
+    wordCount,
+    chineseCharCount,
+    length: text.length,
+    leading: text.length - text.trimStart().length,
+    trailing: text.length - text.trimEnd().length,
+  };
   blockCounts.set(block, counts);
   return counts;
 }

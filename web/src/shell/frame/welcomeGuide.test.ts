@@ -4,13 +4,38 @@ import { writeNormalised } from "../../markdown/write";
 import { APP_FULL_NAME, WELCOME_GUIDE } from "../../ports/identity";
 
 const lines = WELCOME_GUIDE.markdown.split("\n");
-const CHINESE_NUMERALS = ["一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十", "二十一"];
+const CHINESE_NUMERALS = [
+  "一",
+  "二",
+  "三",
+  "四",
+  "五",
+  "六",
+  "七",
+  "八",
+  "九",
+  "十",
+  "十一",
+  "十二",
+  "十三",
+  "十四",
+  "十五",
+  "十六",
+  "十七",
+  "十八",
+  "十九",
+  "二十",
+  "二十一",
+];
 
 describe("welcome guide", () => {
   it("opens with its heading, has no front matter, and names the product in full in section one", () => {
     expect(lines[0]).toBe("# 欢迎使用 ravloMD 👋");
     expect(WELCOME_GUIDE.markdown.startsWith("---")).toBe(false);
-    const one = WELCOME_GUIDE.markdown.slice(WELCOME_GUIDE.markdown.indexOf("## 一、"), WELCOME_GUIDE.markdown.indexOf("## 二、"));
+    const one = WELCOME_GUIDE.markdown.slice(
+      WELCOME_GUIDE.markdown.indexOf("## 一、"),
+      WELCOME_GUIDE.markdown.indexOf("## 二、"),
+    );
     expect(one).toContain(APP_FULL_NAME);
   });
 

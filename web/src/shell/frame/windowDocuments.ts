@@ -49,7 +49,11 @@ const ui: SessionUi = {
   mirrorRecovered: () => void pageMessage.success(text("documents:draftMirrorRecovered")),
   async runExclusive(label, body) {
     await runExclusive(
-      { label, writesToDisk: true, onThrow: (e) => ({ level: "error", title: text("documents:exportFailed"), description: String(e) }) },
+      {
+        label,
+        writesToDisk: true,
+        onThrow: (e) => ({ level: "error", title: text("documents:exportFailed"), description: String(e) }),
+      },
       async () => {
         const notice = await body();
         return { status: "done", ...(notice ? { notice } : {}) };

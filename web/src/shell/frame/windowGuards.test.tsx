@@ -5,7 +5,13 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { overlayStack } from "../../ui/overlays/overlayStack";
 import { clampMenuPosition, isEditableTarget, opensPageMenu } from "./pageMenu";
 import { PageContextMenu } from "./PageContextMenu";
-import { escapeRestoresDockedMedia, installFileDropGuard, installWindowKeys, isModalOpen, isReloadKey } from "./windowGuards";
+import {
+  escapeRestoresDockedMedia,
+  installFileDropGuard,
+  installWindowKeys,
+  isModalOpen,
+  isReloadKey,
+} from "./windowGuards";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -13,7 +19,15 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-const key = (k: string, mods: Partial<KeyboardEventInit> = {}) => ({ key: k, code: "", ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, ...mods });
+const key = (k: string, mods: Partial<KeyboardEventInit> = {}) => ({
+  key: k,
+  code: "",
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  ...mods,
+});
 
 describe("window keys", () => {
   it.each([
@@ -80,7 +94,14 @@ describe("file drop guard", () => {
 });
 
 describe("the media windows' Escape rule", () => {
-  const quiet = { defaultPrevented: false, overlayOpen: false, focusInEditable: false, modalOpen: false, anyModalMedia: false, anyDockedMedia: true };
+  const quiet = {
+    defaultPrevented: false,
+    overlayOpen: false,
+    focusInEditable: false,
+    modalOpen: false,
+    anyModalMedia: false,
+    anyDockedMedia: true,
+  };
   it.each([
     ["nothing else wants the key", {}, true],
     ["someone handled it", { defaultPrevented: true }, false],
@@ -89,12 +110,15 @@ describe("the media windows' Escape rule", () => {
     ["a dialog or menu is visible", { modalOpen: true }, false],
     ["a media window is already up", { anyModalMedia: true }, false],
     ["nothing is docked", { anyDockedMedia: false }, false],
-  ])("%s: %j", (_name, over, expected) => expect(escapeRestoresDockedMedia("Escape", { ...quiet, ...over })).toBe(expected));
+  ])("%s: %j", (_name, over, expected) =>
+    expect(escapeRestoresDockedMedia("Escape", { ...quiet, ...over })).toBe(expected),
+  );
 
   it("another key never restores", () => expect(escapeRestoresDockedMedia("Enter", quiet)).toBe(false));
 
   it("a modal or menu counts only while it is shown", () => {
-    document.body.innerHTML = '<div class="ant-modal-wrap" style="display: none"></div><div class="ant-dropdown ant-dropdown-hidden"></div>';
+    document.body.innerHTML =
+      '<div class="ant-modal-wrap" style="display: none"></div><div class="ant-dropdown ant-dropdown-hidden"></div>';
     expect(isModalOpen()).toBe(false);
     document.body.insertAdjacentHTML("beforeend", '<div class="ant-dropdown"><ul></ul></div>');
     expect(isModalOpen()).toBe(true);
@@ -133,7 +157,14 @@ describe("page context menu", () => {
     const host = document.createElement("div");
     document.body.appendChild(host);
     const root = createRoot(host);
-    const handlers = { onRefresh: vi.fn(), onBackToTop: vi.fn(), onToggleFullscreen: vi.fn(), onExportMarkdown: vi.fn(), onExportHtml: vi.fn(), onToggleTheme: vi.fn() };
+    const handlers = {
+      onRefresh: vi.fn(),
+      onBackToTop: vi.fn(),
+      onToggleFullscreen: vi.fn(),
+      onExportMarkdown: vi.fn(),
+      onExportHtml: vi.fn(),
+      onToggleTheme: vi.fn(),
+    };
     const view = { toggleZenMode: vi.fn(), showLeftTab: vi.fn() };
     await act(async () => {
       root.render(
@@ -156,7 +187,9 @@ describe("page context menu", () => {
     expect(document.querySelector(".context-menu-popup")).toBeNull();
 
     rightClick(document.getElementById("stage")!);
-    const item = [...document.querySelectorAll<HTMLElement>(".context-menu-popup .ant-menu-item")].find((el) => el.dataset.menuId?.endsWith("left-tab-outline"));
+    const item = [...document.querySelectorAll<HTMLElement>(".context-menu-popup .ant-menu-item")].find((el) =>
+      el.dataset.menuId?.endsWith("left-tab-outline"),
+    );
     expect(item).toBeDefined();
     act(() => item!.click());
     expect(view.showLeftTab).toHaveBeenCalledWith("outline");

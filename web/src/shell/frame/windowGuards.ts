@@ -124,6 +124,12 @@ export interface MediaEscapeContext {
 /** Escape brings the last docked media window back only when nothing else could want the key. */
 export function escapeRestoresDockedMedia(key: string, c: MediaEscapeContext): boolean {
   return (
-    key === "Escape" && !c.defaultPrevented && !c.overlayOpen && !c.focusInEditable && !c.modalOpen && !c.anyModalMedia && c.anyDockedMedia
+    key === "Escape" &&
+    !c.defaultPrevented &&
+    !c.overlayOpen &&
+    !c.focusInEditable &&
+    !c.modalOpen &&
+    !c.anyModalMedia &&
+    c.anyDockedMedia
   );
 }

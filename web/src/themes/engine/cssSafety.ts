@@ -9,13 +9,16 @@ const SCRIPT_MARKERS = ["javascript:", "vbscript:", "expression("];
 
 /** The text with CSS escapes resolved, white space and controls removed, in lower case. */
 function unescapedFold(text: string): string {
-  const resolved = text.replace(/\\([0-9a-fA-F]{1,6})[ \t\n\r\f]?|\\([\s\S])/g, (_m, hex: string | undefined, ch: string | undefined) => {
-    if (hex) {
-      const code = parseInt(hex, 16);
-      return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : "\ufffd";
-    }
-    return ch ?? "";
-  });
+  const resolved = text.replace(
+    /\\([0-9a-fA-F]{1,6})[ \t\n\r\f]?|\\([\s\S])/g,
+    (_m, hex: string | undefined, ch: string | undefined) => {
+      if (hex) {
+        const code = parseInt(hex, 16);
+        return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : "\ufffd";
+      }
+      return ch ?? "";
+    },
+  );
   return resolved.replace(/[\s\u0000-\u001f\u007f]+/g, "").toLowerCase();
 }
 

@@ -101,7 +101,11 @@ export const ELEMENT_SELECTORS: Readonly<Record<ElementSelectorKey, string>> = O
   Object.fromEntries(
     ROOT_KEYS.map((key) => [
       key,
-      key === "page" ? CONTAINER_PLACEHOLDER : key.startsWith("alert-") ? alert(key.slice("alert-".length)) : onEditor(key),
+      key === "page"
+        ? CONTAINER_PLACEHOLDER
+        : key.startsWith("alert-")
+          ? alert(key.slice("alert-".length))
+          : onEditor(key),
     ]),
   ) as Record<ElementSelectorKey, string>,
 );

@@ -19,7 +19,13 @@ import {
   type StyleTree,
 } from ".";
 
-const root = (style: StyleRecord, extra: Partial<StyleTree[string]> = {}) => ({ type: "root" as const, selector: "", label: "", style, ...extra });
+const root = (style: StyleRecord, extra: Partial<StyleTree[string]> = {}) => ({
+  type: "root" as const,
+  selector: "",
+  label: "",
+  style,
+  ...extra,
+});
 
 describe("property schema", () => {
   it("has 176 rows, 15 of them groups holding 60 more", () => {
@@ -31,9 +37,17 @@ describe("property schema", () => {
   });
 
   it("refuses a folded-side row whose CSS name is not a border side's part", () => {
-    expect(() => checkSchema([{ key: "borderTopWidth", cssName: "border-width-top", category: "border", control: "text", cssRoute: "folded-side" }])).toThrow(
-      "folded-side 行的 cssName 必须是 border-<边>-<width|style|color>：borderTopWidth → border-width-top",
-    );
+    expect(() =>
+      checkSchema([
+        {
+          key: "borderTopWidth",
+          cssName: "border-width-top",
+          category: "border",
+          control: "text",
+          cssRoute: "folded-side",
+        },
+      ]),
+    ).toThrow("folded-side 行的 cssName 必须是 border-<边>-<width|style|color>：borderTopWidth → border-width-top");
   });
 
   it("selects 40 roots; the elements without their own selector produce none", () => {
@@ -48,22 +62,54 @@ describe("property schema", () => {
 describe("declarations of one node", () => {
   it.each<[string, StyleRecord, string]>([
     ["box shadow from its group", { shadowX: "2px" }, "box-shadow: 2px 0px;"],
-    ["inset box shadow with a colour", { shadowX: "2px", shadowInset: true, shadowColor: "red" }, "box-shadow: inset 2px 0px red;"],
+    [
+      "inset box shadow with a colour",
+      { shadowX: "2px", shadowInset: true, shadowColor: "red" },
+      "box-shadow: inset 2px 0px red;",
+    ],
     ["spread without blur writes both", { shadowX: 1, shadowSpread: 3 }, "box-shadow: 1px 0px 0px 3px;"],
-    ["text shadow with blur", { textShadowX: "3px", textShadowY: "3px", textShadowBlur: "2px", textShadowColor: "#ccc" }, "text-shadow: 3px 3px 2px #ccc;"],
-    ["folded side falls back to the general width", { borderTopColor: "red", borderWidth: "2px" }, "border-width: 2px;\nborder-top: 2px red;"],
-    ["units: numbers get px unless unitless", { fontSize: 16, lineHeight: 1.6, margin: 0 }, "margin: 0;\nfont-size: 16px;\nline-height: 1.6;"],
+    [
+      "text shadow with blur",
+      { textShadowX: "3px", textShadowY: "3px", textShadowBlur: "2px", textShadowColor: "#ccc" },
+      "text-shadow: 3px 3px 2px #ccc;",
+    ],
+    [
+      "folded side falls back to the general width",
+      { borderTopColor: "red", borderWidth: "2px" },
+      "border-width: 2px;\nborder-top: 2px red;",
+    ],
+    [
+      "units: numbers get px unless unitless",
+      { fontSize: 16, lineHeight: 1.6, margin: 0 },
+      "margin: 0;\nfont-size: 16px;\nline-height: 1.6;",
+    ],
     ["transform group with degrees", { rotate: 15 }, "transform: rotate(15deg);"],
     ["scale counts a missing factor as 1", { scaleX: 2 }, "transform: scale(2, 1);"],
     ["filter functions in their order", { saturate: 100, sepia: "20", blur: 2 }, "filter: blur(2px) sepia(20%);"],
-    ["shorthands come first, in schema order", { color: "red", padding: "1px", border: "none" }, "padding: 1px;\nborder: none;\ncolor: red;"],
+    [
+      "shorthands come first, in schema order",
+      { color: "red", padding: "1px", border: "none" },
+      "padding: 1px;\nborder: none;\ncolor: red;",
+    ],
     ["generated content is quoted", { content: "★" }, 'content: "★";'],
     ["content keywords and functions stay bare", { content: "none" }, "content: none;"],
     ["content function", { content: "counter(item)" }, "content: counter(item);"],
     ["content quotes inside are escaped", { content: 'a"b' }, 'content: "a\\"b";'],
     ["unknown keys and helpers are dropped", { bogus: "1", markerSize: 8, backgroundGradientType: "linear" }, ""],
-    ["radial gradient 'to right' draws a circle", { backgroundGradientType: "radial", backgroundGradientDirection: "to right", backgroundGradientColors: "red, blue" }, "background-image: radial-gradient(circle, red, blue);"],
-    ["border gradient", { borderGradientType: "linear", borderGradientColors: "red, blue" }, "border-image: linear-gradient(to bottom, red, blue) 1;"],
+    [
+      "radial gradient 'to right' draws a circle",
+      {
+        backgroundGradientType: "radial",
+        backgroundGradientDirection: "to right",
+        backgroundGradientColors: "red, blue",
+      },
+      "background-image: radial-gradient(circle, red, blue);",
+    ],
+    [
+      "border gradient",
+      { borderGradientType: "linear", borderGradientColors: "red, blue" },
+      "border-image: linear-gradient(to bottom, red, blue) 1;",
+    ],
   ])("%s", (_name, style, expected) => {
     expect(styleDeclarations(style)).toBe(expected);
   });
@@ -90,7 +136,13 @@ describe("CSS of small trees", () => {
   });
 
   it("emits roots in the tree's order with the page selector replaced", () => {
-    const tree: StyleTree = { h2: root({ color: "blue" }), page: root({ fontSize: 16 }, { children: { "> *": { type: "child", selector: "> *", label: "", style: { marginTop: 0 } } } }) };
+    const tree: StyleTree = {
+      h2: root({ color: "blue" }),
+      page: root(
+        { fontSize: 16 },
+        { children: { "> *": { type: "child", selector: "> *", label: "", style: { marginTop: 0 } } } },
+      ),
+    };
     expect(generateThemeCss(tree, { page: ".doc" })).toBe(
       '[data-editor="h2"] {\n  color: blue;\n}\n\n.doc {\n  font-size: 16px;\n}\n\n.doc > * {\n  margin-top: 0;\n}',
     );
@@ -114,14 +166,20 @@ describe("CSS of small trees", () => {
       ),
     } as StyleTree;
     const css = generateThemeCss(tree);
-    expect(css).toBe('[data-editor="paragraph"] {\n  background-color: green;\n  background-image: url("x\\") } * { color: red");\n}');
+    expect(css).toBe(
+      '[data-editor="paragraph"] {\n  background-color: green;\n  background-image: url("x\\") } * { color: red");\n}',
+    );
   });
 });
 
 describe("value formatting", () => {
   it("SVG markup becomes a sized data URL; url() and functions stay", () => {
     expect(toCssImageValue('<svg viewBox="0 0 8 8" width="2"><circle r="1"/></svg>', "12")).toBe(
-      'url("data:image/svg+xml,' + encodeURIComponent('<svg width="12" height="12" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><circle r="1"/></svg>').replace(/%20/g, " ") + '")',
+      'url("data:image/svg+xml,' +
+        encodeURIComponent(
+          '<svg width="12" height="12" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 8 8"><circle r="1"/></svg>',
+        ).replace(/%20/g, " ") +
+        '")',
     );
     expect(toCssImageValue("url(a.png)")).toBe("url(a.png)");
     expect(toCssImageValue("linear-gradient(red, blue)")).toBe("linear-gradient(red, blue)");
@@ -131,7 +189,9 @@ describe("value formatting", () => {
 
   it("re-sizes an SVG data URL with a stray percent sign", () => {
     const value = toCssImageValue("data:image/svg+xml,<svg width='1'><text>5%</text></svg>", "10");
-    expect(decodeURIComponent(value.slice(5, -2))).toBe('data:image/svg+xml,<svg width="10" height="10" xmlns="http://www.w3.org/2000/svg"><text>5%</text></svg>');
+    expect(decodeURIComponent(value.slice(5, -2))).toBe(
+      'data:image/svg+xml,<svg width="10" height="10" xmlns="http://www.w3.org/2000/svg"><text>5%</text></svg>',
+    );
   });
 
   it.each<[string, string, string | null]>([

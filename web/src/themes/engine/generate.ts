@@ -24,7 +24,8 @@ export type StyleTree = Record<string, CustomThemeNode>;
 
 const isEmpty = (v: unknown): v is null | undefined | "" => v === undefined || v === null || v === "";
 
-const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const isPlainObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 
 const CONTENT_KEYWORDS = new Set([
   "none",
@@ -44,12 +45,16 @@ const FUNCTION_START = /^[a-z_-][\w-]*\(/i;
 
 /** A text as the contents of a double-quoted CSS string. */
 function cssString(text: string): string {
-  return `"${text.replace(/\\/g, "\\\\").replace(/"/g, '\\"').replace(/\r\n|[\r\n\f]/g, "\\a ")}"`;
+  return `"${text
+    .replace(/\\/g, "\\\\")
+    .replace(/"/g, '\\"')
+    .replace(/\r\n|[\r\n\f]/g, "\\a ")}"`;
 }
 
 function contentValue(text: string): string {
   const t = text.trim();
-  if (CONTENT_KEYWORDS.has(t.toLowerCase()) || t.startsWith('"') || t.startsWith("'") || FUNCTION_START.test(t)) return text;
+  if (CONTENT_KEYWORDS.has(t.toLowerCase()) || t.startsWith('"') || t.startsWith("'") || FUNCTION_START.test(t))
+    return text;
   return cssString(text);
 }
 
@@ -76,7 +81,8 @@ const SVG_DATA_PREFIX = "data:image/svg+xml,";
 export function toCssImageValue(value: string, markerSize?: string): string {
   const t = String(value).trim();
   const lower = t.toLowerCase();
-  if (lower === "none" || lower === "initial" || lower === "inherit" || t.includes("url(") || FUNCTION_START.test(t)) return t;
+  if (lower === "none" || lower === "initial" || lower === "inherit" || t.includes("url(") || FUNCTION_START.test(t))
+    return t;
   if (t.startsWith("<svg")) return `url("${SVG_DATA_PREFIX}${encodeSvgDataUrl(t, markerSize)}")`;
   if (markerSize && t.startsWith(SVG_DATA_PREFIX)) {
     try {
@@ -105,7 +111,8 @@ export function buildGradient(type: unknown, direction: unknown, colors: unknown
 
 /** A value as CSS text: numbers get the row's unit, image values become images, generated content is quoted. */
 export function formatPropertyValue(def: ThemePropertyDef, value: StyleValue, style: StyleRecord = {}): string {
-  let text = typeof value === "number" && value !== 0 && !def.unitless ? `${value}${def.suffix ?? "px"}` : String(value);
+  let text =
+    typeof value === "number" && value !== 0 && !def.unitless ? `${value}${def.suffix ?? "px"}` : String(value);
   if (def.imageValue) {
     const marker = def.key === "listStyleImage" && !isEmpty(style.markerSize) ? String(style.markerSize) : undefined;
     text = toCssImageValue(text, marker);
@@ -127,7 +134,10 @@ const rowOf = (key: string) => SCHEMA_BY_KEY.get(key)!.def;
 function textShadow(s: StyleRecord): string | null {
   if (!isEmpty(s.textShadow)) return formatPropertyValue(rowOf("textShadow"), s.textShadow, s);
   if (isEmpty(s.textShadowX) && isEmpty(s.textShadowY) && isEmpty(s.textShadowColor)) return null;
-  const parts = [withSuffix("textShadowX", leadingNumber(s.textShadowX)), withSuffix("textShadowY", leadingNumber(s.textShadowY))];
+  const parts = [
+    withSuffix("textShadowX", leadingNumber(s.textShadowX)),
+    withSuffix("textShadowY", leadingNumber(s.textShadowY)),
+  ];
   const blur = leadingNumber(s.textShadowBlur);
   if (blur > 0) parts.push(withSuffix("textShadowBlur", blur));
   if (!isEmpty(s.textShadowColor)) parts.push(String(s.textShadowColor));
@@ -218,7 +228,8 @@ function foldedSide(s: StyleRecord, side: (typeof SIDES)[number]): string[] {
     const value = s[key];
     if (!isEmpty(value)) segments.push([rowOf(own[i]!).cssName, formatPropertyValue(rowOf(key), value, s)]);
   });
-  if (segments.some(([, text]) => text.includes(";"))) return segments.map(([name, text]) => declaration(name, text)).filter(Boolean);
+  if (segments.some(([, text]) => text.includes(";")))
+    return segments.map(([name, text]) => declaration(name, text)).filter(Boolean);
   const joined = segments.map(([, text]) => text).join(" ");
   return joined ? [declaration(`border-${side.toLowerCase()}`, joined)].filter(Boolean) : [];
 }
@@ -233,7 +244,8 @@ function isPlainDeclaration(key: string): ThemePropertyDef | null {
   const row = SCHEMA_BY_KEY.get(key);
   if (!row) return null;
   const { def, parent } = row;
-  if (def.shorthand || def.helper || def.control === "group" || (def.cssRoute ?? "declaration") !== "declaration") return null;
+  if (def.shorthand || def.helper || def.control === "group" || (def.cssRoute ?? "declaration") !== "declaration")
+    return null;
   if (parent?.declarationKey) return null;
   return def;
 }
@@ -245,7 +257,8 @@ export function styleDeclarations(style: StyleRecord): string {
   const lines: string[] = [];
   for (const def of SHORTHAND_ROWS) {
     const value = s[def.key];
-    if (Object.hasOwn(s, def.key) && !isEmpty(value)) lines.push(declaration(def.cssName, formatPropertyValue(def, value, s)));
+    if (Object.hasOwn(s, def.key) && !isEmpty(value))
+      lines.push(declaration(def.cssName, formatPropertyValue(def, value, s)));
   }
   for (const [key, value] of Object.entries(s)) {
     if (isEmpty(value)) continue;

@@ -4,7 +4,8 @@
 // group a child feeds); no editing control of this program reads the rest,
 // so labels, ranges and options are not carried.
 
-export type ThemeCategory = "text" | "shadow" | "spacing" | "border" | "background" | "interaction" | "layout" | "list" | "table";
+export type ThemeCategory =
+  "text" | "shadow" | "spacing" | "border" | "background" | "interaction" | "layout" | "list" | "table";
 
 export type ThemeControl =
   | "select"
@@ -104,14 +105,23 @@ const fed = (category: ThemeCategory, spec: ReadonlyArray<[string, string, Extra
 
 const helpers = (category: ThemeCategory, prefix: "border" | "background"): ThemePropertyDef[] => [
   { key: `${prefix}GradientType`, cssName: "gradient-type", category, control: "enum", helper: true },
-  { key: `${prefix}GradientDirection`, cssName: "gradient-direction", category, control: "gradient-direction", helper: true },
+  {
+    key: `${prefix}GradientDirection`,
+    cssName: "gradient-direction",
+    category,
+    control: "gradient-direction",
+    helper: true,
+  },
   { key: `${prefix}GradientColors`, cssName: "gradient-colors", category, control: "gradient-colors", helper: true },
 ];
 
 const side = (s: "Top" | "Right" | "Bottom" | "Left"): ThemePropertyDef[] =>
   rowsOf(
     "border",
-    (["Width", "Style", "Color"] as const).map((part): [string, Extra] => [`border${s}${part}`, { cssRoute: "folded-side" }]),
+    (["Width", "Style", "Color"] as const).map((part): [string, Extra] => [
+      `border${s}${part}`,
+      { cssRoute: "folded-side" },
+    ]),
   );
 
 const RAW_SCHEMA: ThemePropertyDef[] = [
@@ -408,4 +418,6 @@ export const SCHEMA_BY_KEY: ReadonlyMap<string, SchemaRow> = (() => {
 })();
 
 /** The shorthand rows in schema order: they are emitted before every other declaration. */
-export const SHORTHAND_ROWS: readonly ThemePropertyDef[] = [...SCHEMA_BY_KEY.values()].filter((r) => r.def.shorthand).map((r) => r.def);
+export const SHORTHAND_ROWS: readonly ThemePropertyDef[] = [...SCHEMA_BY_KEY.values()]
+  .filter((r) => r.def.shorthand)
+  .map((r) => r.def);

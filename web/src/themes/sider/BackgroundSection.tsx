@@ -22,7 +22,15 @@ import { SiderSection } from "./SiderSection";
 const TEXT_DELAY_MS = 400;
 
 /** A text field applied 400 ms after the last keystroke. */
-function DelayedInput({ value, placeholder, onCommit }: { value: string; placeholder?: string; onCommit(text: string): void }) {
+function DelayedInput({
+  value,
+  placeholder,
+  onCommit,
+}: {
+  value: string;
+  placeholder?: string;
+  onCommit(text: string): void;
+}) {
   const [text, setText] = useState(value);
   const commit = useRef(onCommit);
   commit.current = onCommit;
@@ -36,7 +44,15 @@ function DelayedInput({ value, placeholder, onCommit }: { value: string; placeho
 }
 
 /** The on/off switch and reset button of a layer, applying what the switch rules answer. */
-function LayerHeader<T>({ label, layer, apply }: { label: string; layer: LayerSwitch<T>; apply(value: T | null, isUserOverride: boolean): void }) {
+function LayerHeader<T>({
+  label,
+  layer,
+  apply,
+}: {
+  label: string;
+  layer: LayerSwitch<T>;
+  apply(value: T | null, isUserOverride: boolean): void;
+}) {
   const { t } = useTranslation("theme");
   return (
     <div className="theme-sider__row theme-sider__row--spread">
@@ -69,12 +85,27 @@ function LayerHeader<T>({ label, layer, apply }: { label: string; layer: LayerSw
 }
 
 /** A labelled choice of the advanced paper settings; option labels are message keys of the custom-theme namespace. */
-function PaperSelect({ label, value, options, onChange }: { label: string; value: string; options: Array<[string, string]>; onChange(value: string): void }) {
+function PaperSelect({
+  label,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  options: Array<[string, string]>;
+  onChange(value: string): void;
+}) {
   const { t } = useTranslation("theme");
   return (
     <>
       <label className="theme-sider__label">{t(label)}</label>
-      <Select size="small" value={value} onChange={onChange} options={options.map(([v, key]) => ({ value: v, label: t(key) }))} />
+      <Select
+        size="small"
+        value={value}
+        onChange={onChange}
+        options={options.map(([v, key]) => ({ value: v, label: t(key) }))}
+      />
     </>
   );
 }
@@ -120,7 +151,9 @@ function PaperControls({ mode, active }: { mode: PaperMode; active: ContentTempl
             })}
           </div>
           <div className="theme-sider__row theme-sider__row--spread">
-            <span className="theme-sider__label">{mode === "dark" ? t("sider.darkBgCustom") : t("custom-theme:pd.279")}</span>
+            <span className="theme-sider__label">
+              {mode === "dark" ? t("sider.darkBgCustom") : t("custom-theme:pd.279")}
+            </span>
             <ColorPicker
               disabledAlpha
               size="small"
@@ -168,7 +201,11 @@ function PaperControls({ mode, active }: { mode: PaperMode; active: ContentTempl
                         />
                       ) : null}
                       <label className="theme-sider__label">{t("custom-theme:pd.285")}</label>
-                      <DelayedInput value={paper?.backgroundImage ?? ""} placeholder={t("custom-theme:pd.286")} onCommit={(text) => merge({ backgroundImage: text })} />
+                      <DelayedInput
+                        value={paper?.backgroundImage ?? ""}
+                        placeholder={t("custom-theme:pd.286")}
+                        onCommit={(text) => merge({ backgroundImage: text })}
+                      />
                       <PaperSelect
                         label="custom-theme:pd.287"
                         value={paper?.backgroundRepeat ?? "repeat"}
@@ -234,13 +271,31 @@ function GridControls({ mode, active }: { mode: PaperMode; active: ContentTempla
   const style = grid?.lineStyle ?? "solid";
   const noLineStyle = pattern === "dot" || pattern === "diamond";
   const pageStyle = state.styleTree.page?.style;
-  const markedPreset = GRID_PRESETS.find((p) => p.patch.pattern === pattern && (p.patch.majorEvery ?? 0) === (grid?.majorEvery ?? 0));
-  const slider = (key: keyof GridBackground, label: string, min: number, max: number, step: number, fallback: number, disabled = false, unit = "px") => (
+  const markedPreset = GRID_PRESETS.find(
+    (p) => p.patch.pattern === pattern && (p.patch.majorEvery ?? 0) === (grid?.majorEvery ?? 0),
+  );
+  const slider = (
+    key: keyof GridBackground,
+    label: string,
+    min: number,
+    max: number,
+    step: number,
+    fallback: number,
+    disabled = false,
+    unit = "px",
+  ) => (
     <div className="theme-sider__control">
       <span className="theme-sider__label">
         {t(label)} <code>{`${(grid?.[key] as number | undefined) ?? fallback}${unit}`}</code>
       </span>
-      <Slider min={min} max={max} step={step} disabled={disabled} value={(grid?.[key] as number | undefined) ?? fallback} onChange={(v: number) => merge({ [key]: v })} />
+      <Slider
+        min={min}
+        max={max}
+        step={step}
+        disabled={disabled}
+        value={(grid?.[key] as number | undefined) ?? fallback}
+        onChange={(v: number) => merge({ [key]: v })}
+      />
     </div>
   );
 
@@ -251,7 +306,12 @@ function GridControls({ mode, active }: { mode: PaperMode; active: ContentTempla
         <>
           <div className="theme-sider__chips">
             {GRID_PRESETS.map((p) => (
-              <Button key={p.id} size="small" type={markedPreset?.id === p.id ? "primary" : "default"} onClick={() => merge(p.patch)}>
+              <Button
+                key={p.id}
+                size="small"
+                type={markedPreset?.id === p.id ? "primary" : "default"}
+                onClick={() => merge(p.patch)}
+              >
                 {t(p.labelKey)}
               </Button>
             ))}
@@ -294,11 +354,19 @@ function GridControls({ mode, active }: { mode: PaperMode; active: ContentTempla
                       onChange={(v: GridLineStyle) => merge({ lineStyle: v })}
                       options={LINE_STYLES.map(([value, label]) => ({ value, label: t(label) }))}
                     />
-                    {style === "dashed" && !noLineStyle ? slider("dashLength", "sider.gridDashLength", 1, 40, 1, 5) : null}
-                    {(style === "dashed" || style === "dotted") && !noLineStyle ? slider("dashGap", "sider.gridDashGap", 1, 40, 1, 4) : null}
+                    {style === "dashed" && !noLineStyle
+                      ? slider("dashLength", "sider.gridDashLength", 1, 40, 1, 5)
+                      : null}
+                    {(style === "dashed" || style === "dotted") && !noLineStyle
+                      ? slider("dashGap", "sider.gridDashGap", 1, 40, 1, 4)
+                      : null}
                     <div className="theme-sider__row theme-sider__row--spread">
                       <span className="theme-sider__label">{t("sider.gridAlign")}</span>
-                      <Switch size="small" checked={grid?.alignToLineHeight === true} onChange={(v) => merge({ alignToLineHeight: v })} />
+                      <Switch
+                        size="small"
+                        checked={grid?.alignToLineHeight === true}
+                        onChange={(v) => merge({ alignToLineHeight: v })}
+                      />
                     </div>
                     {slider("cell", "sider.gridCell", 12, 64, 1, 26, grid?.alignToLineHeight === true)}
                     {grid?.alignToLineHeight ? (
@@ -318,11 +386,18 @@ function GridControls({ mode, active }: { mode: PaperMode; active: ContentTempla
                       size="small"
                       value={grid?.majorEvery ?? 0}
                       onChange={(v: number) => merge({ majorEvery: v })}
-                      options={MAJOR_CHOICES.map((n) => ({ value: n, label: n ? t("sider.gridMajorEveryN", { n }) : t("sider.gridMajorNone") }))}
+                      options={MAJOR_CHOICES.map((n) => ({
+                        value: n,
+                        label: n ? t("sider.gridMajorEveryN", { n }) : t("sider.gridMajorNone"),
+                      }))}
                     />
                     <div className="theme-sider__row theme-sider__row--spread">
                       <span className="theme-sider__label">{t("sider.gridHideInDark")}</span>
-                      <Switch size="small" checked={grid?.hideInDark === true} onChange={(v) => merge({ hideInDark: v })} />
+                      <Switch
+                        size="small"
+                        checked={grid?.hideInDark === true}
+                        onChange={(v) => merge({ hideInDark: v })}
+                      />
                     </div>
                   </div>
                 ),

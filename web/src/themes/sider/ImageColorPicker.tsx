@@ -31,7 +31,9 @@ function readConfig(): ImageColorConfig {
 }
 
 const writeConfig = (config: ImageColorConfig) =>
-  pageStorage.setItem(IMAGE_COLOR_CONFIG_KEY, JSON.stringify(config)).catch((e) => logger.warn("ImageColor", "保存取色参数失败", e));
+  pageStorage
+    .setItem(IMAGE_COLOR_CONFIG_KEY, JSON.stringify(config))
+    .catch((e) => logger.warn("ImageColor", "保存取色参数失败", e));
 
 type SliderKey = "colorCount" | "quality" | "popWeight" | "satWeight" | "minPop" | "dedupDeltaE" | "candidateScale";
 const SLIDERS: ReadonlyArray<[SliderKey, string, number]> = [
@@ -143,13 +145,25 @@ export function ImageColorPicker({ onPick }: { onPick(color: string): void }) {
   const [dominant, ...rest] = colors ?? [];
   const swatch = (color: string) => (
     <Tooltip key={color} title={color.toUpperCase()}>
-      <button type="button" className="theme-sider__swatch" style={{ background: color }} aria-label={color.toUpperCase()} onClick={() => onPick(color)} />
+      <button
+        type="button"
+        className="theme-sider__swatch"
+        style={{ background: color }}
+        aria-label={color.toUpperCase()}
+        onClick={() => onPick(color)}
+      />
     </Tooltip>
   );
 
   return (
     <div className="image-color-picker">
-      <input ref={input} type="file" accept="image/*" hidden onChange={(e) => (accept(e.target.files?.[0]), (e.target.value = ""))} />
+      <input
+        ref={input}
+        type="file"
+        accept="image/*"
+        hidden
+        onChange={(e) => (accept(e.target.files?.[0]), (e.target.value = ""))}
+      />
       <div
         role="button"
         tabIndex={0}
@@ -213,7 +227,11 @@ export function ImageColorPicker({ onPick }: { onPick(color: string): void }) {
           <div className="theme-sider__chips">
             {(Object.keys(IMAGE_COLOR_PRESETS) as ImagePresetId[]).map((id) => (
               <Tooltip key={id} title={t(`${PRESET_LABELS[id]}Tip`)}>
-                <Button size="small" type={config.activePreset === id ? "primary" : "default"} onClick={() => change({ ...IMAGE_COLOR_PRESETS[id], activePreset: id })}>
+                <Button
+                  size="small"
+                  type={config.activePreset === id ? "primary" : "default"}
+                  onClick={() => change({ ...IMAGE_COLOR_PRESETS[id], activePreset: id })}
+                >
                   {t(PRESET_LABELS[id])}
                 </Button>
               </Tooltip>
@@ -226,13 +244,23 @@ export function ImageColorPicker({ onPick }: { onPick(color: string): void }) {
                 <span className="theme-sider__label">
                   {t(label)} <code>{config[key]}</code>
                 </span>
-                <Slider min={min} max={max} step={step} value={config[key]} onChange={(v: number) => setNumber(key, v)} />
+                <Slider
+                  min={min}
+                  max={max}
+                  step={step}
+                  value={config[key]}
+                  onChange={(v: number) => setNumber(key, v)}
+                />
               </div>
             );
           })}
           <div className="theme-sider__row theme-sider__row--spread">
             <span className="theme-sider__label">{t("sider.imageIgnoreNearWhiteBlack")}</span>
-            <Switch size="small" checked={config.ignoreNearWhiteBlack} onChange={(v) => change({ ...config, ignoreNearWhiteBlack: v, activePreset: null })} />
+            <Switch
+              size="small"
+              checked={config.ignoreNearWhiteBlack}
+              onChange={(v) => change({ ...config, ignoreNearWhiteBlack: v, activePreset: null })}
+            />
           </div>
         </div>
       ) : null}

@@ -52,7 +52,11 @@ export function ThemeColorSection({ active }: { active: ContentTemplate | null }
               if (hex && isHexColor(hex)) importColor(hex);
             }}
           >
-            <button type="button" className="theme-sider__swatch theme-sider__swatch--current" style={{ background: current ?? "#e8e8e8" }} />
+            <button
+              type="button"
+              className="theme-sider__swatch theme-sider__swatch--current"
+              style={{ background: current ?? "#e8e8e8" }}
+            />
           </ColorPicker>
           <code className="theme-sider__hex">{current ? current.toUpperCase() : t("sider.unset")}</code>
           <Tooltip title={t("sider.luckyTip")}>

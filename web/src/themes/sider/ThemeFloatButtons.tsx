@@ -6,7 +6,16 @@ import { FloatButtonGroup, type FloatButtonItem } from "../../ui/overlays/FloatB
 
 export function ThemeFloatButtons({ visible, onClose, onCustomize, showCustomize }: ThemeFloatButtonsProps) {
   const { t } = useTranslation("theme");
-  const items: FloatButtonItem[] = [{ key: "close", icon: <span className="mdicon-close" />, tooltip: t("floatBtn.close"), onClick: onClose }];
-  if (showCustomize) items.push({ key: "customize", icon: <span className="mdicon-zhuti" />, tooltip: t("floatBtn.customize"), primary: true, onClick: onCustomize });
+  const items: FloatButtonItem[] = [
+    { key: "close", icon: <span className="mdicon-close" />, tooltip: t("floatBtn.close"), onClick: onClose },
+  ];
+  if (showCustomize)
+    items.push({
+      key: "customize",
+      icon: <span className="mdicon-zhuti" />,
+      tooltip: t("floatBtn.customize"),
+      primary: true,
+      onClick: onCustomize,
+    });
   return <FloatButtonGroup className="theme-float-buttons" visible={visible} items={items} />;
 }

@@ -19,7 +19,14 @@ import { broadcastTemplateSaved, onTemplateSaved, onTemplatesStorageChange } fro
 import { openThemeDesigner } from "../themeDesigner";
 import { useTheme } from "../ThemeProvider";
 import { BackgroundSection } from "./BackgroundSection";
-import { chooseTemplate, importThemeFile, removeTemplate, saveAsTemplate, templateName, type SiderDeps } from "./siderLogic";
+import {
+  chooseTemplate,
+  importThemeFile,
+  removeTemplate,
+  saveAsTemplate,
+  templateName,
+  type SiderDeps,
+} from "./siderLogic";
 import { SiderSection } from "./SiderSection";
 import { ThemeColorSection } from "./ThemeColorSection";
 import "./themeSider.css";
@@ -125,7 +132,13 @@ export function ThemeSider() {
           <span className="theme-sider__label">{t("sider.myTemplates")}</span>
           <span>
             <Tooltip title={t("sider.saveAsTemplate")}>
-              <Button size="small" type="text" aria-label={t("sider.saveAsTemplate")} onClick={() => setSaveOpen(true)} icon={<span className="mdicon-baocun" />} />
+              <Button
+                size="small"
+                type="text"
+                aria-label={t("sider.saveAsTemplate")}
+                onClick={() => setSaveOpen(true)}
+                icon={<span className="mdicon-baocun" />}
+              />
             </Tooltip>
             <Tooltip title={t("sider.importTpl")}>
               <Button

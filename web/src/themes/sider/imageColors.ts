@@ -74,10 +74,12 @@ export function normalizeImageColorConfig(input: unknown): ImageColorConfig {
   for (const [key, range] of Object.entries(IMAGE_COLOR_RANGES)) {
     if (!range) continue;
     const n = v[key];
-    if (typeof n === "number" && Number.isFinite(n)) (out as unknown as Record<string, number>)[key] = clamp(range[2] ? Math.round(n) : n, range[0], range[1]);
+    if (typeof n === "number" && Number.isFinite(n))
+      (out as unknown as Record<string, number>)[key] = clamp(range[2] ? Math.round(n) : n, range[0], range[1]);
   }
   if (typeof v.ignoreNearWhiteBlack === "boolean") out.ignoreNearWhiteBlack = v.ignoreNearWhiteBlack;
-  if (typeof v.activePreset === "string" && v.activePreset in IMAGE_COLOR_PRESETS) out.activePreset = v.activePreset as ImagePresetId;
+  if (typeof v.activePreset === "string" && v.activePreset in IMAGE_COLOR_PRESETS)
+    out.activePreset = v.activePreset as ImagePresetId;
   const sum = out.popWeight + out.satWeight;
   if (sum === 0) {
     out.popWeight = IMAGE_COLOR_DEFAULTS.popWeight;
@@ -142,7 +144,17 @@ interface Candidate {
   lab: [number, number, number];
 }
 
-export type QuantizeOptions = Pick<ImageColorConfig, "colorCount" | "quality" | "popWeight" | "satWeight" | "minPop" | "dedupDeltaE" | "candidateScale" | "ignoreNearWhiteBlack">;
+export type QuantizeOptions = Pick<
+  ImageColorConfig,
+  | "colorCount"
+  | "quality"
+  | "popWeight"
+  | "satWeight"
+  | "minPop"
+  | "dedupDeltaE"
+  | "candidateScale"
+  | "ignoreNearWhiteBlack"
+>;
 
 /** The picture's colours from RGBA pixels; the first is the dominant one. Grey alone when no pixel counts. */
 export function quantizeColors(data: ArrayLike<number>, options: QuantizeOptions): Pixel[] {
@@ -179,14 +191,23 @@ export function quantizeColors(data: ArrayLike<number>, options: QuantizeOptions
     const channel: keyof Pixel = rr >= gr && rr >= br ? "r" : gr >= br ? "g" : "b";
     const sorted = [...box.pixels].sort((x, y) => x[channel] - y[channel]);
     const half = Math.floor(sorted.length / 2);
-    boxes.splice(best, 1, { pixels: sorted.slice(0, half), unsplittable: false }, { pixels: sorted.slice(half), unsplittable: false });
+    boxes.splice(
+      best,
+      1,
+      { pixels: sorted.slice(0, half), unsplittable: false },
+      { pixels: sorted.slice(half), unsplittable: false },
+    );
   }
 
   const candidates: Candidate[] = boxes
     .filter((box) => box.pixels.length)
     .map((box) => {
       const n = box.pixels.length;
-      const sum = box.pixels.reduce((acc, p) => ({ r: acc.r + p.r, g: acc.g + p.g, b: acc.b + p.b }), { r: 0, g: 0, b: 0 });
+      const sum = box.pixels.reduce((acc, p) => ({ r: acc.r + p.r, g: acc.g + p.g, b: acc.b + p.b }), {
+        r: 0,
+        g: 0,
+        b: 0,
+      });
       const color = { r: Math.round(sum.r / n), g: Math.round(sum.g / n), b: Math.round(sum.b / n) };
       return { color, count: n, lab: lab(color.r, color.g, color.b) };
     });
@@ -196,11 +217,15 @@ export function quantizeColors(data: ArrayLike<number>, options: QuantizeOptions
     .map((c) => {
       const share = c.count / total;
       const r = Math.min(1, share / Math.min(1, options.minPop));
-      return { c, score: share * options.popWeight * r + saturation(c.color.r, c.color.g, c.color.b) * options.satWeight * r };
+      return {
+        c,
+        score: share * options.popWeight * r + saturation(c.color.r, c.color.g, c.color.b) * options.satWeight * r,
+      };
     })
     .sort((x, y) => y.score - x.score || y.c.count - x.c.count);
   const chosen: Candidate[] = [dominant];
-  const distance = (x: Candidate, y: Candidate) => Math.hypot(x.lab[0] - y.lab[0], x.lab[1] - y.lab[1], x.lab[2] - y.lab[2]);
+  const distance = (x: Candidate, y: Candidate) =>
+    Math.hypot(x.lab[0] - y.lab[0], x.lab[1] - y.lab[1], x.lab[2] - y.lab[2]);
   for (const { c } of scored) {
     if (chosen.length >= options.colorCount) break;
     if (c === dominant) continue;
@@ -209,7 +234,18 @@ export function quantizeColors(data: ArrayLike<number>, options: QuantizeOptions
   return chosen.map((c) => c.color);
 }
 
-const LONG_SIDE_CAPS: Record<number, number> = { 1: 220, 2: 300, 3: 360, 4: 420, 5: 500, 6: 560, 7: 620, 8: 680, 9: 740, 10: 800 };
+const LONG_SIDE_CAPS: Record<number, number> = {
+  1: 220,
+  2: 300,
+  3: 360,
+  4: 420,
+  5: 500,
+  6: 560,
+  7: 620,
+  8: 680,
+  9: 740,
+  10: 800,
+};
 const HARD_CAP = 500;
 
 /** The size of the canvas a picture is sampled on for this quality. */

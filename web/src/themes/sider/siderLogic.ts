@@ -10,7 +10,16 @@ import {
   uniqueTemplateName,
   type ContentTemplate,
 } from "../contentTemplates";
-import { DEFAULT_DARK_PAPER, DEFAULT_LIGHT_PAPER, GRID_DEFAULTS, gridBackgroundKey, pageBackgroundKey, type GridBackground, type PageBackground, type PaperMode } from "../paper";
+import {
+  DEFAULT_DARK_PAPER,
+  DEFAULT_LIGHT_PAPER,
+  GRID_DEFAULTS,
+  gridBackgroundKey,
+  pageBackgroundKey,
+  type GridBackground,
+  type PageBackground,
+  type PaperMode,
+} from "../paper";
 import type { TemplatesResult } from "../templateStore";
 import type { TemplateSavedAction } from "../templateChannel";
 import {
@@ -84,7 +93,13 @@ export interface ImportFile {
 export async function importThemeFile(file: ImportFile, deps: SiderDeps): Promise<SiderOutcome> {
   const { t } = deps;
   if (file.size > THEME_IMPORT_MAX_BYTES) {
-    return { ok: false, message: t("theme:msg.fileTooLarge", { size: (file.size / 1_048_576).toFixed(1), max: THEME_IMPORT_MAX_BYTES / 1_048_576 }) };
+    return {
+      ok: false,
+      message: t("theme:msg.fileTooLarge", {
+        size: (file.size / 1_048_576).toFixed(1),
+        max: THEME_IMPORT_MAX_BYTES / 1_048_576,
+      }),
+    };
   }
   let parsed: ReturnType<typeof parseThemeImport>;
   try {
@@ -124,7 +139,11 @@ export async function importThemeFile(file: ImportFile, deps: SiderDeps): Promis
 }
 
 /** Removes an own template; an active one gives way to the first built-in, the user's overrides kept. */
-export async function removeTemplate(template: ContentTemplate, state: ThemeSettings, deps: SiderDeps): Promise<SiderOutcome> {
+export async function removeTemplate(
+  template: ContentTemplate,
+  state: ThemeSettings,
+  deps: SiderDeps,
+): Promise<SiderOutcome> {
   let removed: boolean;
   try {
     removed = await deps.remove(template.id);
@@ -147,7 +166,10 @@ export async function removeTemplate(template: ContentTemplate, state: ThemeSett
 /** Back to the active template's colours without its accent seed and offset; cleared when it has none. */
 export function resetThemeColorAction(active: ContentTemplate | null): ThemeAction {
   const colors = active ? templateColors(active) : null;
-  return { type: "APPLY_TEMPLATE", payload: { colors: colors ? { ...colors, accentSeed: null, accentHarmonyOffset: null } : null } };
+  return {
+    type: "APPLY_TEMPLATE",
+    payload: { colors: colors ? { ...colors, accentSeed: null, accentHarmonyOffset: null } : null },
+  };
 }
 
 // --- paper and grid switches ------------------------------------------------
@@ -175,16 +197,23 @@ export function layerSwitch<T>(rules: LayerRules<T>): LayerSwitch<T> {
   return {
     on,
     toggle: (next) =>
-      next ? { value: defaultValue, isUserOverride: !rules.fromTemplate } : { value: null, isUserOverride: !!rules.fromTemplate },
+      next
+        ? { value: defaultValue, isUserOverride: !rules.fromTemplate }
+        : { value: null, isUserOverride: !!rules.fromTemplate },
     showReset: on && rules.key(rules.current) !== rules.key(defaultValue),
     reset: () => ({ value: defaultValue, isUserOverride: !rules.fromTemplate }),
   };
 }
 
 const paperIsOn = (p: PageBackground | null) =>
-  !!p && (!!p.backgroundColor || !!p.backgroundImage || (!!p.backgroundGradientType && p.backgroundGradientType !== "none"));
+  !!p &&
+  (!!p.backgroundColor || !!p.backgroundImage || (!!p.backgroundGradientType && p.backgroundGradientType !== "none"));
 
-export function paperSwitch(state: ThemeSettings, active: ContentTemplate | null, mode: PaperMode): LayerSwitch<PageBackground> {
+export function paperSwitch(
+  state: ThemeSettings,
+  active: ContentTemplate | null,
+  mode: PaperMode,
+): LayerSwitch<PageBackground> {
   const dark = mode === "dark";
   return layerSwitch<PageBackground>({
     current: dark ? state.darkPageBackground : state.pageBackground,

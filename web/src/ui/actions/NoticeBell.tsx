@@ -19,7 +19,12 @@ function NoticeRow({ record, first }: { record: NoticeRecord; first: boolean }) 
   return (
     <div
       data-notice-row={record.id}
-      style={{ display: "flex", gap: 8, padding: "8px 0", borderTop: first ? undefined : "1px solid var(--color-border-secondary)" }}
+      style={{
+        display: "flex",
+        gap: 8,
+        padding: "8px 0",
+        borderTop: first ? undefined : "1px solid var(--color-border-secondary)",
+      }}
     >
       <Badge status={DOT_STATUS[record.level]} />
       <div style={{ flex: 1, minWidth: 0 }}>

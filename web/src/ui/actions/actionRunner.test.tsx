@@ -59,7 +59,13 @@ describe("runExclusive", () => {
     expect(opened).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(opened).toHaveLength(1);
-    expect(opened[0]).toMatchObject({ key: "shared:action", type: "info", duration: 0, title: "Export", description: undefined });
+    expect(opened[0]).toMatchObject({
+      key: "shared:action",
+      type: "info",
+      duration: 0,
+      title: "Export",
+      description: undefined,
+    });
     expect(runner.getState().notifyProgress).toBe(true);
 
     ctx.setProgress({ done: 1, total: 4, label: "Page 1" });
@@ -94,7 +100,12 @@ describe("runExclusive", () => {
   });
 
   it.each([
-    { name: "a throwing body", body: async () => Promise.reject(new Error("disk full")), onThrowFn: onThrow, title: "failed: Error: disk full" },
+    {
+      name: "a throwing body",
+      body: async () => Promise.reject(new Error("disk full")),
+      onThrowFn: onThrow,
+      title: "failed: Error: disk full",
+    },
     {
       name: "a throwing body whose onThrow throws too",
       body: async () => {
@@ -105,17 +116,22 @@ describe("runExclusive", () => {
       },
       title: "Export",
     },
-  ])("$name ends as failed, returns to idle and leaves the next action free to run", async ({ body, onThrowFn, title }) => {
-    const { runner, opened, center } = setup();
-    vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const result = await runner.runExclusive({ label: "Export", onThrow: onThrowFn }, body);
-    expect(result).toMatchObject({ status: "failed", notice: { level: "error", title } });
-    expect(console.error).toHaveBeenCalledWith("[action] 「Export」抛出：", expect.any(Error));
-    expect(runner.getState()).toBe(IDLE_ACTION_STATE);
-    expect(center.getSnapshot().records[0]).toMatchObject({ title });
-    expect(opened[opened.length - 1]).toMatchObject({ key: "shared:action", duration: 0 });
-    expect(await runner.runExclusive({ label: "Next", onThrow }, async () => ({ status: "done" }))).toEqual({ status: "done" });
-  });
+  ])(
+    "$name ends as failed, returns to idle and leaves the next action free to run",
+    async ({ body, onThrowFn, title }) => {
+      const { runner, opened, center } = setup();
+      vi.spyOn(console, "error").mockImplementation(() => undefined);
+      const result = await runner.runExclusive({ label: "Export", onThrow: onThrowFn }, body);
+      expect(result).toMatchObject({ status: "failed", notice: { level: "error", title } });
+      expect(console.error).toHaveBeenCalledWith("[action] 「Export」抛出：", expect.any(Error));
+      expect(runner.getState()).toBe(IDLE_ACTION_STATE);
+      expect(center.getSnapshot().records[0]).toMatchObject({ title });
+      expect(opened[opened.length - 1]).toMatchObject({ key: "shared:action", duration: 0 });
+      expect(await runner.runExclusive({ label: "Next", onThrow }, async () => ({ status: "done" }))).toEqual({
+        status: "done",
+      });
+    },
+  );
 
   it("returns to idle even when the notification service throws", async () => {
     const center = createNoticeCenter();
@@ -131,7 +147,10 @@ describe("runExclusive", () => {
       waitForPaint: () => Promise.resolve(),
     });
     vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const result = await runner.runExclusive({ label: "Save", onThrow }, async () => ({ status: "done", notice: { level: "info", title: "Saved" } }));
+    const result = await runner.runExclusive({ label: "Save", onThrow }, async () => ({
+      status: "done",
+      notice: { level: "info", title: "Saved" },
+    }));
     expect(result).toMatchObject({ status: "done" });
     expect(runner.getState().running).toBe(false);
   });

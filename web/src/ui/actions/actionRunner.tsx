@@ -86,10 +86,20 @@ export function progressPercent(progress: ActionProgress): number {
   return Math.round((progress.done / progress.total) * 100);
 }
 
-export function ProgressBar({ progress, secondary = false }: { progress: ActionProgress; secondary?: boolean }): ReactNode {
+export function ProgressBar({
+  progress,
+  secondary = false,
+}: {
+  progress: ActionProgress;
+  secondary?: boolean;
+}): ReactNode {
   return (
     <div>
-      <Progress percent={progressPercent(progress)} showInfo={false} classNames={{ track: "action-progress-stripes" }} />
+      <Progress
+        percent={progressPercent(progress)}
+        showInfo={false}
+        classNames={{ track: "action-progress-stripes" }}
+      />
       <div style={{ fontSize: 12, ...(secondary ? { color: "var(--color-text-secondary)" } : null) }}>
         {progress.done} / {progress.total}
       </div>
@@ -163,7 +173,10 @@ export function createActionRunner(deps: ActionRunnerDeps) {
     return true;
   }
 
-  async function runExclusive(options: ActionOptions, body: (ctx: ActionContext) => Promise<ActionResult>): Promise<ActionResult | "refused"> {
+  async function runExclusive(
+    options: ActionOptions,
+    body: (ctx: ActionContext) => Promise<ActionResult>,
+  ): Promise<ActionResult | "refused"> {
     if (state.running) {
       pendingReveal?.();
       showNotice({ level: "info", title: t("common:action.stillRunning", { label: state.label }) }, NOTICE_KEY_REFUSED);

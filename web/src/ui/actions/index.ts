@@ -26,7 +26,10 @@ function folderAction(path: string, run: (path: string) => Promise<boolean>): No
     label: translate("common:action.openFolder"),
     async run() {
       if (!(await run(path)))
-        showNotice({ level: "warning", title: translate("common:action.openFolderFailed", { path }) }, NOTICE_KEY_REVEAL);
+        showNotice(
+          { level: "warning", title: translate("common:action.openFolderFailed", { path }) },
+          NOTICE_KEY_REVEAL,
+        );
     },
   };
 }

@@ -42,7 +42,12 @@ export function hasDescription(notice: Notice): boolean {
 
 /** Errors, warnings and notices the user must act on or read stay until dismissed. */
 export function isSticky(notice: Notice): boolean {
-  return notice.level === "error" || notice.level === "warning" || (notice.actions?.length ?? 0) > 0 || hasDescription(notice);
+  return (
+    notice.level === "error" ||
+    notice.level === "warning" ||
+    (notice.actions?.length ?? 0) > 0 ||
+    hasDescription(notice)
+  );
 }
 
 export function createNoticeCenter(now: () => number = Date.now): NoticeCenter {

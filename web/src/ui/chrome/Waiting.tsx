@@ -10,7 +10,15 @@ export function WaitingLine({ label }: { label?: string }) {
   );
 }
 
-export function WaitingBlock({ label, size, style }: { label?: string; size?: "small" | "default" | "large"; style?: CSSProperties }) {
+export function WaitingBlock({
+  label,
+  size,
+  style,
+}: {
+  label?: string;
+  size?: "small" | "default" | "large";
+  style?: CSSProperties;
+}) {
   return (
     <Flex vertical align="center" justify="center" gap={14} style={{ paddingTop: 28, paddingBottom: 32, ...style }}>
       <Spin size={size} />

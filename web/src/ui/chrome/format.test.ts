@@ -17,7 +17,9 @@ describe("formatting helpers", () => {
     [59 * 60_000 + 59_000, "time.minutesAgo"],
     [23 * 3_600_000, "time.hoursAgo"],
     [6 * 86_400_000, "time.daysAgo"],
-  ])("%d ms ago gives %j", (ago, key) => expect(formatRelativeTime(1_000_000_000_000 - ago, 1_000_000_000_000)).toBe(key));
+  ])("%d ms ago gives %j", (ago, key) =>
+    expect(formatRelativeTime(1_000_000_000_000 - ago, 1_000_000_000_000)).toBe(key),
+  );
 
   it("exactly 7 days ago gives the date", () => {
     const now = Date.UTC(2024, 4, 17);
@@ -25,7 +27,16 @@ describe("formatting helpers", () => {
   });
 
   it("uniqueBy keeps the first element of each key", () => {
-    expect(uniqueBy([{ id: "a", n: 1 }, { id: "b", n: 2 }, { id: "a", n: 3 }], (x) => x.id)).toEqual([
+    expect(
+      uniqueBy(
+        [
+          { id: "a", n: 1 },
+          { id: "b", n: 2 },
+          { id: "a", n: 3 },
+        ],
+        (x) => x.id,
+      ),
+    ).toEqual([
       { id: "a", n: 1 },
       { id: "b", n: 2 },
     ]);

@@ -1,6 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { dialogRegistry, listDialogs, registerDialog } from "./registries";
-import { closeSettings, getSettingsTab, isSettingsOpen, openSettings, setSettingsTab, subscribeSettings } from "./stores";
+import {
+  closeSettings,
+  getSettingsTab,
+  isSettingsOpen,
+  openSettings,
+  setSettingsTab,
+  subscribeSettings,
+} from "./stores";
 
 const Empty = () => null;
 

@@ -35,7 +35,8 @@ export function placeAbovePreferred(
   gap: number,
   band: Band = getUsableBand(),
 ): { top: number; flipped: boolean } {
-  if (fitsAbove(rect.top, height, gap, band)) return { top: clampToBand(rect.top - height - gap, height, band), flipped: false };
+  if (fitsAbove(rect.top, height, gap, band))
+    return { top: clampToBand(rect.top - height - gap, height, band), flipped: false };
   return { top: clampToBand(rect.bottom + gap, height, band), flipped: true };
 }
 
@@ -60,7 +61,8 @@ export function getEditingArea(): Band {
   const header = document.querySelector(".editor-stage__header")?.getBoundingClientRect();
   const status = document.querySelector(".app-statusbar")?.getBoundingClientRect();
   const top = header && header.height > 0 ? Math.max(header.bottom, 0) : Math.max(band.top, 0);
-  const bottom = status && status.height > 0 ? Math.min(status.top, window.innerHeight) : Math.min(band.bottom, window.innerHeight);
+  const bottom =
+    status && status.height > 0 ? Math.min(status.top, window.innerHeight) : Math.min(band.bottom, window.innerHeight);
   return { top, bottom: Math.max(top, bottom) };
 }
 
@@ -88,7 +90,12 @@ export const CARET_ROOM = 12;
  * is read, so the object can be handed to the editor once and stays true
  * when the bars change (a hidden toolbar, a resized window).
  */
-export const editingAreaMargins: { readonly top: number; readonly bottom: number; readonly left: number; readonly right: number } = {
+export const editingAreaMargins: {
+  readonly top: number;
+  readonly bottom: number;
+  readonly left: number;
+  readonly right: number;
+} = {
   get top() {
     return editingAreaNow().top + CARET_ROOM;
   },

@@ -22,7 +22,8 @@ export function useCaretMenuPosition(
       const c = view.coordsAtPos(pos);
       const band = getUsableBand();
       let top = c.bottom + menuOffset;
-      if (band.bottom - top < menuMaxHeight && c.top - menuMaxHeight - menuOffset >= band.top) top = c.top - menuMaxHeight - menuOffset;
+      if (band.bottom - top < menuMaxHeight && c.top - menuMaxHeight - menuOffset >= band.top)
+        top = c.top - menuMaxHeight - menuOffset;
       top = clampToBand(top, menuMaxHeight, band);
       let left = c.left;
       if (left + menuWidth > window.innerWidth - 8) left = window.innerWidth - menuWidth - 8;

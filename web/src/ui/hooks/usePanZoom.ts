@@ -2,7 +2,11 @@
 // pointer, double click to centre at the initial scale.
 import { useCallback, useEffect, useRef, useState } from "react";
 
-export function usePanZoom({ minScale = 0.25, maxScale = 10, initialScale = 1 }: { minScale?: number; maxScale?: number; initialScale?: number } = {}) {
+export function usePanZoom({
+  minScale = 0.25,
+  maxScale = 10,
+  initialScale = 1,
+}: { minScale?: number; maxScale?: number; initialScale?: number } = {}) {
   const containerRef = useRef<HTMLDivElement | null>(null);
   const view = useRef({ scale: initialScale, x: 0, y: 0 });
   const [scale, setScale] = useState(initialScale);

@@ -35,8 +35,10 @@ export function useWritingAidSettings() {
       for (const k of GROUPS[group]) (next as Record<string, unknown>)[k] = WRITING_AID_DEFAULTS[k];
       write(next);
     },
-    setNumber: (key: string, value: number) => preferencesPort().updatePreferencesDebounced({ writingAid: { ...readAid(), [key]: value } }),
-    setFocusColor: (colour: string) => preferencesPort().updatePreferencesDebounced({ writingAid: { ...readAid(), focusColor: colour } }),
+    setNumber: (key: string, value: number) =>
+      preferencesPort().updatePreferencesDebounced({ writingAid: { ...readAid(), [key]: value } }),
+    setFocusColor: (colour: string) =>
+      preferencesPort().updatePreferencesDebounced({ writingAid: { ...readAid(), focusColor: colour } }),
   };
 }
 

@@ -46,7 +46,8 @@ export function EditPanel({
     const shownWidth = Math.min(width, window.innerWidth - 2 * MARGIN);
     const shownHeight = Math.min(height, maxHeight);
     const rect = getAnchorRect();
-    if (!rect) return { top: band.top + MARGIN + window.scrollY, left: MARGIN + window.scrollX, width: shownWidth, maxHeight };
+    if (!rect)
+      return { top: band.top + MARGIN + window.scrollY, left: MARGIN + window.scrollX, width: shownWidth, maxHeight };
     let left = rect.left + window.scrollX + rect.width / 2 - shownWidth / 2;
     left = Math.max(MARGIN + window.scrollX, Math.min(left, window.innerWidth + window.scrollX - shownWidth - MARGIN));
     const inner = { top: band.top + MARGIN, bottom: band.bottom - MARGIN };

@@ -14,7 +14,15 @@ export interface FloatButtonItem {
   confirm?: { title: ReactNode; description?: ReactNode };
 }
 
-export function FloatButtonGroup({ items, visible = true, className = "" }: { items: FloatButtonItem[]; visible?: boolean; className?: string }) {
+export function FloatButtonGroup({
+  items,
+  visible = true,
+  className = "",
+}: {
+  items: FloatButtonItem[];
+  visible?: boolean;
+  className?: string;
+}) {
   const { t } = useTranslation("common");
   return (
     <div
@@ -24,7 +32,14 @@ export function FloatButtonGroup({ items, visible = true, className = "" }: { it
       {items.map((item) => {
         const type = item.type ?? (item.primary ? "primary" : "default");
         const button = (
-          <Button shape="circle" size="large" type={type} icon={item.icon} aria-label={item.tooltip} onClick={item.confirm ? undefined : item.onClick} />
+          <Button
+            shape="circle"
+            size="large"
+            type={type}
+            icon={item.icon}
+            aria-label={item.tooltip}
+            onClick={item.confirm ? undefined : item.onClick}
+          />
         );
         return (
           <Tooltip key={item.key} title={item.tooltip} placement="left">

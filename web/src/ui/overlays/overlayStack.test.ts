@@ -2,7 +2,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createOverlayStack, handleEscape, OverlayGroup, setEscapeFallback, type OverlayStack } from "./overlayStack";
 
-function open(stack: OverlayStack, log: string[], id: string, group: (typeof OverlayGroup)[keyof typeof OverlayGroup], exclusive = false) {
+function open(
+  stack: OverlayStack,
+  log: string[],
+  id: string,
+  group: (typeof OverlayGroup)[keyof typeof OverlayGroup],
+  exclusive = false,
+) {
   stack.register(id, () => log.push(`close ${id}`), { group, exclusive });
 }
 
@@ -21,19 +27,32 @@ describe("overlay stack order", () => {
   it.each([
     {
       name: "an exclusive overlay closes every other, bottom first",
-      steps: [["selection-toolbar", OverlayGroup.SELECTION_TOOLBAR, false], ["page-context-menu", OverlayGroup.CONTEXT_MENU, false], ["edit-panel", OverlayGroup.EDIT_PANEL, true], ["context-menu", OverlayGroup.CONTEXT_MENU, true]],
+      steps: [
+        ["selection-toolbar", OverlayGroup.SELECTION_TOOLBAR, false],
+        ["page-context-menu", OverlayGroup.CONTEXT_MENU, false],
+        ["edit-panel", OverlayGroup.EDIT_PANEL, true],
+        ["context-menu", OverlayGroup.CONTEXT_MENU, true],
+      ],
       closed: ["close selection-toolbar", "close page-context-menu", "close edit-panel"],
       active: ["context-menu"],
     },
     {
       name: "a non-exclusive overlay closes only its own group, exclusive ones included",
-      steps: [["context-menu", OverlayGroup.CONTEXT_MENU, true], ["link-tooltip", OverlayGroup.TOOLTIP_BUBBLE, false], ["page-context-menu", OverlayGroup.CONTEXT_MENU, false]],
+      steps: [
+        ["context-menu", OverlayGroup.CONTEXT_MENU, true],
+        ["link-tooltip", OverlayGroup.TOOLTIP_BUBBLE, false],
+        ["page-context-menu", OverlayGroup.CONTEXT_MENU, false],
+      ],
       closed: ["close context-menu"],
       active: ["link-tooltip", "page-context-menu"],
     },
     {
       name: "a second edit panel closes the first; a selection toolbar leaves it open",
-      steps: [["mermaid-edit-panel", OverlayGroup.EDIT_PANEL, true], ["math-edit-panel", OverlayGroup.EDIT_PANEL, true], ["selection-toolbar", OverlayGroup.SELECTION_TOOLBAR, false]],
+      steps: [
+        ["mermaid-edit-panel", OverlayGroup.EDIT_PANEL, true],
+        ["math-edit-panel", OverlayGroup.EDIT_PANEL, true],
+        ["selection-toolbar", OverlayGroup.SELECTION_TOOLBAR, false],
+      ],
       closed: ["close mermaid-edit-panel"],
       active: ["math-edit-panel", "selection-toolbar"],
     },
@@ -59,10 +78,14 @@ describe("overlay stack order", () => {
   it("closeAll empties the stack before any close function runs", () => {
     const stack = createOverlayStack();
     const seen: string[][] = [];
-    stack.register("a", () => {
-      seen.push(stack.getActiveIds());
-      stack.unregister("a");
-    }, { group: OverlayGroup.AI });
+    stack.register(
+      "a",
+      () => {
+        seen.push(stack.getActiveIds());
+        stack.unregister("a");
+      },
+      { group: OverlayGroup.AI },
+    );
     stack.register("b", () => seen.push(stack.getActiveIds()), { group: OverlayGroup.FIND_REPLACE });
     stack.closeAll();
     expect(seen).toEqual([[], []]);
@@ -83,9 +106,13 @@ describe("overlay stack order", () => {
     const stack = createOverlayStack();
     const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
     let fail = true;
-    stack.register("image-toolbar", () => {
-      if (fail) throw new Error("view gone");
-    }, { group: OverlayGroup.NODE_TOOLBAR });
+    stack.register(
+      "image-toolbar",
+      () => {
+        if (fail) throw new Error("view gone");
+      },
+      { group: OverlayGroup.NODE_TOOLBAR },
+    );
     stack.register("find-replace", () => undefined, { group: OverlayGroup.FIND_REPLACE });
 
     stack.closeAll();

@@ -6,7 +6,14 @@ export const isMac = /Mac|iPhone|iPad|iPod/i.test(userAgent);
 export const isWindows = /Windows/i.test(userAgent);
 
 const APPLE: Record<string, string> = { Mod: "⌘", Shift: "⇧", Alt: "⌥", Ctrl: "⌃", Enter: "↵", Tab: "⇥" };
-const OTHER: Record<string, string> = { Mod: "Ctrl", Shift: "Shift", Alt: "Alt", Ctrl: "Ctrl", Enter: "Enter", Tab: "Tab" };
+const OTHER: Record<string, string> = {
+  Mod: "Ctrl",
+  Shift: "Shift",
+  Alt: "Alt",
+  Ctrl: "Ctrl",
+  Enter: "Enter",
+  Tab: "Tab",
+};
 
 export function keyLabel(key: string, apple = isMac): string {
   return (apple ? APPLE : OTHER)[key] ?? key;

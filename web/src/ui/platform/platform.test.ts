@@ -27,7 +27,11 @@ describe("feature policy", () => {
   });
 
   it("filterByFeature keeps items without a feature and drops disabled ones", () => {
-    const items = [{ id: 1 }, { id: 2, feature: "doc.crossTabSync" as const }, { id: 3, feature: "export.pdf" as const }];
+    const items = [
+      { id: 1 },
+      { id: 2, feature: "doc.crossTabSync" as const },
+      { id: 3, feature: "export.pdf" as const },
+    ];
     expect(filterByFeature(items).map((i) => i.id)).toEqual([1, 3]);
   });
 });
@@ -39,7 +43,9 @@ describe("shortcut labels", () => {
     [["Mod", "Shift", "N"], true, "New (⌘⇧N)"],
     [[], false, "New"],
     [undefined, false, "New"],
-  ] as const)("withShortcut(New, %j, apple %j) = %j", (keys, apple, text) => expect(withShortcut("New", keys, apple)).toBe(text));
+  ] as const)("withShortcut(New, %j, apple %j) = %j", (keys, apple, text) =>
+    expect(withShortcut("New", keys, apple)).toBe(text),
+  );
 
   it("unknown keys are their own label", () => {
     expect(keyLabel("F11", true)).toBe("F11");
@@ -58,7 +64,11 @@ describe("page logger", () => {
     logger.warn("Scope", "careful", 1);
     expect(info).not.toHaveBeenCalled();
     expect(body).not.toHaveBeenCalled();
-    expect(warn).toHaveBeenCalledWith(expect.stringMatching(/^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\] \[Scope\]$/), "careful", 1);
+    expect(warn).toHaveBeenCalledWith(
+      expect.stringMatching(/^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z\] \[Scope\]$/),
+      "careful",
+      1,
+    );
   });
 
   it("closes a group even when its body throws", () => {

@@ -50,7 +50,9 @@ export function fakeBridge(handlers: Record<string, Handler> = {}) {
 }
 
 /** A data collection in memory. */
-export function memoryCollection(items: Array<Record<string, unknown>> = []): RecordCollection & { items: Map<string, Record<string, unknown>> } {
+export function memoryCollection(
+  items: Array<Record<string, unknown>> = [],
+): RecordCollection & { items: Map<string, Record<string, unknown>> } {
   const map = new Map(items.map((i) => [String(i.id), i]));
   return {
     items: map,
@@ -70,7 +72,16 @@ export function memoryRecents(now = () => 1000) {
 
 export function file(path: string, extra: Partial<TreeNode> = {}): TreeNode {
   const name = path.slice(path.lastIndexOf("/") + 1);
-  return { path, name, isDir: false, size: 1, mtime: 0, isMarkdown: /\.(md|markdown)$/i.test(name), children: [], ...extra };
+  return {
+    path,
+    name,
+    isDir: false,
+    size: 1,
+    mtime: 0,
+    isMarkdown: /\.(md|markdown)$/i.test(name),
+    children: [],
+    ...extra,
+  };
 }
 
 export function folder(path: string, children: TreeNode[] = []): TreeNode {
@@ -79,4 +90,8 @@ export function folder(path: string, children: TreeNode[] = []): TreeNode {
 }
 
 /** The answer of a scan of one root. */
-export const scanOf = (root: TreeNode, truncated = false, unreadable: string[] = []) => ({ roots: [root], truncated, unreadable });
+export const scanOf = (root: TreeNode, truncated = false, unreadable: string[] = []) => ({
+  roots: [root],
+  truncated,
+  unreadable,
+});

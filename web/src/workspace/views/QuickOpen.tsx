@@ -2,7 +2,15 @@
 // by a fuzzy match of its path. Only one mounted copy answers the shortcut,
 // whichever host mounted it first.
 import { Input, Modal } from "antd";
-import { Fragment, useDeferredValue, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import {
+  Fragment,
+  useDeferredValue,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { createObservable } from "../../base/observable";
 import { OverlayGroup } from "../../ui/overlays/overlayStack";
@@ -23,7 +31,9 @@ export function closeQuickOpen(): void {
   quickOpenFlag.set(false);
 }
 
-export function isQuickOpenShortcut(e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">): boolean {
+export function isQuickOpenShortcut(
+  e: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">,
+): boolean {
   return (e.ctrlKey || e.metaKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "t";
 }
 
@@ -89,7 +99,11 @@ export function QuickOpen({ onOpenFile }: { onOpenFile(path: string): void }) {
     if (!hasRoots && quickOpenFlag.get()) closeQuickOpen();
   }, [hasRoots]);
 
-  useOverlay("workspace-quick-open", closeQuickOpen, { enabled: owning && open, group: OverlayGroup.EDIT_PANEL, exclusive: true });
+  useOverlay("workspace-quick-open", closeQuickOpen, {
+    enabled: owning && open,
+    group: OverlayGroup.EDIT_PANEL,
+    exclusive: true,
+  });
 
   const entries = useMemo(() => collectQuickOpenEntries(state.roots), [state.roots]);
   const rows = useMemo(() => rankQuickOpen(deferred, entries), [deferred, entries]);
@@ -165,7 +179,9 @@ export function QuickOpen({ onOpenFile }: { onOpenFile(path: string): void }) {
       </div>
       <div className="ws-quick-open__foot">
         {state.truncated ? <div>{t("workspace.truncatedHint")}</div> : null}
-        {state.unreadable.length > 0 ? <div>{t("workspace.unreadableTree", { count: state.unreadable.length })}</div> : null}
+        {state.unreadable.length > 0 ? (
+          <div>{t("workspace.unreadableTree", { count: state.unreadable.length })}</div>
+        ) : null}
         <div>{t("workspace.quickOpenKeys")}</div>
       </div>
     </Modal>

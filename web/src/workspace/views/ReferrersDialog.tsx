@@ -12,7 +12,15 @@ export interface ReferrersState {
   outcome: ReferrersOutcome;
 }
 
-export function ReferrersDialog({ state, onClose, onOpen }: { state: ReferrersState | null; onClose(): void; onOpen(path: string): void }) {
+export function ReferrersDialog({
+  state,
+  onClose,
+  onOpen,
+}: {
+  state: ReferrersState | null;
+  onClose(): void;
+  onOpen(path: string): void;
+}) {
   const { t } = useTranslation("shell");
   const outcome = state?.outcome;
   let body: React.ReactNode = null;
@@ -45,7 +53,9 @@ export function ReferrersDialog({ state, onClose, onOpen }: { state: ReferrersSt
         <>
           {body}
           {plan.truncated ? <div className="ws-note">{t("workspace.refFix.truncated")}</div> : null}
-          {plan.unreadable.length > 0 ? <div className="ws-note">{t("workspace.refFix.unreadable", { count: plan.unreadable.length })}</div> : null}
+          {plan.unreadable.length > 0 ? (
+            <div className="ws-note">{t("workspace.refFix.unreadable", { count: plan.unreadable.length })}</div>
+          ) : null}
         </>
       );
     }

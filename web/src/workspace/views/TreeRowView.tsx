@@ -43,7 +43,15 @@ const tooltipOf = (node: TreeNode) => {
   return details ? `${node.path}\n${details}` : node.path;
 };
 
-export const TreeRowView = memo(function TreeRowView({ row, selected, dropTarget, cut, dirtyHint, rename, handlers }: TreeRowViewProps) {
+export const TreeRowView = memo(function TreeRowView({
+  row,
+  selected,
+  dropTarget,
+  cut,
+  dirtyHint,
+  rename,
+  handlers,
+}: TreeRowViewProps) {
   const node = row.node;
   const icon = nodeIcon(node);
   const classes = ["ws-tree__row"];

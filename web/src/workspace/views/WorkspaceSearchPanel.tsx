@@ -33,10 +33,26 @@ function Snippet({ text, start, length }: { text: string; start: number; length:
   );
 }
 
-function Toggle({ on, label, title, onChange }: { on: boolean; label: string; title: string; onChange(on: boolean): void }) {
+function Toggle({
+  on,
+  label,
+  title,
+  onChange,
+}: {
+  on: boolean;
+  label: string;
+  title: string;
+  onChange(on: boolean): void;
+}) {
   return (
     <Tooltip title={title}>
-      <Button size="small" type={on ? "primary" : "text"} aria-pressed={on} aria-label={title} onClick={() => onChange(!on)}>
+      <Button
+        size="small"
+        type={on ? "primary" : "text"}
+        aria-pressed={on}
+        aria-label={title}
+        onClick={() => onChange(!on)}
+      >
         {label}
       </Button>
     </Tooltip>
@@ -71,8 +87,13 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
   const rootsKey = rootPaths.join("\u0000");
   useEffect(() => setTicked(new Set(rootsKey === "" ? [] : rootsKey.split("\u0000"))), [rootsKey]);
 
-  const folderScope = !openFiles && props.request && props.request.generation === state.lease?.generation ? props.request.scope : null;
-  const scopes = openFiles ? ["open-files"] : folderScope !== null ? [folderScope] : rootPaths.filter((p) => ticked.has(p));
+  const folderScope =
+    !openFiles && props.request && props.request.generation === state.lease?.generation ? props.request.scope : null;
+  const scopes = openFiles
+    ? ["open-files"]
+    : folderScope !== null
+      ? [folderScope]
+      : rootPaths.filter((p) => ticked.has(p));
   const scopesKey = scopes.join("\u0000");
   const opts: SearchOpts = useMemo(() => ({ caseSensitive, wholeWord, regex }), [caseSensitive, wholeWord, regex]);
   const trimmed = query.trim();
@@ -104,11 +125,16 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
         if (openFiles) {
           const list = await (props.listOpenFiles ?? defaultSearchReplace.listOpenFiles)();
           const result = await commands.searchOpenFiles(trimmed, list.files, opts);
-          next = { result: { ...result, truncated: result.truncated || list.truncated }, openFiles: true, listTruncated: list.truncated };
+          next = {
+            result: { ...result, truncated: result.truncated || list.truncated },
+            openFiles: true,
+            listTruncated: list.truncated,
+          };
         } else {
           if (!lease) return;
           const result = await searchWorkspace(trimmed, scopes, sort, opts, lease, (first) => {
-            if (mine === searchSeq.current) setShown({ result: first, openFiles: false, listTruncated: false, partial: true });
+            if (mine === searchSeq.current)
+              setShown({ result: first, openFiles: false, listTruncated: false, partial: true });
           });
           next = { result, openFiles: false, listTruncated: false };
         }
@@ -128,13 +154,19 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
   }, [props.active, trimmed, scopesKey, opts, sort, openFiles, lease?.configId, lease?.generation, rerun]);
 
   const groups: ResultGroup[] = useMemo(
-    () => (shown ? groupSearchResult(shown.result, shown.openFiles ? null : state.roots, t("workspace.searchOpenFilesGroup")) : []),
+    () =>
+      shown
+        ? groupSearchResult(shown.result, shown.openFiles ? null : state.roots, t("workspace.searchOpenFilesGroup"))
+        : [],
     [shown, state.roots, t],
   );
   const hitCount = shown?.result.hits.length ?? 0;
   const fileCount = groups.reduce((n, g) => n + g.files.length, 0);
   const keys = useMemo(() => visibleHitKeys(groups, folded), [groups, folded]);
-  const hitsByKey = useMemo(() => new Map(groups.flatMap((g) => g.files.flatMap((f) => f.hits.map((h) => [h.key, h.hit] as const)))), [groups]);
+  const hitsByKey = useMemo(
+    () => new Map(groups.flatMap((g) => g.files.flatMap((f) => f.hits.map((h) => [h.key, h.hit] as const)))),
+    [groups],
+  );
 
   const openHit = (key: string | null) => {
     const hit = key === null ? undefined : hitsByKey.get(key);
@@ -151,8 +183,10 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
     }
   };
 
-  const setPref = (key: "workspaceSearchCaseSensitive" | "workspaceSearchWholeWord" | "workspaceSearchRegex", value: boolean) =>
-    preferencesPort().setPreference(key, value);
+  const setPref = (
+    key: "workspaceSearchCaseSensitive" | "workspaceSearchWholeWord" | "workspaceSearchRegex",
+    value: boolean,
+  ) => preferencesPort().setPreference(key, value);
 
   const canReplace = trimmed !== "" && hitCount > 0 && !replacing && !shown?.partial;
   const runReplace = async () => {
@@ -207,9 +241,24 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
           onKeyDown={onQueryKey}
           data-testid="workspace-search-input"
         />
-        <Toggle on={caseSensitive} label="Aa" title={t("workspace.searchCaseSensitive")} onChange={(v) => setPref("workspaceSearchCaseSensitive", v)} />
-        <Toggle on={wholeWord} label="ab" title={t("workspace.searchWholeWord")} onChange={(v) => setPref("workspaceSearchWholeWord", v)} />
-        <Toggle on={regex} label=".*" title={t("workspace.searchRegex")} onChange={(v) => setPref("workspaceSearchRegex", v)} />
+        <Toggle
+          on={caseSensitive}
+          label="Aa"
+          title={t("workspace.searchCaseSensitive")}
+          onChange={(v) => setPref("workspaceSearchCaseSensitive", v)}
+        />
+        <Toggle
+          on={wholeWord}
+          label="ab"
+          title={t("workspace.searchWholeWord")}
+          onChange={(v) => setPref("workspaceSearchWholeWord", v)}
+        />
+        <Toggle
+          on={regex}
+          label=".*"
+          title={t("workspace.searchRegex")}
+          onChange={(v) => setPref("workspaceSearchRegex", v)}
+        />
       </div>
       {showReplace ? (
         <div className="ws-search__replace">
@@ -221,7 +270,13 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
             data-testid="workspace-replace-input"
           />
           <Toggle on={preserveCase} label="Aa" title={t("workspace.preserveCase")} onChange={setPreserveCase} />
-          <Button size="small" disabled={!canReplace} loading={replacing} onClick={() => void runReplace()} data-testid="workspace-replace-all">
+          <Button
+            size="small"
+            disabled={!canReplace}
+            loading={replacing}
+            onClick={() => void runReplace()}
+            data-testid="workspace-replace-all"
+          >
             {t("workspace.replaceAll")}
           </Button>
         </div>
@@ -253,7 +308,9 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
           ))}
         </div>
       ) : null}
-      {showReplace && shown?.result.truncated ? <Alert type="warning" showIcon title={t("workspace.searchReplaceTruncated")} /> : null}
+      {showReplace && shown?.result.truncated ? (
+        <Alert type="warning" showIcon title={t("workspace.searchReplaceTruncated")} />
+      ) : null}
       {error ? <Alert type="error" showIcon title={error} /> : null}
       {openFiles && trimmed === "" ? (
         <div className="ws-search__note">
@@ -272,11 +329,15 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
       ) : null}
       {shown?.result.truncated ? <div className="ws-search__note">{t("workspace.searchTruncated")}</div> : null}
       {shown && shown.result.goneScopes.length > 0 ? (
-        <div className="ws-search__note">{t("workspace.searchScopesGone", { count: shown.result.goneScopes.length })}</div>
+        <div className="ws-search__note">
+          {t("workspace.searchScopesGone", { count: shown.result.goneScopes.length })}
+        </div>
       ) : null}
       {shown && shown.result.unreadable.length > 0 ? (
         <Tooltip title={<div className="ws-pre">{shown.result.unreadable.join("\n")}</div>}>
-          <div className="ws-search__note">{t("workspace.unreadableResults", { count: shown.result.unreadable.length })}</div>
+          <div className="ws-search__note">
+            {t("workspace.unreadableResults", { count: shown.result.unreadable.length })}
+          </div>
         </Tooltip>
       ) : null}
       <div className="ws-search__results" data-testid="workspace-search-results">

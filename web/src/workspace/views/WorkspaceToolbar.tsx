@@ -94,7 +94,8 @@ export function WorkspaceToolbar({ onCollapseAll }: { onCollapseAll(): void }) {
     if (key === "openWorkspace") void lifecycle.pickWorkspaceFile();
     else if (key === "saveAs") void lifecycle.saveWorkspaceAs();
     else if (key === "addFolder") void lifecycle.addWorkspaceFolder();
-    else if (key === "sort:name" || key === "sort:modified") void lifecycle.setWorkspaceTreeSort(key === "sort:name" ? "name" : "modified");
+    else if (key === "sort:name" || key === "sort:modified")
+      void lifecycle.setWorkspaceTreeSort(key === "sort:name" ? "name" : "modified");
     else if (key === "close") void lifecycle.closeWorkspace();
   };
   return (
@@ -102,15 +103,33 @@ export function WorkspaceToolbar({ onCollapseAll }: { onCollapseAll(): void }) {
       <RecentWorkspacesMenu />
       <span className="ws-toolbar__spacer" />
       <Tooltip title={t("workspace.openFolder")}>
-        <Button size="small" type="text" icon={<FolderOpenOutlined />} aria-label={t("workspace.openFolder")} onClick={() => void lifecycle.openWorkspaceFolder()} />
+        <Button
+          size="small"
+          type="text"
+          icon={<FolderOpenOutlined />}
+          aria-label={t("workspace.openFolder")}
+          onClick={() => void lifecycle.openWorkspaceFolder()}
+        />
       </Tooltip>
       {open ? (
         <>
           <Tooltip title={`${t("workspace.quickOpen")} (Ctrl+T)`}>
-            <Button size="small" type="text" icon={<SearchOutlined />} aria-label={t("workspace.quickOpen")} onClick={openQuickOpen} />
+            <Button
+              size="small"
+              type="text"
+              icon={<SearchOutlined />}
+              aria-label={t("workspace.quickOpen")}
+              onClick={openQuickOpen}
+            />
           </Tooltip>
           <Tooltip title={t("workspace.collapseAll")}>
-            <Button size="small" type="text" icon={<MinusSquareOutlined />} aria-label={t("workspace.collapseAll")} onClick={onCollapseAll} />
+            <Button
+              size="small"
+              type="text"
+              icon={<MinusSquareOutlined />}
+              aria-label={t("workspace.collapseAll")}
+              onClick={onCollapseAll}
+            />
           </Tooltip>
           <Tooltip title={t("workspace.refresh")}>
             <Button

@@ -4,7 +4,17 @@
 // the workspace changes before it completes; names and paths are shown as
 // text only.
 import { Button, Dropdown, Input, Modal, Spin, type MenuProps } from "antd";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type DragEvent,
+  type KeyboardEvent as ReactKeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { editorPort } from "../../ports/editor";
 import type { WorkspacePaneProps } from "../../ports/workspace";
@@ -82,7 +92,11 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const tl = useTranslation("layout").t;
   const state = useWorkspaceStore();
   const wsKey = workspaceKeyOf(state.configId);
-  const expandedMap = useSyncExternalStore(expandedFolders.subscribe, expandedFolders.snapshot, expandedFolders.snapshot);
+  const expandedMap = useSyncExternalStore(
+    expandedFolders.subscribe,
+    expandedFolders.snapshot,
+    expandedFolders.snapshot,
+  );
   const clipboardMap = useSyncExternalStore(treeClipboard.subscribe, treeClipboard.snapshot, treeClipboard.snapshot);
 
   const clipboard = clipboardMap.get(wsKey) ?? null;
@@ -152,7 +166,11 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   useLayoutEffect(() => {
     if (!container) return;
     const read = () =>
-      setView((v) => (v.top === container.scrollTop && v.height === container.clientHeight ? v : { top: container.scrollTop, height: container.clientHeight }));
+      setView((v) =>
+        v.top === container.scrollTop && v.height === container.clientHeight
+          ? v
+          : { top: container.scrollTop, height: container.clientHeight },
+      );
     read();
     let frame = 0;
     const onScroll = () => {
@@ -186,7 +204,8 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     scrollTarget.current = null;
     const top = TREE_PADDING + index * ROW_HEIGHT;
     if (top < container.scrollTop) container.scrollTop = top;
-    else if (top + ROW_HEIGHT > container.scrollTop + container.clientHeight) container.scrollTop = top + ROW_HEIGHT - container.clientHeight;
+    else if (top + ROW_HEIGHT > container.scrollTop + container.clientHeight)
+      container.scrollTop = top + ROW_HEIGHT - container.clientHeight;
   });
   const [, setScrollRequests] = useState(0);
   const scrollToPath = (path: string) => {
@@ -210,7 +229,8 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
 
   useEffect(() => {
     const request = props.revealPath;
-    if (!request || !props.active || revealedNonce.current === request.nonce || !store.treeContainsPath(request.path)) return;
+    if (!request || !props.active || revealedNonce.current === request.nonce || !store.treeContainsPath(request.path))
+      return;
     revealedNonce.current = request.nonce;
     reveal(request.path);
   }, [props.revealPath, props.active, state.roots]);
@@ -299,7 +319,14 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const snapshot = snapshotOrNull();
     if (!snapshot) return;
     const dot = node.name.lastIndexOf(".");
-    setRenameState({ path: node.path, isDir: node.isDir, value: node.name, stemEnd: dot > 0 ? dot : node.name.length, snapshot, pending: false });
+    setRenameState({
+      path: node.path,
+      isDir: node.isDir,
+      value: node.name,
+      stemEnd: dot > 0 ? dot : node.name.length,
+      snapshot,
+      pending: false,
+    });
   }
 
   async function commitRename() {
@@ -311,7 +338,12 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
       return;
     }
     setRenameState({ ...r, pending: true });
-    const item = { oldPath: r.path, newPath: joinPath(folderOf(r.path), name), isDir: r.isDir, label: fileNameOf(r.path) };
+    const item = {
+      oldPath: r.path,
+      newPath: joinPath(folderOf(r.path), name),
+      isDir: r.isDir,
+      label: fileNameOf(r.path),
+    };
     const options = await planReferenceFix([item], r.snapshot);
     if (options) {
       const renamed = await entries.renameWorkspaceEntry(r.path, name, r.snapshot, options[0]);
@@ -330,11 +362,19 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const windows = targets.some((p) => foldsCase(p));
     const base =
       targets.length === 1
-        ? t(windows ? "workspace.deleteConfirmTrash" : "workspace.deleteConfirmDirect", { name: fileNameOf(targets[0]!) })
-        : t(windows ? "workspace.deleteSelectedConfirmTrash" : "workspace.deleteSelectedConfirmDirect", { count: targets.length });
+        ? t(windows ? "workspace.deleteConfirmTrash" : "workspace.deleteConfirmDirect", {
+            name: fileNameOf(targets[0]!),
+          })
+        : t(windows ? "workspace.deleteSelectedConfirmTrash" : "workspace.deleteSelectedConfirmDirect", {
+            count: targets.length,
+          });
     // Only unsaved text is at stake: a file that is merely open loses nothing.
     const unsaved = targets.filter((p) => props.isDirtyPath?.(p)).length;
-    setDeleting({ paths: targets, snapshot, text: unsaved > 0 ? `${base} ${t("workspace.deleteDraftWarning", { count: unsaved })}` : base });
+    setDeleting({
+      paths: targets,
+      snapshot,
+      text: unsaved > 0 ? `${base} ${t("workspace.deleteDraftWarning", { count: unsaved })}` : base,
+    });
   }
 
   async function runDelete() {
@@ -361,13 +401,19 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     return clipboard.mode === "cut" ? inTree.filter((p) => pathKey(folderOf(p)) !== pathKey(folder)) : inTree;
   }
 
-  async function moveEntries(items: MoveItem[], folder: string, names: string[], snapshot: ActionSnapshot): Promise<boolean> {
+  async function moveEntries(
+    items: MoveItem[],
+    folder: string,
+    names: string[],
+    snapshot: ActionSnapshot,
+  ): Promise<boolean> {
     const options = await planReferenceFix(items, snapshot);
     if (!options) return false;
     return entries.runBatchedWrites(snapshot, async () => {
       for (const [i, item] of items.entries()) {
         if (!store.isActionCurrent(snapshot)) return false;
-        if ((await entries.moveWorkspaceEntry(item.oldPath, folder, names[i]!, snapshot, options[i])) === null) return false;
+        if ((await entries.moveWorkspaceEntry(item.oldPath, folder, names[i]!, snapshot, options[i])) === null)
+          return false;
       }
       return true;
     });
@@ -380,7 +426,12 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     if (!clip || !snapshot || paths.length === 0) return;
     const names = namesForArrivals(paths, childNames(folder), foldsCase(folder));
     if (clip.mode === "cut") {
-      const items = paths.map((p, i) => ({ oldPath: p, newPath: joinPath(folder, names[i]!), isDir: nodeOf(p)?.isDir ?? false, label: fileNameOf(p) }));
+      const items = paths.map((p, i) => ({
+        oldPath: p,
+        newPath: joinPath(folder, names[i]!),
+        isDir: nodeOf(p)?.isDir ?? false,
+        label: fileNameOf(p),
+      }));
       if (await moveEntries(items, folder, names, snapshot)) treeClipboard.set(wsKey, null);
       return;
     }
@@ -394,7 +445,11 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
 
   async function importPaths(folder: string, paths: string[], snapshot: ActionSnapshot) {
     const names = namesForArrivals(paths, childNames(folder), foldsCase(folder));
-    await entries.importIntoWorkspace(paths.map((from, i) => ({ from, name: names[i]! })), folder, snapshot);
+    await entries.importIntoWorkspace(
+      paths.map((from, i) => ({ from, name: names[i]! })),
+      folder,
+      snapshot,
+    );
   }
 
   async function addFiles(folder: string) {
@@ -413,7 +468,11 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     setReferrers({ target: { path: node.path, label, isDir: node.isDir }, outcome: { kind: "reading" } });
     void entries.findReferrers(node.path, node.isDir, snapshot, io).then((plan) => {
       if (referrersTarget.current !== node.path || !store.isActionCurrent(snapshot)) return;
-      setReferrers((r) => (r && r.target.path === node.path ? { ...r, outcome: plan ? { kind: "answered", plan } : { kind: "unanswered" } } : r));
+      setReferrers((r) =>
+        r && r.target.path === node.path
+          ? { ...r, outcome: plan ? { kind: "answered", plan } : { kind: "unanswered" } }
+          : r,
+      );
     });
   }
 
@@ -422,7 +481,9 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     if (kind === "document") props.onOpenFile(node.path, { preview: !pinned });
     else if (kind === "image") {
       const folder = nodeOf(folderOf(node.path));
-      const siblings = (folder?.children ?? []).filter((c) => !c.isDir && fileKindOf(c.path) === "image").map((c) => c.path);
+      const siblings = (folder?.children ?? [])
+        .filter((c) => !c.isDir && fileKindOf(c.path) === "image")
+        .map((c) => c.path);
       props.onOpenImage?.(node.path, siblings.length > 0 ? siblings : [node.path], { preview: !pinned });
     } else if (kind === "video" || kind === "audio") props.onOpenMedia?.(node.path);
   }
@@ -488,7 +549,10 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const isFileDrag = (e: DragEvent) => Array.from(e.dataTransfer.types).includes("Files");
 
   function onDragStart(e: DragEvent, node: TreeNode) {
-    const set = selected.includes(node.path) && selected.length > 1 ? topMostPaths(selected).filter((p) => !isRoot(p)) : [node.path];
+    const set =
+      selected.includes(node.path) && selected.length > 1
+        ? topMostPaths(selected).filter((p) => !isRoot(p))
+        : [node.path];
     dragged.current = set;
     e.dataTransfer.effectAllowed = "copyMove";
     e.dataTransfer.setData("text/plain", set.join("\n"));
@@ -505,7 +569,13 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   function onDragOver(e: DragEvent, node: TreeNode | null) {
     if (dragged.current && node) {
       e.stopPropagation();
-      if (!node.isDir || !canMoveInto(node.path, dragged.current.map((path) => ({ path })))) {
+      if (
+        !node.isDir ||
+        !canMoveInto(
+          node.path,
+          dragged.current.map((path) => ({ path })),
+        )
+      ) {
         setDropTarget(null);
         return;
       }
@@ -529,9 +599,20 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const snapshot = snapshotOrNull();
     if (!snapshot) return;
     if (moving && node?.isDir) {
-      if (!canMoveInto(node.path, moving.map((path) => ({ path })))) return;
+      if (
+        !canMoveInto(
+          node.path,
+          moving.map((path) => ({ path })),
+        )
+      )
+        return;
       const names = moving.map(fileNameOf);
-      const items = moving.map((p) => ({ oldPath: p, newPath: joinPath(node.path, fileNameOf(p)), isDir: nodeOf(p)?.isDir ?? false, label: fileNameOf(p) }));
+      const items = moving.map((p) => ({
+        oldPath: p,
+        newPath: joinPath(node.path, fileNameOf(p)),
+        isDir: nodeOf(p)?.isDir ?? false,
+        label: fileNameOf(p),
+      }));
       if (await moveEntries(items, node.path, names, snapshot)) setSelected([]);
       return;
     }
@@ -568,14 +649,21 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const root = isRoot(node.path);
     const items: NonNullable<MenuProps["items"]> = [];
     if (node.isDir) {
-      items.push({ key: "newFile", label: t("workspace.newFile") }, { key: "newFolder", label: t("workspace.newFolder") });
+      items.push(
+        { key: "newFile", label: t("workspace.newFile") },
+        { key: "newFolder", label: t("workspace.newFolder") },
+      );
       items.push({ key: "addFiles", label: t("workspace.addFiles") });
       items.push({ key: "paste", label: pasteLabel(node.path), disabled: pasteablePaths(node.path).length === 0 });
       items.push({ type: "divider" });
     }
     if (!root) {
       items.push({ key: "rename", label: t("workspace.rename") });
-      items.push({ key: "delete", danger: true, label: targets.length > 1 ? `${t("workspace.delete")} (${targets.length})` : t("workspace.delete") });
+      items.push({
+        key: "delete",
+        danger: true,
+        label: targets.length > 1 ? `${t("workspace.delete")} (${targets.length})` : t("workspace.delete"),
+      });
       items.push({ key: "copy", label: t("workspace.copy") }, { key: "cut", label: t("workspace.cut") });
     }
     if (root && rootPaths.length > 1) items.push({ key: "removeFolder", label: t("workspace.removeFolder") });
@@ -598,10 +686,14 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     if (!root) items.push({ key: "copyRelativePath", label: t("workspace.copyRelativePath") });
     const files = targets.filter((p) => nodeOf(p)?.isDir === false);
     if (props.onCopyReference && files.length > 0) {
-      items.push({ key: "copyReference", label: files.length > 1 ? `${t("workspace.copyReference")} (${files.length})` : t("workspace.copyReference") });
+      items.push({
+        key: "copyReference",
+        label: files.length > 1 ? `${t("workspace.copyReference")} (${files.length})` : t("workspace.copyReference"),
+      });
     }
     items.push({ key: "reveal", label: t("workspace.revealInFolder") });
-    if (!node.isDir && entries.canOpenWithSystem(node.path)) items.push({ key: "openWithSystem", label: t("workspace.openWithSystem") });
+    if (!node.isDir && entries.canOpenWithSystem(node.path))
+      items.push({ key: "openWithSystem", label: t("workspace.openWithSystem") });
     return items;
   }
 
@@ -618,13 +710,20 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
     const sub = (action: string, label: string, roots = state.roots) => ({
       key: action,
       label,
-      children: roots.map((r) => ({ key: `${action}|${r.path}`, label: action === "paste" ? `${r.name} (${pasteablePaths(r.path).length})` : r.name })),
+      children: roots.map((r) => ({
+        key: `${action}|${r.path}`,
+        label: action === "paste" ? `${r.name} (${pasteablePaths(r.path).length})` : r.name,
+      })),
     });
     return [
       sub("newFile", t("workspace.newFile")),
       sub("newFolder", t("workspace.newFolder")),
       sub("addFiles", t("workspace.addFiles")),
-      sub("paste", t("workspace.paste"), state.roots.filter((r) => pasteablePaths(r.path).length > 0)),
+      sub(
+        "paste",
+        t("workspace.paste"),
+        state.roots.filter((r) => pasteablePaths(r.path).length > 0),
+      ),
     ];
   }
 
@@ -684,8 +783,26 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   const [menuItems, setMenuItems] = useState<MenuProps["items"]>([]);
 
   // The rows get one handler object for the tree's life; it calls the functions of the latest render.
-  const latest = useRef({ onRowClick, openNode, onDragStart, onDragOver, onDrop, setDropTarget, setRenameState, commitRename });
-  latest.current = { onRowClick, openNode, onDragStart, onDragOver, onDrop, setDropTarget, setRenameState, commitRename };
+  const latest = useRef({
+    onRowClick,
+    openNode,
+    onDragStart,
+    onDragOver,
+    onDrop,
+    setDropTarget,
+    setRenameState,
+    commitRename,
+  });
+  latest.current = {
+    onRowClick,
+    openNode,
+    onDragStart,
+    onDragOver,
+    onDrop,
+    setDropTarget,
+    setRenameState,
+    commitRename,
+  };
   const handlers = useMemo<RowHandlers>(
     () => ({
       click: (e, row) => latest.current.onRowClick(e, row),
@@ -714,7 +831,9 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
         <Button type="primary" onClick={() => void lifecycle.openWorkspaceFolder()}>
           {t("workspace.openFolder")}
         </Button>
-        {state.configPath ? <Button onClick={() => void lifecycle.addWorkspaceFolder()}>{t("workspace.addFolder")}</Button> : null}
+        {state.configPath ? (
+          <Button onClick={() => void lifecycle.addWorkspaceFolder()}>{t("workspace.addFolder")}</Button>
+        ) : null}
       </div>
     );
   }
@@ -725,7 +844,9 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
   return (
     <div className="ws-tree-wrap">
       {/* Off while a start is still under way is not "unavailable"; only a failed start or a watcher error says so. */}
-      {!state.watchActive && state.watchError !== null ? <div className="ws-status">{t("workspace.watchUnavailable")}</div> : null}
+      {!state.watchActive && state.watchError !== null ? (
+        <div className="ws-status">{t("workspace.watchUnavailable")}</div>
+      ) : null}
       {state.truncated ? <div className="ws-status">{t("workspace.truncatedHint")}</div> : null}
       {state.unreadable.length > 0 ? (
         <div className="ws-status" title={state.unreadable.join("\n")}>
@@ -776,7 +897,9 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
               />
             );
           })}
-          {shownRows.to < rows.length ? <div aria-hidden style={{ height: (rows.length - shownRows.to) * ROW_HEIGHT }} /> : null}
+          {shownRows.to < rows.length ? (
+            <div aria-hidden style={{ height: (rows.length - shownRows.to) * ROW_HEIGHT }} />
+          ) : null}
           <div className="ws-tree__blank" />
         </div>
       </Dropdown>
@@ -820,7 +943,12 @@ export function WorkspaceTree(props: WorkspacePaneProps) {
           <Button key="fileOnly" onClick={() => refFix?.answer("fileOnly")}>
             {t("workspace.refFix.fileOnly")}
           </Button>,
-          <Button key="withRefs" type="primary" onClick={() => refFix?.answer("withRefs")} data-testid="workspace-ref-fix-with-refs">
+          <Button
+            key="withRefs"
+            type="primary"
+            onClick={() => refFix?.answer("withRefs")}
+            data-testid="workspace-ref-fix-with-refs"
+          >
             {t("workspace.refFix.withRefs")}
           </Button>,
         ]}

@@ -10,7 +10,11 @@ export function useWorkspaceStore(): WorkspaceState {
 }
 
 export function useRecentWorkspaces() {
-  return useSyncExternalStore(recents.subscribeRecentWorkspaces, recents.getRecentWorkspaces, recents.getRecentWorkspaces);
+  return useSyncExternalStore(
+    recents.subscribeRecentWorkspaces,
+    recents.getRecentWorkspaces,
+    recents.getRecentWorkspaces,
+  );
 }
 
 export function useObservable<T>(observable: Pick<Observable<T>, "get" | "subscribe">): T {

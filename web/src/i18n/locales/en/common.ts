@@ -15,11 +15,11 @@ const messages: CommonMessages = {
     "justNow": "Just now",
     "minutesAgo": "{{count}} min ago",
     "hoursAgo": "{{count}} hr ago",
-    "daysAgo": "{{count}} days ago"
+    "daysAgo": "{{count}} days ago",
   },
   "notFound": {
     "subtitle": "The page you visited does not exist",
-    "backHome": "Back to Home"
+    "backHome": "Back to Home",
   },
   "action": {
     "openFolder": "Open folder",
@@ -27,17 +27,18 @@ const messages: CommonMessages = {
     "stillRunning": "{{label}} in progress — please wait",
     "cancelling": "Finishing up…",
     "leaveBlockedTitle": "Something is still being written",
-    "leaveBlockedDesc": "{{label}} is still running. Wait for it to finish before closing, or you may leave an incomplete file."
+    "leaveBlockedDesc":
+      "{{label}} is still running. Wait for it to finish before closing, or you may leave an incomplete file.",
   },
   "notice": {
     "title": "Notifications",
     "clear": "Clear",
     "clearOne": "Clear this one",
-    "empty": "No notifications"
+    "empty": "No notifications",
   },
   "localeSwitcher": {
-    "tooltip": "Switch interface language"
-  }
+    "tooltip": "Switch interface language",
+  },
 };
 
 export default messages;

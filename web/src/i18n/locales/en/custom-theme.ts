@@ -5,7 +5,7 @@ const messages: CustomThemeMessages = {
     "fixedWhite": "Fixed white",
     "suffixAlpha": " transparency",
     "suffixText": " text",
-    "suffixFill": " fill"
+    "suffixFill": " fill",
   },
   "elements": {
     "page": "Page",
@@ -31,7 +31,7 @@ const messages: CustomThemeMessages = {
     "image": "Image",
     "table": "Table",
     "math": "Math",
-    "mermaid": "Mermaid diagram"
+    "mermaid": "Mermaid diagram",
   },
   "pd": {
     "279": "Background colour",
@@ -56,8 +56,8 @@ const messages: CustomThemeMessages = {
     "298": "Top",
     "299": "Bottom",
     "300": "Left",
-    "301": "Right"
-  }
+    "301": "Right",
+  },
 };
 
 export default messages;

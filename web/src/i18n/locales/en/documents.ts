@@ -4,16 +4,19 @@ const messages: DocumentsMessages = {
   "untitled": "Untitled",
   "recovered": "Recovered document",
   "externalChanged": "The document was changed outside",
-  "externalChangedDesc": "The file was changed outside the editor. Reload discards your current changes; Keep mine ignores the outside changes; Save as writes a new file.",
+  "externalChangedDesc":
+    "The file was changed outside the editor. Reload discards your current changes; Keep mine ignores the outside changes; Save as writes a new file.",
   "keepMine": "Keep mine",
   "saveAsNew": "Save as",
   "reloadExternal": "Reload",
   "diskUnreachable": "This file can no longer be read",
-  "diskUnreachableDesc": "{{path}} cannot be read (it may have been renamed, moved or deleted). Your changes are still in the editor. Save them elsewhere, or create the document here again (the original file will not come back).",
+  "diskUnreachableDesc":
+    "{{path}} cannot be read (it may have been renamed, moved or deleted). Your changes are still in the editor. Save them elsewhere, or create the document here again (the original file will not come back).",
   "createHere": "Create here",
   "exportingMarkdown": "Exporting Markdown…",
   "draftMirrorFailedTitle": "Drafts could not be kept safe",
-  "draftMirrorFailedDesc": "The local recovery file could not be written, so quitting or reloading was cancelled. Check that the local data folder is writable, then try again.",
+  "draftMirrorFailedDesc":
+    "The local recovery file could not be written, so quitting or reloading was cancelled. Check that the local data folder is writable, then try again.",
   "draftMirrorRetry": "Retry recovery",
   "draftMirrorRecovered": "The draft mirror works again; you can quit now",
   "openingFileByPath": "Opening file…",
@@ -29,7 +32,8 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "Unsaved",
   "openDocuments": "Open documents",
   "worksetPersistFailed": "The tabs could not be saved; a reload may bring back the previous session",
-  "notReopenedAfterHang": "\"{{name}}\" was not opened again: the last start did not finish opening it. Open it from the document list when you want it.",
+  "notReopenedAfterHang":
+    '"{{name}}" was not opened again: the last start did not finish opening it. Open it from the document list when you want it.',
   "unmaterializedHint": "Not saved to disk yet (Ctrl+S to choose where)",
   "tabSaveFailed": "Save failed",
   "tabSaving": "Saving",
@@ -72,14 +76,17 @@ const messages: DocumentsMessages = {
   "tabCloseBatchUnmaterializedWarning": "Not yet in a file: {{count}}. Closing without saving loses that text.",
   "tabCloseBatchSaveFailed": "The following documents could not be saved. Their tabs remain open: {{names}}",
   "tabCloseFailed": "Could not close all requested tabs. Check their status and try again.",
-  "renameIllegalName": "A file name cannot be empty, start with a dot, end with a dot or a blank, or contain \\ / : * ? \" < > |",
+  "renameIllegalName":
+    'A file name cannot be empty, start with a dot, end with a dot or a blank, or contain \\ / : * ? " < > |',
   "renameOccupied": "Another document in the list already uses this file name",
   "renameFailed": "Rename failed: the target file exists or the file could not be moved",
-  "renameRecoveryFailed": "After the rename the document list could not be updated and the file could not be moved back; check where the file is now",
+  "renameRecoveryFailed":
+    "After the rename the document list could not be updated and the file could not be moved back; check where the file is now",
   "noPreviousVersion": "No previous version to restore",
   "restorePreviousVersionDone": "Previous version restored",
   "restorePreviousStillSuspect": "The previous version was restored, but its text may still not read back correctly",
-  "restorePreviousUnverified": "The previous version was restored, but whether it reads back correctly could not be checked",
+  "restorePreviousUnverified":
+    "The previous version was restored, but whether it reads back correctly could not be checked",
   "restorePreviousVersionFailed": "Could not restore the previous version",
   "exportGoneFromList": "This document is no longer in the document list",
   "sampleDoc": "Sample Document",
@@ -102,10 +109,13 @@ const messages: DocumentsMessages = {
   "restorePreviousVersion": "Restore previous version",
   "remove": "Remove from list",
   "removeConfirmTitle": "Remove {{count}} documents from the list?",
-  "removeConfirmContent": "They are only removed from the app's document list; the .md files on disk stay and can be opened again at any time.",
+  "removeConfirmContent":
+    "They are only removed from the app's document list; the .md files on disk stay and can be opened again at any time.",
   "missingRowTitle": "There is no file at the former location of “{{name}}”",
-  "missingRowWithDraft": "{{path}} no longer exists. The document's unsaved text is still here and can be saved to a new place.",
-  "missingRowEmpty": "{{path}} no longer exists and the document left no unsaved text. Create a new document, or remove this one from the list.",
+  "missingRowWithDraft":
+    "{{path}} no longer exists. The document's unsaved text is still here and can be saved to a new place.",
+  "missingRowEmpty":
+    "{{path}} no longer exists and the document left no unsaved text. Create a new document, or remove this one from the list.",
   "selectionBar": "{{count}} selected · Esc to cancel",
   "cancelSelection": "Clear selection",
   "exportMany": "Export the {{count}} selected",
@@ -122,10 +132,10 @@ const messages: DocumentsMessages = {
     "desc": "These documents had unsaved changes when the program last stopped. Restore them to keep editing and save.",
     "restore": "Restore",
     "dismiss": "Close",
-    "restoreFailed": "\"{{name}}\" could not be opened: {{reason}}",
+    "restoreFailed": '"{{name}}" could not be opened: {{reason}}',
     "whyMissingLocation": "its file cannot be found",
     "whyHeldElsewhere": "another window has it open",
-    "whyUnreadable": "its file cannot be read"
+    "whyUnreadable": "its file cannot be read",
   },
   "quitDirtyTitle": "{{count}} document(s) not saved yet",
   "quitDirtyDesc": "These changes have not been written to disk:",
@@ -138,7 +148,8 @@ const messages: DocumentsMessages = {
   "quitDirtySaveFailed": "These documents could not be saved, so quitting was cancelled: {{names}}",
   "quitOthersSaveFailed": "Quitting was cancelled. These documents could not be saved in their windows: {{names}}",
   "quitOthersSilent": "Quitting was cancelled: other windows did not answer ({{count}}).",
-  "quitKeptUntitled": "Kept {{count}} draft(s) whose save location you didn't choose — they will return as unsaved on next launch",
+  "quitKeptUntitled":
+    "Kept {{count}} draft(s) whose save location you didn't choose — they will return as unsaved on next launch",
   "discardIndexFailedTitle": "Could not discard changes",
   "discardIndexFailedDesc": "The document list could not be updated; the drafts were kept and quitting was cancelled.",
   "exportingHtml": "Exporting single-file HTML…",
@@ -148,14 +159,15 @@ const messages: DocumentsMessages = {
   "exportStepStyles": "Collecting styles…",
   "defaultTitle": "Markdown document",
   "exportEmptyDoc": "This document is still empty; there is nothing to export",
-  "exportedPdfMissingImages": "Exported \"{{title}}\", but some web images are missing",
-  "exportedPdfMissingImagesHint": "Some web images could not be loaded and are blank in the PDF. Save them locally and export again.",
-  "exportedUnrendered": "Exported \"{{title}}\", but {{count}} diagram(s) or formula(s) could not be rendered",
+  "exportedPdfMissingImages": 'Exported "{{title}}", but some web images are missing',
+  "exportedPdfMissingImagesHint":
+    "Some web images could not be loaded and are blank in the PDF. Save them locally and export again.",
+  "exportedUnrendered": 'Exported "{{title}}", but {{count}} diagram(s) or formula(s) could not be rendered',
   "exportedUnrenderedHint": "They are included as their source code.",
   "exportAllEmpty": "There are no documents to export",
   "exportingMany": "Exporting {{count}} documents…",
-  "exportStepOne": "Exporting \"{{name}}\"",
-  "exportAllDone": "Exported all documents ({{count}})"
+  "exportStepOne": 'Exporting "{{name}}"',
+  "exportAllDone": "Exported all documents ({{count}})",
 };
 
 export default messages;

@@ -9,32 +9,43 @@ const messages: EditorMessages = {
     "placeholder": "Start typing your Markdown...",
     "linkDefaultText": "link",
     "persistGateTitle": "Save safety warning",
-    "persistGateUnavailable": "The content safety check could not finish, so this save cannot be confirmed as reliable. You can keep editing, but export a backup soon.",
-    "persistGateRolledBack": "The content just saved could not be read back correctly. It was rolled back to the previous version and writing is paused so the document is not damaged further. Export a backup of the original first.",
-    "persistGateNoRollback": "The content just saved could not be read back correctly, and rolling back to the previous version failed (there may be no previous version, or another tab is changing this document). Writing is paused to prevent further damage; export the current content now.",
-    "autoSaveFailed": "Save failed; your changes are not saved yet. Check the free space, or export a backup of the document first.",
+    "persistGateUnavailable":
+      "The content safety check could not finish, so this save cannot be confirmed as reliable. You can keep editing, but export a backup soon.",
+    "persistGateRolledBack":
+      "The content just saved could not be read back correctly. It was rolled back to the previous version and writing is paused so the document is not damaged further. Export a backup of the original first.",
+    "persistGateNoRollback":
+      "The content just saved could not be read back correctly, and rolling back to the previous version failed (there may be no previous version, or another tab is changing this document). Writing is paused to prevent further damage; export the current content now.",
+    "autoSaveFailed":
+      "Save failed; your changes are not saved yet. Check the free space, or export a backup of the document first.",
     "exportToBackup": "Export backup",
-    "persistGateBanner": "The content just saved could not be read back correctly (the structure you see may be damaged). It was rolled back to the previous version and writing is paused. Export a backup before deciding what to do.",
-    "parseFallback": "The document could not be parsed and was opened as an empty document. The original is still stored in full and will not be overwritten. Export the original as a backup before deciding what to do.",
+    "persistGateBanner":
+      "The content just saved could not be read back correctly (the structure you see may be damaged). It was rolled back to the previous version and writing is paused. Export a backup before deciding what to do.",
+    "parseFallback":
+      "The document could not be parsed and was opened as an empty document. The original is still stored in full and will not be overwritten. Export the original as a backup before deciding what to do.",
     "parseFallbackExport": "Export original",
     "parseFallbackDownloadPrevious": "Download previous version",
     "previousVersionSuffix": " (previous version)",
     "noPreviousVersion": "There is no previous version to restore",
     "parseFallbackDiscard": "Discard original",
     "parseFallbackDiscardTitle": "Discard the original?",
-    "parseFallbackDiscardDesc": "After discarding, the content of this degraded view replaces the original, and this cannot be undone. Export the original first.",
+    "parseFallbackDiscardDesc":
+      "After discarding, the content of this degraded view replaces the original, and this cannot be undone. Export the original first.",
     "parseFallbackDiscardOk": "Discard and keep editing",
     "parseFallbackDiscardCancel": "Cancel",
     "parseFallbackUntitled": "Untitled document",
     "initFailed": "The editor failed to start",
     "reloadPage": "Reload page",
     "pluginRuntimeFailedTitle": "Some editor features did not start",
-    "pluginRuntimeFailed": "Some editor extensions failed to start; their syntax may not be saved correctly. Export a backup first.",
+    "pluginRuntimeFailed":
+      "Some editor extensions failed to start; their syntax may not be saved correctly. Export a backup first.",
     "contentDegradedTitle": "The inserted content may have lost formatting",
-    "contentDegraded": "The inserted content could not be parsed completely; some formatting may be lost. Please check and try again.",
+    "contentDegraded":
+      "The inserted content could not be parsed completely; some formatting may be lost. Please check and try again.",
     "serializeFailedTitle": "This change was not saved",
-    "serializeFailed": "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first.",
-    "integrityScanFound": "{{count}} documents may not read back correctly; they are marked in the document list. You can use “Restore previous version” on a marked document."
+    "serializeFailed":
+      "The content could not be written as Markdown, so this change was not saved (the document's stored content is unaffected). Undo the last edit, or export a backup first.",
+    "integrityScanFound":
+      "{{count}} documents may not read back correctly; they are marked in the document list. You can use “Restore previous version” on a marked document.",
   },
   "clipboard": {
     "copying": "Copying…",
@@ -43,8 +54,9 @@ const messages: EditorMessages = {
     "copiedMarkdown": "Copied as Markdown",
     "copiedPlain": "Copied as plain text",
     "copyFailed": "Copy failed, please try again",
-    "tocExternalAnchorHint": "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”.",
-    "pasteImageFailed": "Pasting the image failed"
+    "tocExternalAnchorHint":
+      "Table of contents copied. Pasted into another page, its links only jump to headings that have anchors there; for a table of contents that jumps, use “Copy as inline-style HTML”.",
+    "pasteImageFailed": "Pasting the image failed",
   },
   "contextMenu": {
     "clipboardReadFailed": "Could not read the clipboard, please check the permission",
@@ -83,7 +95,7 @@ const messages: EditorMessages = {
     "dedent": "Outdent",
     "table": "Table",
     "insertImage": "Insert image",
-    "insertDivider": "Insert divider"
+    "insertDivider": "Insert divider",
   },
   "blockHandle": {
     "tip": "Click to open the menu, drag to move",
@@ -101,11 +113,11 @@ const messages: EditorMessages = {
     "convertToBulletList": "Bulleted list",
     "convertToOrderedList": "Numbered list",
     "convertToTaskList": "Task list",
-    "delete": "Delete"
+    "delete": "Delete",
   },
   "entryDrop": {
     "foldersOnly": "Folders cannot be referenced in the text. Choose documents or attachments.",
-    "outsideBody": "This is not a place in the text; drop the entries between words."
+    "outsideBody": "This is not a place in the text; drop the entries between words.",
   },
   "reference": {
     "anchorNotFound": "No heading matches this anchor",
@@ -113,12 +125,12 @@ const messages: EditorMessages = {
     "executableBlocked": "This reference points to an executable file; the editor will not start it for you: {{path}}",
     "openFailed": "Cannot open this location: {{path}}",
     "desktopOnly": "Relative links work only for files opened in the desktop program",
-    "blocked": "This reference uses an unsupported scheme and was blocked by the security policy"
+    "blocked": "This reference uses an unsupported scheme and was blocked by the security policy",
   },
   "linkTooltip": {
     "copyLink": "Copy link",
     "copied": "Link copied",
-    "urlPlaceholder": "Enter a link address..."
+    "urlPlaceholder": "Enter a link address...",
   },
   "mermaid": {
     "templateStart": "Start",
@@ -149,7 +161,7 @@ const messages: EditorMessages = {
       "ishikawa": "Ishikawa diagram",
       "treemap": "Treemap",
       "venn": "Venn diagram",
-      "wardley": "Wardley map"
+      "wardley": "Wardley map",
     },
     "cfg": {
       "curve": "Curve style",
@@ -178,7 +190,7 @@ const messages: EditorMessages = {
       "entitySpacing": "Entity spacing",
       "entityPadding": "Entity padding",
       "padding": "Node padding",
-      "maxNodeWidth": "Maximum node width"
+      "maxNodeWidth": "Maximum node width",
     },
     "opt": {
       "TB": "top → bottom",
@@ -190,7 +202,7 @@ const messages: EditorMessages = {
       "right": "Right",
       "sunday": "Sunday",
       "monday": "Monday",
-      "none": "None"
+      "none": "None",
     },
     "theme": {
       "default": "Default",
@@ -203,13 +215,13 @@ const messages: EditorMessages = {
       "redux": "Redux",
       "redux-dark": "Redux dark",
       "redux-color": "Redux colour",
-      "redux-dark-color": "Redux dark colour"
+      "redux-dark-color": "Redux dark colour",
     },
     "look": {
       "default": "Default",
       "classic": "Classic",
       "handDrawn": "Hand-drawn",
-      "neo": "Neo"
+      "neo": "Neo",
     },
     "hideCaption": "Hide caption",
     "showCaption": "Show caption",
@@ -234,7 +246,7 @@ const messages: EditorMessages = {
     "downloadImage": "Download image",
     "imageDownloaded": "Image downloaded",
     "generateFirst": "Generate the image first",
-    "chartAlt": "Mermaid diagram"
+    "chartAlt": "Mermaid diagram",
   },
   "math": {
     "empty": "(formula)",
@@ -273,12 +285,12 @@ const messages: EditorMessages = {
     "imageAlt": "Formula image",
     "clickPreview": "Click to preview",
     "cancel": "Cancel",
-    "save": "Save (Ctrl+Enter)"
+    "save": "Save (Ctrl+Enter)",
   },
   "toc": {
     "title": "Contents",
     "empty": "The table of contents appears once there are headings",
-    "itemLevel": "Level {{level}}: {{text}}"
+    "itemLevel": "Level {{level}}: {{text}}",
   },
   "codeBlock": {
     "autoDetect": "Auto-detect",
@@ -288,7 +300,7 @@ const messages: EditorMessages = {
     "hideLangLabel": "Hide language label",
     "showLangLabel": "Show language label",
     "renderMermaidBtn": "Render as Mermaid",
-    "renderMermaid": "Render as a Mermaid diagram"
+    "renderMermaid": "Render as a Mermaid diagram",
   },
   "yaml": {
     "parseFailed": "The YAML could not be read: {{message}}",
@@ -339,15 +351,18 @@ const messages: EditorMessages = {
       "caption": "Caption",
       "citation": "Citation",
       "notice": "Notice",
-      "warning": "Warning"
+      "warning": "Warning",
     },
     "noDocTitle": "No document is open",
     "noDocDesc": "Once you create or import a document you can edit its title, tags, dates and other properties here",
     "waitingEditor": "Waiting for the editor…",
-    "nonYamlReadonlyDesc": "This block uses the +++ (TOML) delimiter: the editor keeps it exactly as it is and neither reads nor rewrites it. For visual editing, use YAML between --- lines.",
-    "blockNotPatchableDesc": "This panel cannot read this block as one key per line (unknown tags, duplicate keys, a whole-block flow mapping…), so it only shows it and edits are not written to the file; to change it, edit the text below directly.",
+    "nonYamlReadonlyDesc":
+      "This block uses the +++ (TOML) delimiter: the editor keeps it exactly as it is and neither reads nor rewrites it. For visual editing, use YAML between --- lines.",
+    "blockNotPatchableDesc":
+      "This panel cannot read this block as one key per line (unknown tags, duplicate keys, a whole-block flow mapping…), so it only shows it and edits are not written to the file; to change it, edit the text below directly.",
     "panelEmptyTitle": "No document properties",
-    "panelEmptyDesc": "Document properties (YAML front matter) are saved with the document and hold its title, tags, dates and more",
+    "panelEmptyDesc":
+      "Document properties (YAML front matter) are saved with the document and hold its title, tags, dates and more",
     "addMeta": "Add document properties",
     "showAllInEditor": "Show all in editor",
     "showAllAlias": "Show all aliases",
@@ -359,12 +374,15 @@ const messages: EditorMessages = {
     "deleteAllDesc": "Every field will be deleted for good. This cannot be undone.",
     "deleteAllTip": "Delete all properties of this document",
     "addField": "Add field",
-    "fieldExists": "The field \"{{key}}\" already exists",
-    "fieldNotWritable": "The line of \"{{name}}\" could not be determined (duplicate key, value over several lines or quoted key); the file keeps it as it was.",
-    "visibilityNotSaved": "The shown/hidden state could not be written into the block and may come back after a reload.",
-    "objectFieldsNote": "Nested fields (such as mappings) are kept read-only here; to change them, edit the YAML in the document directly.",
+    "fieldExists": 'The field "{{key}}" already exists',
+    "fieldNotWritable":
+      'The line of "{{name}}" could not be determined (duplicate key, value over several lines or quoted key); the file keeps it as it was.',
+    "visibilityNotSaved":
+      "The shown/hidden state could not be written into the block and may come back after a reload.",
+    "objectFieldsNote":
+      "Nested fields (such as mappings) are kept read-only here; to change them, edit the YAML in the document directly.",
     "objectReadonlyTip": "Nested value: read-only here, kept as it is when saving (nothing is lost)",
-    "panelNoFields": "No fields yet; use \"Add field\" above",
+    "panelNoFields": 'No fields yet; use "Add field" above',
     "toggleAllShowTip": "Show or hide every field in the editor",
     "toggleAllAliasTip": "Show or hide every field's alias",
     "add": "Add",
@@ -391,15 +409,15 @@ const messages: EditorMessages = {
     "collapseAdvanced": "Hide display settings",
     "deleteField": "Delete field",
     "deleteFieldTitle": "Delete this field?",
-    "deleteFieldDesc": "Delete the field \"{{name}}\"?",
+    "deleteFieldDesc": 'Delete the field "{{name}}"?',
     "delete": "Delete",
-    "cancel": "Cancel"
+    "cancel": "Cancel",
   },
   "copyHtml": {
-    "copied": "Copied as inline-style HTML"
+    "copied": "Copied as inline-style HTML",
   },
   "copyWechat": {
-    "copied": "Copied. Paste it in the Official Account editor"
+    "copied": "Copied. Paste it in the Official Account editor",
   },
   "inlineHtml": {
     "unrendered": "{{count}} diagram(s) or formula(s) could not be rendered; their source is included instead.",
@@ -407,7 +425,7 @@ const messages: EditorMessages = {
     "failed": "Copy failed. Please try again",
     "notReady": "The editor is not ready yet",
     "empty": "The editor is empty; there is nothing to copy",
-    "extractEmpty": "The extraction came out empty"
+    "extractEmpty": "The extraction came out empty",
   },
   "image": {
     "unsupportedType": "Unsupported file type. Please choose an image file.",
@@ -424,7 +442,8 @@ const messages: EditorMessages = {
     "replaceTitle": "Replace image",
     "cropImage": "Crop image",
     "fetching": "Fetching image...",
-    "corsCropBlocked": "The image's site does not allow access, so it cannot be cropped. Save it locally and insert it again.",
+    "corsCropBlocked":
+      "The image's site does not allow access, so it cannot be cropped. Save it locally and insert it again.",
     "toggleAltTip": "Show or hide the alt text below the image",
     "editLink": "Edit link",
     "removeLink": "Remove link",
@@ -453,7 +472,7 @@ const messages: EditorMessages = {
     "urlPlaceholder": "Enter an image URL...",
     "previewLoadFailed": "The image could not be loaded. Please check the URL.",
     "insert": "Insert",
-    "replace": "Replace"
+    "replace": "Replace",
   },
   "toolbar": {
     "undo": "Undo",
@@ -485,7 +504,7 @@ const messages: EditorMessages = {
     "linkFootnotesRemove": "Remove link footnotes",
     "linkFootnotesAdd": "Add footnotes to all links",
     "closeDocument": "Close this document",
-    "cmdUnavailable": "This action is not available here"
+    "cmdUnavailable": "This action is not available here",
   },
   "sider": {
     "toc": {
@@ -493,9 +512,9 @@ const messages: EditorMessages = {
       "insertTip": "Insert a table of contents block into the document",
       "remove": "Remove TOC",
       "removeTip": "Remove the table of contents block from the document",
-      "export": "Export with document"
+      "export": "Export with document",
     },
-    "outlineEmpty": "The outline appears once you add headings"
+    "outlineEmpty": "The outline appears once you add headings",
   },
   "table": {
     "rowOps": "Row actions",
@@ -515,7 +534,7 @@ const messages: EditorMessages = {
     "cutTable": "Cut table",
     "deleteTable": "Delete table",
     "copiedTable": "Table copied",
-    "cutTableDone": "Table cut"
+    "cutTableDone": "Table cut",
   },
   "footnote": {
     "defaultTitle": "Notes and references",
@@ -530,7 +549,7 @@ const messages: EditorMessages = {
     "titlePlaceholder": "Title of the notes section",
     "reset": "Reset",
     "resetTitle": "Restore the default title",
-    "invalidTitle": "Invalid title; the default is used"
+    "invalidTitle": "Invalid title; the default is used",
   },
   "alert": {
     "default": "Default",
@@ -545,7 +564,7 @@ const messages: EditorMessages = {
     "show": "Show",
     "showTitle": "Show title",
     "titleLabel": "Title:",
-    "resetDefault": "Restore default"
+    "resetDefault": "Restore default",
   },
   "find": {
     "placeholder": "Find",
@@ -558,7 +577,7 @@ const messages: EditorMessages = {
     "close": "Close find",
     "replacePlaceholder": "Replace with",
     "replace": "Replace",
-    "replaceAll": "Replace all"
+    "replaceAll": "Replace all",
   },
   "selectionToolbar": {
     "bold": "Bold",
@@ -570,7 +589,7 @@ const messages: EditorMessages = {
     "underline": "Underline",
     "sup": "Superscript",
     "sub": "Subscript",
-    "clearFormat": "Clear formatting"
+    "clearFormat": "Clear formatting",
   },
   "autocomplete": {
     "italic": "Italic",
@@ -598,132 +617,132 @@ const messages: EditorMessages = {
     "highlight": "Highlight",
     "emoji": "Emoji",
     "inlineMath": "Inline formula",
-    "displayMath": "Display formula"
+    "displayMath": "Display formula",
   },
   "slash": {
     "paragraph": {
       "label": "Paragraph",
-      "description": "Plain text, heading cleared"
+      "description": "Plain text, heading cleared",
     },
     "heading1": {
       "label": "Heading 1",
-      "description": "The largest heading"
+      "description": "The largest heading",
     },
     "heading2": {
       "label": "Heading 2",
-      "description": "A large heading"
+      "description": "A large heading",
     },
     "heading3": {
       "label": "Heading 3",
-      "description": "A medium heading"
+      "description": "A medium heading",
     },
     "heading4": {
       "label": "Heading 4",
-      "description": "A small heading"
+      "description": "A small heading",
     },
     "heading5": {
       "label": "Heading 5",
-      "description": "A very small heading"
+      "description": "A very small heading",
     },
     "heading6": {
       "label": "Heading 6",
-      "description": "The smallest heading"
+      "description": "The smallest heading",
     },
     "bulletList": {
       "label": "Bulleted list",
-      "description": "A list with bullets"
+      "description": "A list with bullets",
     },
     "orderedList": {
       "label": "Numbered list",
-      "description": "A list with numbers"
+      "description": "A list with numbers",
     },
     "taskList": {
       "label": "Task list",
-      "description": "A list with check boxes"
+      "description": "A list with check boxes",
     },
     "blockquote": {
       "label": "Quote",
-      "description": "Quote someone"
+      "description": "Quote someone",
     },
     "codeBlock": {
       "label": "Code block",
-      "description": "Insert a code snippet"
+      "description": "Insert a code snippet",
     },
     "divider": {
       "label": "Divider",
-      "description": "A horizontal rule"
+      "description": "A horizontal rule",
     },
     "table": {
       "label": "Table",
-      "description": "Insert a 3×3 table"
+      "description": "Insert a 3×3 table",
     },
     "image": {
       "label": "Image",
-      "description": "Insert an image"
+      "description": "Insert an image",
     },
     "footnote": {
       "label": "Footnote",
-      "description": "Insert a footnote reference"
+      "description": "Insert a footnote reference",
     },
     "inlineMath": {
       "label": "Inline formula",
-      "description": "Insert an inline formula $...$"
+      "description": "Insert an inline formula $...$",
     },
     "displayMath": {
       "label": "Display formula",
-      "description": "Insert a display formula $$...$$"
+      "description": "Insert a display formula $$...$$",
     },
     "mermaid": {
       "label": "Mermaid diagram",
-      "description": "Insert a Mermaid diagram"
+      "description": "Insert a Mermaid diagram",
     },
     "toc": {
       "label": "Table of contents",
-      "description": "Insert the document's table of contents"
+      "description": "Insert the document's table of contents",
     },
     "emoji": {
       "label": "Emoji",
-      "description": "Insert an emoji"
+      "description": "Insert an emoji",
     },
     "link": {
       "label": "Link",
-      "description": "Insert a hyperlink"
+      "description": "Insert a hyperlink",
     },
     "bold": {
       "label": "Bold",
-      "description": "Bold text"
+      "description": "Bold text",
     },
     "italic": {
       "label": "Italic",
-      "description": "Slanted text"
+      "description": "Slanted text",
     },
     "strike": {
       "label": "Strikethrough",
-      "description": "Text with a line through it"
+      "description": "Text with a line through it",
     },
     "code": {
       "label": "Inline code",
-      "description": "Text styled as code"
+      "description": "Text styled as code",
     },
     "sup": {
       "label": "Superscript",
-      "description": "Raised text"
+      "description": "Raised text",
     },
     "sub": {
       "label": "Subscript",
-      "description": "Lowered text"
+      "description": "Lowered text",
     },
     "highlight": {
       "label": "Highlight",
-      "description": "Highlighted text"
+      "description": "Highlighted text",
     },
     "indentList": {
       "label": "Indent",
-      "description": "Indent the list item one level"
+      "description": "Indent the list item one level",
     },
     "dedentList": {
       "label": "Outdent",
-      "description": "Outdent the list item one level"
+      "description": "Outdent the list item one level",
     },
     "empty": "No matching command",
     "category": {
@@ -733,14 +752,14 @@ const messages: EditorMessages = {
       "list": "Lists",
       "insert": "Insert",
       "ai": "AI",
-      "other": "Other"
+      "other": "Other",
     },
     "footer": {
       "navigate": "Navigate",
       "move": "Move",
       "select": "Select",
-      "close": "Close"
-    }
+      "close": "Close",
+    },
   },
   "emoji": {
     "searchPlaceholder": "Search emoji...",
@@ -756,8 +775,8 @@ const messages: EditorMessages = {
       "food": "Food & drink",
       "activities": "Activities & sports",
       "objects": "Objects & tools",
-      "symbols": "Symbols & signs"
-    }
+      "symbols": "Symbols & signs",
+    },
   },
   "markdownSource": {
     "loading": "Reading the text…",
@@ -765,7 +784,7 @@ const messages: EditorMessages = {
     "copy": "Copy source",
     "copied": "Source copied",
     "wrap": "Wrap lines",
-    "close": "Close source view"
+    "close": "Close source view",
   },
   "cheatsheet": {
     "title": "Markdown cheat sheet",
@@ -774,7 +793,7 @@ const messages: EditorMessages = {
       "basic": "Basics",
       "list": "Lists",
       "block": "Blocks",
-      "extend": "Extensions"
+      "extend": "Extensions",
     },
     "syntax": {
       "heading": "# Heading",
@@ -793,7 +812,7 @@ const messages: EditorMessages = {
       "codeblock": "``` language",
       "divider": "---",
       "image": "![alt](url)",
-      "footnote": "[^1]"
+      "footnote": "[^1]",
     },
     "items": {
       "heading": "Headings level 1 to 6",
@@ -812,12 +831,13 @@ const messages: EditorMessages = {
       "codeblock": "Fenced code block",
       "divider": "Divider",
       "image": "Image",
-      "footnote": "Footnote reference"
+      "footnote": "Footnote reference",
     },
     "autocompleteTitle": "Format completion",
     "acBlockBadge": "Block item: only at the start of a line",
     "acSpecialBadge": "Special trigger: opens its own picker (not the format menu)",
-    "autocompleteHint": "Type one of these characters to open the format menu: ⚡ block items only at the start of a line, inline items anywhere in the text, nothing inside code blocks.",
+    "autocompleteHint":
+      "Type one of these characters to open the format menu: ⚡ block items only at the start of a line, inline items anywhere in the text, nothing inside code blocks.",
     "hint": "Right-click an empty spot of the page to show or hide this panel",
     "shortcutsTitle": "Keyboard shortcuts",
     "shortcutGroup": {
@@ -826,7 +846,7 @@ const messages: EditorMessages = {
       "block": "Block format",
       "find": "Find & copy",
       "insert": "Insert",
-      "writing": "Writing aids"
+      "writing": "Writing aids",
     },
     "shortcut": {
       "slash": "Slash commands: insert tables, diagrams, images, formulas and other blocks",
@@ -866,8 +886,8 @@ const messages: EditorMessages = {
       "mermaid": "Insert diagram (Mermaid)",
       "footnote": "Insert footnote",
       "focusMode": "Focus mode: the current block stands out, the rest fades.",
-      "typewriterFollow": "Typewriter follow: the caret line stays in one place (adjustable in the right panel)"
-    }
+      "typewriterFollow": "Typewriter follow: the caret line stays in one place (adjustable in the right panel)",
+    },
   },
   "ai": {
     "vendor": {
@@ -878,11 +898,12 @@ const messages: EditorMessages = {
       "openai": "OpenAI",
       "groq": "Groq",
       "anthropic": "Anthropic",
-      "ollama": "Ollama (local)"
+      "ollama": "Ollama (local)",
     },
     "corsHint": {
       "anthropic": "Needs the extra header anthropic-dangerous-direct-browser-access: true (added automatically).",
-      "ollama": "Ollama refuses direct browser access by default: set the environment variable OLLAMA_ORIGINS=* and restart it."
+      "ollama":
+        "Ollama refuses direct browser access by default: set the environment variable OLLAMA_ORIGINS=* and restart it.",
     },
     "error": {
       "auth": "The API key is invalid or has expired.",
@@ -892,7 +913,7 @@ const messages: EditorMessages = {
       "network": "The network request failed or timed out. Check your connection.",
       "aborted": "Cancelled (tokens already produced are still billed).",
       "server": "Server error (5xx). Please try again later.",
-      "unknown": "The request failed. Retry or check the settings."
+      "unknown": "The request failed. Retry or check the settings.",
     },
     "action": {
       "polish": "AI Polish",
@@ -912,13 +933,13 @@ const messages: EditorMessages = {
       "shorten": "Shorten",
       "shortenDesc": "Condense the selected passage, keeping its core meaning",
       "proofread": "Proofread",
-      "proofreadDesc": "Fix grammar, spelling and punctuation without changing the meaning"
+      "proofreadDesc": "Fix grammar, spelling and punctuation without changing the meaning",
     },
     "toolbar": {
-      "entry": "AI Assistant"
+      "entry": "AI Assistant",
     },
     "contextMenu": {
-      "root": "AI"
+      "root": "AI",
     },
     "panel": {
       "pickTitle": "Choose an action",
@@ -934,13 +955,13 @@ const messages: EditorMessages = {
       "accept": "Accept",
       "retry": "Retry",
       "copy": "Copy",
-      "cancel": "Cancel"
+      "cancel": "Cancel",
     },
     "redirect": {
       "title": "The text has changed: where should the answer go?",
       "desc": "Your selection differs from the one the request was made for, so it cannot be placed automatically.",
       "replaceCurrent": "Replace current selection",
-      "insertAtCursor": "Insert at cursor"
+      "insertAtCursor": "Insert at cursor",
     },
     "settings": {
       "vendor": "Provider",
@@ -961,24 +982,27 @@ const messages: EditorMessages = {
         "protocol": "Protocol",
         "model": "Default model",
         "add": "Add",
-        "delete": "Delete"
+        "delete": "Delete",
       },
       "customActions": "Custom actions",
       "overrideBuiltin": "Override a built-in action",
       "overrideBuiltinSelect": "Choose the built-in action to override",
-      "overrideBuiltinHint": "The system prompt sets the role and limits (may be left empty); the instruction template describes the task and can refer to the selection through placeholders.",
+      "overrideBuiltinHint":
+        "The system prompt sets the role and limits (may be left empty); the instruction template describes the task and can refer to the selection through placeholders.",
       "overrideReset": "Restore default",
       "capabilityTemplate": "Start from a template",
-      "capabilityTemplateHint": "Fills in the system prompt, the instruction template and whether a selection is needed; the action's name can be changed freely.",
+      "capabilityTemplateHint":
+        "Fills in the system prompt, the instruction template and whether a selection is needed; the action's name can be changed freely.",
       "capabilityTemplates": {
         "wechat": "Official-account style",
         "tldr": "TL;DR",
         "translate": "Chinese ↔ English",
         "bullets": "Key points",
         "title": "Suggest titles",
-        "summarize": "Summarize paragraph"
+        "summarize": "Summarize paragraph",
       },
-      "actionSystemHint": "A system prompt for this action only (optional); the shared prefix is the “Global prompt” above.",
+      "actionSystemHint":
+        "A system prompt for this action only (optional); the shared prefix is the “Global prompt” above.",
       "insertPlaceholder": "Insert placeholder",
       "temperatureOptional": "Leave empty to use the default temperature.",
       "actionForm": {
@@ -989,12 +1013,12 @@ const messages: EditorMessages = {
         "requiresSelection": "Needs a selection",
         "temperature": "Temperature",
         "edit": "Edit",
-        "save": "Save"
+        "save": "Save",
       },
       "surface": {
         "slash": "Slash command",
         "toolbar": "Selection toolbar",
-        "contextMenu": "Context menu"
+        "contextMenu": "Context menu",
       },
       "placeholders": {
         "selection": "The selected text",
@@ -1004,9 +1028,9 @@ const messages: EditorMessages = {
         "before": "The text before the selection",
         "after": "The text after the selection",
         "frontmatter": "The whole front matter (JSON)",
-        "frontmatterKey": "One front matter field, e.g. {{frontmatter.tags}}"
-      }
-    }
+        "frontmatterKey": "One front matter field, e.g. {{frontmatter.tags}}",
+      },
+    },
   },
   "publishWechat": {
     "panel": {
@@ -1022,19 +1046,20 @@ const messages: EditorMessages = {
         "loading": "Reading from the Official Account…",
         "slow": "The Official Account did not answer within {{seconds}} seconds.",
         "failed": "The last draft could not be read; the form is filled from the document.",
-        "retry": "Read again"
+        "retry": "Read again",
       },
       "from": {
-        "all": "The form is filled from the last draft in the Official Account."
+        "all": "The form is filled from the last draft in the Official Account.",
       },
       "doneTitle": {
         "created": "A new draft was added",
         "updated": "The last draft was overwritten",
-        "recreated": "The last draft was gone, so a new one was added"
+        "recreated": "The last draft was gone, so a new one was added",
       },
       "draftId": "Draft ID: {{id}}",
       "imageStats": "{{uploaded}} images uploaded, {{reused}} reused.",
-      "publishNote": "Saved to the drafts only, nothing is sent to followers; send it from the Official Account platform.",
+      "publishNote":
+        "Saved to the drafts only, nothing is sent to followers; send it from the Official Account platform.",
       "doneWhere": "Find it in the drafts of the Official Account platform, or preview it here under “{{entry}}”.",
       "field": {
         "title": "Title",
@@ -1054,8 +1079,8 @@ const messages: EditorMessages = {
         "comments": "Comments",
         "commentsTooltip": "Takes effect only when comments are enabled for the account.",
         "needOpenComment": "Open comments",
-        "onlyFansCanComment": "Followers only"
-      }
+        "onlyFansCanComment": "Followers only",
+      },
     },
     "coverCrop": {
       "title": "Crop the cover",
@@ -1066,7 +1091,7 @@ const messages: EditorMessages = {
       "loadFailed": "The image could not be loaded",
       "ratioWide": "2.35:1 (message list)",
       "ratioWideTip": "Shown in the subscription message list and on large article cards.",
-      "ratioSquare": "1:1 (shared cards and the account page)"
+      "ratioSquare": "1:1 (shared cards and the account page)",
     },
     "bodyImages": {
       "title": "Choose a cover from the document's images",
@@ -1074,7 +1099,7 @@ const messages: EditorMessages = {
       "allFiltered": "All images are too small for a cover ({{count}} ignored)",
       "filtered": "{{count}} images too small to be a cover (icons, emoji) are not shown",
       "byPosition": "Image {{index}}",
-      "reading": "Reading {{total}} images…"
+      "reading": "Reading {{total}} images…",
     },
     "blocker": {
       "no-appid": "No AppID yet",
@@ -1084,50 +1109,55 @@ const messages: EditorMessages = {
       "content-too-large": "The body is larger than 1 MB",
       "images-unmatched": "The body images do not match",
       "images-unavailable": "Some images could not be prepared",
-      "openSettings": "Open settings"
+      "openSettings": "Open settings",
     },
     "blockerHint": {
       "no-appid": "Publishing needs the Official Account's AppID; enter it in the settings.",
-      "no-secret": "Publishing needs the Official Account's AppSecret; enter it in the settings. It is kept only in this computer's keyring.",
+      "no-secret":
+        "Publishing needs the Official Account's AppSecret; enter it in the settings. It is kept only in this computer's keyring.",
       "no-title": "Enter a title.",
       "no-cover": "Choose a cover.",
-      "content-too-large": "WeChat takes at most 1 MB of body; this one is about {{kb}} KB. Split the article or shorten inline content and try again.",
-      "images-unmatched": "The exported body and the document's images differ in number or alt text; no body image was uploaded and no draft saved. Try again.",
-      "images-unavailable": "These images could not be uploaded and the draft was not saved; the images already uploaded are reused next time."
+      "content-too-large":
+        "WeChat takes at most 1 MB of body; this one is about {{kb}} KB. Split the article or shorten inline content and try again.",
+      "images-unmatched":
+        "The exported body and the document's images differ in number or alt text; no body image was uploaded and no draft saved. Try again.",
+      "images-unavailable":
+        "These images could not be uploaded and the draft was not saved; the images already uploaded are reused next time.",
     },
     "warning": {
       "largeContent": "The body is about {{kb}} KB, close to WeChat's 1 MB limit.",
       "localLinks": "The body has {{count}} links to files on this computer; they cannot be opened in WeChat.",
       "inpageAnchors": "The body has {{count}} in-page links, which WeChat does not support; the links were removed.",
-      "truncated": "{{fields}} exceeded the length limit and was cut."
+      "truncated": "{{fields}} exceeded the length limit and was cut.",
     },
     "truncatedField": {
       "title": "Title",
       "author": "Author",
       "digest": "Summary",
-      "contentSourceUrl": "Original article link"
+      "contentSourceUrl": "Original article link",
     },
     "progress": {
       "build": "Building the WeChat body…",
       "images": "Uploading body images ({{done}}/{{total}})…",
       "cover": "Preparing the cover…",
       "draft": "Saving the draft…",
-      "draftUpdate": "Overwriting the last draft…"
+      "draftUpdate": "Overwriting the last draft…",
     },
     "imageReason": {
       "external-unreachable": "The web image could not be downloaded",
       "bytes-unavailable": "This image cannot be read on this computer",
-      "no-url-returned": "WeChat returned no image address"
+      "no-url-returned": "WeChat returned no image address",
     },
     "titleSource": {
-      "heading": "The title comes from the document's first heading."
+      "heading": "The title comes from the document's first heading.",
     },
     "site": {
       "console": "Official Account platform",
-      "developer": "WeChat developer platform"
+      "developer": "WeChat developer platform",
     },
     "settings": {
-      "intro": "Publishing straight to an Official Account needs the account's AppID and AppSecret, and this computer's public IP on the account's IP whitelist. The AppSecret is kept only in this computer's credential store; restricted credentials that can be reset at any time are advisable. Content goes to WeChat in a single HTTPS request, through no other server.",
+      "intro":
+        "Publishing straight to an Official Account needs the account's AppID and AppSecret, and this computer's public IP on the account's IP whitelist. The AppSecret is kept only in this computer's credential store; restricted credentials that can be reset at any time are advisable. Content goes to WeChat in a single HTTPS request, through no other server.",
       "appid": "AppID",
       "secret": "AppSecret",
       "secretSaved": "Saved (leave empty to keep it)",
@@ -1140,9 +1170,11 @@ const messages: EditorMessages = {
       "secretRequired": "Enter the AppSecret first",
       "defaultAuthor": "Default author",
       "overwriteLastDraft": "Overwrite the last draft",
-      "overwriteLastDraftDesc": "Publishing the same document again overwrites the draft it created last time instead of adding one.",
+      "overwriteLastDraftDesc":
+        "Publishing the same document again overwrites the draft it created last time instead of adding one.",
       "allowExternalImages": "Keep web images",
-      "allowExternalImagesDesc": "When on, web images in the body keep their addresses and are not uploaded; when off they are downloaded and uploaded."
+      "allowExternalImagesDesc":
+        "When on, web images in the body keep their addresses and are not uploaded; when off they are downloaded and uploaded.",
     },
     "draftBox": {
       "title": "Official Account drafts",
@@ -1172,12 +1204,12 @@ const messages: EditorMessages = {
       "platformLabel": "Manage on the Official Account platform",
       "type": {
         "news": "Article",
-        "newspic": "Picture message"
+        "newspic": "Picture message",
       },
       "coverSet": "Set",
       "state": {
         "open": "On",
-        "closed": "Off"
+        "closed": "Off",
       },
       "noFields": "Nothing to show",
       "readOnlyNote": "Read only; change it on the Official Account platform, or publish again.",
@@ -1195,8 +1227,8 @@ const messages: EditorMessages = {
         "images": "Images",
         "openComment": "Comments",
         "fansOnlyComment": "Followers-only comments",
-        "articleIndex": "Position"
-      }
+        "articleIndex": "Position",
+      },
     },
     "materials": {
       "title": "Official Account image materials",
@@ -1223,46 +1255,56 @@ const messages: EditorMessages = {
       "zoomLabel": "View larger",
       "pickMask": "Choose",
       "exportOriginal": "Download original",
-      "retry": "Retry"
+      "retry": "Retry",
     },
     "fail": {
       "detailNote": " (technical details: {{msg}})",
-      "directNetworkError": "The WeChat API cannot be reached; nothing was sent. Check the network, proxy or firewall and try again.{{note}}",
-      "unexpectedResponse": "WeChat's answer could not be read; the draft was not published. A proxy or login page may be in the way; try another network.{{note}}",
-      "ipNotWhitelisted": "The IP of this request ({{ip}}) is not on the account's whitelist. Add it under “Settings and development → Basic configuration → IP whitelist”.{{note}}",
+      "directNetworkError":
+        "The WeChat API cannot be reached; nothing was sent. Check the network, proxy or firewall and try again.{{note}}",
+      "unexpectedResponse":
+        "WeChat's answer could not be read; the draft was not published. A proxy or login page may be in the way; try another network.{{note}}",
+      "ipNotWhitelisted":
+        "The IP of this request ({{ip}}) is not on the account's whitelist. Add it under “Settings and development → Basic configuration → IP whitelist”.{{note}}",
       "ipNotWhitelistedNoIp": " (WeChat named no IP: it is this computer's current public IP.)",
-      "credentialInvalid": "WeChat does not accept the AppID or AppSecret. Check them on the Official Account platform and make sure they belong to this account.",
-      "permissionDenied": "This account has not enabled the draft interfaces. Make sure it is verified and has the drafts capability.",
-      "quotaExceeded": "The API call or material quota is used up. Wait for it to recover (usually each day) and publish again.",
-      "mediaInvalid": "WeChat refused an image: body images must be jpg/png of at most 1 MB, covers at most 10 MB. Replace or compress it and try again.",
-      "mediaIdNotFound": "WeChat does not know the material id: it may have been deleted or belong to another account. Choose the cover again and retry.",
-      "coverUnavailable": "The cover could not be prepared: this computer cannot read the image (the file moved or the address is gone). Choose another cover; nothing was sent to WeChat.",
-      "internalError": "Processing failed on this computer; nothing was sent to WeChat and retrying will not help. Please report the technical details below.{{note}}",
+      "credentialInvalid":
+        "WeChat does not accept the AppID or AppSecret. Check them on the Official Account platform and make sure they belong to this account.",
+      "permissionDenied":
+        "This account has not enabled the draft interfaces. Make sure it is verified and has the drafts capability.",
+      "quotaExceeded":
+        "The API call or material quota is used up. Wait for it to recover (usually each day) and publish again.",
+      "mediaInvalid":
+        "WeChat refused an image: body images must be jpg/png of at most 1 MB, covers at most 10 MB. Replace or compress it and try again.",
+      "mediaIdNotFound":
+        "WeChat does not know the material id: it may have been deleted or belong to another account. Choose the cover again and retry.",
+      "coverUnavailable":
+        "The cover could not be prepared: this computer cannot read the image (the file moved or the address is gone). Choose another cover; nothing was sent to WeChat.",
+      "internalError":
+        "Processing failed on this computer; nothing was sent to WeChat and retrying will not help. Please report the technical details below.{{note}}",
       "badRequest": "WeChat finds the submitted parameters invalid: {{msg}}",
-      "wechatError": "WeChat answered error {{code}}: {{msg}}"
+      "wechatError": "WeChat answered error {{code}}: {{msg}}",
     },
     "rejectionHint": {
       "lead": "WeChat refused the whole article without saying where.",
       "action": "Check these {{count}} links to Official Account articles, or delete them and retry:",
       "more": "{{count}} more not listed.",
-      "none": "The body has no links to Official Account articles. Please report WeChat's message to us as it stands."
+      "none": "The body has no links to Official Account articles. Please report WeChat's message to us as it stands.",
     },
     "build": {
       "editor-not-ready": "The editor is not ready yet; try again in a moment.",
       "content-empty": "The document is empty; an empty draft cannot be published.",
-      "extract-empty": "No body could be extracted; try again."
+      "extract-empty": "No body could be extracted; try again.",
     },
     "done": {
       "created": "A new draft was added (draft ID: {{id}})",
       "updated": "The last draft was overwritten (draft ID: {{id}})",
-      "recreated": "The last draft was no longer there (perhaps deleted); a new one was added (draft ID: {{id}})"
+      "recreated": "The last draft was no longer there (perhaps deleted); a new one was added (draft ID: {{id}})",
     },
     "time": {
       "today": "Today {{time}}",
       "yesterday": "Yesterday {{time}}",
-      "twoDaysAgo": "2 days ago {{time}}"
-    }
-  }
+      "twoDaysAgo": "2 days ago {{time}}",
+    },
+  },
 };
 
 export default messages;

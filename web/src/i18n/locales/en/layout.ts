@@ -14,7 +14,7 @@ const messages: LayoutMessages = {
       "theme": "Theme",
       "frontmatter": "Document Properties",
       "writingAid": "Writing Assist",
-      "resourceInfo": "Resource Info"
+      "resourceInfo": "Resource Info",
     },
     "documentList": "Document list",
     "editorSider": "Editor sidebar",
@@ -27,12 +27,13 @@ const messages: LayoutMessages = {
       "focusStrengthHint": "Tint behind the current blocks: 0 is transparent, 100 solid; drag to preview.",
       "featherHint": "Width of the fade at the lit edges: 0 is a hard edge, 60px is about two lines.",
       "typewriterHint": "The line being written stays at the same height; long paragraphs follow only the caret line.",
-      "anchorHint": "Height of the caret line in the editing area: 10 near the top, 50 centred, 90 near the bottom; first and last lines too."
-    }
+      "anchorHint":
+        "Height of the caret line in the editing area: 10 near the top, 50 centred, 90 near the bottom; first and last lines too.",
+    },
   },
   "errorBoundary": {
     "title": "Page failed to load",
-    "unknownError": "An unknown error occurred"
+    "unknownError": "An unknown error occurred",
   },
   "menu": {
     "about": "About",
@@ -63,14 +64,15 @@ const messages: LayoutMessages = {
     "writingAid": "Writing Assist",
     "help": "Help",
     "appreciate": "Sponsor",
-    "feedback": "Feedback"
+    "feedback": "Feedback",
   },
   "closeAsk": {
     "title": "Close window",
-    "desc": "What should closing the window do? Your choice is remembered and can be changed in Settings → System integration.",
+    "desc":
+      "What should closing the window do? Your choice is remembered and can be changed in Settings → System integration.",
     "remember": "Remember my choice",
     "tray": "Minimize to tray",
-    "quit": "Quit the app"
+    "quit": "Quit the app",
   },
   "update": {
     "toastTitle": "New version v{{version}} available",
@@ -98,14 +100,14 @@ const messages: LayoutMessages = {
     "updateAndRestart": "Update and restart",
     "checking": "Checking…",
     "check": "Check for updates",
-    "offeredFile": "The verified new version was saved to {{path}}; replace the program file with it."
+    "offeredFile": "The verified new version was saved to {{path}}; replace the program file with it.",
   },
   "about": {
     "fullName": "Full name",
     "version": "Version",
     "updates": "Software update",
     "edition": "Edition",
-    "desktop": "Desktop"
+    "desktop": "Desktop",
   },
   "header": {
     "title": "ravloMD",
@@ -113,7 +115,7 @@ const messages: LayoutMessages = {
     "openNavigation": "Open navigation menu",
     "collapseSider": "Collapse sidebar",
     "expandSider": "Expand sidebar",
-    "themeSelect": "Theme selection"
+    "themeSelect": "Theme selection",
   },
   "activityBar": {
     "explorer": "Explorer",
@@ -121,7 +123,7 @@ const messages: LayoutMessages = {
     "outline": "Outline",
     "help": "Help",
     "ariaLabel": "Activity bar",
-    "settings": "Settings"
+    "settings": "Settings",
   },
   "contextMenu": {
     "refresh": "Refresh page",
@@ -133,7 +135,7 @@ const messages: LayoutMessages = {
     "exportMarkdown": "Export as Markdown",
     "exportHtml": "Export as Single-Page HTML",
     "menuBar": "Top bar",
-    "tabBar": "Tab bar"
+    "tabBar": "Tab bar",
   },
   "statusBar": {
     "toggleLeftSider": "Toggle left sidebar",
@@ -158,7 +160,7 @@ const messages: LayoutMessages = {
     "unsavedHint": "You have unsaved changes. Click to save now (Ctrl+S)",
     "saveRetryHint": "Click to retry saving",
     "markdownSource": "Markdown Source",
-    "markdownSourceTip": "Show Markdown source (read-only)"
+    "markdownSourceTip": "Show Markdown source (read-only)",
   },
   "toolbar": {
     "loadDemo": "Load sample document",
@@ -184,24 +186,24 @@ const messages: LayoutMessages = {
     "formula": "Math formula",
     "table": "Table",
     "linkFootnotesAdd": "Add footnotes for all links",
-    "cmdUnavailable": "This action is not available at the current position"
+    "cmdUnavailable": "This action is not available at the current position",
   },
   "backToTop": "Back to top",
   "exportHtml": {
     "themeToggle": "Switch light / dark",
     "openToc": "Open table of contents",
-    "tocTitle": "Contents"
+    "tocTitle": "Contents",
   },
   "theme": {
     "switchToLight": "Switch to Light mode",
-    "switchToDark": "Switch to Dark mode"
+    "switchToDark": "Switch to Dark mode",
   },
   "settings": {
-    "title": "Settings"
+    "title": "Settings",
   },
   "siteNav": {
-    "theme": "Custom Theme"
-  }
+    "theme": "Custom Theme",
+  },
 };
 
 export default messages;

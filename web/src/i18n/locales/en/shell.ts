@@ -9,7 +9,7 @@ const messages: ShellMessages = {
       "zenMode": "Zen mode",
       "integration": "System",
       "ai": "AI",
-      "wechat": "WeChat"
+      "wechat": "WeChat",
     },
     "codeHighlightTheme": "Code highlight theme",
     "editor": {
@@ -19,7 +19,8 @@ const messages: ShellMessages = {
       "spellcheck": "Spell check",
       "spellcheckHint": "Underlines words that look misspelt in red; often wrong for Chinese text.",
       "imageCompression": "Image compression (on export)",
-      "imageCompressionHint": "Compresses pictures above 100 KB when exporting single-file HTML or PDF; the originals are untouched, and animations (GIF/APNG/animated WebP) are left alone. Takes effect at the next export.",
+      "imageCompressionHint":
+        "Compresses pictures above 100 KB when exporting single-file HTML or PDF; the originals are untouched, and animations (GIF/APNG/animated WebP) are left alone. Takes effect at the next export.",
       "imageCompressionQuality": "Quality",
       "outputFormat": "Output format",
       "outputFormatOriginal": "Original format",
@@ -27,13 +28,14 @@ const messages: ShellMessages = {
       "keepSize": "Keep the original size",
       "keepSizeHint": "Lowers the quality only, without scaling.",
       "keepExif": "Keep EXIF",
-      "keepExifHint": "JPEG only; not available with WebP. EXIF may hold sensitive data such as where a photo was taken."
+      "keepExifHint":
+        "JPEG only; not available with WebP. EXIF may hold sensitive data such as where a photo was taken.",
     },
     "clipboard": {
       "title": "Copy",
       "format": "Default copy format",
       "formatHint": "Markdown keeps the syntax marks; plain text keeps only the words.",
-      "plain": "Plain text"
+      "plain": "Plain text",
     },
     "zenMode": {
       "title": "Zen mode layout",
@@ -51,7 +53,8 @@ const messages: ShellMessages = {
       "leftSider": "Left panel",
       "leftSiderHint": "How the left panel (documents, workspace) shows in zen mode.",
       "fullscreen": "Full screen on entry",
-      "fullscreenHint": "Goes full screen when zen mode starts and returns to the previous state when it ends; a window already in full screen is left as it is."
+      "fullscreenHint":
+        "Goes full screen when zen mode starts and returns to the previous state when it ends; a window already in full screen is left as it is.",
     },
     "integration": {
       "title": "System integration",
@@ -73,9 +76,11 @@ const messages: ShellMessages = {
       "saveManual": "By hand (default)",
       "saveAuto": "Automatically",
       "keepBackups": "Keep the previous version",
-      "keepBackupsHint": "After each save, keeps the previous version beside the document (`<file name>.ravlobak`), so “Restore previous version” is available.",
+      "keepBackupsHint":
+        "After each save, keeps the previous version beside the document (`<file name>.ravlobak`), so “Restore previous version” is available.",
       "updateTelemetry": "Report update results (version information only)",
-      "updateTelemetryHint": "Reports only the version, the platform, which step an update reached (such as a failed download) and a random installation id; never documents, paths or device details. It is our only way to know whether a new version really got installed, and you can turn it off at any time."
+      "updateTelemetryHint":
+        "Reports only the version, the platform, which step an update reached (such as a failed download) and a random installation id; never documents, paths or device details. It is our only way to know whether a new version really got installed, and you can turn it off at any time.",
     },
     "ai": {
       "title": "AI",
@@ -84,13 +89,14 @@ const messages: ShellMessages = {
       "providerRequired": "Choose a provider and enter its API key first.",
       "globalPrompt": "Global prompt",
       "baseSystemHint": "Put before every action's system prompt; leave empty for none.",
-      "baseSystemPlaceholder": "Optional: a system prefix for every action (such as “You are a meticulous technical writing assistant”)",
+      "baseSystemPlaceholder":
+        "Optional: a system prefix for every action (such as “You are a meticulous technical writing assistant”)",
       "rolePreset": "Use a role preset",
       "rolePresets": {
         "professional": "Meticulous technical writer",
         "popularizer": "Friendly science writer",
         "enNative": "Native English editor",
-        "formal": "Formal Chinese tone"
+        "formal": "Formal Chinese tone",
       },
       "enforceOutputLanguage": "Use the configured output language",
       "keepLangOffHint": "While off, the model may translate the text into another language.",
@@ -98,13 +104,15 @@ const messages: ShellMessages = {
       "outputLanguageHint": "The language used when the input gives no hint (such as an empty document).",
       "followUi": "Follow the interface",
       "contextWindow": "Context window",
-      "contextWindowHint": "How many characters around the cursor continuing and generating read; more reaches further back (default 2000).",
+      "contextWindowHint":
+        "How many characters around the cursor continuing and generating read; more reaches further back (default 2000).",
       "defaultTemperature": "Default temperature",
-      "defaultTemperatureHint": "Used by actions without a temperature of their own (0–2: lower is steadier, higher more varied)."
+      "defaultTemperatureHint":
+        "Used by actions without a temperature of their own (0–2: lower is steadier, higher more varied).",
     },
     "wechat": {
-      "title": "WeChat Official Account"
-    }
+      "title": "WeChat Official Account",
+    },
   },
   "workspace": {
     "error": {
@@ -128,26 +136,32 @@ const messages: ShellMessages = {
       "moveRecoveryFailed": "The move's undo receipt is unknown or already used. Check the locations on disk yourself.",
       "watchFailed": "Automatic refresh could not start",
       "indexRolledBack": "The document record could not be updated; the file was moved back.",
-      "indexRecoveryFailed": "The move could not be fully undone. Files on disk and document records may disagree. Check the file locations and try again.",
+      "indexRecoveryFailed":
+        "The move could not be fully undone. Files on disk and document records may disagree. Check the file locations and try again.",
       "dropUnsupported": "The dropped files cannot be imported. Copy them into the folder with the file manager.",
       "importFailed": "Some items could not be imported: ",
-      "scopeGone": "The search scope no longer exists. Choose another one."
+      "scopeGone": "The search scope no longer exists. Choose another one.",
     },
     "scopeGrantFailed": "File access to the workspace folders could not be granted; the workspace cannot open",
-    "overwriteConfirm": "The file already exists. Overwriting replaces the configuration of another workspace. Continue?",
+    "overwriteConfirm":
+      "The file already exists. Overwriting replaces the configuration of another workspace. Continue?",
     "needRootOrNew": "Open a folder or a workspace file first",
     "watchUnavailable": "Automatic refresh is unavailable. Refresh manually.",
-    "searchReplaceSummary": "Replaced {{count}} occurrence(s) in {{files}} document(s) ({{skipped}} skipped, {{conflicts}} in conflict)",
+    "searchReplaceSummary":
+      "Replaced {{count}} occurrence(s) in {{files}} document(s) ({{skipped}} skipped, {{conflicts}} in conflict)",
     "move": {
       "preservedForReview": "Both “{{source}}” and “{{target}}” exist; nothing was rolled back. Please check them.",
       "sourceRemains": "Moved to “{{target}}”, but the source “{{source}}” could not be removed and is still there.",
-      "sourceUncertain": "Copied to “{{target}}”, but the source “{{source}}” may be only partly removed. Check both places and do not overwrite or delete either."
+      "sourceUncertain":
+        "Copied to “{{target}}”, but the source “{{source}}” may be only partly removed. Check both places and do not overwrite or delete either.",
     },
     "refFix": {
       "title": "{{refs}} reference(s) point to “{{name}}”",
       "titleBatch": "{{count}} items will change; {{refs}} reference(s) point to them",
-      "body": "These references are in the text of {{docs}} document(s). If they are not changed too, the links will break.",
-      "editing": "{{count}} of them are being edited; a change would be overwritten by the next save, so they are skipped.",
+      "body":
+        "These references are in the text of {{docs}} document(s). If they are not changed too, the links will break.",
+      "editing":
+        "{{count}} of them are being edited; a change would be overwritten by the next save, so they are skipped.",
       "preview": "These numbers are a preview; what is skipped is decided when writing.",
       "fileOnly": "Only the files",
       "withRefs": "Files and references",
@@ -161,7 +175,7 @@ const messages: ShellMessages = {
       "missing": "{{count}} no longer exist",
       "pathMoved": "{{count}} were moved away and not rewritten",
       "unreadable": "{{count}} could not be read; their references are not counted",
-      "truncated": "Too many search results; some references may not have been found"
+      "truncated": "Too many search results; some references may not have been found",
     },
     "referrers": {
       "title": "References to “{{name}}”",
@@ -169,7 +183,7 @@ const messages: ShellMessages = {
       "unanswered": "Not every document could be read, so the references cannot be confirmed.",
       "none": "No document text refers to this entry.",
       "summary": "{{refs}} reference(s) in the text of {{docs}} document(s)",
-      "count": "{{refs}}"
+      "count": "{{refs}}",
     },
     "copyRelativeFailed": "This path is not inside any workspace folder, so no relative path can be copied",
     "copyPathFailed": "The path of “{{path}}” could not be copied to the clipboard",
@@ -219,7 +233,8 @@ const messages: ShellMessages = {
     "deleteSelectedConfirmTrash": "Delete the {{count}} selected items? On Windows they go to the Recycle Bin.",
     "deleteConfirmDirect": "Delete “{{name}}”? It will be moved to the trash.",
     "deleteSelectedConfirmDirect": "Delete the {{count}} selected items? They will be moved to the trash.",
-    "deleteDraftWarning": "{{count}} of them have unsaved text: deleting the file does not clear the draft, and saving again writes it back to disk.",
+    "deleteDraftWarning":
+      "{{count}} of them have unsaved text: deleting the file does not clear the draft, and saving again writes it back to disk.",
     "dropNeedsTarget": "A drop needs a target: select a folder in the tree first",
     "searchPlaceholder": "Search in files",
     "searchCaseSensitive": "Match case",
@@ -235,7 +250,8 @@ const messages: ShellMessages = {
     "searchOpenFilesGroup": "Open files",
     "searchFileCapped": "This file has more hits (at most 20 are shown per document)",
     "searchNoRoots": "No search scope: tick at least one root folder.",
-    "searchScopesGone": "{{count}} search scope(s) no longer exist or are not folders and were skipped; the others are searched as usual.",
+    "searchScopesGone":
+      "{{count}} search scope(s) no longer exist or are not folders and were skipped; the others are searched as usual.",
     "searchSummary": "{{count}} result(s) · {{files}} document(s)",
     "searchStart": "Type what to find in all documents of the workspace",
     "searchNoFolder": "No workspace is open; the open documents are searched.",
@@ -254,13 +270,15 @@ const messages: ShellMessages = {
       "previousImage": "Previous image",
       "nextImage": "Next image",
       "resourceTitle": "Resource information",
-      "imageHint": "Wheel zooms at the pointer · drag to move · double-click toggles actual size / fit · ← → switch images · + − zoom · 0 fits",
+      "imageHint":
+        "Wheel zooms at the pointer · drag to move · double-click toggles actual size / fit · ← → switch images · + − zoom · 0 fits",
       "imageSize": "{{width}} × {{height}} pixels",
       "imageCanvas": "Image canvas",
       "preparing": "Preparing the file…",
       "buffering": "Buffering; playback starts shortly…",
       "stalled": "Playback paused while buffering…",
-      "loadFailedHint": "A supported extension does not guarantee that the encoding inside can be decoded. Retry, or open the file with the system app.",
+      "loadFailedHint":
+        "A supported extension does not guarantee that the encoding inside can be decoded. Retry, or open the file with the system app.",
       "systemOpenFailed": "Could not open this file with the system app",
       "previousTrack": "Previous track",
       "nextTrack": "Next track",
@@ -287,13 +305,13 @@ const messages: ShellMessages = {
       "resourceType": "Type",
       "resourceModified": "Modified",
       "resourceRelativePath": "Path in workspace",
-      "resourceRoot": "Workspace root"
+      "resourceRoot": "Workspace root",
     },
     "reveal": "Show in folder",
     "insertNoDoc": "No document is open. Open a document before inserting.",
     "insertFrontmatter": "The selection covers the front matter. Move the cursor into the body before inserting.",
-    "copiedReference": "Copied {{count}} reference(s)"
-  }
+    "copiedReference": "Copied {{count}} reference(s)",
+  },
 };
 
 export default messages;

@@ -4,24 +4,24 @@ const messages: ThemeMessages = {
   "builtins": {
     "themeDefault": {
       "name": "Default",
-      "description": "The default content theme: clean and natural, for most kinds of writing"
-    }
+      "description": "The default content theme: clean and natural, for most kinds of writing",
+    },
   },
   "uiBuiltins": {
     "creamWhite": {
       "name": "Cream White",
-      "description": "Warm, soft cream tones with arctic blue accents, easy on the eyes"
+      "description": "Warm, soft cream tones with arctic blue accents, easy on the eyes",
     },
     "darkTwilight": {
       "name": "Dark Twilight",
-      "description": "A dark, eye-friendly style for long sessions at night"
-    }
+      "description": "A dark, eye-friendly style for long sessions at night",
+    },
   },
   "import": {
     "invalidJsonFormat": "The file is not valid JSON",
     "versionLow": "The version field is missing or too old (needs >= {{version}})",
     "styleTreeNotObject": "styleTree must be a non-empty object",
-    "styleTreeInvalid": "styleTree failed validation: an invalid node type or selector, or nesting too deep"
+    "styleTreeInvalid": "styleTree failed validation: an invalid node type or selector, or nesting too deep",
   },
   "colors": {
     "arcticBlue": "Arctic Blue",
@@ -33,7 +33,7 @@ const messages: ThemeMessages = {
     "coralRed": "Coral Red",
     "skyBlue": "Sky Blue",
     "lemonYellow": "Lemon Yellow",
-    "deepSpaceGray": "Space Gray"
+    "deepSpaceGray": "Space Gray",
   },
   "sider": {
     "contentStyle": "Content style",
@@ -142,7 +142,7 @@ const messages: ThemeMessages = {
     "imageMinPop": "Minimum share",
     "imageDedup": "Distinctness",
     "imageCandidateScale": "Candidate factor",
-    "imageIgnoreNearWhiteBlack": "Ignore near-white and near-black"
+    "imageIgnoreNearWhiteBlack": "Ignore near-white and near-black",
   },
   "msg": {
     "appliedContent": "Content style applied: {{name}}",
@@ -155,12 +155,12 @@ const messages: ThemeMessages = {
     "removeConfirmTitle": "Remove the template “{{name}}”?",
     "removeConfirmContent": "This cannot be undone. To keep a copy, export it on the theme designer page first.",
     "removeFailedNotExist": "Could not remove: the template does not exist or was removed elsewhere",
-    "removed": "Removed “{{name}}”"
+    "removed": "Removed “{{name}}”",
   },
   "floatBtn": {
     "close": "Close",
-    "customize": "Customise theme"
-  }
+    "customize": "Customise theme",
+  },
 };
 
 export default messages;

@@ -15,11 +15,11 @@ const messages: CommonMessages = {
     "justNow": "たった今",
     "minutesAgo": "{{count}}分前",
     "hoursAgo": "{{count}}時間前",
-    "daysAgo": "{{count}}日前"
+    "daysAgo": "{{count}}日前",
   },
   "notFound": {
     "subtitle": "アクセスしたページは存在しません",
-    "backHome": "ホームに戻る"
+    "backHome": "ホームに戻る",
   },
   "action": {
     "openFolder": "フォルダを開く",
@@ -27,17 +27,18 @@ const messages: CommonMessages = {
     "stillRunning": "「{{label}}」が進行中です。完了までお待ちください",
     "cancelling": "後処理をしています…",
     "leaveBlockedTitle": "まだディスクへの書き込み中です",
-    "leaveBlockedDesc": "「{{label}}」が進行中です。完了してから閉じてください。途中で離れると不完全なファイルが残ります。"
+    "leaveBlockedDesc":
+      "「{{label}}」が進行中です。完了してから閉じてください。途中で離れると不完全なファイルが残ります。",
   },
   "notice": {
     "title": "通知",
     "clear": "クリア",
     "clearOne": "この通知を消す",
-    "empty": "通知はありません"
+    "empty": "通知はありません",
   },
   "localeSwitcher": {
-    "tooltip": "表示言語を切り替え"
-  }
+    "tooltip": "表示言語を切り替え",
+  },
 };
 
 export default messages;

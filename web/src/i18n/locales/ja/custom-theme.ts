@@ -5,7 +5,7 @@ const messages: CustomThemeMessages = {
     "fixedWhite": "固定の白",
     "suffixAlpha": " 段階の透明",
     "suffixText": " 段階の文字",
-    "suffixFill": " 段階の塗り"
+    "suffixFill": " 段階の塗り",
   },
   "elements": {
     "page": "ページ",
@@ -31,7 +31,7 @@ const messages: CustomThemeMessages = {
     "image": "画像",
     "table": "表",
     "math": "数式",
-    "mermaid": "Mermaid 図"
+    "mermaid": "Mermaid 図",
   },
   "pd": {
     "279": "背景色",
@@ -56,8 +56,8 @@ const messages: CustomThemeMessages = {
     "298": "上",
     "299": "下",
     "300": "左",
-    "301": "右"
-  }
+    "301": "右",
+  },
 };
 
 export default messages;

@@ -4,16 +4,19 @@ const messages: DocumentsMessages = {
   "untitled": "無題のドキュメント",
   "recovered": "復元されたドキュメント",
   "externalChanged": "ドキュメントが外部で変更されました",
-  "externalChangedDesc": "ファイルが外部で変更されました。再読み込みすると現在の変更は破棄されます。「自分の版を保持」は外部の変更を無視します。「名前を付けて保存」で新しいファイルに保存できます。",
+  "externalChangedDesc":
+    "ファイルが外部で変更されました。再読み込みすると現在の変更は破棄されます。「自分の版を保持」は外部の変更を無視します。「名前を付けて保存」で新しいファイルに保存できます。",
   "keepMine": "自分の版を保持",
   "saveAsNew": "名前を付けて保存",
   "reloadExternal": "再読み込み",
   "diskUnreachable": "このファイルを読み込めません",
-  "diskUnreachableDesc": "{{path}} を読み込めません（名前の変更、移動、削除の可能性があります）。変更はエディターに残っています。別の場所に保存するか、この場所にドキュメントを新規作成できます（元のファイルは戻りません）。",
+  "diskUnreachableDesc":
+    "{{path}} を読み込めません（名前の変更、移動、削除の可能性があります）。変更はエディターに残っています。別の場所に保存するか、この場所にドキュメントを新規作成できます（元のファイルは戻りません）。",
   "createHere": "ここに新規作成",
   "exportingMarkdown": "Markdown を書き出しています…",
   "draftMirrorFailedTitle": "下書きを安全に保持できませんでした",
-  "draftMirrorFailedDesc": "ローカルの復元ファイルに書き込めないため、終了または再読み込みを取り消しました。ローカルデータフォルダーの書き込み権限を確認してから再試行してください。",
+  "draftMirrorFailedDesc":
+    "ローカルの復元ファイルに書き込めないため、終了または再読み込みを取り消しました。ローカルデータフォルダーの書き込み権限を確認してから再試行してください。",
   "draftMirrorRetry": "復元を再試行",
   "draftMirrorRecovered": "下書きミラーが復旧しました。もう一度終了できます",
   "openingFileByPath": "ファイルを開いています…",
@@ -29,7 +32,8 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "未保存",
   "openDocuments": "開いているドキュメント",
   "worksetPersistFailed": "タブの状態を保存できませんでした。再読み込みすると前回のセッションに戻る可能性があります",
-  "notReopenedAfterHang": "前回の起動で「{{name}}」を開き終えられなかったため、今回は自動で開きませんでした。必要なときに文書一覧から開いてください。",
+  "notReopenedAfterHang":
+    "前回の起動で「{{name}}」を開き終えられなかったため、今回は自動で開きませんでした。必要なときに文書一覧から開いてください。",
   "unmaterializedHint": "まだディスクに保存されていません（Ctrl+S で保存先を選択）",
   "tabSaveFailed": "保存に失敗しました",
   "tabSaving": "保存中",
@@ -69,13 +73,16 @@ const messages: DocumentsMessages = {
   "closeDirtySave": "保存",
   "tabCloseBatchTitle": "{{count}} 個のタブを閉じますか？",
   "tabCloseBatchDesc": "次の {{count}} 件のドキュメントに保存されていない変更があります：",
-  "tabCloseBatchUnmaterializedWarning": "そのうち {{count}} 件にはまだ保存先がありません。保存せずに閉じると内容が失われます。",
+  "tabCloseBatchUnmaterializedWarning":
+    "そのうち {{count}} 件にはまだ保存先がありません。保存せずに閉じると内容が失われます。",
   "tabCloseBatchSaveFailed": "次のドキュメントは保存できなかったため、タブは開いたままです：{{names}}",
   "tabCloseFailed": "対象のタブをすべて閉じることができませんでした。確認してもう一度お試しください",
-  "renameIllegalName": "ファイル名は空にできず、ドットで始めたりドットや空白で終えたりできず、\\ / : * ? \" < > | を含められません",
+  "renameIllegalName":
+    'ファイル名は空にできず、ドットで始めたりドットや空白で終えたりできず、\\ / : * ? " < > | を含められません',
   "renameOccupied": "一覧の別のドキュメントがこのファイル名を使っています",
   "renameFailed": "名前を変更できませんでした：変更先のファイルが存在するか、移動できません",
-  "renameRecoveryFailed": "名前の変更後に一覧を更新できず、元の場所にも戻せませんでした。ファイルの現在の場所を確認してください",
+  "renameRecoveryFailed":
+    "名前の変更後に一覧を更新できず、元の場所にも戻せませんでした。ファイルの現在の場所を確認してください",
   "noPreviousVersion": "復元できる前のバージョンはありません",
   "restorePreviousVersionDone": "前のバージョンを復元しました",
   "restorePreviousStillSuspect": "前のバージョンを復元しましたが、内容がまだ正しく読み戻せない可能性があります",
@@ -102,10 +109,13 @@ const messages: DocumentsMessages = {
   "restorePreviousVersion": "前のバージョンを復元",
   "remove": "一覧から削除",
   "removeConfirmTitle": "{{count}} 件のドキュメントを一覧から削除しますか？",
-  "removeConfirmContent": "アプリのドキュメント一覧から削除するだけです。ディスク上の .md ファイルは残り、いつでも開き直せます。",
+  "removeConfirmContent":
+    "アプリのドキュメント一覧から削除するだけです。ディスク上の .md ファイルは残り、いつでも開き直せます。",
   "missingRowTitle": "「{{name}}」の元の場所にファイルがありません",
-  "missingRowWithDraft": "{{path}} はもうありません。このドキュメントの未保存の内容は残っているので、新しい場所に保存できます。",
-  "missingRowEmpty": "{{path}} はもうなく、このドキュメントに未保存の内容もありません。新しいドキュメントを作成するか、一覧から削除してください。",
+  "missingRowWithDraft":
+    "{{path}} はもうありません。このドキュメントの未保存の内容は残っているので、新しい場所に保存できます。",
+  "missingRowEmpty":
+    "{{path}} はもうなく、このドキュメントに未保存の内容もありません。新しいドキュメントを作成するか、一覧から削除してください。",
   "selectionBar": "{{count}} 件を選択 · Esc で解除",
   "cancelSelection": "選択を解除",
   "exportMany": "選択した {{count}} 件を書き出す",
@@ -119,13 +129,14 @@ const messages: DocumentsMessages = {
   "fileNotReadable": "「{{name}}」を読み込めません：{{error}}。ファイルはそのまま残り、書き換えられません。",
   "recoveredDrafts": {
     "title": "前回保存されなかった下書き",
-    "desc": "これらのドキュメントには前回の終了時に保存されていない変更がありました。復元すると編集を続けて保存できます。",
+    "desc":
+      "これらのドキュメントには前回の終了時に保存されていない変更がありました。復元すると編集を続けて保存できます。",
     "restore": "復元",
     "dismiss": "閉じる",
     "restoreFailed": "「{{name}}」を開けませんでした：{{reason}}",
     "whyMissingLocation": "ファイルが見つかりません",
     "whyHeldElsewhere": "別のウィンドウで開かれています",
-    "whyUnreadable": "ファイルを読み取れません"
+    "whyUnreadable": "ファイルを読み取れません",
   },
   "quitDirtyTitle": "未保存のドキュメントが {{count}} 件あります",
   "quitDirtyDesc": "次の変更はまだディスクに書き込まれていません：",
@@ -136,7 +147,8 @@ const messages: DocumentsMessages = {
   "quitDirtySaveAll": "すべて保存",
   "quitDirtySaveFailedTitle": "一部のドキュメントを保存できませんでした",
   "quitDirtySaveFailed": "次のドキュメントを保存できなかったため、終了を取り消しました：{{names}}",
-  "quitOthersSaveFailed": "終了を取り消しました。次のドキュメントはそれぞれのウィンドウで保存できませんでした：{{names}}",
+  "quitOthersSaveFailed":
+    "終了を取り消しました。次のドキュメントはそれぞれのウィンドウで保存できませんでした：{{names}}",
   "quitOthersSilent": "終了を取り消しました：応答しないウィンドウがあります（{{count}} 個）。",
   "quitKeptUntitled": "保存先を選ばなかった下書き {{count}} 件を残しました。次回の起動時に未保存の状態で戻ります",
   "discardIndexFailedTitle": "変更を破棄できませんでした",
@@ -149,13 +161,14 @@ const messages: DocumentsMessages = {
   "defaultTitle": "Markdown ドキュメント",
   "exportEmptyDoc": "このドキュメントはまだ空で、書き出す内容がありません",
   "exportedPdfMissingImages": "「{{title}}」を書き出しましたが、一部の Web 画像が入っていません",
-  "exportedPdfMissingImagesHint": "一部の Web 画像を読み込めず、PDF の該当箇所は空白です。画像をローカルに保存してから書き出し直してください。",
+  "exportedPdfMissingImagesHint":
+    "一部の Web 画像を読み込めず、PDF の該当箇所は空白です。画像をローカルに保存してから書き出し直してください。",
   "exportedUnrendered": "「{{title}}」を書き出しましたが、{{count}} 個の図表または数式を描画できませんでした",
   "exportedUnrenderedHint": "それらはソースコードとして入っています。",
   "exportAllEmpty": "書き出せるドキュメントがありません",
   "exportingMany": "{{count}} 件を書き出しています…",
   "exportStepOne": "「{{name}}」を書き出しています",
-  "exportAllDone": "すべてのドキュメントを書き出しました（{{count}} 件）"
+  "exportAllDone": "すべてのドキュメントを書き出しました（{{count}} 件）",
 };
 
 export default messages;

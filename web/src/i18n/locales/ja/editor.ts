@@ -9,32 +9,43 @@ const messages: EditorMessages = {
     "placeholder": "Markdown を入力してください...",
     "linkDefaultText": "リンク",
     "persistGateTitle": "保存の安全性に関する警告",
-    "persistGateUnavailable": "内容の安全チェックを完了できなかったため、今回の保存が確実かどうか確認できません。編集は続けられますが、早めにバックアップをエクスポートしてください。",
-    "persistGateRolledBack": "保存した内容を正しく読み戻せませんでした。文書がさらに壊れないよう、前のバージョンに戻して書き込みを停止しました。まず原文のバックアップをエクスポートしてください。",
-    "persistGateNoRollback": "保存した内容を正しく読み戻せず、前のバージョンへの復元にも失敗しました（前のバージョンがないか、別のタブがこの文書を変更しています）。これ以上壊れないよう書き込みを停止しました。すぐに現在の内容をエクスポートしてください。",
-    "autoSaveFailed": "保存に失敗しました。変更はまだ保存されていません。空き容量を確認するか、先に文書のバックアップをエクスポートしてください。",
+    "persistGateUnavailable":
+      "内容の安全チェックを完了できなかったため、今回の保存が確実かどうか確認できません。編集は続けられますが、早めにバックアップをエクスポートしてください。",
+    "persistGateRolledBack":
+      "保存した内容を正しく読み戻せませんでした。文書がさらに壊れないよう、前のバージョンに戻して書き込みを停止しました。まず原文のバックアップをエクスポートしてください。",
+    "persistGateNoRollback":
+      "保存した内容を正しく読み戻せず、前のバージョンへの復元にも失敗しました（前のバージョンがないか、別のタブがこの文書を変更しています）。これ以上壊れないよう書き込みを停止しました。すぐに現在の内容をエクスポートしてください。",
+    "autoSaveFailed":
+      "保存に失敗しました。変更はまだ保存されていません。空き容量を確認するか、先に文書のバックアップをエクスポートしてください。",
     "exportToBackup": "バックアップをエクスポート",
-    "persistGateBanner": "保存した内容を正しく読み戻せませんでした（表示中の内容の構造が壊れている可能性があります）。前のバージョンに戻して書き込みを停止しました。対処を決める前にバックアップをエクスポートしてください。",
-    "parseFallback": "文書を解析できなかったため、空の文書として開きました。元の内容はそのまま保存されており、上書きされません。対処を決める前に原文のバックアップをエクスポートしてください。",
+    "persistGateBanner":
+      "保存した内容を正しく読み戻せませんでした（表示中の内容の構造が壊れている可能性があります）。前のバージョンに戻して書き込みを停止しました。対処を決める前にバックアップをエクスポートしてください。",
+    "parseFallback":
+      "文書を解析できなかったため、空の文書として開きました。元の内容はそのまま保存されており、上書きされません。対処を決める前に原文のバックアップをエクスポートしてください。",
     "parseFallbackExport": "原文をエクスポート",
     "parseFallbackDownloadPrevious": "前のバージョンをダウンロード",
     "previousVersionSuffix": "（前のバージョン）",
     "noPreviousVersion": "復元できる前のバージョンがありません",
     "parseFallbackDiscard": "原文を破棄",
     "parseFallbackDiscardTitle": "原文を破棄しますか？",
-    "parseFallbackDiscardDesc": "破棄すると、この縮退表示の内容が元の内容を上書きし、元に戻せません。先に原文をエクスポートしてください。",
+    "parseFallbackDiscardDesc":
+      "破棄すると、この縮退表示の内容が元の内容を上書きし、元に戻せません。先に原文をエクスポートしてください。",
     "parseFallbackDiscardOk": "破棄して編集を続ける",
     "parseFallbackDiscardCancel": "キャンセル",
     "parseFallbackUntitled": "無題の文書",
     "initFailed": "エディターの初期化に失敗しました",
     "reloadPage": "ページを再読み込み",
     "pluginRuntimeFailedTitle": "一部のエディター機能が起動しませんでした",
-    "pluginRuntimeFailed": "一部のエディター拡張が起動せず、関連する構文が正しく保存されない可能性があります。先にバックアップをエクスポートしてください。",
+    "pluginRuntimeFailed":
+      "一部のエディター拡張が起動せず、関連する構文が正しく保存されない可能性があります。先にバックアップをエクスポートしてください。",
     "contentDegradedTitle": "挿入した内容の書式が失われた可能性があります",
-    "contentDegraded": "挿入した内容を完全に解析できず、一部の書式が失われた可能性があります。確認してもう一度お試しください。",
+    "contentDegraded":
+      "挿入した内容を完全に解析できず、一部の書式が失われた可能性があります。確認してもう一度お試しください。",
     "serializeFailedTitle": "今回の変更は保存されていません",
-    "serializeFailed": "内容を Markdown に書き出せなかったため、今回の変更は保存されませんでした（文書の保存済みの内容は影響を受けていません）。直前の編集を元に戻すか、先にバックアップをエクスポートしてください。",
-    "integrityScanFound": "{{count}} 件のドキュメントの内容が正しく読み戻せない可能性があります。ドキュメント一覧でマークを付けました。マークの付いたドキュメントは「前のバージョンを復元」できます。"
+    "serializeFailed":
+      "内容を Markdown に書き出せなかったため、今回の変更は保存されませんでした（文書の保存済みの内容は影響を受けていません）。直前の編集を元に戻すか、先にバックアップをエクスポートしてください。",
+    "integrityScanFound":
+      "{{count}} 件のドキュメントの内容が正しく読み戻せない可能性があります。ドキュメント一覧でマークを付けました。マークの付いたドキュメントは「前のバージョンを復元」できます。",
   },
   "clipboard": {
     "copying": "コピー中…",
@@ -43,8 +54,9 @@ const messages: EditorMessages = {
     "copiedMarkdown": "Markdown としてコピーしました",
     "copiedPlain": "プレーンテキストとしてコピーしました",
     "copyFailed": "コピーに失敗しました。もう一度お試しください",
-    "tocExternalAnchorHint": "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。",
-    "pasteImageFailed": "画像を貼り付けられませんでした"
+    "tocExternalAnchorHint":
+      "目次をコピーしました。外部のページに貼り付けた場合、アンカーのない見出しへは移動できません。移動できる目次が必要なときは「インラインスタイル HTML としてコピー」を使ってください。",
+    "pasteImageFailed": "画像を貼り付けられませんでした",
   },
   "contextMenu": {
     "clipboardReadFailed": "クリップボードを読み取れませんでした。権限を確認してください",
@@ -83,7 +95,7 @@ const messages: EditorMessages = {
     "dedent": "インデントを減らす",
     "table": "表",
     "insertImage": "画像を挿入",
-    "insertDivider": "区切り線を挿入"
+    "insertDivider": "区切り線を挿入",
   },
   "blockHandle": {
     "tip": "クリックでメニュー、ドラッグで移動",
@@ -101,11 +113,11 @@ const messages: EditorMessages = {
     "convertToBulletList": "箇条書き",
     "convertToOrderedList": "番号付きリスト",
     "convertToTaskList": "タスクリスト",
-    "delete": "削除"
+    "delete": "削除",
   },
   "entryDrop": {
     "foldersOnly": "フォルダーは本文から参照できません。ドキュメントか添付ファイルを選んでください。",
-    "outsideBody": "ドロップ先が本文ではありません。文字の間にドロップしてください。"
+    "outsideBody": "ドロップ先が本文ではありません。文字の間にドロップしてください。",
   },
   "reference": {
     "anchorNotFound": "このアンカーに対応する見出しがありません",
@@ -113,12 +125,12 @@ const messages: EditorMessages = {
     "executableBlocked": "この参照は実行ファイルを指しています。エディターは起動しません：{{path}}",
     "openFailed": "この場所を開けません：{{path}}",
     "desktopOnly": "相対パスのリンクはデスクトップでファイルを開いたときだけ使えます",
-    "blocked": "この参照はサポートされていないスキームを使っているため、セキュリティポリシーによりブロックされました"
+    "blocked": "この参照はサポートされていないスキームを使っているため、セキュリティポリシーによりブロックされました",
   },
   "linkTooltip": {
     "copyLink": "リンクをコピー",
     "copied": "リンクをコピーしました",
-    "urlPlaceholder": "リンクのアドレスを入力..."
+    "urlPlaceholder": "リンクのアドレスを入力...",
   },
   "mermaid": {
     "templateStart": "開始",
@@ -149,7 +161,7 @@ const messages: EditorMessages = {
       "ishikawa": "特性要因図",
       "treemap": "ツリーマップ",
       "venn": "ベン図",
-      "wardley": "Wardley マップ"
+      "wardley": "Wardley マップ",
     },
     "cfg": {
       "curve": "曲線スタイル",
@@ -178,7 +190,7 @@ const messages: EditorMessages = {
       "entitySpacing": "エンティティ間隔",
       "entityPadding": "エンティティの余白",
       "padding": "ノードの余白",
-      "maxNodeWidth": "ノードの最大幅"
+      "maxNodeWidth": "ノードの最大幅",
     },
     "opt": {
       "TB": "上→下",
@@ -190,7 +202,7 @@ const messages: EditorMessages = {
       "right": "右揃え",
       "sunday": "日曜日",
       "monday": "月曜日",
-      "none": "なし"
+      "none": "なし",
     },
     "theme": {
       "default": "デフォルト",
@@ -203,13 +215,13 @@ const messages: EditorMessages = {
       "redux": "Redux",
       "redux-dark": "Redux ダーク",
       "redux-color": "Redux カラー",
-      "redux-dark-color": "Redux ダークカラー"
+      "redux-dark-color": "Redux ダークカラー",
     },
     "look": {
       "default": "デフォルト",
       "classic": "クラシック",
       "handDrawn": "手描き",
-      "neo": "Neo"
+      "neo": "Neo",
     },
     "hideCaption": "説明を隠す",
     "showCaption": "説明を表示",
@@ -234,7 +246,7 @@ const messages: EditorMessages = {
     "downloadImage": "画像をダウンロード",
     "imageDownloaded": "画像をダウンロードしました",
     "generateFirst": "先に画像を生成してください",
-    "chartAlt": "Mermaid 図"
+    "chartAlt": "Mermaid 図",
   },
   "math": {
     "empty": "(数式)",
@@ -273,12 +285,12 @@ const messages: EditorMessages = {
     "imageAlt": "数式の画像",
     "clickPreview": "クリックでプレビュー",
     "cancel": "キャンセル",
-    "save": "保存 (Ctrl+Enter)"
+    "save": "保存 (Ctrl+Enter)",
   },
   "toc": {
     "title": "目次",
     "empty": "見出しを追加すると目次が自動生成されます",
-    "itemLevel": "レベル {{level}}：{{text}}"
+    "itemLevel": "レベル {{level}}：{{text}}",
   },
   "codeBlock": {
     "autoDetect": "自動検出",
@@ -288,7 +300,7 @@ const messages: EditorMessages = {
     "hideLangLabel": "言語ラベルを隠す",
     "showLangLabel": "言語ラベルを表示",
     "renderMermaidBtn": "Mermaid として描画",
-    "renderMermaid": "Mermaid 図として描画"
+    "renderMermaid": "Mermaid 図として描画",
   },
   "yaml": {
     "parseFailed": "YAML の標準解析に失敗しました：{{message}}",
@@ -339,15 +351,18 @@ const messages: EditorMessages = {
       "caption": "キャプション",
       "citation": "引用",
       "notice": "お知らせ",
-      "warning": "警告"
+      "warning": "警告",
     },
     "noDocTitle": "開いている文書がありません",
     "noDocDesc": "文書を作成または読み込むと、タイトル・タグ・日付などのプロパティをここで編集できます",
     "waitingEditor": "エディターの準備を待っています…",
-    "nonYamlReadonlyDesc": "このブロックは +++（TOML）区切りを使っているため、エディターはそのまま保持し、解析も書き換えもしません。視覚的に編集するには --- で囲んだ YAML を使ってください。",
-    "blockNotPatchableDesc": "このパネルはこのブロックを「1 行 1 キー」の構造として認識できません（不明なタグ、重複キー、ブロック全体のフロー形式など）。表示のみで、編集はファイルに書き込まれません。変更するには下の原文を直接編集してください。",
+    "nonYamlReadonlyDesc":
+      "このブロックは +++（TOML）区切りを使っているため、エディターはそのまま保持し、解析も書き換えもしません。視覚的に編集するには --- で囲んだ YAML を使ってください。",
+    "blockNotPatchableDesc":
+      "このパネルはこのブロックを「1 行 1 キー」の構造として認識できません（不明なタグ、重複キー、ブロック全体のフロー形式など）。表示のみで、編集はファイルに書き込まれません。変更するには下の原文を直接編集してください。",
     "panelEmptyTitle": "文書のプロパティはありません",
-    "panelEmptyDesc": "文書のプロパティ（YAML Front Matter）は文書と一緒に保存され、タイトル・タグ・日付などを記録します",
+    "panelEmptyDesc":
+      "文書のプロパティ（YAML Front Matter）は文書と一緒に保存され、タイトル・タグ・日付などを記録します",
     "addMeta": "文書のプロパティを追加",
     "showAllInEditor": "エディターにすべて表示",
     "showAllAlias": "別名をすべて表示",
@@ -359,10 +374,12 @@ const messages: EditorMessages = {
     "deleteAllDesc": "すべてのフィールドが完全に削除されます。この操作は元に戻せません。",
     "deleteAllTip": "この文書のプロパティをすべて削除",
     "addField": "フィールドを追加",
-    "fieldExists": "フィールド \"{{key}}\" は既に存在します",
-    "fieldNotWritable": "「{{name}}」の行を特定できません（キーの重複、複数行の値、引用符付きのキー）。ファイルはそのままです。",
+    "fieldExists": 'フィールド "{{key}}" は既に存在します',
+    "fieldNotWritable":
+      "「{{name}}」の行を特定できません（キーの重複、複数行の値、引用符付きのキー）。ファイルはそのままです。",
     "visibilityNotSaved": "表示/非表示の状態をブロックに書き込めませんでした。再読み込みで戻る可能性があります。",
-    "objectFieldsNote": "入れ子構造のフィールド（オブジェクトなど）は読み取り専用で保持されます。変更するには文書内の YAML 原文を直接編集してください。",
+    "objectFieldsNote":
+      "入れ子構造のフィールド（オブジェクトなど）は読み取り専用で保持されます。変更するには文書内の YAML 原文を直接編集してください。",
     "objectReadonlyTip": "入れ子構造：パネルでは読み取り専用、保存時はそのまま保持されます（失われません）",
     "panelNoFields": "まだフィールドがありません。上の「フィールドを追加」をクリックしてください",
     "toggleAllShowTip": "すべてのフィールドのエディター表示を一括で切り替え",
@@ -391,15 +408,15 @@ const messages: EditorMessages = {
     "collapseAdvanced": "表示設定を閉じる",
     "deleteField": "フィールドを削除",
     "deleteFieldTitle": "このフィールドを削除しますか？",
-    "deleteFieldDesc": "フィールド \"{{name}}\" を削除しますか？",
+    "deleteFieldDesc": 'フィールド "{{name}}" を削除しますか？',
     "delete": "削除",
-    "cancel": "キャンセル"
+    "cancel": "キャンセル",
   },
   "copyHtml": {
-    "copied": "インラインスタイル HTML としてコピーしました"
+    "copied": "インラインスタイル HTML としてコピーしました",
   },
   "copyWechat": {
-    "copied": "コピーしました。公式アカウントの管理画面に貼り付けてください"
+    "copied": "コピーしました。公式アカウントの管理画面に貼り付けてください",
   },
   "inlineHtml": {
     "unrendered": "{{count}} 個の図表または数式を描画できなかったため、ソースを入れました。",
@@ -407,7 +424,7 @@ const messages: EditorMessages = {
     "failed": "コピーに失敗しました。もう一度お試しください",
     "notReady": "エディターの準備ができていません",
     "empty": "エディターが空で、コピーする内容がありません",
-    "extractEmpty": "抽出結果が空です"
+    "extractEmpty": "抽出結果が空です",
   },
   "image": {
     "unsupportedType": "サポートされていないファイル形式です。画像ファイルを選択してください",
@@ -424,7 +441,8 @@ const messages: EditorMessages = {
     "replaceTitle": "画像を置き換え",
     "cropImage": "画像をトリミング",
     "fetching": "画像を取得中...",
-    "corsCropBlocked": "画像の配信元がアクセスを制限しているため、トリミングできません。ローカルに保存してから挿入し直してください。",
+    "corsCropBlocked":
+      "画像の配信元がアクセスを制限しているため、トリミングできません。ローカルに保存してから挿入し直してください。",
     "toggleAltTip": "画像の下の Alt テキストを表示／非表示",
     "editLink": "リンクを編集",
     "removeLink": "リンクを削除",
@@ -453,7 +471,7 @@ const messages: EditorMessages = {
     "urlPlaceholder": "画像 URL を入力...",
     "previewLoadFailed": "画像を読み込めませんでした。URL を確認してください",
     "insert": "挿入",
-    "replace": "置き換え"
+    "replace": "置き換え",
   },
   "toolbar": {
     "undo": "元に戻す",
@@ -485,7 +503,7 @@ const messages: EditorMessages = {
     "linkFootnotesRemove": "リンクの脚注を削除",
     "linkFootnotesAdd": "すべてのリンクに脚注を追加",
     "closeDocument": "このドキュメントを閉じる",
-    "cmdUnavailable": "この位置ではこの操作はできません"
+    "cmdUnavailable": "この位置ではこの操作はできません",
   },
   "sider": {
     "toc": {
@@ -493,9 +511,9 @@ const messages: EditorMessages = {
       "insertTip": "ドキュメントに目次ブロックを挿入します",
       "remove": "目次を削除",
       "removeTip": "ドキュメントから目次ブロックを削除します",
-      "export": "ドキュメントと一緒に書き出す"
+      "export": "ドキュメントと一緒に書き出す",
     },
-    "outlineEmpty": "見出しを追加するとアウトラインが表示されます"
+    "outlineEmpty": "見出しを追加するとアウトラインが表示されます",
   },
   "table": {
     "rowOps": "行の操作",
@@ -515,7 +533,7 @@ const messages: EditorMessages = {
     "cutTable": "表を切り取り",
     "deleteTable": "表を削除",
     "copiedTable": "表をコピーしました",
-    "cutTableDone": "表を切り取りました"
+    "cutTableDone": "表を切り取りました",
   },
   "footnote": {
     "defaultTitle": "引用と注記",
@@ -530,7 +548,7 @@ const messages: EditorMessages = {
     "titlePlaceholder": "脚注欄の見出しを入力",
     "reset": "リセット",
     "resetTitle": "既定の見出しに戻す",
-    "invalidTitle": "見出しが無効なため既定に戻しました"
+    "invalidTitle": "見出しが無効なため既定に戻しました",
   },
   "alert": {
     "default": "既定",
@@ -545,7 +563,7 @@ const messages: EditorMessages = {
     "show": "表示",
     "showTitle": "タイトルを表示",
     "titleLabel": "タイトル:",
-    "resetDefault": "既定に戻す"
+    "resetDefault": "既定に戻す",
   },
   "find": {
     "placeholder": "検索",
@@ -558,7 +576,7 @@ const messages: EditorMessages = {
     "close": "検索を閉じる",
     "replacePlaceholder": "置換後の文字列",
     "replace": "置換",
-    "replaceAll": "すべて置換"
+    "replaceAll": "すべて置換",
   },
   "selectionToolbar": {
     "bold": "太字",
@@ -570,7 +588,7 @@ const messages: EditorMessages = {
     "underline": "下線",
     "sup": "上付き",
     "sub": "下付き",
-    "clearFormat": "書式をクリア"
+    "clearFormat": "書式をクリア",
   },
   "autocomplete": {
     "italic": "斜体",
@@ -598,132 +616,132 @@ const messages: EditorMessages = {
     "highlight": "ハイライト",
     "emoji": "絵文字",
     "inlineMath": "インライン数式",
-    "displayMath": "ブロック数式"
+    "displayMath": "ブロック数式",
   },
   "slash": {
     "paragraph": {
       "label": "段落",
-      "description": "通常のテキスト（見出しを解除）"
+      "description": "通常のテキスト（見出しを解除）",
     },
     "heading1": {
       "label": "見出し 1",
-      "description": "いちばん大きな見出し"
+      "description": "いちばん大きな見出し",
     },
     "heading2": {
       "label": "見出し 2",
-      "description": "大きな見出し"
+      "description": "大きな見出し",
     },
     "heading3": {
       "label": "見出し 3",
-      "description": "中くらいの見出し"
+      "description": "中くらいの見出し",
     },
     "heading4": {
       "label": "見出し 4",
-      "description": "小さな見出し"
+      "description": "小さな見出し",
     },
     "heading5": {
       "label": "見出し 5",
-      "description": "とても小さな見出し"
+      "description": "とても小さな見出し",
     },
     "heading6": {
       "label": "見出し 6",
-      "description": "いちばん小さな見出し"
+      "description": "いちばん小さな見出し",
     },
     "bulletList": {
       "label": "箇条書き",
-      "description": "黒丸付きのリスト"
+      "description": "黒丸付きのリスト",
     },
     "orderedList": {
       "label": "番号付きリスト",
-      "description": "番号付きのリスト"
+      "description": "番号付きのリスト",
     },
     "taskList": {
       "label": "タスクリスト",
-      "description": "チェックボックス付きのリスト"
+      "description": "チェックボックス付きのリスト",
     },
     "blockquote": {
       "label": "引用",
-      "description": "他の人の言葉を引用"
+      "description": "他の人の言葉を引用",
     },
     "codeBlock": {
       "label": "コードブロック",
-      "description": "コードを挿入"
+      "description": "コードを挿入",
     },
     "divider": {
       "label": "区切り線",
-      "description": "水平の区切り線"
+      "description": "水平の区切り線",
     },
     "table": {
       "label": "表",
-      "description": "3×3 の表を挿入"
+      "description": "3×3 の表を挿入",
     },
     "image": {
       "label": "画像",
-      "description": "画像を挿入"
+      "description": "画像を挿入",
     },
     "footnote": {
       "label": "脚注",
-      "description": "脚注参照を挿入"
+      "description": "脚注参照を挿入",
     },
     "inlineMath": {
       "label": "インライン数式",
-      "description": "インライン数式 $...$ を挿入"
+      "description": "インライン数式 $...$ を挿入",
     },
     "displayMath": {
       "label": "ブロック数式",
-      "description": "ブロック数式 $$...$$ を挿入"
+      "description": "ブロック数式 $$...$$ を挿入",
     },
     "mermaid": {
       "label": "Mermaid 図",
-      "description": "Mermaid 図を挿入"
+      "description": "Mermaid 図を挿入",
     },
     "toc": {
       "label": "目次",
-      "description": "ドキュメントの目次を挿入"
+      "description": "ドキュメントの目次を挿入",
     },
     "emoji": {
       "label": "絵文字",
-      "description": "絵文字を挿入"
+      "description": "絵文字を挿入",
     },
     "link": {
       "label": "リンク",
-      "description": "ハイパーリンクを挿入"
+      "description": "ハイパーリンクを挿入",
     },
     "bold": {
       "label": "太字",
-      "description": "太字のテキスト"
+      "description": "太字のテキスト",
     },
     "italic": {
       "label": "斜体",
-      "description": "斜体のテキスト"
+      "description": "斜体のテキスト",
     },
     "strike": {
       "label": "取り消し線",
-      "description": "取り消し線付きのテキスト"
+      "description": "取り消し線付きのテキスト",
     },
     "code": {
       "label": "インラインコード",
-      "description": "コードの書式のテキスト"
+      "description": "コードの書式のテキスト",
     },
     "sup": {
       "label": "上付き",
-      "description": "上付きの文字"
+      "description": "上付きの文字",
     },
     "sub": {
       "label": "下付き",
-      "description": "下付きの文字"
+      "description": "下付きの文字",
     },
     "highlight": {
       "label": "ハイライト",
-      "description": "ハイライトしたテキスト"
+      "description": "ハイライトしたテキスト",
     },
     "indentList": {
       "label": "インデントを増やす",
-      "description": "リスト項目を一段右へ"
+      "description": "リスト項目を一段右へ",
     },
     "dedentList": {
       "label": "インデントを減らす",
-      "description": "リスト項目を一段左へ"
+      "description": "リスト項目を一段左へ",
     },
     "empty": "一致するコマンドはありません",
     "category": {
@@ -733,14 +751,14 @@ const messages: EditorMessages = {
       "list": "リスト",
       "insert": "挿入",
       "ai": "AI",
-      "other": "その他"
+      "other": "その他",
     },
     "footer": {
       "navigate": "移動",
       "move": "左右",
       "select": "選択",
-      "close": "閉じる"
-    }
+      "close": "閉じる",
+    },
   },
   "emoji": {
     "searchPlaceholder": "絵文字を検索...",
@@ -756,8 +774,8 @@ const messages: EditorMessages = {
       "food": "食べ物と飲み物",
       "activities": "活動とスポーツ",
       "objects": "物と道具",
-      "symbols": "記号と標識"
-    }
+      "symbols": "記号と標識",
+    },
   },
   "markdownSource": {
     "loading": "本文を読み込んでいます…",
@@ -765,7 +783,7 @@ const messages: EditorMessages = {
     "copy": "ソースをコピー",
     "copied": "ソースをコピーしました",
     "wrap": "折り返し",
-    "close": "ソース表示を閉じる"
+    "close": "ソース表示を閉じる",
   },
   "cheatsheet": {
     "title": "Markdown 早見表",
@@ -774,7 +792,7 @@ const messages: EditorMessages = {
       "basic": "基本",
       "list": "リスト",
       "block": "ブロック",
-      "extend": "拡張"
+      "extend": "拡張",
     },
     "syntax": {
       "heading": "# 見出し",
@@ -793,7 +811,7 @@ const messages: EditorMessages = {
       "codeblock": "``` 言語",
       "divider": "---",
       "image": "![alt](url)",
-      "footnote": "[^1]"
+      "footnote": "[^1]",
     },
     "items": {
       "heading": "見出し（1〜6）",
@@ -812,12 +830,13 @@ const messages: EditorMessages = {
       "codeblock": "フェンス付きコードブロック",
       "divider": "区切り線",
       "image": "画像",
-      "footnote": "脚注参照"
+      "footnote": "脚注参照",
     },
     "autocompleteTitle": "書式の補完",
     "acBlockBadge": "ブロック項目：行頭でのみ表示",
     "acSpecialBadge": "特別なトリガー：書式メニューではなく専用のパネルを開きます",
-    "autocompleteHint": "次の文字を入力すると書式メニューが開きます：⚡ ブロック項目は行頭でのみ、文中ではインライン項目のみ、コードブロック内では開きません。",
+    "autocompleteHint":
+      "次の文字を入力すると書式メニューが開きます：⚡ ブロック項目は行頭でのみ、文中ではインライン項目のみ、コードブロック内では開きません。",
     "hint": "ページの空白部分を右クリックすると、このパネルの表示を切り替えられます",
     "shortcutsTitle": "キーボードショートカット",
     "shortcutGroup": {
@@ -826,7 +845,7 @@ const messages: EditorMessages = {
       "block": "ブロックの書式",
       "find": "検索とコピー",
       "insert": "挿入",
-      "writing": "執筆の補助"
+      "writing": "執筆の補助",
     },
     "shortcut": {
       "slash": "スラッシュコマンド：表・図・画像・数式などのブロックを挿入",
@@ -866,8 +885,8 @@ const messages: EditorMessages = {
       "mermaid": "図を挿入（Mermaid）",
       "footnote": "脚注を挿入",
       "focusMode": "フォーカスモード：現在のブロックを強調し、ほかを薄く表示します。",
-      "typewriterFollow": "タイプライター追従：カーソル行を同じ位置に保ちます（右パネルで調整可能）"
-    }
+      "typewriterFollow": "タイプライター追従：カーソル行を同じ位置に保ちます（右パネルで調整可能）",
+    },
   },
   "ai": {
     "vendor": {
@@ -878,21 +897,23 @@ const messages: EditorMessages = {
       "openai": "OpenAI",
       "groq": "Groq",
       "anthropic": "Anthropic",
-      "ollama": "Ollama（ローカル）"
+      "ollama": "Ollama（ローカル）",
     },
     "corsHint": {
       "anthropic": "追加ヘッダー anthropic-dangerous-direct-browser-access: true が必要です（自動で付加されます）。",
-      "ollama": "Ollama は既定でブラウザーからの直接接続を拒否します。環境変数 OLLAMA_ORIGINS=* を設定して再起動してください。"
+      "ollama":
+        "Ollama は既定でブラウザーからの直接接続を拒否します。環境変数 OLLAMA_ORIGINS=* を設定して再起動してください。",
     },
     "error": {
       "auth": "API キーが無効か期限切れです。",
       "rate": "レート制限（429）に達しました。しばらくしてから再試行してください。",
       "model": "モデルが存在しないか、Base URL が誤っています（404）。",
-      "cors": "このエンドポイントはブラウザーからの直接アクセスを許可していません。Ollama の場合は OLLAMA_ORIGINS=* を設定して再起動してください。",
+      "cors":
+        "このエンドポイントはブラウザーからの直接アクセスを許可していません。Ollama の場合は OLLAMA_ORIGINS=* を設定して再起動してください。",
       "network": "ネットワーク要求が失敗またはタイムアウトしました。接続を確認してください。",
       "aborted": "キャンセルしました（生成済みのトークンは課金されます）。",
       "server": "サーバーエラー（5xx）です。しばらくしてから再試行してください。",
-      "unknown": "要求に失敗しました。再試行するか設定を確認してください。"
+      "unknown": "要求に失敗しました。再試行するか設定を確認してください。",
     },
     "action": {
       "polish": "AI 推敲",
@@ -912,13 +933,13 @@ const messages: EditorMessages = {
       "shorten": "短縮",
       "shortenDesc": "要点を保ったまま選択した段落を短くします",
       "proofread": "校正",
-      "proofreadDesc": "意味を変えずに文法・綴り・句読点を直します"
+      "proofreadDesc": "意味を変えずに文法・綴り・句読点を直します",
     },
     "toolbar": {
-      "entry": "AI アシスタント"
+      "entry": "AI アシスタント",
     },
     "contextMenu": {
-      "root": "AI"
+      "root": "AI",
     },
     "panel": {
       "pickTitle": "アクションを選択",
@@ -929,18 +950,19 @@ const messages: EditorMessages = {
       "notConfigured": "AI サービスが未設定です。「設定」でプロバイダーを選び API キーを入力してください。",
       "noKey": "API キーが未入力です。「設定」で入力してください。",
       "keyringFailed": "システムのキーリングから API キーを読み取れません：{{detail}}",
-      "originNotAdmitted": "このウィンドウはまだこのサービスのアドレスに接続できません。ウィンドウを再読み込みしてから再試行してください。",
+      "originNotAdmitted":
+        "このウィンドウはまだこのサービスのアドレスに接続できません。ウィンドウを再読み込みしてから再試行してください。",
       "streaming": "生成中…",
       "accept": "採用",
       "retry": "再試行",
       "copy": "コピー",
-      "cancel": "キャンセル"
+      "cancel": "キャンセル",
     },
     "redirect": {
       "title": "原文が変わりました。書き込む位置を選んでください",
       "desc": "選択内容が要求時と異なるため、自動で位置を特定できません。",
       "replaceCurrent": "現在の選択を置き換え",
-      "insertAtCursor": "カーソル位置に挿入"
+      "insertAtCursor": "カーソル位置に挿入",
     },
     "settings": {
       "vendor": "プロバイダー",
@@ -961,40 +983,44 @@ const messages: EditorMessages = {
         "protocol": "プロトコル",
         "model": "既定のモデル",
         "add": "追加",
-        "delete": "削除"
+        "delete": "削除",
       },
       "customActions": "カスタムアクション",
       "overrideBuiltin": "組み込みアクションを上書き",
       "overrideBuiltinSelect": "上書きする組み込みアクションを選択",
-      "overrideBuiltinHint": "システムプロンプトは役割と範囲を決めます（空欄可）。指示テンプレートはタスクを記述し、プレースホルダーで選択内容を参照できます。",
+      "overrideBuiltinHint":
+        "システムプロンプトは役割と範囲を決めます（空欄可）。指示テンプレートはタスクを記述し、プレースホルダーで選択内容を参照できます。",
       "overrideReset": "既定に戻す",
       "capabilityTemplate": "テンプレートから始める",
-      "capabilityTemplateHint": "システムプロンプト、指示テンプレート、選択の要否を自動入力します。アクション名は自由に変更できます。",
+      "capabilityTemplateHint":
+        "システムプロンプト、指示テンプレート、選択の要否を自動入力します。アクション名は自由に変更できます。",
       "capabilityTemplates": {
         "wechat": "公式アカウント風",
         "tldr": "TL;DR を作成",
         "translate": "中英翻訳",
         "bullets": "要点を列挙",
         "title": "タイトル案",
-        "summarize": "段落の要約"
+        "summarize": "段落の要約",
       },
-      "actionSystemHint": "このアクション専用のシステムプロンプト（任意）。共通の前置きは上の「グローバルプロンプト」です。",
+      "actionSystemHint":
+        "このアクション専用のシステムプロンプト（任意）。共通の前置きは上の「グローバルプロンプト」です。",
       "insertPlaceholder": "プレースホルダーを挿入",
       "temperatureOptional": "空欄なら既定の温度を使います。",
       "actionForm": {
         "system": "システムプロンプト（任意）",
         "prompt": "指示テンプレート",
-        "promptHint": "プレースホルダー：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
+        "promptHint":
+          "プレースホルダー：{{selection}} {{title}} {{headingPath}} {{before}} {{after}} {{frontmatter.key}}",
         "surfaces": "表示場所",
         "requiresSelection": "選択が必要",
         "temperature": "温度",
         "edit": "編集",
-        "save": "保存"
+        "save": "保存",
       },
       "surface": {
         "slash": "スラッシュコマンド",
         "toolbar": "選択ツールバー",
-        "contextMenu": "右クリックメニュー"
+        "contextMenu": "右クリックメニュー",
       },
       "placeholders": {
         "selection": "選択したテキスト",
@@ -1004,9 +1030,9 @@ const messages: EditorMessages = {
         "before": "選択より前のテキスト",
         "after": "選択より後のテキスト",
         "frontmatter": "front matter 全体（JSON）",
-        "frontmatterKey": "front matter の項目（例：{{frontmatter.tags}}）"
-      }
-    }
+        "frontmatterKey": "front matter の項目（例：{{frontmatter.tags}}）",
+      },
+    },
   },
   "publishWechat": {
     "panel": {
@@ -1022,15 +1048,15 @@ const messages: EditorMessages = {
         "loading": "公式アカウントから読み込んでいます…",
         "slow": "公式アカウントが {{seconds}} 秒以内に応答しませんでした。",
         "failed": "前回の下書きを読み込めませんでした。フォームは文書から入力されています。",
-        "retry": "再読み込み"
+        "retry": "再読み込み",
       },
       "from": {
-        "all": "フォームは公式アカウントの前回の下書きから入力されています。"
+        "all": "フォームは公式アカウントの前回の下書きから入力されています。",
       },
       "doneTitle": {
         "created": "新しい下書きを追加しました",
         "updated": "前回の下書きを上書きしました",
-        "recreated": "前回の下書きがなかったため、新しく追加しました"
+        "recreated": "前回の下書きがなかったため、新しく追加しました",
       },
       "draftId": "下書き ID：{{id}}",
       "imageStats": "今回 {{uploaded}} 枚をアップロード、{{reused}} 枚を再利用しました。",
@@ -1054,8 +1080,8 @@ const messages: EditorMessages = {
         "comments": "コメント",
         "commentsTooltip": "アカウントでコメント機能が有効な場合にのみ反映されます。",
         "needOpenComment": "コメントを開く",
-        "onlyFansCanComment": "フォロワーのみ"
-      }
+        "onlyFansCanComment": "フォロワーのみ",
+      },
     },
     "coverCrop": {
       "title": "カバーをトリミング",
@@ -1066,7 +1092,7 @@ const messages: EditorMessages = {
       "loadFailed": "画像を読み込めませんでした",
       "ratioWide": "2.35:1（メッセージ一覧）",
       "ratioWideTip": "購読メッセージの一覧と記事カードの大きな画像に表示されます。",
-      "ratioSquare": "1:1（共有カードとアカウントのホーム）"
+      "ratioSquare": "1:1（共有カードとアカウントのホーム）",
     },
     "bodyImages": {
       "title": "本文の画像からカバーを選ぶ",
@@ -1074,7 +1100,7 @@ const messages: EditorMessages = {
       "allFiltered": "画像はどれもカバーには小さすぎます（{{count}} 枚を除外）",
       "filtered": "カバーには小さすぎる画像 {{count}} 枚（アイコン、絵文字など）を除外しました",
       "byPosition": "{{index}} 枚目の画像",
-      "reading": "{{total}} 枚の画像を読み込んでいます…"
+      "reading": "{{total}} 枚の画像を読み込んでいます…",
     },
     "blocker": {
       "no-appid": "AppID が未入力です",
@@ -1084,50 +1110,55 @@ const messages: EditorMessages = {
       "content-too-large": "本文が 1MB を超えています",
       "images-unmatched": "本文の画像が一致しません",
       "images-unavailable": "準備できなかった画像があります",
-      "openSettings": "設定を開く"
+      "openSettings": "設定を開く",
     },
     "blockerHint": {
       "no-appid": "公開には公式アカウントの AppID が必要です。設定で入力してください。",
-      "no-secret": "公開には公式アカウントの AppSecret が必要です。設定で入力してください。このコンピューターのキーリングにのみ保存されます。",
+      "no-secret":
+        "公開には公式アカウントの AppSecret が必要です。設定で入力してください。このコンピューターのキーリングにのみ保存されます。",
       "no-title": "タイトルを入力してください。",
       "no-cover": "カバーを選んでください。",
-      "content-too-large": "WeChat が受け付ける本文は 1MB までです。現在は約 {{kb}} KB です。記事を分けるか、インライン内容を減らしてから再試行してください。",
-      "images-unmatched": "書き出した本文と文書の画像の数または代替テキストが一致しないため、本文の画像はアップロードされず、下書きも保存されていません。再試行してください。",
-      "images-unavailable": "次の画像をアップロードできなかったため、下書きは保存されていません。アップロード済みの画像は次回再利用されます。"
+      "content-too-large":
+        "WeChat が受け付ける本文は 1MB までです。現在は約 {{kb}} KB です。記事を分けるか、インライン内容を減らしてから再試行してください。",
+      "images-unmatched":
+        "書き出した本文と文書の画像の数または代替テキストが一致しないため、本文の画像はアップロードされず、下書きも保存されていません。再試行してください。",
+      "images-unavailable":
+        "次の画像をアップロードできなかったため、下書きは保存されていません。アップロード済みの画像は次回再利用されます。",
     },
     "warning": {
       "largeContent": "本文は約 {{kb}} KB で、WeChat の上限 1MB に近づいています。",
       "localLinks": "本文にこのコンピューターのファイルへのリンクが {{count}} 個あります。WeChat では開けません。",
       "inpageAnchors": "本文にページ内リンクが {{count}} 個あります。WeChat では使えないため、リンクを外しました。",
-      "truncated": "{{fields}}が長さの上限を超えたため切り詰めました。"
+      "truncated": "{{fields}}が長さの上限を超えたため切り詰めました。",
     },
     "truncatedField": {
       "title": "タイトル",
       "author": "著者",
       "digest": "概要",
-      "contentSourceUrl": "元記事のリンク"
+      "contentSourceUrl": "元記事のリンク",
     },
     "progress": {
       "build": "WeChat 形式の本文を作成しています…",
       "images": "本文の画像をアップロードしています（{{done}}/{{total}}）…",
       "cover": "カバーを準備しています…",
       "draft": "下書きを保存しています…",
-      "draftUpdate": "前回の下書きを上書きしています…"
+      "draftUpdate": "前回の下書きを上書きしています…",
     },
     "imageReason": {
       "external-unreachable": "ウェブ画像をダウンロードできませんでした",
       "bytes-unavailable": "このコンピューターでこの画像を読み込めません",
-      "no-url-returned": "WeChat が画像のアドレスを返しませんでした"
+      "no-url-returned": "WeChat が画像のアドレスを返しませんでした",
     },
     "titleSource": {
-      "heading": "タイトルは文書の最初の見出しから取っています。"
+      "heading": "タイトルは文書の最初の見出しから取っています。",
     },
     "site": {
       "console": "公式アカウントプラットフォーム",
-      "developer": "WeChat 開発者プラットフォーム"
+      "developer": "WeChat 開発者プラットフォーム",
     },
     "settings": {
-      "intro": "公式アカウントに直接公開するには、アカウントの AppID と AppSecret、そしてこのコンピューターのグローバル IP をアカウントの IP ホワイトリストに追加する必要があります。AppSecret はこのコンピューターの資格情報ストアにのみ保存されます。権限を絞った、いつでもリセットできる資格情報をお勧めします。内容は 1 回の HTTPS リクエストで直接 WeChat に送られ、他のサーバーは経由しません。",
+      "intro":
+        "公式アカウントに直接公開するには、アカウントの AppID と AppSecret、そしてこのコンピューターのグローバル IP をアカウントの IP ホワイトリストに追加する必要があります。AppSecret はこのコンピューターの資格情報ストアにのみ保存されます。権限を絞った、いつでもリセットできる資格情報をお勧めします。内容は 1 回の HTTPS リクエストで直接 WeChat に送られ、他のサーバーは経由しません。",
       "appid": "AppID",
       "secret": "AppSecret",
       "secretSaved": "保存済み（空欄のままなら変更しません）",
@@ -1142,7 +1173,8 @@ const messages: EditorMessages = {
       "overwriteLastDraft": "前回の下書きを上書き",
       "overwriteLastDraftDesc": "同じ文書を再び公開すると、新しく追加せず前回作成した下書きを上書きします。",
       "allowExternalImages": "ウェブ画像をそのまま使う",
-      "allowExternalImagesDesc": "オンにすると本文のウェブ画像は元のアドレスのままでアップロードしません。オフのときはダウンロードしてからアップロードします。"
+      "allowExternalImagesDesc":
+        "オンにすると本文のウェブ画像は元のアドレスのままでアップロードしません。オフのときはダウンロードしてからアップロードします。",
     },
     "draftBox": {
       "title": "公式アカウントの下書き",
@@ -1172,12 +1204,12 @@ const messages: EditorMessages = {
       "platformLabel": "公式アカウントプラットフォームで管理",
       "type": {
         "news": "記事",
-        "newspic": "画像メッセージ"
+        "newspic": "画像メッセージ",
       },
       "coverSet": "設定済み",
       "state": {
         "open": "オン",
-        "closed": "オフ"
+        "closed": "オフ",
       },
       "noFields": "表示できる情報はありません",
       "readOnlyNote": "閲覧のみです。変更は公式アカウントの管理画面で行うか、もう一度公開してください。",
@@ -1195,8 +1227,8 @@ const messages: EditorMessages = {
         "images": "画像数",
         "openComment": "コメント",
         "fansOnlyComment": "フォロワーのみコメント",
-        "articleIndex": "位置"
-      }
+        "articleIndex": "位置",
+      },
     },
     "materials": {
       "title": "公式アカウントの画像素材",
@@ -1223,46 +1255,57 @@ const messages: EditorMessages = {
       "zoomLabel": "拡大表示",
       "pickMask": "選択",
       "exportOriginal": "元の画像をダウンロード",
-      "retry": "再試行"
+      "retry": "再試行",
     },
     "fail": {
       "detailNote": "（技術情報：{{msg}}）",
-      "directNetworkError": "WeChat の API に接続できず、リクエストは送信されていません。ネットワーク、プロキシ、ファイアウォールを確認して再試行してください。{{note}}",
-      "unexpectedResponse": "WeChat の応答を解析できず、下書きは公開されていません。プロキシやログインページに遮られている可能性があります。別のネットワークで再試行してください。{{note}}",
-      "ipNotWhitelisted": "このリクエストの IP（{{ip}}）はアカウントのホワイトリストにありません。「設定と開発 → 基本設定 → IP ホワイトリスト」で追加してください。{{note}}",
+      "directNetworkError":
+        "WeChat の API に接続できず、リクエストは送信されていません。ネットワーク、プロキシ、ファイアウォールを確認して再試行してください。{{note}}",
+      "unexpectedResponse":
+        "WeChat の応答を解析できず、下書きは公開されていません。プロキシやログインページに遮られている可能性があります。別のネットワークで再試行してください。{{note}}",
+      "ipNotWhitelisted":
+        "このリクエストの IP（{{ip}}）はアカウントのホワイトリストにありません。「設定と開発 → 基本設定 → IP ホワイトリスト」で追加してください。{{note}}",
       "ipNotWhitelistedNoIp": "（WeChat は IP を返しませんでした。このコンピューターの現在のグローバル IP です。）",
-      "credentialInvalid": "WeChat は AppID または AppSecret を受け付けませんでした。管理画面で確認し、このアカウントの資格情報であることを確かめてください。",
-      "permissionDenied": "このアカウントでは下書き関連の API が有効になっていません。アカウントの認証と「下書き」機能の有効化を確認してください。",
-      "quotaExceeded": "API の呼び出し回数または素材の上限に達しました。上限が回復するまで（通常は日ごと）待ってから公開してください。",
-      "mediaInvalid": "WeChat が画像を受け付けませんでした。本文の画像は 1MB 以下の jpg/png、カバーは 10MB 以下である必要があります。差し替えるか圧縮して再試行してください。",
-      "mediaIdNotFound": "WeChat が素材 ID を認識できません。素材が削除されたか、別のアカウントのものかもしれません。カバーを選び直して再試行してください。",
-      "coverUnavailable": "カバーを準備できませんでした。このコンピューターで画像を読み込めません（ファイルが移動したかアドレスが無効です）。別のカバーを選んでください。WeChat には何も送信していません。",
-      "internalError": "このコンピューターで処理に失敗しました。内容は WeChat に送信されておらず、再試行しても結果は変わりません。以下の技術情報をお知らせください。{{note}}",
+      "credentialInvalid":
+        "WeChat は AppID または AppSecret を受け付けませんでした。管理画面で確認し、このアカウントの資格情報であることを確かめてください。",
+      "permissionDenied":
+        "このアカウントでは下書き関連の API が有効になっていません。アカウントの認証と「下書き」機能の有効化を確認してください。",
+      "quotaExceeded":
+        "API の呼び出し回数または素材の上限に達しました。上限が回復するまで（通常は日ごと）待ってから公開してください。",
+      "mediaInvalid":
+        "WeChat が画像を受け付けませんでした。本文の画像は 1MB 以下の jpg/png、カバーは 10MB 以下である必要があります。差し替えるか圧縮して再試行してください。",
+      "mediaIdNotFound":
+        "WeChat が素材 ID を認識できません。素材が削除されたか、別のアカウントのものかもしれません。カバーを選び直して再試行してください。",
+      "coverUnavailable":
+        "カバーを準備できませんでした。このコンピューターで画像を読み込めません（ファイルが移動したかアドレスが無効です）。別のカバーを選んでください。WeChat には何も送信していません。",
+      "internalError":
+        "このコンピューターで処理に失敗しました。内容は WeChat に送信されておらず、再試行しても結果は変わりません。以下の技術情報をお知らせください。{{note}}",
       "badRequest": "WeChat は送信したパラメーターが不適切だとしています：{{msg}}",
-      "wechatError": "WeChat がエラー {{code}} を返しました：{{msg}}"
+      "wechatError": "WeChat がエラー {{code}} を返しました：{{msg}}",
     },
     "rejectionHint": {
       "lead": "WeChat は記事全体を拒否しましたが、どこが問題かは示していません。",
       "action": "次の公式アカウント記事への {{count}} 個のリンクを確認するか、削除してから再試行してください：",
       "more": "ほかに {{count}} 件あります。",
-      "none": "本文に公式アカウント記事へのリンクはありません。WeChat のメッセージをそのままお知らせください。"
+      "none": "本文に公式アカウント記事へのリンクはありません。WeChat のメッセージをそのままお知らせください。",
     },
     "build": {
       "editor-not-ready": "エディターの準備ができていません。少し待ってから再試行してください。",
       "content-empty": "内容が空のため、空の下書きは公開できません。",
-      "extract-empty": "送信できる本文を取り出せませんでした。再試行してください。"
+      "extract-empty": "送信できる本文を取り出せませんでした。再試行してください。",
     },
     "done": {
       "created": "新しい下書きを追加しました（下書き ID：{{id}}）",
       "updated": "前回の下書きを上書きしました（下書き ID：{{id}}）",
-      "recreated": "前回の下書きは使えなくなっていたため（削除された可能性があります）、新しく追加しました（下書き ID：{{id}}）"
+      "recreated":
+        "前回の下書きは使えなくなっていたため（削除された可能性があります）、新しく追加しました（下書き ID：{{id}}）",
     },
     "time": {
       "today": "今日 {{time}}",
       "yesterday": "昨日 {{time}}",
-      "twoDaysAgo": "一昨日 {{time}}"
-    }
-  }
+      "twoDaysAgo": "一昨日 {{time}}",
+    },
+  },
 };
 
 export default messages;

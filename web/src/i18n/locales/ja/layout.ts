@@ -14,7 +14,7 @@ const messages: LayoutMessages = {
       "theme": "テーマ",
       "frontmatter": "ドキュメントのプロパティ",
       "writingAid": "執筆アシスト",
-      "resourceInfo": "リソース情報"
+      "resourceInfo": "リソース情報",
     },
     "documentList": "ドキュメント一覧",
     "editorSider": "エディターのサイドバー",
@@ -27,12 +27,12 @@ const messages: LayoutMessages = {
       "focusStrengthHint": "現在のブロックの下地の濃さ：0 は透明、100 は塗りつぶし。ドラッグで即時プレビュー。",
       "featherHint": "明るい部分の境目のぼかし幅：0 はくっきり、60px で約 2 行分。",
       "typewriterHint": "書いている行が常に同じ高さに留まります。複数行の段落はカーソル行だけを追います。",
-      "anchorHint": "編集領域でのカーソル行の高さ：10 で上寄り、50 で中央、90 で下寄り。先頭行と最終行も同じです。"
-    }
+      "anchorHint": "編集領域でのカーソル行の高さ：10 で上寄り、50 で中央、90 で下寄り。先頭行と最終行も同じです。",
+    },
   },
   "errorBoundary": {
     "title": "ページの読み込みに失敗しました",
-    "unknownError": "不明なエラーが発生しました"
+    "unknownError": "不明なエラーが発生しました",
   },
   "menu": {
     "about": "このアプリについて",
@@ -63,14 +63,14 @@ const messages: LayoutMessages = {
     "writingAid": "執筆アシスト",
     "help": "ヘルプ",
     "appreciate": "支援する",
-    "feedback": "フィードバック"
+    "feedback": "フィードバック",
   },
   "closeAsk": {
     "title": "ウィンドウを閉じる",
     "desc": "ウィンドウを閉じたときの動作を選んでください。選択は記憶され、「設定 → システム連携」で変更できます。",
     "remember": "選択を記憶する",
     "tray": "トレイに最小化",
-    "quit": "アプリを終了"
+    "quit": "アプリを終了",
   },
   "update": {
     "toastTitle": "新しいバージョン v{{version}} があります",
@@ -98,14 +98,15 @@ const messages: LayoutMessages = {
     "updateAndRestart": "更新して再起動",
     "checking": "確認中…",
     "check": "更新を確認",
-    "offeredFile": "検証済みの新しいバージョンを {{path}} に保存しました。これでプログラムファイルを置き換えてください。"
+    "offeredFile":
+      "検証済みの新しいバージョンを {{path}} に保存しました。これでプログラムファイルを置き換えてください。",
   },
   "about": {
     "fullName": "正式名称",
     "version": "バージョン",
     "updates": "ソフトウェア更新",
     "edition": "形態",
-    "desktop": "デスクトップ版"
+    "desktop": "デスクトップ版",
   },
   "header": {
     "title": "ravloMD",
@@ -113,7 +114,7 @@ const messages: LayoutMessages = {
     "openNavigation": "ナビゲーションメニューを開く",
     "collapseSider": "サイドバーを折りたたむ",
     "expandSider": "サイドバーを展開",
-    "themeSelect": "テーマの選択"
+    "themeSelect": "テーマの選択",
   },
   "activityBar": {
     "explorer": "エクスプローラー",
@@ -121,7 +122,7 @@ const messages: LayoutMessages = {
     "outline": "アウトライン",
     "help": "ヘルプ",
     "ariaLabel": "アクティビティバー",
-    "settings": "設定"
+    "settings": "設定",
   },
   "contextMenu": {
     "refresh": "ページを再読み込み",
@@ -133,7 +134,7 @@ const messages: LayoutMessages = {
     "exportMarkdown": "Markdown としてエクスポート",
     "exportHtml": "単一ページ HTML としてエクスポート",
     "menuBar": "トップバー",
-    "tabBar": "タブバー"
+    "tabBar": "タブバー",
   },
   "statusBar": {
     "toggleLeftSider": "左サイドバーの切り替え",
@@ -158,7 +159,7 @@ const messages: LayoutMessages = {
     "unsavedHint": "未保存の変更があります。クリックして今すぐ保存（Ctrl+S）",
     "saveRetryHint": "クリックして保存を再試行",
     "markdownSource": "Markdown ソース",
-    "markdownSourceTip": "Markdown ソースを表示（読み取り専用）"
+    "markdownSourceTip": "Markdown ソースを表示（読み取り専用）",
   },
   "toolbar": {
     "loadDemo": "サンプルドキュメントを読み込む",
@@ -184,24 +185,24 @@ const messages: LayoutMessages = {
     "formula": "数式",
     "table": "表",
     "linkFootnotesAdd": "すべてのリンクに脚注を追加",
-    "cmdUnavailable": "現在の位置ではこの操作はできません"
+    "cmdUnavailable": "現在の位置ではこの操作はできません",
   },
   "backToTop": "トップへ戻る",
   "exportHtml": {
     "themeToggle": "ライト / ダークを切り替え",
     "openToc": "目次を開く",
-    "tocTitle": "目次"
+    "tocTitle": "目次",
   },
   "theme": {
     "switchToLight": "ライトモードに切り替え",
-    "switchToDark": "ダークモードに切り替え"
+    "switchToDark": "ダークモードに切り替え",
   },
   "settings": {
-    "title": "設定"
+    "title": "設定",
   },
   "siteNav": {
-    "theme": "カスタムテーマ"
-  }
+    "theme": "カスタムテーマ",
+  },
 };
 
 export default messages;

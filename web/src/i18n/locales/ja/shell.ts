@@ -9,7 +9,7 @@ const messages: ShellMessages = {
       "zenMode": "禅モード",
       "integration": "システム連携",
       "ai": "AI",
-      "wechat": "WeChat 公式アカウント"
+      "wechat": "WeChat 公式アカウント",
     },
     "codeHighlightTheme": "コードのハイライトテーマ",
     "editor": {
@@ -19,7 +19,8 @@ const messages: ShellMessages = {
       "spellcheck": "スペルチェック",
       "spellcheckHint": "スペルミスの疑いがある単語に赤い下線を表示します。中国語では誤検出が多くなります。",
       "imageCompression": "画像の圧縮（書き出し時）",
-      "imageCompressionHint": "単一 HTML / PDF の書き出し時に 100KB を超える画像を圧縮します。元の画像は変わらず、アニメーション（GIF/APNG/アニメーション WebP）は圧縮しません。次回の書き出しから有効です。",
+      "imageCompressionHint":
+        "単一 HTML / PDF の書き出し時に 100KB を超える画像を圧縮します。元の画像は変わらず、アニメーション（GIF/APNG/アニメーション WebP）は圧縮しません。次回の書き出しから有効です。",
       "imageCompressionQuality": "圧縮品質",
       "outputFormat": "出力形式",
       "outputFormatOriginal": "元の形式",
@@ -27,13 +28,13 @@ const messages: ShellMessages = {
       "keepSize": "元のサイズを保つ",
       "keepSizeHint": "画質だけを下げ、サイズは変えません。",
       "keepExif": "EXIF を残す",
-      "keepExifHint": "JPEG のみ有効で、WebP では使えません。EXIF には撮影場所などの個人情報が含まれることがあります。"
+      "keepExifHint": "JPEG のみ有効で、WebP では使えません。EXIF には撮影場所などの個人情報が含まれることがあります。",
     },
     "clipboard": {
       "title": "コピー",
       "format": "既定のコピー形式",
       "formatHint": "Markdown は記法を残し、プレーンテキストは文字だけを残します。",
-      "plain": "プレーンテキスト"
+      "plain": "プレーンテキスト",
     },
     "zenMode": {
       "title": "禅モードのレイアウト",
@@ -51,7 +52,7 @@ const messages: ShellMessages = {
       "leftSider": "左パネル",
       "leftSiderHint": "禅モードでの左パネル（文書・ワークスペース）の表示。",
       "fullscreen": "開始時に全画面",
-      "fullscreenHint": "禅モード開始時に全画面にし、終了時に元の状態へ戻します。すでに全画面なら変更しません。"
+      "fullscreenHint": "禅モード開始時に全画面にし、終了時に元の状態へ戻します。すでに全画面なら変更しません。",
     },
     "integration": {
       "title": "システム連携",
@@ -73,9 +74,11 @@ const messages: ShellMessages = {
       "saveManual": "手動保存（既定）",
       "saveAuto": "自動保存",
       "keepBackups": "前の版のバックアップを残す",
-      "keepBackupsHint": "保存のたびに、前の版を文書の隣に残します（`<ファイル名>.ravlobak`）。「前の版に戻す」が使えるようになります。",
+      "keepBackupsHint":
+        "保存のたびに、前の版を文書の隣に残します（`<ファイル名>.ravlobak`）。「前の版に戻す」が使えるようになります。",
       "updateTelemetry": "更新結果を送信（バージョン情報のみ）",
-      "updateTelemetryHint": "バージョン、プラットフォーム、更新がどの段階まで進んだか（ダウンロード失敗など）とランダムなインストール ID だけを送ります。文書・パス・端末の情報は含みません。新しい版が本当にインストールされたかを知る唯一の手がかりで、いつでもオフにできます。"
+      "updateTelemetryHint":
+        "バージョン、プラットフォーム、更新がどの段階まで進んだか（ダウンロード失敗など）とランダムなインストール ID だけを送ります。文書・パス・端末の情報は含みません。新しい版が本当にインストールされたかを知る唯一の手がかりで、いつでもオフにできます。",
     },
     "ai": {
       "title": "AI",
@@ -84,13 +87,14 @@ const messages: ShellMessages = {
       "providerRequired": "まずサービスを選び、API キーを入力してください。",
       "globalPrompt": "共通プロンプト",
       "baseSystemHint": "すべての操作のシステムプロンプトの前に付けます。空なら何も付けません。",
-      "baseSystemPlaceholder": "任意：すべての操作に共通のシステム前置き（例：“あなたは厳密な技術文書アシスタントです”）",
+      "baseSystemPlaceholder":
+        "任意：すべての操作に共通のシステム前置き（例：“あなたは厳密な技術文書アシスタントです”）",
       "rolePreset": "役割プリセットを使う",
       "rolePresets": {
         "professional": "厳密な技術文書アシスタント",
         "popularizer": "親しみやすい科学ライター",
         "enNative": "英語ネイティブの校正者",
-        "formal": "中国語の公文書調"
+        "formal": "中国語の公文書調",
       },
       "enforceOutputLanguage": "設定した出力言語を使う",
       "keepLangOffHint": "オフにすると、モデルが別の言語に翻訳することがあります。",
@@ -98,13 +102,14 @@ const messages: ShellMessages = {
       "outputLanguageHint": "入力から言語がわからないとき（空の文書など）に使う既定の出力言語。",
       "followUi": "インターフェースに合わせる",
       "contextWindow": "コンテキストの範囲",
-      "contextWindowHint": "続きの執筆や生成で読むカーソル前後の文字数。大きいほど前の文章を参照できます（既定 2000）。",
+      "contextWindowHint":
+        "続きの執筆や生成で読むカーソル前後の文字数。大きいほど前の文章を参照できます（既定 2000）。",
       "defaultTemperature": "既定の温度",
-      "defaultTemperatureHint": "個別に温度を設定していない操作の既定値（0–2、低いほど安定し、高いほど多様）。"
+      "defaultTemperatureHint": "個別に温度を設定していない操作の既定値（0–2、低いほど安定し、高いほど多様）。",
     },
     "wechat": {
-      "title": "WeChat 公式アカウント"
-    }
+      "title": "WeChat 公式アカウント",
+    },
   },
   "workspace": {
     "error": {
@@ -128,20 +133,26 @@ const messages: ShellMessages = {
       "moveRecoveryFailed": "移動の取り消し用の控えが見つからないか使用済みです。ディスク上の場所を確認してください",
       "watchFailed": "自動更新を開始できません",
       "indexRolledBack": "文書の記録を更新できなかったため、ファイルを元の場所に戻しました。",
-      "indexRecoveryFailed": "移動を元に戻しきれませんでした。ディスク上のファイルと文書の記録の場所が一致していない可能性があります。ファイルの場所を確認してからやり直してください。",
-      "dropUnsupported": "ドロップしたファイルを取り込めません。ファイルマネージャーで目的のフォルダーにコピーしてください。",
+      "indexRecoveryFailed":
+        "移動を元に戻しきれませんでした。ディスク上のファイルと文書の記録の場所が一致していない可能性があります。ファイルの場所を確認してからやり直してください。",
+      "dropUnsupported":
+        "ドロップしたファイルを取り込めません。ファイルマネージャーで目的のフォルダーにコピーしてください。",
       "importFailed": "一部を取り込めませんでした：",
-      "scopeGone": "検索範囲が存在しません。範囲を選び直してください"
+      "scopeGone": "検索範囲が存在しません。範囲を選び直してください",
     },
     "scopeGrantFailed": "ワークスペースのフォルダーへのファイルアクセスを許可できないため、ワークスペースを開けません",
-    "overwriteConfirm": "ファイルはすでに存在します。上書きすると別のワークスペースの設定が置き換わります。続けますか？",
+    "overwriteConfirm":
+      "ファイルはすでに存在します。上書きすると別のワークスペースの設定が置き換わります。続けますか？",
     "needRootOrNew": "先にフォルダーかワークスペースファイルを開いてください",
     "watchUnavailable": "自動更新は使えません。手動で更新してください",
-    "searchReplaceSummary": "{{files}} 件の文書で {{count}} 箇所を置換しました（スキップ {{skipped}} 件、競合 {{conflicts}} 件）",
+    "searchReplaceSummary":
+      "{{files}} 件の文書で {{count}} 箇所を置換しました（スキップ {{skipped}} 件、競合 {{conflicts}} 件）",
     "move": {
-      "preservedForReview": "「{{source}}」と「{{target}}」の両方があります。自動では元に戻していません。確認してください。",
+      "preservedForReview":
+        "「{{source}}」と「{{target}}」の両方があります。自動では元に戻していません。確認してください。",
       "sourceRemains": "「{{target}}」に移動しましたが、元の「{{source}}」を削除できず、そのまま残っています。",
-      "sourceUncertain": "「{{target}}」にコピーしましたが、元の「{{source}}」は一部しか削除されていない可能性があります。両方を確認し、上書きや削除はしないでください。"
+      "sourceUncertain":
+        "「{{target}}」にコピーしましたが、元の「{{source}}」は一部しか削除されていない可能性があります。両方を確認し、上書きや削除はしないでください。",
     },
     "refFix": {
       "title": "「{{name}}」を指す参照が {{refs}} 箇所あります",
@@ -161,7 +172,7 @@ const messages: ShellMessages = {
       "missing": "{{count}} 件はもう存在しません",
       "pathMoved": "{{count}} 件は移動されたため書き換えていません",
       "unreadable": "{{count}} 件は読み込めず、その参照は数えていません",
-      "truncated": "検索結果が多すぎるため、見つかっていない参照があるかもしれません"
+      "truncated": "検索結果が多すぎるため、見つかっていない参照があるかもしれません",
     },
     "referrers": {
       "title": "「{{name}}」への参照",
@@ -169,7 +180,7 @@ const messages: ShellMessages = {
       "unanswered": "すべての本文を読めなかったため、参照を確認できません。",
       "none": "この項目を参照している本文はありません。",
       "summary": "{{docs}} 件の文書の本文に {{refs}} 箇所の参照があります",
-      "count": "{{refs}} 箇所"
+      "count": "{{refs}} 箇所",
     },
     "copyRelativeFailed": "このパスはどのワークスペースフォルダーにも属さないため、相対パスをコピーできません",
     "copyPathFailed": "「{{path}}」のパスをクリップボードにコピーできません",
@@ -219,7 +230,8 @@ const messages: ShellMessages = {
     "deleteSelectedConfirmTrash": "選択した {{count}} 項目を削除しますか？Windows ではごみ箱に移動します。",
     "deleteConfirmDirect": "「{{name}}」を削除しますか？ゴミ箱に移動します。",
     "deleteSelectedConfirmDirect": "選択した {{count}} 項目を削除しますか？ゴミ箱に移動します。",
-    "deleteDraftWarning": "そのうち {{count}} 件には保存していない内容があります。ファイルを削除しても下書きは消えず、もう一度保存するとディスクに書き戻されます。",
+    "deleteDraftWarning":
+      "そのうち {{count}} 件には保存していない内容があります。ファイルを削除しても下書きは消えず、もう一度保存するとディスクに書き戻されます。",
     "dropNeedsTarget": "ドロップ先が必要です。先にツリーでフォルダーを選択してください",
     "searchPlaceholder": "ファイル内を検索",
     "searchCaseSensitive": "大文字と小文字を区別",
@@ -235,7 +247,8 @@ const messages: ShellMessages = {
     "searchOpenFilesGroup": "開いているファイル",
     "searchFileCapped": "このファイルにはさらに一致があります（1 文書につき最大 20 件を表示）",
     "searchNoRoots": "検索範囲が選ばれていません。ルートフォルダーを少なくとも 1 つ選んでください。",
-    "searchScopesGone": "{{count}} 個の検索範囲が存在しないかフォルダーではないため、スキップしました。ほかの範囲は通常どおり検索します。",
+    "searchScopesGone":
+      "{{count}} 個の検索範囲が存在しないかフォルダーではないため、スキップしました。ほかの範囲は通常どおり検索します。",
     "searchSummary": "{{count}} 件の結果 · {{files}} 件の文書",
     "searchStart": "検索する内容を入力すると、ワークスペースのすべての文書を検索します",
     "searchNoFolder": "ワークスペースが開いていないため、開いている文書を検索します。",
@@ -254,13 +267,15 @@ const messages: ShellMessages = {
       "previousImage": "前の画像",
       "nextImage": "次の画像",
       "resourceTitle": "リソース情報",
-      "imageHint": "ホイールでポインター位置を拡大縮小 · ドラッグで移動 · ダブルクリックで実寸／ウィンドウに合わせる · ← → で画像切り替え · + − で拡大縮小 · 0 でウィンドウに合わせる",
+      "imageHint":
+        "ホイールでポインター位置を拡大縮小 · ドラッグで移動 · ダブルクリックで実寸／ウィンドウに合わせる · ← → で画像切り替え · + − で拡大縮小 · 0 でウィンドウに合わせる",
       "imageSize": "{{width}} × {{height}} ピクセル",
       "imageCanvas": "画像キャンバス",
       "preparing": "素材を準備しています…",
       "buffering": "バッファリング中です。まもなく再生できます…",
       "stalled": "再生が一時中断しました。バッファリングを続けています…",
-      "loadFailedHint": "拡張子が対応していても、中身のエンコードをデコードできるとは限りません。再試行するか、システムの既定のアプリで開いてください。",
+      "loadFailedHint":
+        "拡張子が対応していても、中身のエンコードをデコードできるとは限りません。再試行するか、システムの既定のアプリで開いてください。",
       "systemOpenFailed": "この素材をシステムのアプリで開けません",
       "previousTrack": "前の曲",
       "nextTrack": "次の曲",
@@ -287,13 +302,13 @@ const messages: ShellMessages = {
       "resourceType": "ファイルの種類",
       "resourceModified": "更新日時",
       "resourceRelativePath": "ワークスペース内のパス",
-      "resourceRoot": "ルートフォルダー"
+      "resourceRoot": "ルートフォルダー",
     },
     "reveal": "フォルダーで表示",
     "insertNoDoc": "ドキュメントが開かれていないため挿入できません。先にドキュメントを開いてください。",
     "insertFrontmatter": "選択範囲がドキュメントのプロパティにあります。本文にカーソルを移してから挿入してください。",
-    "copiedReference": "{{count}} 件の参照をコピーしました"
-  }
+    "copiedReference": "{{count}} 件の参照をコピーしました",
+  },
 };
 
 export default messages;

@@ -4,24 +4,24 @@ const messages: ThemeMessages = {
   "builtins": {
     "themeDefault": {
       "name": "デフォルト",
-      "description": "標準のコンテンツテーマ。すっきり自然で、ほとんどの執筆に向いています"
-    }
+      "description": "標準のコンテンツテーマ。すっきり自然で、ほとんどの執筆に向いています",
+    },
   },
   "uiBuiltins": {
     "creamWhite": {
       "name": "クリームホワイト",
-      "description": "暖かく柔らかなクリーム色に北極ブルーのアクセント。目に優しい配色"
+      "description": "暖かく柔らかなクリーム色に北極ブルーのアクセント。目に優しい配色",
     },
     "darkTwilight": {
       "name": "ダークトワイライト",
-      "description": "夜間の長時間作業に向いた、目に優しいダークスタイル"
-    }
+      "description": "夜間の長時間作業に向いた、目に優しいダークスタイル",
+    },
   },
   "import": {
     "invalidJsonFormat": "ファイルが有効な JSON ではありません",
     "versionLow": "version フィールドがないか古すぎます（{{version}} 以上が必要）",
     "styleTreeNotObject": "styleTree は空でないオブジェクトである必要があります",
-    "styleTreeInvalid": "styleTree の検証に失敗しました：無効なノード種別・セレクター、または入れ子が深すぎます"
+    "styleTreeInvalid": "styleTree の検証に失敗しました：無効なノード種別・セレクター、または入れ子が深すぎます",
   },
   "colors": {
     "arcticBlue": "北極ブルー",
@@ -33,7 +33,7 @@ const messages: ThemeMessages = {
     "coralRed": "コーラルレッド",
     "skyBlue": "スカイブルー",
     "lemonYellow": "レモンイエロー",
-    "deepSpaceGray": "スペースグレー"
+    "deepSpaceGray": "スペースグレー",
   },
   "sider": {
     "contentStyle": "コンテンツスタイル",
@@ -42,7 +42,8 @@ const messages: ThemeMessages = {
     "importTpl": "テーマテンプレートを読み込む（JSON）",
     "selectMyTemplate": "マイテンプレートを選択",
     "removeThisTemplate": "このテンプレートを削除",
-    "noTemplate": "テンプレートはまだありません。上のアイコンから JSON を読み込むか、テーマデザインページで作成できます",
+    "noTemplate":
+      "テンプレートはまだありません。上のアイコンから JSON を読み込むか、テーマデザインページで作成できます",
     "openDesigner": "高度なテーマをオンラインでデザイン",
     "themeColor": "テーマカラー",
     "resetThemeColor": "テーマカラーをリセット",
@@ -142,7 +143,7 @@ const messages: ThemeMessages = {
     "imageMinPop": "最小の割合",
     "imageDedup": "重複とみなす差",
     "imageCandidateScale": "候補の倍率",
-    "imageIgnoreNearWhiteBlack": "白に近い色と黒に近い色を無視"
+    "imageIgnoreNearWhiteBlack": "白に近い色と黒に近い色を無視",
   },
   "msg": {
     "appliedContent": "コンテンツスタイルを適用しました：{{name}}",
@@ -150,17 +151,18 @@ const messages: ThemeMessages = {
     "importedFrom": "{{name}} から読み込み",
     "importFailed": "読み込みに失敗しました：{{reason}}",
     "invalidJson": "ファイル形式が正しくありません。有効なテーマ JSON ファイルを選んでください",
-    "storageWriteFailed": "失敗しました：ローカルストレージに書き込めませんでした（容量不足の可能性があります）。もう一度お試しください",
+    "storageWriteFailed":
+      "失敗しました：ローカルストレージに書き込めませんでした（容量不足の可能性があります）。もう一度お試しください",
     "importedApplied": "「{{name}}」を読み込んで適用しました",
     "removeConfirmTitle": "テンプレート「{{name}}」を削除しますか？",
     "removeConfirmContent": "削除すると元に戻せません。コピーを残すには先にテーマデザインページで書き出してください。",
     "removeFailedNotExist": "削除できませんでした：テンプレートが存在しないか、別の場所で削除されています",
-    "removed": "「{{name}}」を削除しました"
+    "removed": "「{{name}}」を削除しました",
   },
   "floatBtn": {
     "close": "閉じる",
-    "customize": "テーマをカスタマイズ"
-  }
+    "customize": "テーマをカスタマイズ",
+  },
 };
 
 export default messages;

@@ -5,7 +5,7 @@ const messages: CustomThemeMessages = {
     "fixedWhite": "고정 흰색",
     "suffixAlpha": " 단계 투명",
     "suffixText": " 단계 텍스트",
-    "suffixFill": " 단계 채움"
+    "suffixFill": " 단계 채움",
   },
   "elements": {
     "page": "페이지",
@@ -31,7 +31,7 @@ const messages: CustomThemeMessages = {
     "image": "이미지",
     "table": "표",
     "math": "수식",
-    "mermaid": "Mermaid 다이어그램"
+    "mermaid": "Mermaid 다이어그램",
   },
   "pd": {
     "279": "배경색",
@@ -56,8 +56,8 @@ const messages: CustomThemeMessages = {
     "298": "위",
     "299": "아래",
     "300": "왼쪽",
-    "301": "오른쪽"
-  }
+    "301": "오른쪽",
+  },
 };
 
 export default messages;

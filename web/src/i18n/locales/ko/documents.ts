@@ -4,16 +4,19 @@ const messages: DocumentsMessages = {
   "untitled": "제목 없는 문서",
   "recovered": "복구된 문서",
   "externalChanged": "문서가 외부에서 수정되었습니다",
-  "externalChangedDesc": "파일이 외부에서 수정되었습니다. 다시 불러오면 현재 변경 내용이 사라집니다. 내 버전 유지는 외부 변경을 무시합니다. 다른 이름으로 저장하면 새 파일에 저장할 수 있습니다.",
+  "externalChangedDesc":
+    "파일이 외부에서 수정되었습니다. 다시 불러오면 현재 변경 내용이 사라집니다. 내 버전 유지는 외부 변경을 무시합니다. 다른 이름으로 저장하면 새 파일에 저장할 수 있습니다.",
   "keepMine": "내 버전 유지",
   "saveAsNew": "다른 이름으로 저장",
   "reloadExternal": "다시 불러오기",
   "diskUnreachable": "이 파일을 읽을 수 없습니다",
-  "diskUnreachableDesc": "{{path}}을(를) 읽을 수 없습니다(이름이 바뀌었거나 이동 또는 삭제되었을 수 있습니다). 변경 내용은 편집기에 남아 있습니다. 다른 위치에 저장하거나 이 위치에 문서를 새로 만들 수 있습니다(원본 파일은 복구되지 않습니다).",
+  "diskUnreachableDesc":
+    "{{path}}을(를) 읽을 수 없습니다(이름이 바뀌었거나 이동 또는 삭제되었을 수 있습니다). 변경 내용은 편집기에 남아 있습니다. 다른 위치에 저장하거나 이 위치에 문서를 새로 만들 수 있습니다(원본 파일은 복구되지 않습니다).",
   "createHere": "여기에 새로 만들기",
   "exportingMarkdown": "Markdown 내보내는 중…",
   "draftMirrorFailedTitle": "초안을 안전하게 보관하지 못했습니다",
-  "draftMirrorFailedDesc": "로컬 복구 파일에 쓸 수 없어 종료 또는 새로 고침을 취소했습니다. 로컬 데이터 폴더의 쓰기 권한을 확인한 뒤 다시 시도하세요.",
+  "draftMirrorFailedDesc":
+    "로컬 복구 파일에 쓸 수 없어 종료 또는 새로 고침을 취소했습니다. 로컬 데이터 폴더의 쓰기 권한을 확인한 뒤 다시 시도하세요.",
   "draftMirrorRetry": "복구 다시 시도",
   "draftMirrorRecovered": "초안 미러가 복구되었습니다. 다시 종료할 수 있습니다",
   "openingFileByPath": "파일을 여는 중…",
@@ -29,7 +32,8 @@ const messages: DocumentsMessages = {
   "tabUnsaved": "저장 안 됨",
   "openDocuments": "열린 문서",
   "worksetPersistFailed": "탭 상태를 저장하지 못했습니다. 새로 고치면 이전 세션으로 돌아갈 수 있습니다",
-  "notReopenedAfterHang": "지난번 시작 때 \"{{name}}\"을(를) 끝까지 열지 못해 이번에는 자동으로 열지 않았습니다. 필요할 때 문서 목록에서 여세요.",
+  "notReopenedAfterHang":
+    '지난번 시작 때 "{{name}}"을(를) 끝까지 열지 못해 이번에는 자동으로 열지 않았습니다. 필요할 때 문서 목록에서 여세요.',
   "unmaterializedHint": "아직 디스크에 저장되지 않았습니다(Ctrl+S로 저장 위치 선택)",
   "tabSaveFailed": "저장 실패",
   "tabSaving": "저장 중",
@@ -69,13 +73,16 @@ const messages: DocumentsMessages = {
   "closeDirtySave": "저장",
   "tabCloseBatchTitle": "탭 {{count}}개를 닫을까요?",
   "tabCloseBatchDesc": "다음 문서 {{count}}개에 저장되지 않은 변경 사항이 있습니다:",
-  "tabCloseBatchUnmaterializedWarning": "그중 {{count}}개는 아직 저장 위치가 없습니다. 저장하지 않고 닫으면 내용이 사라집니다.",
+  "tabCloseBatchUnmaterializedWarning":
+    "그중 {{count}}개는 아직 저장 위치가 없습니다. 저장하지 않고 닫으면 내용이 사라집니다.",
   "tabCloseBatchSaveFailed": "다음 문서를 저장하지 못해 탭을 열어 둡니다: {{names}}",
   "tabCloseFailed": "요청한 탭을 모두 닫지 못했습니다. 확인 후 다시 시도하세요",
-  "renameIllegalName": "파일 이름은 비울 수 없고 점으로 시작하거나 점·공백으로 끝날 수 없으며 \\ / : * ? \" < > |를 포함할 수 없습니다",
+  "renameIllegalName":
+    '파일 이름은 비울 수 없고 점으로 시작하거나 점·공백으로 끝날 수 없으며 \\ / : * ? " < > |를 포함할 수 없습니다',
   "renameOccupied": "목록의 다른 문서가 이미 이 파일 이름을 사용합니다",
   "renameFailed": "이름을 바꾸지 못했습니다: 대상 파일이 있거나 옮길 수 없습니다",
-  "renameRecoveryFailed": "이름을 바꾼 뒤 문서 목록을 갱신하지도, 원래 위치로 되돌리지도 못했습니다. 파일의 현재 위치를 확인하세요",
+  "renameRecoveryFailed":
+    "이름을 바꾼 뒤 문서 목록을 갱신하지도, 원래 위치로 되돌리지도 못했습니다. 파일의 현재 위치를 확인하세요",
   "noPreviousVersion": "복원할 이전 버전이 없습니다",
   "restorePreviousVersionDone": "이전 버전을 복원했습니다",
   "restorePreviousStillSuspect": "이전 버전을 복원했지만 내용이 여전히 올바르게 다시 읽히지 않을 수 있습니다",
@@ -104,8 +111,10 @@ const messages: DocumentsMessages = {
   "removeConfirmTitle": "문서 {{count}}개를 목록에서 제거할까요?",
   "removeConfirmContent": "앱의 문서 목록에서만 제거됩니다. 디스크의 .md 파일은 남아 있어 언제든 다시 열 수 있습니다.",
   "missingRowTitle": "“{{name}}”의 원래 위치에 파일이 없습니다",
-  "missingRowWithDraft": "{{path}}이(가) 더 이상 없습니다. 이 문서의 저장되지 않은 내용은 남아 있어 새 위치에 저장할 수 있습니다.",
-  "missingRowEmpty": "{{path}}이(가) 더 이상 없고 이 문서에 저장되지 않은 내용도 없습니다. 새 문서를 만들거나 목록에서 제거하세요.",
+  "missingRowWithDraft":
+    "{{path}}이(가) 더 이상 없습니다. 이 문서의 저장되지 않은 내용은 남아 있어 새 위치에 저장할 수 있습니다.",
+  "missingRowEmpty":
+    "{{path}}이(가) 더 이상 없고 이 문서에 저장되지 않은 내용도 없습니다. 새 문서를 만들거나 목록에서 제거하세요.",
   "selectionBar": "{{count}}개 선택됨 · Esc로 취소",
   "cancelSelection": "선택 해제",
   "exportMany": "선택한 {{count}}개 내보내기",
@@ -119,13 +128,14 @@ const messages: DocumentsMessages = {
   "fileNotReadable": "“{{name}}”을(를) 읽지 못했습니다: {{error}}. 파일은 그대로 두며 다시 쓰지 않습니다.",
   "recoveredDrafts": {
     "title": "지난번 저장되지 않은 초안",
-    "desc": "지난번 종료 시 이 문서들에 저장되지 않은 변경 사항이 있었습니다. 복원하면 계속 편집하고 저장할 수 있습니다.",
+    "desc":
+      "지난번 종료 시 이 문서들에 저장되지 않은 변경 사항이 있었습니다. 복원하면 계속 편집하고 저장할 수 있습니다.",
     "restore": "복원",
     "dismiss": "닫기",
-    "restoreFailed": "\"{{name}}\"을(를) 열 수 없습니다: {{reason}}",
+    "restoreFailed": '"{{name}}"을(를) 열 수 없습니다: {{reason}}',
     "whyMissingLocation": "파일을 찾을 수 없습니다",
     "whyHeldElsewhere": "다른 창에서 열려 있습니다",
-    "whyUnreadable": "파일을 읽을 수 없습니다"
+    "whyUnreadable": "파일을 읽을 수 없습니다",
   },
   "quitDirtyTitle": "저장되지 않은 문서가 {{count}}개 있습니다",
   "quitDirtyDesc": "다음 변경 사항이 아직 디스크에 기록되지 않았습니다:",
@@ -138,7 +148,8 @@ const messages: DocumentsMessages = {
   "quitDirtySaveFailed": "다음 문서를 저장하지 못해 종료를 취소했습니다: {{names}}",
   "quitOthersSaveFailed": "종료를 취소했습니다. 다음 문서는 해당 창에서 저장하지 못했습니다: {{names}}",
   "quitOthersSilent": "종료를 취소했습니다: 응답하지 않은 다른 창이 있습니다({{count}}개).",
-  "quitKeptUntitled": "저장 위치를 고르지 않은 초안 {{count}}개를 남겼습니다. 다음 실행 때 저장되지 않은 상태로 돌아옵니다",
+  "quitKeptUntitled":
+    "저장 위치를 고르지 않은 초안 {{count}}개를 남겼습니다. 다음 실행 때 저장되지 않은 상태로 돌아옵니다",
   "discardIndexFailedTitle": "변경 사항을 버리지 못했습니다",
   "discardIndexFailedDesc": "문서 목록을 갱신하지 못해 초안을 남기고 종료를 취소했습니다.",
   "exportingHtml": "단일 페이지 HTML로 내보내는 중…",
@@ -149,13 +160,14 @@ const messages: DocumentsMessages = {
   "defaultTitle": "Markdown 문서",
   "exportEmptyDoc": "이 문서는 아직 비어 있어 내보낼 내용이 없습니다",
   "exportedPdfMissingImages": "「{{title}}」을(를) 내보냈지만 일부 웹 이미지가 빠졌습니다",
-  "exportedPdfMissingImagesHint": "일부 웹 이미지를 불러오지 못해 PDF의 해당 위치가 비어 있습니다. 이미지를 로컬에 저장한 뒤 다시 내보내세요.",
+  "exportedPdfMissingImagesHint":
+    "일부 웹 이미지를 불러오지 못해 PDF의 해당 위치가 비어 있습니다. 이미지를 로컬에 저장한 뒤 다시 내보내세요.",
   "exportedUnrendered": "「{{title}}」을(를) 내보냈지만 다이어그램 또는 수식 {{count}}개를 렌더링하지 못했습니다",
   "exportedUnrenderedHint": "해당 항목은 소스 코드로 들어 있습니다.",
   "exportAllEmpty": "내보낼 문서가 없습니다",
   "exportingMany": "{{count}}개 문서를 내보내는 중…",
   "exportStepOne": "「{{name}}」 내보내는 중",
-  "exportAllDone": "모든 문서를 내보냈습니다({{count}}개)"
+  "exportAllDone": "모든 문서를 내보냈습니다({{count}}개)",
 };
 
 export default messages;

@@ -9,32 +9,42 @@ const messages: EditorMessages = {
     "placeholder": "Markdown을 입력하세요...",
     "linkDefaultText": "링크",
     "persistGateTitle": "저장 안전 경고",
-    "persistGateUnavailable": "내용 안전 검사를 마치지 못해 이번 저장이 안전한지 확인할 수 없습니다. 계속 편집할 수 있지만 빨리 백업을 내보내세요.",
-    "persistGateRolledBack": "방금 저장한 내용을 제대로 다시 읽을 수 없습니다. 문서가 더 손상되지 않도록 이전 버전으로 되돌리고 쓰기를 멈췄습니다. 먼저 원문 백업을 내보내세요.",
-    "persistGateNoRollback": "방금 저장한 내용을 제대로 다시 읽을 수 없고 이전 버전으로 되돌리는 것도 실패했습니다(이전 버전이 없거나 다른 탭에서 이 문서를 수정 중일 수 있습니다). 더 손상되지 않도록 쓰기를 멈췄습니다. 지금 바로 현재 내용을 내보내세요.",
-    "autoSaveFailed": "저장에 실패했습니다. 변경 내용이 아직 저장되지 않았습니다. 저장 공간을 확인하거나 먼저 문서 백업을 내보내세요.",
+    "persistGateUnavailable":
+      "내용 안전 검사를 마치지 못해 이번 저장이 안전한지 확인할 수 없습니다. 계속 편집할 수 있지만 빨리 백업을 내보내세요.",
+    "persistGateRolledBack":
+      "방금 저장한 내용을 제대로 다시 읽을 수 없습니다. 문서가 더 손상되지 않도록 이전 버전으로 되돌리고 쓰기를 멈췄습니다. 먼저 원문 백업을 내보내세요.",
+    "persistGateNoRollback":
+      "방금 저장한 내용을 제대로 다시 읽을 수 없고 이전 버전으로 되돌리는 것도 실패했습니다(이전 버전이 없거나 다른 탭에서 이 문서를 수정 중일 수 있습니다). 더 손상되지 않도록 쓰기를 멈췄습니다. 지금 바로 현재 내용을 내보내세요.",
+    "autoSaveFailed":
+      "저장에 실패했습니다. 변경 내용이 아직 저장되지 않았습니다. 저장 공간을 확인하거나 먼저 문서 백업을 내보내세요.",
     "exportToBackup": "백업 내보내기",
-    "persistGateBanner": "방금 저장한 내용을 제대로 다시 읽을 수 없습니다(지금 보이는 내용의 구조가 손상되었을 수 있습니다). 이전 버전으로 되돌리고 쓰기를 멈췄습니다. 처리 방법을 정하기 전에 백업을 내보내세요.",
-    "parseFallback": "문서를 해석하지 못해 빈 문서로 열었습니다. 원래 내용은 그대로 저장되어 있으며 덮어쓰지 않습니다. 처리 방법을 정하기 전에 원문 백업을 내보내세요.",
+    "persistGateBanner":
+      "방금 저장한 내용을 제대로 다시 읽을 수 없습니다(지금 보이는 내용의 구조가 손상되었을 수 있습니다). 이전 버전으로 되돌리고 쓰기를 멈췄습니다. 처리 방법을 정하기 전에 백업을 내보내세요.",
+    "parseFallback":
+      "문서를 해석하지 못해 빈 문서로 열었습니다. 원래 내용은 그대로 저장되어 있으며 덮어쓰지 않습니다. 처리 방법을 정하기 전에 원문 백업을 내보내세요.",
     "parseFallbackExport": "원문 내보내기",
     "parseFallbackDownloadPrevious": "이전 버전 다운로드",
     "previousVersionSuffix": "(이전 버전)",
     "noPreviousVersion": "복원할 이전 버전이 없습니다",
     "parseFallbackDiscard": "원문 버리기",
     "parseFallbackDiscardTitle": "원문을 버릴까요?",
-    "parseFallbackDiscardDesc": "버리면 이 축소 보기의 내용이 원래 내용을 덮어쓰며 되돌릴 수 없습니다. 먼저 원문을 내보내세요.",
+    "parseFallbackDiscardDesc":
+      "버리면 이 축소 보기의 내용이 원래 내용을 덮어쓰며 되돌릴 수 없습니다. 먼저 원문을 내보내세요.",
     "parseFallbackDiscardOk": "버리고 계속 편집",
     "parseFallbackDiscardCancel": "취소",
     "parseFallbackUntitled": "제목 없는 문서",
     "initFailed": "편집기를 시작하지 못했습니다",
     "reloadPage": "페이지 새로고침",
     "pluginRuntimeFailedTitle": "일부 편집기 기능이 시작되지 않았습니다",
-    "pluginRuntimeFailed": "일부 편집기 확장이 시작되지 않아 관련 문법이 올바르게 저장되지 않을 수 있습니다. 먼저 백업을 내보내세요.",
+    "pluginRuntimeFailed":
+      "일부 편집기 확장이 시작되지 않아 관련 문법이 올바르게 저장되지 않을 수 있습니다. 먼저 백업을 내보내세요.",
     "contentDegradedTitle": "삽입한 내용의 서식이 사라졌을 수 있습니다",
     "contentDegraded": "삽입한 내용을 완전히 해석하지 못해 일부 서식이 사라졌을 수 있습니다. 확인 후 다시 시도하세요.",
     "serializeFailedTitle": "이번 변경은 저장되지 않았습니다",
-    "serializeFailed": "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요.",
-    "integrityScanFound": "문서 {{count}}개의 내용이 올바르게 다시 읽히지 않을 수 있어 문서 목록에 표시해 두었습니다. 표시된 문서는 '이전 버전 복원'으로 되돌릴 수 있습니다."
+    "serializeFailed":
+      "내용을 Markdown으로 쓰지 못해 이번 변경이 저장되지 않았습니다(문서에 저장된 내용은 영향을 받지 않았습니다). 마지막 편집을 되돌리거나 먼저 백업을 내보내세요.",
+    "integrityScanFound":
+      "문서 {{count}}개의 내용이 올바르게 다시 읽히지 않을 수 있어 문서 목록에 표시해 두었습니다. 표시된 문서는 '이전 버전 복원'으로 되돌릴 수 있습니다.",
   },
   "clipboard": {
     "copying": "복사 중…",
@@ -43,8 +53,9 @@ const messages: EditorMessages = {
     "copiedMarkdown": "Markdown으로 복사했습니다",
     "copiedPlain": "일반 텍스트로 복사했습니다",
     "copyFailed": "복사하지 못했습니다. 다시 시도해 주세요",
-    "tocExternalAnchorHint": "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요.",
-    "pasteImageFailed": "이미지를 붙여 넣지 못했습니다"
+    "tocExternalAnchorHint":
+      "목차를 복사했습니다. 외부 페이지에 붙여 넣으면 앵커가 없는 제목으로는 이동할 수 없습니다. 이동되는 목차가 필요하면 “인라인 스타일 HTML로 복사”를 사용하세요.",
+    "pasteImageFailed": "이미지를 붙여 넣지 못했습니다",
   },
   "contextMenu": {
     "clipboardReadFailed": "클립보드를 읽지 못했습니다. 권한을 확인해 주세요",
@@ -83,7 +94,7 @@ const messages: EditorMessages = {
     "dedent": "내어쓰기",
     "table": "표",
     "insertImage": "이미지 삽입",
-    "insertDivider": "구분선 삽입"
+    "insertDivider": "구분선 삽입",
   },
   "blockHandle": {
     "tip": "클릭하면 메뉴, 끌면 이동",
@@ -101,11 +112,11 @@ const messages: EditorMessages = {
     "convertToBulletList": "글머리 기호 목록",
     "convertToOrderedList": "번호 목록",
     "convertToTaskList": "작업 목록",
-    "delete": "삭제"
+    "delete": "삭제",
   },
   "entryDrop": {
     "foldersOnly": "폴더는 본문에서 참조할 수 없습니다. 문서나 첨부 파일을 선택하세요.",
-    "outsideBody": "놓은 위치가 본문이 아닙니다. 글자 사이에 놓아 주세요."
+    "outsideBody": "놓은 위치가 본문이 아닙니다. 글자 사이에 놓아 주세요.",
   },
   "reference": {
     "anchorNotFound": "이 앵커에 해당하는 제목이 없습니다",
@@ -113,12 +124,12 @@ const messages: EditorMessages = {
     "executableBlocked": "이 참조는 실행 파일을 가리킵니다. 편집기는 이를 실행하지 않습니다: {{path}}",
     "openFailed": "이 위치를 열 수 없습니다: {{path}}",
     "desktopOnly": "상대 경로 링크는 데스크톱에서 파일을 열었을 때만 쓸 수 있습니다",
-    "blocked": "이 참조는 지원하지 않는 스킴을 사용하여 보안 정책에 의해 차단되었습니다"
+    "blocked": "이 참조는 지원하지 않는 스킴을 사용하여 보안 정책에 의해 차단되었습니다",
   },
   "linkTooltip": {
     "copyLink": "링크 복사",
     "copied": "링크를 복사했습니다",
-    "urlPlaceholder": "링크 주소 입력..."
+    "urlPlaceholder": "링크 주소 입력...",
   },
   "mermaid": {
     "templateStart": "시작",
@@ -149,7 +160,7 @@ const messages: EditorMessages = {
       "ishikawa": "피시본 다이어그램",
       "treemap": "트리맵",
       "venn": "벤 다이어그램",
-      "wardley": "Wardley 맵"
+      "wardley": "Wardley 맵",
     },
     "cfg": {
       "curve": "곡선 스타일",
@@ -178,7 +189,7 @@ const messages: EditorMessages = {
       "entitySpacing": "엔터티 간격",
       "entityPadding": "엔터티 여백",
       "padding": "노드 여백",
-      "maxNodeWidth": "최대 노드 너비"
+      "maxNodeWidth": "최대 노드 너비",
     },
     "opt": {
       "TB": "위→아래",
@@ -190,7 +201,7 @@ const messages: EditorMessages = {
       "right": "오른쪽 정렬",
       "sunday": "일요일",
       "monday": "월요일",
-      "none": "없음"
+      "none": "없음",
     },
     "theme": {
       "default": "기본",
@@ -203,13 +214,13 @@ const messages: EditorMessages = {
       "redux": "Redux",
       "redux-dark": "Redux 어두운",
       "redux-color": "Redux 컬러",
-      "redux-dark-color": "Redux 어두운 컬러"
+      "redux-dark-color": "Redux 어두운 컬러",
     },
     "look": {
       "default": "기본",
       "classic": "클래식",
       "handDrawn": "손그림",
-      "neo": "Neo"
+      "neo": "Neo",
     },
     "hideCaption": "설명 숨기기",
     "showCaption": "설명 표시",
@@ -234,7 +245,7 @@ const messages: EditorMessages = {
     "downloadImage": "이미지 다운로드",
     "imageDownloaded": "이미지가 다운로드되었습니다",
     "generateFirst": "먼저 이미지를 생성하세요",
-    "chartAlt": "Mermaid 다이어그램"
+    "chartAlt": "Mermaid 다이어그램",
   },
   "math": {
     "empty": "(수식)",
@@ -273,12 +284,12 @@ const messages: EditorMessages = {
     "imageAlt": "수식 이미지",
     "clickPreview": "클릭하여 미리보기",
     "cancel": "취소",
-    "save": "저장 (Ctrl+Enter)"
+    "save": "저장 (Ctrl+Enter)",
   },
   "toc": {
     "title": "목차",
     "empty": "제목을 추가하면 목차가 자동으로 생성됩니다",
-    "itemLevel": "{{level}}단계: {{text}}"
+    "itemLevel": "{{level}}단계: {{text}}",
   },
   "codeBlock": {
     "autoDetect": "자동 감지",
@@ -288,7 +299,7 @@ const messages: EditorMessages = {
     "hideLangLabel": "언어 레이블 숨기기",
     "showLangLabel": "언어 레이블 표시",
     "renderMermaidBtn": "Mermaid로 렌더링",
-    "renderMermaid": "Mermaid 다이어그램으로 렌더링"
+    "renderMermaid": "Mermaid 다이어그램으로 렌더링",
   },
   "yaml": {
     "parseFailed": "YAML 표준 구문 분석 실패: {{message}}",
@@ -339,13 +350,15 @@ const messages: EditorMessages = {
       "caption": "캡션",
       "citation": "인용",
       "notice": "알림",
-      "warning": "경고"
+      "warning": "경고",
     },
     "noDocTitle": "열린 문서가 없습니다",
     "noDocDesc": "문서를 만들거나 가져오면 여기에서 제목, 태그, 날짜 등의 속성을 편집할 수 있습니다",
     "waitingEditor": "편집기가 준비되기를 기다리는 중…",
-    "nonYamlReadonlyDesc": "이 블록은 +++(TOML) 구분자를 사용하므로 편집기는 그대로 보존하며 읽거나 다시 쓰지 않습니다. 시각적으로 편집하려면 --- 로 감싼 YAML을 사용하세요.",
-    "blockNotPatchableDesc": "이 패널은 이 블록을 '한 줄에 한 키' 구조로 인식할 수 없습니다(알 수 없는 태그, 중복 키, 블록 전체 flow 표기 등). 표시만 하며 편집 내용은 파일에 기록되지 않습니다. 수정하려면 아래 원문을 직접 편집하세요.",
+    "nonYamlReadonlyDesc":
+      "이 블록은 +++(TOML) 구분자를 사용하므로 편집기는 그대로 보존하며 읽거나 다시 쓰지 않습니다. 시각적으로 편집하려면 --- 로 감싼 YAML을 사용하세요.",
+    "blockNotPatchableDesc":
+      "이 패널은 이 블록을 '한 줄에 한 키' 구조로 인식할 수 없습니다(알 수 없는 태그, 중복 키, 블록 전체 flow 표기 등). 표시만 하며 편집 내용은 파일에 기록되지 않습니다. 수정하려면 아래 원문을 직접 편집하세요.",
     "panelEmptyTitle": "문서 속성이 없습니다",
     "panelEmptyDesc": "문서 속성(YAML Front Matter)은 문서와 함께 저장되며 제목, 태그, 날짜 등을 기록합니다",
     "addMeta": "문서 속성 추가",
@@ -359,12 +372,14 @@ const messages: EditorMessages = {
     "deleteAllDesc": "모든 필드가 영구적으로 삭제됩니다. 이 작업은 되돌릴 수 없습니다.",
     "deleteAllTip": "이 문서의 모든 속성 삭제",
     "addField": "필드 추가",
-    "fieldExists": "필드 \"{{key}}\"이(가) 이미 있습니다",
-    "fieldNotWritable": "\"{{name}}\"의 줄을 확정할 수 없습니다(중복 키, 여러 줄 값 또는 따옴표 키). 파일은 그대로 유지됩니다.",
+    "fieldExists": '필드 "{{key}}"이(가) 이미 있습니다',
+    "fieldNotWritable":
+      '"{{name}}"의 줄을 확정할 수 없습니다(중복 키, 여러 줄 값 또는 따옴표 키). 파일은 그대로 유지됩니다.',
     "visibilityNotSaved": "표시/숨김 상태를 블록에 기록하지 못했습니다. 새로 고치면 되돌아갈 수 있습니다.",
-    "objectFieldsNote": "중첩 구조 필드(객체 등)는 읽기 전용으로 유지됩니다. 수정하려면 문서의 YAML 원문을 직접 편집하세요.",
+    "objectFieldsNote":
+      "중첩 구조 필드(객체 등)는 읽기 전용으로 유지됩니다. 수정하려면 문서의 YAML 원문을 직접 편집하세요.",
     "objectReadonlyTip": "중첩 구조: 패널에서는 읽기 전용이며 저장 시 그대로 유지됩니다(손실 없음)",
-    "panelNoFields": "아직 필드가 없습니다. 위의 \"필드 추가\"를 클릭하세요",
+    "panelNoFields": '아직 필드가 없습니다. 위의 "필드 추가"를 클릭하세요',
     "toggleAllShowTip": "모든 필드의 편집기 표시를 한꺼번에 전환",
     "toggleAllAliasTip": "모든 필드 별칭 표시를 한꺼번에 전환",
     "add": "추가",
@@ -391,15 +406,15 @@ const messages: EditorMessages = {
     "collapseAdvanced": "표시 설정 접기",
     "deleteField": "필드 삭제",
     "deleteFieldTitle": "이 필드를 삭제할까요?",
-    "deleteFieldDesc": "필드 \"{{name}}\"을(를) 삭제할까요?",
+    "deleteFieldDesc": '필드 "{{name}}"을(를) 삭제할까요?',
     "delete": "삭제",
-    "cancel": "취소"
+    "cancel": "취소",
   },
   "copyHtml": {
-    "copied": "인라인 스타일 HTML로 복사했습니다"
+    "copied": "인라인 스타일 HTML로 복사했습니다",
   },
   "copyWechat": {
-    "copied": "복사했습니다. 공식 계정 관리 화면에 붙여 넣으세요"
+    "copied": "복사했습니다. 공식 계정 관리 화면에 붙여 넣으세요",
   },
   "inlineHtml": {
     "unrendered": "다이어그램 또는 수식 {{count}}개를 렌더링하지 못해 소스를 대신 넣었습니다.",
@@ -407,7 +422,7 @@ const messages: EditorMessages = {
     "failed": "복사하지 못했습니다. 다시 시도하세요",
     "notReady": "편집기가 아직 준비되지 않았습니다",
     "empty": "편집기가 비어 있어 복사할 내용이 없습니다",
-    "extractEmpty": "추출 결과가 비어 있습니다"
+    "extractEmpty": "추출 결과가 비어 있습니다",
   },
   "image": {
     "unsupportedType": "지원하지 않는 파일 형식입니다. 이미지 파일을 선택하세요",
@@ -453,7 +468,7 @@ const messages: EditorMessages = {
     "urlPlaceholder": "이미지 URL 입력...",
     "previewLoadFailed": "이미지를 불러오지 못했습니다. URL을 확인하세요",
     "insert": "삽입",
-    "replace": "바꾸기"
+    "replace": "바꾸기",
   },
   "toolbar": {
     "undo": "실행 취소",
@@ -485,7 +500,7 @@ const messages: EditorMessages = {
     "linkFootnotesRemove": "링크 각주 제거",
     "linkFootnotesAdd": "모든 링크에 각주 추가",
     "closeDocument": "현재 문서 닫기",
-    "cmdUnavailable": "이 위치에서는 이 작업을 할 수 없습니다"
+    "cmdUnavailable": "이 위치에서는 이 작업을 할 수 없습니다",
   },
   "sider": {
     "toc": {
@@ -493,9 +508,9 @@ const messages: EditorMessages = {
       "insertTip": "문서에 목차 블록을 삽입합니다",
       "remove": "목차 제거",
       "removeTip": "문서에서 목차 블록을 제거합니다",
-      "export": "문서와 함께 내보내기"
+      "export": "문서와 함께 내보내기",
     },
-    "outlineEmpty": "제목을 추가하면 개요가 자동으로 만들어집니다"
+    "outlineEmpty": "제목을 추가하면 개요가 자동으로 만들어집니다",
   },
   "table": {
     "rowOps": "행 작업",
@@ -515,7 +530,7 @@ const messages: EditorMessages = {
     "cutTable": "표 잘라내기",
     "deleteTable": "표 삭제",
     "copiedTable": "표를 복사했습니다",
-    "cutTableDone": "표를 잘라냈습니다"
+    "cutTableDone": "표를 잘라냈습니다",
   },
   "footnote": {
     "defaultTitle": "인용 및 주석",
@@ -530,7 +545,7 @@ const messages: EditorMessages = {
     "titlePlaceholder": "각주 영역 제목 입력",
     "reset": "초기화",
     "resetTitle": "기본 제목으로 되돌리기",
-    "invalidTitle": "제목이 올바르지 않아 기본값으로 되돌렸습니다"
+    "invalidTitle": "제목이 올바르지 않아 기본값으로 되돌렸습니다",
   },
   "alert": {
     "default": "기본",
@@ -545,7 +560,7 @@ const messages: EditorMessages = {
     "show": "표시",
     "showTitle": "제목 표시",
     "titleLabel": "제목:",
-    "resetDefault": "기본값으로"
+    "resetDefault": "기본값으로",
   },
   "find": {
     "placeholder": "찾기",
@@ -558,7 +573,7 @@ const messages: EditorMessages = {
     "close": "찾기 닫기",
     "replacePlaceholder": "바꿀 내용",
     "replace": "바꾸기",
-    "replaceAll": "모두 바꾸기"
+    "replaceAll": "모두 바꾸기",
   },
   "selectionToolbar": {
     "bold": "굵게",
@@ -570,7 +585,7 @@ const messages: EditorMessages = {
     "underline": "밑줄",
     "sup": "위 첨자",
     "sub": "아래 첨자",
-    "clearFormat": "서식 지우기"
+    "clearFormat": "서식 지우기",
   },
   "autocomplete": {
     "italic": "기울임꼴",
@@ -598,132 +613,132 @@ const messages: EditorMessages = {
     "highlight": "강조 표시",
     "emoji": "이모지",
     "inlineMath": "인라인 수식",
-    "displayMath": "블록 수식"
+    "displayMath": "블록 수식",
   },
   "slash": {
     "paragraph": {
       "label": "단락",
-      "description": "일반 텍스트 (제목 서식 해제)"
+      "description": "일반 텍스트 (제목 서식 해제)",
     },
     "heading1": {
       "label": "제목 1",
-      "description": "가장 큰 제목"
+      "description": "가장 큰 제목",
     },
     "heading2": {
       "label": "제목 2",
-      "description": "큰 제목"
+      "description": "큰 제목",
     },
     "heading3": {
       "label": "제목 3",
-      "description": "중간 크기 제목"
+      "description": "중간 크기 제목",
     },
     "heading4": {
       "label": "제목 4",
-      "description": "작은 제목"
+      "description": "작은 제목",
     },
     "heading5": {
       "label": "제목 5",
-      "description": "아주 작은 제목"
+      "description": "아주 작은 제목",
     },
     "heading6": {
       "label": "제목 6",
-      "description": "가장 작은 제목"
+      "description": "가장 작은 제목",
     },
     "bulletList": {
       "label": "글머리 기호 목록",
-      "description": "점으로 표시하는 목록"
+      "description": "점으로 표시하는 목록",
     },
     "orderedList": {
       "label": "번호 매기기 목록",
-      "description": "번호가 붙는 목록"
+      "description": "번호가 붙는 목록",
     },
     "taskList": {
       "label": "작업 목록",
-      "description": "확인란이 있는 목록"
+      "description": "확인란이 있는 목록",
     },
     "blockquote": {
       "label": "인용",
-      "description": "다른 사람의 말을 인용"
+      "description": "다른 사람의 말을 인용",
     },
     "codeBlock": {
       "label": "코드 블록",
-      "description": "코드 조각 삽입"
+      "description": "코드 조각 삽입",
     },
     "divider": {
       "label": "구분선",
-      "description": "가로 구분선"
+      "description": "가로 구분선",
     },
     "table": {
       "label": "표",
-      "description": "3×3 표 삽입"
+      "description": "3×3 표 삽입",
     },
     "image": {
       "label": "이미지",
-      "description": "이미지 삽입"
+      "description": "이미지 삽입",
     },
     "footnote": {
       "label": "각주",
-      "description": "각주 참조 삽입"
+      "description": "각주 참조 삽입",
     },
     "inlineMath": {
       "label": "인라인 수식",
-      "description": "인라인 수식 $...$ 삽입"
+      "description": "인라인 수식 $...$ 삽입",
     },
     "displayMath": {
       "label": "블록 수식",
-      "description": "블록 수식 $$...$$ 삽입"
+      "description": "블록 수식 $$...$$ 삽입",
     },
     "mermaid": {
       "label": "Mermaid 다이어그램",
-      "description": "Mermaid 다이어그램 삽입"
+      "description": "Mermaid 다이어그램 삽입",
     },
     "toc": {
       "label": "목차",
-      "description": "문서 목차 삽입"
+      "description": "문서 목차 삽입",
     },
     "emoji": {
       "label": "이모지",
-      "description": "이모지 삽입"
+      "description": "이모지 삽입",
     },
     "link": {
       "label": "링크",
-      "description": "하이퍼링크 삽입"
+      "description": "하이퍼링크 삽입",
     },
     "bold": {
       "label": "굵게",
-      "description": "굵은 텍스트"
+      "description": "굵은 텍스트",
     },
     "italic": {
       "label": "기울임꼴",
-      "description": "기울어진 텍스트"
+      "description": "기울어진 텍스트",
     },
     "strike": {
       "label": "취소선",
-      "description": "취소선이 그어진 텍스트"
+      "description": "취소선이 그어진 텍스트",
     },
     "code": {
       "label": "인라인 코드",
-      "description": "코드 서식 텍스트"
+      "description": "코드 서식 텍스트",
     },
     "sup": {
       "label": "위 첨자",
-      "description": "위 첨자 문자"
+      "description": "위 첨자 문자",
     },
     "sub": {
       "label": "아래 첨자",
-      "description": "아래 첨자 문자"
+      "description": "아래 첨자 문자",
     },
     "highlight": {
       "label": "강조 표시",
-      "description": "강조 표시한 텍스트"
+      "description": "강조 표시한 텍스트",
     },
     "indentList": {
       "label": "들여쓰기",
-      "description": "목록 항목을 한 단계 들여쓰기"
+      "description": "목록 항목을 한 단계 들여쓰기",
     },
     "dedentList": {
       "label": "내어쓰기",
-      "description": "목록 항목을 한 단계 내어쓰기"
+      "description": "목록 항목을 한 단계 내어쓰기",
     },
     "empty": "일치하는 명령이 없습니다",
     "category": {
@@ -733,14 +748,14 @@ const messages: EditorMessages = {
       "list": "목록",
       "insert": "삽입",
       "ai": "AI",
-      "other": "기타"
+      "other": "기타",
     },
     "footer": {
       "navigate": "탐색",
       "move": "이동",
       "select": "선택",
-      "close": "닫기"
-    }
+      "close": "닫기",
+    },
   },
   "emoji": {
     "searchPlaceholder": "이모지 검색...",
@@ -756,8 +771,8 @@ const messages: EditorMessages = {
       "food": "음식과 음료",
       "activities": "활동과 스포츠",
       "objects": "사물과 도구",
-      "symbols": "기호와 표지"
-    }
+      "symbols": "기호와 표지",
+    },
   },
   "markdownSource": {
     "loading": "본문을 읽는 중…",
@@ -765,7 +780,7 @@ const messages: EditorMessages = {
     "copy": "소스 복사",
     "copied": "소스를 복사했습니다",
     "wrap": "자동 줄 바꿈",
-    "close": "소스 보기 닫기"
+    "close": "소스 보기 닫기",
   },
   "cheatsheet": {
     "title": "Markdown 빠른 참조",
@@ -774,7 +789,7 @@ const messages: EditorMessages = {
       "basic": "기본",
       "list": "목록",
       "block": "블록",
-      "extend": "확장"
+      "extend": "확장",
     },
     "syntax": {
       "heading": "# 제목",
@@ -793,7 +808,7 @@ const messages: EditorMessages = {
       "codeblock": "``` 언어",
       "divider": "---",
       "image": "![alt](url)",
-      "footnote": "[^1]"
+      "footnote": "[^1]",
     },
     "items": {
       "heading": "제목 1~6단계",
@@ -812,12 +827,13 @@ const messages: EditorMessages = {
       "codeblock": "펜스 코드 블록",
       "divider": "구분선",
       "image": "이미지 삽입",
-      "footnote": "각주 참조"
+      "footnote": "각주 참조",
     },
     "autocompleteTitle": "서식 자동 완성",
     "acBlockBadge": "블록 항목: 줄 시작에서만 표시",
     "acSpecialBadge": "특수 트리거: 서식 메뉴 대신 별도 패널을 엽니다",
-    "autocompleteHint": "아래 문자를 입력하면 서식 메뉴가 열립니다: ⚡ 블록 항목은 줄 시작에서만, 텍스트 중간에서는 인라인 항목만, 코드 블록 안에서는 열리지 않습니다.",
+    "autocompleteHint":
+      "아래 문자를 입력하면 서식 메뉴가 열립니다: ⚡ 블록 항목은 줄 시작에서만, 텍스트 중간에서는 인라인 항목만, 코드 블록 안에서는 열리지 않습니다.",
     "hint": "페이지의 빈 곳을 마우스 오른쪽 버튼으로 클릭하면 이 패널을 표시하거나 숨길 수 있습니다",
     "shortcutsTitle": "단축키",
     "shortcutGroup": {
@@ -826,7 +842,7 @@ const messages: EditorMessages = {
       "block": "블록 서식",
       "find": "찾기와 복사",
       "insert": "삽입",
-      "writing": "글쓰기 도우미"
+      "writing": "글쓰기 도우미",
     },
     "shortcut": {
       "slash": "슬래시 명령: 표, 다이어그램, 이미지, 수식 등 블록 삽입",
@@ -866,8 +882,8 @@ const messages: EditorMessages = {
       "mermaid": "다이어그램 삽입 (Mermaid)",
       "footnote": "각주 삽입",
       "focusMode": "집중 모드: 현재 블록을 강조하고 나머지는 흐리게 표시합니다.",
-      "typewriterFollow": "타자기 따라가기: 커서 줄을 같은 위치에 고정합니다 (오른쪽 패널에서 조정)"
-    }
+      "typewriterFollow": "타자기 따라가기: 커서 줄을 같은 위치에 고정합니다 (오른쪽 패널에서 조정)",
+    },
   },
   "ai": {
     "vendor": {
@@ -878,21 +894,23 @@ const messages: EditorMessages = {
       "openai": "OpenAI",
       "groq": "Groq",
       "anthropic": "Anthropic",
-      "ollama": "Ollama(로컬)"
+      "ollama": "Ollama(로컬)",
     },
     "corsHint": {
       "anthropic": "추가 헤더 anthropic-dangerous-direct-browser-access: true가 필요합니다(자동으로 추가됨).",
-      "ollama": "Ollama는 기본적으로 브라우저 직접 연결을 거부합니다. 환경 변수 OLLAMA_ORIGINS=*를 설정한 뒤 다시 시작하세요."
+      "ollama":
+        "Ollama는 기본적으로 브라우저 직접 연결을 거부합니다. 환경 변수 OLLAMA_ORIGINS=*를 설정한 뒤 다시 시작하세요.",
     },
     "error": {
       "auth": "API 키가 잘못되었거나 만료되었습니다.",
       "rate": "요청 한도(429)에 도달했습니다. 잠시 후 다시 시도하세요.",
       "model": "모델이 없거나 Base URL이 잘못되었습니다(404).",
-      "cors": "이 엔드포인트는 브라우저 직접 접근을 허용하지 않습니다. Ollama라면 OLLAMA_ORIGINS=*를 설정하고 다시 시작하세요.",
+      "cors":
+        "이 엔드포인트는 브라우저 직접 접근을 허용하지 않습니다. Ollama라면 OLLAMA_ORIGINS=*를 설정하고 다시 시작하세요.",
       "network": "네트워크 요청이 실패했거나 시간이 초과되었습니다. 연결을 확인하세요.",
       "aborted": "취소했습니다(이미 생성된 토큰은 과금됩니다).",
       "server": "서버 오류(5xx)입니다. 잠시 후 다시 시도하세요.",
-      "unknown": "요청에 실패했습니다. 다시 시도하거나 설정을 확인하세요."
+      "unknown": "요청에 실패했습니다. 다시 시도하거나 설정을 확인하세요.",
     },
     "action": {
       "polish": "AI 다듬기",
@@ -912,13 +930,13 @@ const messages: EditorMessages = {
       "shorten": "줄이기",
       "shortenDesc": "핵심 의미를 유지하며 선택한 단락을 줄입니다",
       "proofread": "교정",
-      "proofreadDesc": "뜻을 바꾸지 않고 문법, 맞춤법, 문장 부호를 고칩니다"
+      "proofreadDesc": "뜻을 바꾸지 않고 문법, 맞춤법, 문장 부호를 고칩니다",
     },
     "toolbar": {
-      "entry": "AI 도우미"
+      "entry": "AI 도우미",
     },
     "contextMenu": {
-      "root": "AI"
+      "root": "AI",
     },
     "panel": {
       "pickTitle": "동작 선택",
@@ -934,13 +952,13 @@ const messages: EditorMessages = {
       "accept": "적용",
       "retry": "다시 시도",
       "copy": "복사",
-      "cancel": "취소"
+      "cancel": "취소",
     },
     "redirect": {
       "title": "원문이 바뀌었습니다. 쓸 위치를 선택하세요",
       "desc": "선택한 내용이 요청할 때와 달라 자동으로 위치를 찾을 수 없습니다.",
       "replaceCurrent": "현재 선택 바꾸기",
-      "insertAtCursor": "커서 위치에 삽입"
+      "insertAtCursor": "커서 위치에 삽입",
     },
     "settings": {
       "vendor": "제공자",
@@ -961,22 +979,24 @@ const messages: EditorMessages = {
         "protocol": "프로토콜",
         "model": "기본 모델",
         "add": "추가",
-        "delete": "삭제"
+        "delete": "삭제",
       },
       "customActions": "사용자 정의 동작",
       "overrideBuiltin": "기본 동작 재정의",
       "overrideBuiltinSelect": "재정의할 기본 동작 선택",
-      "overrideBuiltinHint": "시스템 프롬프트는 역할과 범위를 정합니다(비워 둘 수 있음). 지시 템플릿은 작업을 설명하며 자리표시자로 선택 내용을 참조할 수 있습니다.",
+      "overrideBuiltinHint":
+        "시스템 프롬프트는 역할과 범위를 정합니다(비워 둘 수 있음). 지시 템플릿은 작업을 설명하며 자리표시자로 선택 내용을 참조할 수 있습니다.",
       "overrideReset": "기본값 복원",
       "capabilityTemplate": "템플릿으로 시작",
-      "capabilityTemplateHint": "시스템 프롬프트, 지시 템플릿, 선택 필요 여부를 자동으로 채웁니다. 동작 이름은 자유롭게 바꿀 수 있습니다.",
+      "capabilityTemplateHint":
+        "시스템 프롬프트, 지시 템플릿, 선택 필요 여부를 자동으로 채웁니다. 동작 이름은 자유롭게 바꿀 수 있습니다.",
       "capabilityTemplates": {
         "wechat": "공식 계정 문체",
         "tldr": "TL;DR 만들기",
         "translate": "중영 번역",
         "bullets": "요점 정리",
         "title": "제목 제안",
-        "summarize": "단락 요약"
+        "summarize": "단락 요약",
       },
       "actionSystemHint": "이 동작 전용 시스템 프롬프트(선택). 공통 접두어는 위의 「전역 프롬프트」입니다.",
       "insertPlaceholder": "자리표시자 삽입",
@@ -989,12 +1009,12 @@ const messages: EditorMessages = {
         "requiresSelection": "선택 필요",
         "temperature": "온도",
         "edit": "편집",
-        "save": "저장"
+        "save": "저장",
       },
       "surface": {
         "slash": "슬래시 명령",
         "toolbar": "선택 도구 모음",
-        "contextMenu": "오른쪽 클릭 메뉴"
+        "contextMenu": "오른쪽 클릭 메뉴",
       },
       "placeholders": {
         "selection": "선택한 텍스트",
@@ -1004,9 +1024,9 @@ const messages: EditorMessages = {
         "before": "선택 앞의 텍스트",
         "after": "선택 뒤의 텍스트",
         "frontmatter": "front matter 전체(JSON)",
-        "frontmatterKey": "front matter 항목 하나(예: {{frontmatter.tags}})"
-      }
-    }
+        "frontmatterKey": "front matter 항목 하나(예: {{frontmatter.tags}})",
+      },
+    },
   },
   "publishWechat": {
     "panel": {
@@ -1022,15 +1042,15 @@ const messages: EditorMessages = {
         "loading": "공식 계정에서 읽는 중…",
         "slow": "공식 계정이 {{seconds}}초 안에 응답하지 않았습니다.",
         "failed": "지난 임시 저장 글을 읽지 못했습니다. 양식은 문서 내용으로 채워졌습니다.",
-        "retry": "다시 읽기"
+        "retry": "다시 읽기",
       },
       "from": {
-        "all": "양식이 공식 계정의 지난 임시 저장 글로 채워졌습니다."
+        "all": "양식이 공식 계정의 지난 임시 저장 글로 채워졌습니다.",
       },
       "doneTitle": {
         "created": "새 임시 저장 글을 추가했습니다",
         "updated": "지난 임시 저장 글을 덮어썼습니다",
-        "recreated": "지난 글이 없어 새로 추가했습니다"
+        "recreated": "지난 글이 없어 새로 추가했습니다",
       },
       "draftId": "임시 저장 글 ID: {{id}}",
       "imageStats": "이번에 {{uploaded}}장을 업로드하고 {{reused}}장을 재사용했습니다.",
@@ -1054,8 +1074,8 @@ const messages: EditorMessages = {
         "comments": "댓글",
         "commentsTooltip": "계정에 댓글 기능이 켜져 있어야 적용됩니다.",
         "needOpenComment": "댓글 열기",
-        "onlyFansCanComment": "팔로워만"
-      }
+        "onlyFansCanComment": "팔로워만",
+      },
     },
     "coverCrop": {
       "title": "표지 자르기",
@@ -1066,7 +1086,7 @@ const messages: EditorMessages = {
       "loadFailed": "이미지를 불러오지 못했습니다",
       "ratioWide": "2.35:1(메시지 목록)",
       "ratioWideTip": "구독 메시지 목록과 글 카드의 큰 이미지에 표시됩니다.",
-      "ratioSquare": "1:1(공유 카드와 계정 홈)"
+      "ratioSquare": "1:1(공유 카드와 계정 홈)",
     },
     "bodyImages": {
       "title": "본문 이미지에서 표지 선택",
@@ -1074,7 +1094,7 @@ const messages: EditorMessages = {
       "allFiltered": "모든 이미지가 표지로 쓰기에 너무 작습니다({{count}}장 제외)",
       "filtered": "표지로 쓰기에 너무 작은 이미지 {{count}}장(아이콘, 이모지 등)을 제외했습니다",
       "byPosition": "{{index}}번째 이미지",
-      "reading": "이미지 {{total}}장을 읽는 중…"
+      "reading": "이미지 {{total}}장을 읽는 중…",
     },
     "blocker": {
       "no-appid": "AppID를 아직 입력하지 않았습니다",
@@ -1084,50 +1104,55 @@ const messages: EditorMessages = {
       "content-too-large": "본문이 1MB를 넘습니다",
       "images-unmatched": "본문 이미지가 맞지 않습니다",
       "images-unavailable": "준비하지 못한 이미지가 있습니다",
-      "openSettings": "설정 열기"
+      "openSettings": "설정 열기",
     },
     "blockerHint": {
       "no-appid": "게시하려면 공식 계정의 AppID가 필요합니다. 설정에서 입력하세요.",
-      "no-secret": "게시하려면 공식 계정의 AppSecret이 필요합니다. 설정에서 입력하세요. 이 컴퓨터의 키링에만 저장됩니다.",
+      "no-secret":
+        "게시하려면 공식 계정의 AppSecret이 필요합니다. 설정에서 입력하세요. 이 컴퓨터의 키링에만 저장됩니다.",
       "no-title": "제목을 입력하세요.",
       "no-cover": "표지를 선택하세요.",
-      "content-too-large": "WeChat은 본문을 1MB까지만 받습니다. 지금은 약 {{kb}} KB입니다. 글을 나누거나 인라인 내용을 줄인 뒤 다시 시도하세요.",
-      "images-unmatched": "내보낸 본문과 문서의 이미지 수나 대체 텍스트가 달라 본문 이미지를 올리지 않았고 임시 저장 글도 저장하지 않았습니다. 다시 시도하세요.",
-      "images-unavailable": "아래 이미지를 올리지 못해 임시 저장 글을 저장하지 않았습니다. 이미 올린 이미지는 다음에 재사용됩니다."
+      "content-too-large":
+        "WeChat은 본문을 1MB까지만 받습니다. 지금은 약 {{kb}} KB입니다. 글을 나누거나 인라인 내용을 줄인 뒤 다시 시도하세요.",
+      "images-unmatched":
+        "내보낸 본문과 문서의 이미지 수나 대체 텍스트가 달라 본문 이미지를 올리지 않았고 임시 저장 글도 저장하지 않았습니다. 다시 시도하세요.",
+      "images-unavailable":
+        "아래 이미지를 올리지 못해 임시 저장 글을 저장하지 않았습니다. 이미 올린 이미지는 다음에 재사용됩니다.",
     },
     "warning": {
       "largeContent": "본문이 약 {{kb}} KB로 WeChat의 1MB 한도에 가깝습니다.",
       "localLinks": "본문에 이 컴퓨터의 파일을 가리키는 링크가 {{count}}개 있습니다. WeChat에서는 열 수 없습니다.",
       "inpageAnchors": "본문에 페이지 내 링크가 {{count}}개 있습니다. WeChat이 지원하지 않아 링크를 없앴습니다.",
-      "truncated": "{{fields}}이(가) 길이 한도를 넘어 잘렸습니다."
+      "truncated": "{{fields}}이(가) 길이 한도를 넘어 잘렸습니다.",
     },
     "truncatedField": {
       "title": "제목",
       "author": "작성자",
       "digest": "요약",
-      "contentSourceUrl": "원문 링크"
+      "contentSourceUrl": "원문 링크",
     },
     "progress": {
       "build": "WeChat 형식 본문을 만드는 중…",
       "images": "본문 이미지를 올리는 중({{done}}/{{total}})…",
       "cover": "표지를 준비하는 중…",
       "draft": "임시 저장 글을 저장하는 중…",
-      "draftUpdate": "지난 임시 저장 글을 덮어쓰는 중…"
+      "draftUpdate": "지난 임시 저장 글을 덮어쓰는 중…",
     },
     "imageReason": {
       "external-unreachable": "웹 이미지를 내려받지 못했습니다",
       "bytes-unavailable": "이 컴퓨터에서 이 이미지를 읽을 수 없습니다",
-      "no-url-returned": "WeChat이 이미지 주소를 돌려주지 않았습니다"
+      "no-url-returned": "WeChat이 이미지 주소를 돌려주지 않았습니다",
     },
     "titleSource": {
-      "heading": "제목은 문서의 첫 제목에서 가져왔습니다."
+      "heading": "제목은 문서의 첫 제목에서 가져왔습니다.",
     },
     "site": {
       "console": "공식 계정 플랫폼",
-      "developer": "WeChat 개발자 플랫폼"
+      "developer": "WeChat 개발자 플랫폼",
     },
     "settings": {
-      "intro": "공식 계정에 바로 게시하려면 계정의 AppID와 AppSecret이 필요하고, 이 컴퓨터의 공인 IP를 계정의 IP 화이트리스트에 넣어야 합니다. AppSecret은 이 컴퓨터의 자격 증명 저장소에만 보관됩니다. 권한을 제한하고 언제든 재설정할 수 있는 자격 증명을 권장합니다. 내용은 한 번의 HTTPS 요청으로 WeChat에 바로 전송되며 다른 서버를 거치지 않습니다.",
+      "intro":
+        "공식 계정에 바로 게시하려면 계정의 AppID와 AppSecret이 필요하고, 이 컴퓨터의 공인 IP를 계정의 IP 화이트리스트에 넣어야 합니다. AppSecret은 이 컴퓨터의 자격 증명 저장소에만 보관됩니다. 권한을 제한하고 언제든 재설정할 수 있는 자격 증명을 권장합니다. 내용은 한 번의 HTTPS 요청으로 WeChat에 바로 전송되며 다른 서버를 거치지 않습니다.",
       "appid": "AppID",
       "secret": "AppSecret",
       "secretSaved": "저장됨(비워 두면 바꾸지 않음)",
@@ -1142,7 +1167,8 @@ const messages: EditorMessages = {
       "overwriteLastDraft": "지난 임시 저장 글 덮어쓰기",
       "overwriteLastDraftDesc": "같은 문서를 다시 게시하면 새로 추가하지 않고 지난번에 만든 임시 저장 글을 덮어씁니다.",
       "allowExternalImages": "웹 이미지 그대로 두기",
-      "allowExternalImagesDesc": "켜면 본문의 웹 이미지는 원래 주소를 유지하고 올리지 않습니다. 끄면 내려받아서 올립니다."
+      "allowExternalImagesDesc":
+        "켜면 본문의 웹 이미지는 원래 주소를 유지하고 올리지 않습니다. 끄면 내려받아서 올립니다.",
     },
     "draftBox": {
       "title": "공식 계정 임시 저장함",
@@ -1172,12 +1198,12 @@ const messages: EditorMessages = {
       "platformLabel": "공식 계정 플랫폼에서 관리",
       "type": {
         "news": "글 메시지",
-        "newspic": "이미지 메시지"
+        "newspic": "이미지 메시지",
       },
       "coverSet": "설정됨",
       "state": {
         "open": "켜짐",
-        "closed": "꺼짐"
+        "closed": "꺼짐",
       },
       "noFields": "표시할 정보가 없습니다",
       "readOnlyNote": "읽기 전용입니다. 수정은 공식 계정 관리 화면에서 하거나 다시 게시하세요.",
@@ -1195,8 +1221,8 @@ const messages: EditorMessages = {
         "images": "이미지 수",
         "openComment": "댓글",
         "fansOnlyComment": "팔로워만 댓글",
-        "articleIndex": "위치"
-      }
+        "articleIndex": "위치",
+      },
     },
     "materials": {
       "title": "공식 계정 이미지 소재",
@@ -1223,46 +1249,55 @@ const messages: EditorMessages = {
       "zoomLabel": "크게 보기",
       "pickMask": "선택",
       "exportOriginal": "원본 내려받기",
-      "retry": "다시 시도"
+      "retry": "다시 시도",
     },
     "fail": {
       "detailNote": "(기술 정보: {{msg}})",
-      "directNetworkError": "WeChat API에 연결할 수 없어 요청을 보내지 않았습니다. 네트워크, 프록시, 방화벽을 확인한 뒤 다시 시도하세요.{{note}}",
-      "unexpectedResponse": "WeChat의 응답을 해석할 수 없어 임시 저장 글을 게시하지 않았습니다. 중간 프록시나 로그인 페이지가 막고 있을 수 있으니 다른 네트워크에서 다시 시도하세요.{{note}}",
-      "ipNotWhitelisted": "이번 요청의 IP({{ip}})가 계정의 화이트리스트에 없습니다. “설정 및 개발 → 기본 구성 → IP 화이트리스트”에서 추가하세요.{{note}}",
+      "directNetworkError":
+        "WeChat API에 연결할 수 없어 요청을 보내지 않았습니다. 네트워크, 프록시, 방화벽을 확인한 뒤 다시 시도하세요.{{note}}",
+      "unexpectedResponse":
+        "WeChat의 응답을 해석할 수 없어 임시 저장 글을 게시하지 않았습니다. 중간 프록시나 로그인 페이지가 막고 있을 수 있으니 다른 네트워크에서 다시 시도하세요.{{note}}",
+      "ipNotWhitelisted":
+        "이번 요청의 IP({{ip}})가 계정의 화이트리스트에 없습니다. “설정 및 개발 → 기본 구성 → IP 화이트리스트”에서 추가하세요.{{note}}",
       "ipNotWhitelistedNoIp": "(WeChat이 IP를 알려주지 않았습니다. 이 컴퓨터의 현재 공인 IP입니다.)",
-      "credentialInvalid": "WeChat이 AppID 또는 AppSecret을 받아들이지 않습니다. 관리 화면에서 확인하고 이 계정의 자격 증명인지 확인하세요.",
-      "permissionDenied": "이 계정은 임시 저장함 관련 API를 아직 열지 않았습니다. 계정 인증을 마치고 “임시 저장함” 기능을 켰는지 확인하세요.",
+      "credentialInvalid":
+        "WeChat이 AppID 또는 AppSecret을 받아들이지 않습니다. 관리 화면에서 확인하고 이 계정의 자격 증명인지 확인하세요.",
+      "permissionDenied":
+        "이 계정은 임시 저장함 관련 API를 아직 열지 않았습니다. 계정 인증을 마치고 “임시 저장함” 기능을 켰는지 확인하세요.",
       "quotaExceeded": "API 호출 횟수나 소재 한도를 다 썼습니다. 한도가 회복되면(보통 하루 단위) 다시 게시하세요.",
-      "mediaInvalid": "WeChat이 이미지를 거부했습니다. 본문 이미지는 1MB 이하의 jpg/png, 표지는 10MB 이하여야 합니다. 바꾸거나 압축한 뒤 다시 시도하세요.",
-      "mediaIdNotFound": "WeChat이 소재 ID를 알아보지 못합니다. 소재가 삭제되었거나 다른 계정의 것일 수 있습니다. 표지를 다시 선택한 뒤 다시 시도하세요.",
-      "coverUnavailable": "표지를 준비하지 못했습니다. 이 컴퓨터에서 이미지를 읽을 수 없습니다(파일이 옮겨졌거나 주소가 유효하지 않음). 다른 표지를 고르세요. WeChat에는 아무것도 보내지 않았습니다.",
-      "internalError": "이 컴퓨터에서 처리하지 못했습니다. WeChat에는 보내지 않았고 다시 시도해도 결과는 같습니다. 아래 기술 정보를 알려 주세요.{{note}}",
+      "mediaInvalid":
+        "WeChat이 이미지를 거부했습니다. 본문 이미지는 1MB 이하의 jpg/png, 표지는 10MB 이하여야 합니다. 바꾸거나 압축한 뒤 다시 시도하세요.",
+      "mediaIdNotFound":
+        "WeChat이 소재 ID를 알아보지 못합니다. 소재가 삭제되었거나 다른 계정의 것일 수 있습니다. 표지를 다시 선택한 뒤 다시 시도하세요.",
+      "coverUnavailable":
+        "표지를 준비하지 못했습니다. 이 컴퓨터에서 이미지를 읽을 수 없습니다(파일이 옮겨졌거나 주소가 유효하지 않음). 다른 표지를 고르세요. WeChat에는 아무것도 보내지 않았습니다.",
+      "internalError":
+        "이 컴퓨터에서 처리하지 못했습니다. WeChat에는 보내지 않았고 다시 시도해도 결과는 같습니다. 아래 기술 정보를 알려 주세요.{{note}}",
       "badRequest": "WeChat이 보낸 매개변수가 맞지 않다고 합니다: {{msg}}",
-      "wechatError": "WeChat이 오류 {{code}}를 돌려주었습니다: {{msg}}"
+      "wechatError": "WeChat이 오류 {{code}}를 돌려주었습니다: {{msg}}",
     },
     "rejectionHint": {
       "lead": "WeChat이 글 전체를 거부했지만 어디가 문제인지는 알려주지 않았습니다.",
       "action": "아래 공식 계정 글로 가는 링크 {{count}}개를 확인하거나 지운 뒤 다시 시도하세요:",
       "more": "나머지 {{count}}개는 표시하지 않았습니다.",
-      "none": "본문에 공식 계정 글로 가는 링크가 없습니다. WeChat의 메시지를 그대로 알려 주세요."
+      "none": "본문에 공식 계정 글로 가는 링크가 없습니다. WeChat의 메시지를 그대로 알려 주세요.",
     },
     "build": {
       "editor-not-ready": "편집기가 아직 준비되지 않았습니다. 잠시 후 다시 시도하세요.",
       "content-empty": "내용이 비어 있어 빈 임시 저장 글은 게시할 수 없습니다.",
-      "extract-empty": "보낼 본문을 추출하지 못했습니다. 다시 시도하세요."
+      "extract-empty": "보낼 본문을 추출하지 못했습니다. 다시 시도하세요.",
     },
     "done": {
       "created": "새 임시 저장 글을 추가했습니다(ID: {{id}})",
       "updated": "지난 임시 저장 글을 덮어썼습니다(ID: {{id}})",
-      "recreated": "지난 임시 저장 글을 쓸 수 없어(삭제되었을 수 있음) 새로 추가했습니다(ID: {{id}})"
+      "recreated": "지난 임시 저장 글을 쓸 수 없어(삭제되었을 수 있음) 새로 추가했습니다(ID: {{id}})",
     },
     "time": {
       "today": "오늘 {{time}}",
       "yesterday": "어제 {{time}}",
-      "twoDaysAgo": "그저께 {{time}}"
-    }
-  }
+      "twoDaysAgo": "그저께 {{time}}",
+    },
+  },
 };
 
 export default messages;

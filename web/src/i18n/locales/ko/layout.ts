@@ -14,7 +14,7 @@ const messages: LayoutMessages = {
       "theme": "테마",
       "frontmatter": "문서 속성",
       "writingAid": "글쓰기 보조",
-      "resourceInfo": "리소스 정보"
+      "resourceInfo": "리소스 정보",
     },
     "documentList": "문서 목록",
     "editorSider": "편집기 사이드바",
@@ -27,12 +27,13 @@ const messages: LayoutMessages = {
       "focusStrengthHint": "현재 블록의 바탕색 농도: 0은 투명, 100은 불투명, 끌어서 바로 미리보기.",
       "featherHint": "밝은 영역 가장자리의 전환 폭: 0은 또렷한 경계, 60px는 약 두 줄.",
       "typewriterHint": "쓰고 있는 줄이 항상 같은 높이에 머뭅니다. 여러 줄 단락은 커서 줄만 따라갑니다.",
-      "anchorHint": "편집 영역에서 커서 줄의 세로 위치: 10은 위쪽, 50은 가운데, 90은 아래쪽. 첫 줄과 마지막 줄도 같습니다."
-    }
+      "anchorHint":
+        "편집 영역에서 커서 줄의 세로 위치: 10은 위쪽, 50은 가운데, 90은 아래쪽. 첫 줄과 마지막 줄도 같습니다.",
+    },
   },
   "errorBoundary": {
     "title": "페이지를 불러오지 못했습니다",
-    "unknownError": "알 수 없는 오류가 발생했습니다"
+    "unknownError": "알 수 없는 오류가 발생했습니다",
   },
   "menu": {
     "about": "정보",
@@ -63,14 +64,14 @@ const messages: LayoutMessages = {
     "writingAid": "글쓰기 도우미",
     "help": "도움말",
     "appreciate": "후원",
-    "feedback": "피드백"
+    "feedback": "피드백",
   },
   "closeAsk": {
     "title": "창 닫기",
     "desc": "창을 닫을 때 어떻게 할까요? 선택은 기억되며 「설정 → 시스템 통합」에서 바꿀 수 있습니다.",
     "remember": "내 선택 기억하기",
     "tray": "트레이로 최소화",
-    "quit": "앱 종료"
+    "quit": "앱 종료",
   },
   "update": {
     "toastTitle": "새 버전 v{{version}}이(가) 있습니다",
@@ -98,14 +99,14 @@ const messages: LayoutMessages = {
     "updateAndRestart": "업데이트 후 다시 시작",
     "checking": "확인 중…",
     "check": "업데이트 확인",
-    "offeredFile": "검증된 새 버전을 {{path}}에 저장했습니다. 이 파일로 프로그램 파일을 바꾸세요."
+    "offeredFile": "검증된 새 버전을 {{path}}에 저장했습니다. 이 파일로 프로그램 파일을 바꾸세요.",
   },
   "about": {
     "fullName": "정식 이름",
     "version": "버전",
     "updates": "소프트웨어 업데이트",
     "edition": "형태",
-    "desktop": "데스크톱 버전"
+    "desktop": "데스크톱 버전",
   },
   "header": {
     "title": "ravloMD",
@@ -113,7 +114,7 @@ const messages: LayoutMessages = {
     "openNavigation": "탐색 메뉴 열기",
     "collapseSider": "사이드바 접기",
     "expandSider": "사이드바 펼치기",
-    "themeSelect": "테마 선택"
+    "themeSelect": "테마 선택",
   },
   "activityBar": {
     "explorer": "탐색기",
@@ -121,7 +122,7 @@ const messages: LayoutMessages = {
     "outline": "개요",
     "help": "도움말",
     "ariaLabel": "활동 표시줄",
-    "settings": "설정"
+    "settings": "설정",
   },
   "contextMenu": {
     "refresh": "페이지 새로 고침",
@@ -133,7 +134,7 @@ const messages: LayoutMessages = {
     "exportMarkdown": "Markdown으로 내보내기",
     "exportHtml": "단일 페이지 HTML로 내보내기",
     "menuBar": "상단 표시줄",
-    "tabBar": "탭 표시줄"
+    "tabBar": "탭 표시줄",
   },
   "statusBar": {
     "toggleLeftSider": "왼쪽 사이드바 전환",
@@ -158,7 +159,7 @@ const messages: LayoutMessages = {
     "unsavedHint": "저장하지 않은 변경 사항이 있습니다. 클릭하여 지금 저장 (Ctrl+S)",
     "saveRetryHint": "클릭하여 다시 저장",
     "markdownSource": "Markdown 소스",
-    "markdownSourceTip": "Markdown 소스 보기 (읽기 전용)"
+    "markdownSourceTip": "Markdown 소스 보기 (읽기 전용)",
   },
   "toolbar": {
     "loadDemo": "샘플 문서 불러오기",
@@ -184,24 +185,24 @@ const messages: LayoutMessages = {
     "formula": "수식",
     "table": "표",
     "linkFootnotesAdd": "모든 링크에 각주 추가",
-    "cmdUnavailable": "현재 위치에서는 이 작업을 할 수 없습니다"
+    "cmdUnavailable": "현재 위치에서는 이 작업을 할 수 없습니다",
   },
   "backToTop": "맨 위로",
   "exportHtml": {
     "themeToggle": "라이트 / 다크 전환",
     "openToc": "목차 열기",
-    "tocTitle": "목차"
+    "tocTitle": "목차",
   },
   "theme": {
     "switchToLight": "라이트 모드로 전환",
-    "switchToDark": "다크 모드로 전환"
+    "switchToDark": "다크 모드로 전환",
   },
   "settings": {
-    "title": "설정"
+    "title": "설정",
   },
   "siteNav": {
-    "theme": "사용자 지정 테마"
-  }
+    "theme": "사용자 지정 테마",
+  },
 };
 
 export default messages;

@@ -9,7 +9,7 @@ const messages: ShellMessages = {
       "zenMode": "젠 모드",
       "integration": "시스템 통합",
       "ai": "AI",
-      "wechat": "위챗 공식 계정"
+      "wechat": "위챗 공식 계정",
     },
     "codeHighlightTheme": "코드 강조 테마",
     "editor": {
@@ -19,7 +19,8 @@ const messages: ShellMessages = {
       "spellcheck": "맞춤법 검사",
       "spellcheckHint": "맞춤법이 의심되는 단어에 빨간 밑줄을 표시합니다. 중국어는 오탐이 많습니다.",
       "imageCompression": "이미지 압축 (내보낼 때)",
-      "imageCompressionHint": "단일 HTML / PDF로 내보낼 때 100KB가 넘는 이미지를 압축합니다. 원본은 그대로이며 움직이는 이미지(GIF/APNG/애니메이션 WebP)는 압축하지 않습니다. 다음 내보내기부터 적용됩니다.",
+      "imageCompressionHint":
+        "단일 HTML / PDF로 내보낼 때 100KB가 넘는 이미지를 압축합니다. 원본은 그대로이며 움직이는 이미지(GIF/APNG/애니메이션 WebP)는 압축하지 않습니다. 다음 내보내기부터 적용됩니다.",
       "imageCompressionQuality": "압축 품질",
       "outputFormat": "출력 형식",
       "outputFormatOriginal": "원본 형식",
@@ -27,13 +28,14 @@ const messages: ShellMessages = {
       "keepSize": "원본 크기 유지",
       "keepSizeHint": "화질만 낮추고 크기는 바꾸지 않습니다.",
       "keepExif": "EXIF 유지",
-      "keepExifHint": "JPEG에만 적용되며 WebP에서는 사용할 수 없습니다. EXIF에는 촬영 위치 같은 민감한 정보가 있을 수 있습니다."
+      "keepExifHint":
+        "JPEG에만 적용되며 WebP에서는 사용할 수 없습니다. EXIF에는 촬영 위치 같은 민감한 정보가 있을 수 있습니다.",
     },
     "clipboard": {
       "title": "복사",
       "format": "기본 복사 형식",
       "formatHint": "Markdown은 문법 기호를 유지하고, 일반 텍스트는 글자만 남깁니다.",
-      "plain": "일반 텍스트"
+      "plain": "일반 텍스트",
     },
     "zenMode": {
       "title": "젠 모드 레이아웃",
@@ -51,7 +53,8 @@ const messages: ShellMessages = {
       "leftSider": "왼쪽 패널",
       "leftSiderHint": "젠 모드에서 왼쪽 패널(문서, 작업 공간)을 표시하는 방식.",
       "fullscreen": "시작할 때 전체 화면",
-      "fullscreenHint": "젠 모드를 시작하면 전체 화면으로 바꾸고 끝나면 이전 상태로 돌아갑니다. 이미 전체 화면이면 그대로 둡니다."
+      "fullscreenHint":
+        "젠 모드를 시작하면 전체 화면으로 바꾸고 끝나면 이전 상태로 돌아갑니다. 이미 전체 화면이면 그대로 둡니다.",
     },
     "integration": {
       "title": "시스템 통합",
@@ -73,9 +76,11 @@ const messages: ShellMessages = {
       "saveManual": "수동 저장 (기본)",
       "saveAuto": "자동 저장",
       "keepBackups": "이전 버전 백업 유지",
-      "keepBackupsHint": "저장할 때마다 문서 옆에 이전 버전(`<파일 이름>.ravlobak`)을 남겨 “이전 버전 복원”을 쓸 수 있게 합니다.",
+      "keepBackupsHint":
+        "저장할 때마다 문서 옆에 이전 버전(`<파일 이름>.ravlobak`)을 남겨 “이전 버전 복원”을 쓸 수 있게 합니다.",
       "updateTelemetry": "업데이트 결과 보고 (버전 정보만)",
-      "updateTelemetryHint": "버전, 플랫폼, 업데이트가 어느 단계까지 갔는지(예: 다운로드 실패)와 무작위 설치 식별자만 보냅니다. 문서, 경로, 기기 정보는 포함하지 않습니다. 새 버전이 실제로 설치되었는지 알 수 있는 유일한 근거이며 언제든 끌 수 있습니다."
+      "updateTelemetryHint":
+        "버전, 플랫폼, 업데이트가 어느 단계까지 갔는지(예: 다운로드 실패)와 무작위 설치 식별자만 보냅니다. 문서, 경로, 기기 정보는 포함하지 않습니다. 새 버전이 실제로 설치되었는지 알 수 있는 유일한 근거이며 언제든 끌 수 있습니다.",
     },
     "ai": {
       "title": "AI",
@@ -90,7 +95,7 @@ const messages: ShellMessages = {
         "professional": "꼼꼼한 기술 문서 도우미",
         "popularizer": "친근한 과학 작가",
         "enNative": "영어 원어민 교정자",
-        "formal": "중국어 공문서 어조"
+        "formal": "중국어 공문서 어조",
       },
       "enforceOutputLanguage": "설정한 출력 언어 사용",
       "keepLangOffHint": "끄면 모델이 내용을 다른 언어로 번역할 수 있습니다.",
@@ -100,11 +105,11 @@ const messages: ShellMessages = {
       "contextWindow": "컨텍스트 범위",
       "contextWindowHint": "이어 쓰기/생성이 읽는 커서 앞뒤 글자 수. 클수록 더 앞의 글을 참고합니다 (기본 2000).",
       "defaultTemperature": "기본 온도",
-      "defaultTemperatureHint": "온도를 따로 정하지 않은 동작의 기본값 (0–2, 낮을수록 안정적이고 높을수록 다양함)."
+      "defaultTemperatureHint": "온도를 따로 정하지 않은 동작의 기본값 (0–2, 낮을수록 안정적이고 높을수록 다양함).",
     },
     "wechat": {
-      "title": "위챗 공식 계정"
-    }
+      "title": "위챗 공식 계정",
+    },
   },
   "workspace": {
     "error": {
@@ -128,10 +133,11 @@ const messages: ShellMessages = {
       "moveRecoveryFailed": "이동을 되돌릴 정보가 없거나 이미 사용되었습니다. 디스크의 위치를 직접 확인하세요",
       "watchFailed": "자동 새로 고침을 시작할 수 없습니다",
       "indexRolledBack": "문서 기록을 갱신하지 못해 파일을 원래 위치로 되돌렸습니다.",
-      "indexRecoveryFailed": "이동을 완전히 되돌리지 못했습니다. 디스크의 파일과 문서 기록의 위치가 다를 수 있습니다. 파일 위치를 확인한 뒤 다시 시도하세요.",
+      "indexRecoveryFailed":
+        "이동을 완전히 되돌리지 못했습니다. 디스크의 파일과 문서 기록의 위치가 다를 수 있습니다. 파일 위치를 확인한 뒤 다시 시도하세요.",
       "dropUnsupported": "끌어 놓은 파일을 가져올 수 없습니다. 파일 관리자로 대상 폴더에 복사하세요.",
       "importFailed": "일부를 가져오지 못했습니다: ",
-      "scopeGone": "검색 범위가 더 이상 없습니다. 범위를 다시 선택하세요"
+      "scopeGone": "검색 범위가 더 이상 없습니다. 범위를 다시 선택하세요",
     },
     "scopeGrantFailed": "작업 공간 폴더에 대한 파일 접근 권한을 받을 수 없어 작업 공간을 열 수 없습니다",
     "overwriteConfirm": "파일이 이미 있습니다. 덮어쓰면 다른 작업 공간의 설정이 바뀝니다. 계속할까요?",
@@ -139,9 +145,11 @@ const messages: ShellMessages = {
     "watchUnavailable": "자동 새로 고침을 사용할 수 없습니다. 직접 새로 고치세요",
     "searchReplaceSummary": "문서 {{files}}개에서 {{count}}곳을 바꿨습니다(건너뜀 {{skipped}}개, 충돌 {{conflicts}}개)",
     "move": {
-      "preservedForReview": "「{{source}}」와 「{{target}}」 두 개가 모두 있습니다. 자동으로 되돌리지 않았으니 직접 확인하세요.",
+      "preservedForReview":
+        "「{{source}}」와 「{{target}}」 두 개가 모두 있습니다. 자동으로 되돌리지 않았으니 직접 확인하세요.",
       "sourceRemains": "「{{target}}」(으)로 옮겼지만 원본 「{{source}}」을(를) 삭제하지 못해 그대로 남아 있습니다.",
-      "sourceUncertain": "「{{target}}」(으)로 복사했지만 원본 「{{source}}」은(는) 일부만 삭제되었을 수 있습니다. 두 위치를 모두 확인하고 덮어쓰거나 삭제하지 마세요."
+      "sourceUncertain":
+        "「{{target}}」(으)로 복사했지만 원본 「{{source}}」은(는) 일부만 삭제되었을 수 있습니다. 두 위치를 모두 확인하고 덮어쓰거나 삭제하지 마세요.",
     },
     "refFix": {
       "title": "「{{name}}」을(를) 가리키는 참조가 {{refs}}곳 있습니다",
@@ -161,7 +169,7 @@ const messages: ShellMessages = {
       "missing": "{{count}}개는 더 이상 없습니다",
       "pathMoved": "{{count}}개는 다른 곳으로 옮겨져 고쳐 쓰지 않았습니다",
       "unreadable": "{{count}}개는 읽을 수 없어 그 참조를 세지 않았습니다",
-      "truncated": "검색 결과가 너무 많아 찾지 못한 참조가 있을 수 있습니다"
+      "truncated": "검색 결과가 너무 많아 찾지 못한 참조가 있을 수 있습니다",
     },
     "referrers": {
       "title": "「{{name}}」에 대한 참조",
@@ -169,7 +177,7 @@ const messages: ShellMessages = {
       "unanswered": "모든 본문을 읽지 못해 참조를 확인할 수 없습니다.",
       "none": "이 항목을 참조하는 본문이 없습니다.",
       "summary": "문서 {{docs}}개의 본문에 참조 {{refs}}곳이 있습니다",
-      "count": "{{refs}}곳"
+      "count": "{{refs}}곳",
     },
     "copyRelativeFailed": "이 경로는 어느 작업 공간 폴더에도 속하지 않아 상대 경로를 복사할 수 없습니다",
     "copyPathFailed": "「{{path}}」의 경로를 클립보드에 복사할 수 없습니다",
@@ -219,7 +227,8 @@ const messages: ShellMessages = {
     "deleteSelectedConfirmTrash": "선택한 항목 {{count}}개를 삭제할까요? Windows에서는 휴지통으로 이동합니다.",
     "deleteConfirmDirect": "「{{name}}」을(를) 삭제할까요? 휴지통으로 이동합니다.",
     "deleteSelectedConfirmDirect": "선택한 항목 {{count}}개를 삭제할까요? 휴지통으로 이동합니다.",
-    "deleteDraftWarning": "그중 {{count}}개에는 디스크에 쓰지 않은 내용이 있습니다. 파일을 삭제해도 초안은 지워지지 않으며, 다시 저장하면 디스크에 다시 써집니다.",
+    "deleteDraftWarning":
+      "그중 {{count}}개에는 디스크에 쓰지 않은 내용이 있습니다. 파일을 삭제해도 초안은 지워지지 않으며, 다시 저장하면 디스크에 다시 써집니다.",
     "dropNeedsTarget": "놓을 위치가 필요합니다. 먼저 트리에서 폴더를 선택하세요",
     "searchPlaceholder": "파일에서 검색",
     "searchCaseSensitive": "대/소문자 구분",
@@ -235,7 +244,8 @@ const messages: ShellMessages = {
     "searchOpenFilesGroup": "열린 파일",
     "searchFileCapped": "이 파일에 일치하는 곳이 더 있습니다(문서마다 최대 20곳 표시)",
     "searchNoRoots": "검색 범위를 선택하지 않았습니다. 루트 폴더를 하나 이상 선택하세요.",
-    "searchScopesGone": "검색 범위 {{count}}개가 더 이상 없거나 폴더가 아니어서 건너뛰었습니다. 나머지 범위는 평소대로 검색합니다.",
+    "searchScopesGone":
+      "검색 범위 {{count}}개가 더 이상 없거나 폴더가 아니어서 건너뛰었습니다. 나머지 범위는 평소대로 검색합니다.",
     "searchSummary": "결과 {{count}}개 · 문서 {{files}}개",
     "searchStart": "찾을 내용을 입력하면 작업 공간의 모든 문서에서 검색합니다",
     "searchNoFolder": "열린 작업 공간이 없어 열린 문서에서 검색합니다.",
@@ -254,13 +264,15 @@ const messages: ShellMessages = {
       "previousImage": "이전 이미지",
       "nextImage": "다음 이미지",
       "resourceTitle": "리소스 정보",
-      "imageHint": "휠로 포인터 위치 확대/축소 · 드래그로 이동 · 더블클릭으로 실제 크기/창에 맞추기 전환 · ← → 이미지 전환 · + − 확대/축소 · 0 창에 맞추기",
+      "imageHint":
+        "휠로 포인터 위치 확대/축소 · 드래그로 이동 · 더블클릭으로 실제 크기/창에 맞추기 전환 · ← → 이미지 전환 · + − 확대/축소 · 0 창에 맞추기",
       "imageSize": "{{width}} × {{height}} 픽셀",
       "imageCanvas": "이미지 캔버스",
       "preparing": "자료를 준비하는 중…",
       "buffering": "버퍼링 중입니다. 곧 재생됩니다…",
       "stalled": "재생이 잠시 멈췄습니다. 계속 버퍼링하는 중…",
-      "loadFailedHint": "확장자가 지원되더라도 내부 인코딩을 디코딩할 수 있다는 뜻은 아닙니다. 다시 시도하거나 시스템 기본 앱으로 여세요.",
+      "loadFailedHint":
+        "확장자가 지원되더라도 내부 인코딩을 디코딩할 수 있다는 뜻은 아닙니다. 다시 시도하거나 시스템 기본 앱으로 여세요.",
       "systemOpenFailed": "이 자료를 시스템 앱으로 열 수 없습니다",
       "previousTrack": "이전 곡",
       "nextTrack": "다음 곡",
@@ -287,13 +299,13 @@ const messages: ShellMessages = {
       "resourceType": "파일 형식",
       "resourceModified": "수정 시간",
       "resourceRelativePath": "작업 공간 상대 경로",
-      "resourceRoot": "루트 폴더"
+      "resourceRoot": "루트 폴더",
     },
     "reveal": "폴더에서 보기",
     "insertNoDoc": "열린 문서가 없어 삽입할 수 없습니다. 먼저 문서를 여세요.",
     "insertFrontmatter": "선택 영역이 문서 속성에 있습니다. 본문으로 커서를 옮긴 후 삽입하세요.",
-    "copiedReference": "참조 {{count}}개를 복사했습니다"
-  }
+    "copiedReference": "참조 {{count}}개를 복사했습니다",
+  },
 };
 
 export default messages;

@@ -4,24 +4,24 @@ const messages: ThemeMessages = {
   "builtins": {
     "themeDefault": {
       "name": "기본 테마",
-      "description": "기본 콘텐츠 테마. 깔끔하고 자연스러워 대부분의 글쓰기에 어울립니다"
-    }
+      "description": "기본 콘텐츠 테마. 깔끔하고 자연스러워 대부분의 글쓰기에 어울립니다",
+    },
   },
   "uiBuiltins": {
     "creamWhite": {
       "name": "크림 화이트",
-      "description": "따뜻하고 부드러운 크림 톤에 북극 블루 포인트, 눈이 편안합니다"
+      "description": "따뜻하고 부드러운 크림 톤에 북극 블루 포인트, 눈이 편안합니다",
     },
     "darkTwilight": {
       "name": "다크 트와일라잇",
-      "description": "밤에 오래 사용하기 좋은 눈이 편한 어두운 스타일"
-    }
+      "description": "밤에 오래 사용하기 좋은 눈이 편한 어두운 스타일",
+    },
   },
   "import": {
     "invalidJsonFormat": "파일이 올바른 JSON 형식이 아닙니다",
     "versionLow": "version 필드가 없거나 너무 낮습니다 ({{version}} 이상 필요)",
     "styleTreeNotObject": "styleTree는 비어 있지 않은 객체여야 합니다",
-    "styleTreeInvalid": "styleTree 검증 실패: 잘못된 노드 유형이나 선택자가 있거나 중첩이 너무 깊습니다"
+    "styleTreeInvalid": "styleTree 검증 실패: 잘못된 노드 유형이나 선택자가 있거나 중첩이 너무 깊습니다",
   },
   "colors": {
     "arcticBlue": "북극 블루",
@@ -33,7 +33,7 @@ const messages: ThemeMessages = {
     "coralRed": "코랄 레드",
     "skyBlue": "스카이 블루",
     "lemonYellow": "레몬 옐로",
-    "deepSpaceGray": "스페이스 그레이"
+    "deepSpaceGray": "스페이스 그레이",
   },
   "sider": {
     "contentStyle": "콘텐츠 스타일",
@@ -142,7 +142,7 @@ const messages: ThemeMessages = {
     "imageMinPop": "최소 비중",
     "imageDedup": "중복 기준",
     "imageCandidateScale": "후보 배수",
-    "imageIgnoreNearWhiteBlack": "흰색·검정에 가까운 색 무시"
+    "imageIgnoreNearWhiteBlack": "흰색·검정에 가까운 색 무시",
   },
   "msg": {
     "appliedContent": "콘텐츠 스타일을 적용했습니다: {{name}}",
@@ -155,12 +155,12 @@ const messages: ThemeMessages = {
     "removeConfirmTitle": "템플릿 “{{name}}”을(를) 제거할까요?",
     "removeConfirmContent": "제거하면 되돌릴 수 없습니다. 사본이 필요하면 먼저 테마 디자인 페이지에서 내보내세요.",
     "removeFailedNotExist": "제거 실패: 템플릿이 없거나 다른 곳에서 이미 삭제되었습니다",
-    "removed": "“{{name}}”을(를) 제거했습니다"
+    "removed": "“{{name}}”을(를) 제거했습니다",
   },
   "floatBtn": {
     "close": "닫기",
-    "customize": "테마 사용자 지정"
-  }
+    "customize": "테마 사용자 지정",
+  },
 };
 
 export default messages;

@@ -15,11 +15,11 @@ const messages = {
     "justNow": "刚刚",
     "minutesAgo": "{{count}}分钟前",
     "hoursAgo": "{{count}}小时前",
-    "daysAgo": "{{count}}天前"
+    "daysAgo": "{{count}}天前",
   },
   "notFound": {
     "subtitle": "你访问的页面不存在",
-    "backHome": "返回首页"
+    "backHome": "返回首页",
   },
   "action": {
     "openFolder": "打开所在文件夹",
@@ -27,17 +27,17 @@ const messages = {
     "stillRunning": "{{label}}进行中，请稍候",
     "cancelling": "正在收尾…",
     "leaveBlockedTitle": "还有一件事正在写盘",
-    "leaveBlockedDesc": "{{label}}尚未完成，请等待结束后再关闭，以免留下不完整的文件。"
+    "leaveBlockedDesc": "{{label}}尚未完成，请等待结束后再关闭，以免留下不完整的文件。",
   },
   "notice": {
     "title": "通知",
     "clear": "清除",
     "clearOne": "清除此条",
-    "empty": "暂无通知"
+    "empty": "暂无通知",
   },
   "localeSwitcher": {
-    "tooltip": "切换界面语言"
-  }
+    "tooltip": "切换界面语言",
+  },
 };
 
 export type CommonMessages = typeof messages;

@@ -5,7 +5,7 @@ const messages = {
     "fixedWhite": "固定白",
     "suffixAlpha": "级透明",
     "suffixText": "级文本",
-    "suffixFill": "级填充"
+    "suffixFill": "级填充",
   },
   "elements": {
     "page": "页面",
@@ -31,7 +31,7 @@ const messages = {
     "image": "图片",
     "table": "表格",
     "math": "数学公式",
-    "mermaid": "Mermaid 图表"
+    "mermaid": "Mermaid 图表",
   },
   "pd": {
     "279": "背景颜色",
@@ -56,8 +56,8 @@ const messages = {
     "298": "顶部",
     "299": "底部",
     "300": "左侧",
-    "301": "右侧"
-  }
+    "301": "右侧",
+  },
 };
 
 export type CustomThemeMessages = typeof messages;

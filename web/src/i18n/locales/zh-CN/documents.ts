@@ -9,7 +9,8 @@ const messages = {
   "saveAsNew": "另存为",
   "reloadExternal": "重新加载",
   "diskUnreachable": "这个文件读不到了",
-  "diskUnreachableDesc": "{{path}} 无法读取（可能被改名、移动或删除），你的改动仍在编辑器中。可另存到其他位置，或在此位置新建文档（原文件不会找回）。",
+  "diskUnreachableDesc":
+    "{{path}} 无法读取（可能被改名、移动或删除），你的改动仍在编辑器中。可另存到其他位置，或在此位置新建文档（原文件不会找回）。",
   "createHere": "在此新建",
   "exportingMarkdown": "正在导出 Markdown…",
   "draftMirrorFailedTitle": "草稿未能安全驻留",
@@ -72,7 +73,7 @@ const messages = {
   "tabCloseBatchUnmaterializedWarning": "其中 {{count}} 篇还没有保存位置，不保存就关闭会丢失它们的内容。",
   "tabCloseBatchSaveFailed": "以下文档未能保存，标签保持打开：{{names}}",
   "tabCloseFailed": "未能关闭全部目标标签，请检查后重试",
-  "renameIllegalName": "文件名不能为空，不能以点开头或以点、空格结尾，也不能包含 \\ / : * ? \" < > |",
+  "renameIllegalName": '文件名不能为空，不能以点开头或以点、空格结尾，也不能包含 \\ / : * ? " < > |',
   "renameOccupied": "列表中已有文档使用这个文件名",
   "renameFailed": "改名失败：目标文件已存在或无法移动",
   "renameRecoveryFailed": "改名后未能更新文档列表，也未能恢复原位置；请检查文件现在的位置",
@@ -125,7 +126,7 @@ const messages = {
     "restoreFailed": "无法打开“{{name}}”：{{reason}}",
     "whyMissingLocation": "找不到它的文件",
     "whyHeldElsewhere": "它已在另一个窗口中打开",
-    "whyUnreadable": "无法读取它的文件"
+    "whyUnreadable": "无法读取它的文件",
   },
   "quitDirtyTitle": "有 {{count}} 篇文档尚未保存",
   "quitDirtyDesc": "以下改动尚未写入磁盘：",
@@ -155,7 +156,7 @@ const messages = {
   "exportAllEmpty": "没有可导出的文档",
   "exportingMany": "正在导出 {{count}} 篇…",
   "exportStepOne": "正在导出「{{name}}」",
-  "exportAllDone": "已导出全部文档（{{count}} 篇）"
+  "exportAllDone": "已导出全部文档（{{count}} 篇）",
 };
 
 export type DocumentsMessages = typeof messages;

@@ -10,12 +10,16 @@ const messages = {
     "linkDefaultText": "链接",
     "persistGateTitle": "内容保存安全告警",
     "persistGateUnavailable": "内容安全校验未能完成，因此无法确认本次保存是否可靠。文档仍可编辑，但请尽快导出备份。",
-    "persistGateRolledBack": "检测到刚保存的内容无法被正确读回，已自动回滚到上一版本并暂停写入，以免继续破坏文档。请先导出原文备份。",
-    "persistGateNoRollback": "检测到刚保存的内容无法被正确读回，且回滚到上一版本失败（可能没有可用的上一版，或该文档正被其他标签页修改）。已暂停写入以防继续破坏，请立即导出当前内容留档。",
+    "persistGateRolledBack":
+      "检测到刚保存的内容无法被正确读回，已自动回滚到上一版本并暂停写入，以免继续破坏文档。请先导出原文备份。",
+    "persistGateNoRollback":
+      "检测到刚保存的内容无法被正确读回，且回滚到上一版本失败（可能没有可用的上一版，或该文档正被其他标签页修改）。已暂停写入以防继续破坏，请立即导出当前内容留档。",
     "autoSaveFailed": "保存失败，改动尚未保存。请检查存储空间，或先导出文档备份。",
     "exportToBackup": "导出备份",
-    "persistGateBanner": "检测到刚保存的内容无法被正确读回（你当前看到的内容结构可能已受损），已回滚到上一版本并暂停写入。请先导出备份，再决定如何处理。",
-    "parseFallback": "文档解析失败，已以空文档打开。原内容仍完整保存在本地，且已禁止写入覆盖。请先导出原文备份，再决定如何处理。",
+    "persistGateBanner":
+      "检测到刚保存的内容无法被正确读回（你当前看到的内容结构可能已受损），已回滚到上一版本并暂停写入。请先导出备份，再决定如何处理。",
+    "parseFallback":
+      "文档解析失败，已以空文档打开。原内容仍完整保存在本地，且已禁止写入覆盖。请先导出原文备份，再决定如何处理。",
     "parseFallbackExport": "导出原文",
     "parseFallbackDownloadPrevious": "下载上一版",
     "previousVersionSuffix": "（上一版）",
@@ -34,7 +38,8 @@ const messages = {
     "contentDegraded": "插入的内容未能完整解析，部分格式可能丢失。请检查后重试。",
     "serializeFailedTitle": "本次改动未保存",
     "serializeFailed": "内容序列化失败，本次改动未能保存（文档原有内容未受影响）。建议撤销最近一次编辑，或先导出备份。",
-    "integrityScanFound": "检测到 {{count}} 篇文档的内容可能无法被正确读回，已在文档列表中用标记标出。可对标记的文档「恢复上一版」。"
+    "integrityScanFound":
+      "检测到 {{count}} 篇文档的内容可能无法被正确读回，已在文档列表中用标记标出。可对标记的文档「恢复上一版」。",
   },
   "clipboard": {
     "copying": "正在复制…",
@@ -43,8 +48,9 @@ const messages = {
     "copiedMarkdown": "已复制为 Markdown",
     "copiedPlain": "已复制为纯文本",
     "copyFailed": "复制失败，请重试",
-    "tocExternalAnchorHint": "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。",
-    "pasteImageFailed": "粘贴图片失败"
+    "tocExternalAnchorHint":
+      "已复制目录。粘贴到外部页面时，目标标题若未设置锚点则无法跳转；需要可跳转目录请使用「复制为内联样式 HTML」。",
+    "pasteImageFailed": "粘贴图片失败",
   },
   "contextMenu": {
     "clipboardReadFailed": "剪贴板读取失败，请检查权限",
@@ -83,7 +89,7 @@ const messages = {
     "dedent": "减少缩进",
     "table": "表格",
     "insertImage": "插入图片",
-    "insertDivider": "插入分隔线"
+    "insertDivider": "插入分隔线",
   },
   "blockHandle": {
     "tip": "点击打开菜单，按住拖动",
@@ -101,11 +107,11 @@ const messages = {
     "convertToBulletList": "无序列表",
     "convertToOrderedList": "有序列表",
     "convertToTaskList": "任务列表",
-    "delete": "删除"
+    "delete": "删除",
   },
   "entryDrop": {
     "foldersOnly": "文件夹不能作为正文引用。请选择文档或附件。",
-    "outsideBody": "当前落点不在正文，请将条目拖到文字之间。"
+    "outsideBody": "当前落点不在正文，请将条目拖到文字之间。",
   },
   "reference": {
     "anchorNotFound": "未找到对应标题的锚点",
@@ -113,12 +119,12 @@ const messages = {
     "executableBlocked": "这条引用指向一个可执行文件，编辑器不会替你启动它：{{path}}",
     "openFailed": "无法打开此位置：{{path}}",
     "desktopOnly": "相对路径链接仅在桌面端打开文件时可用",
-    "blocked": "该引用使用了不受支持的协议，已被安全策略拦截"
+    "blocked": "该引用使用了不受支持的协议，已被安全策略拦截",
   },
   "linkTooltip": {
     "copyLink": "复制链接",
     "copied": "链接已复制",
-    "urlPlaceholder": "输入链接地址..."
+    "urlPlaceholder": "输入链接地址...",
   },
   "mermaid": {
     "templateStart": "开始",
@@ -149,7 +155,7 @@ const messages = {
       "ishikawa": "鱼骨图",
       "treemap": "矩形树图",
       "venn": "韦恩图",
-      "wardley": "Wardley 图"
+      "wardley": "Wardley 图",
     },
     "cfg": {
       "curve": "曲线风格",
@@ -178,7 +184,7 @@ const messages = {
       "entitySpacing": "实体间距",
       "entityPadding": "实体边距",
       "padding": "节点边距",
-      "maxNodeWidth": "最大节点宽度"
+      "maxNodeWidth": "最大节点宽度",
     },
     "opt": {
       "TB": "上→下",
@@ -190,7 +196,7 @@ const messages = {
       "right": "右对齐",
       "sunday": "周日",
       "monday": "周一",
-      "none": "无"
+      "none": "无",
     },
     "theme": {
       "default": "默认",
@@ -203,13 +209,13 @@ const messages = {
       "redux": "Redux",
       "redux-dark": "Redux 深色",
       "redux-color": "Redux 彩色",
-      "redux-dark-color": "Redux 深色彩色"
+      "redux-dark-color": "Redux 深色彩色",
     },
     "look": {
       "default": "默认",
       "classic": "经典",
       "handDrawn": "手绘",
-      "neo": "Neo"
+      "neo": "Neo",
     },
     "hideCaption": "隐藏描述",
     "showCaption": "显示描述",
@@ -234,7 +240,7 @@ const messages = {
     "downloadImage": "下载图片",
     "imageDownloaded": "图片已下载",
     "generateFirst": "请先生成图片",
-    "chartAlt": "Mermaid 图表"
+    "chartAlt": "Mermaid 图表",
   },
   "math": {
     "empty": "(公式)",
@@ -273,12 +279,12 @@ const messages = {
     "imageAlt": "公式图片",
     "clickPreview": "点击预览",
     "cancel": "取消",
-    "save": "保存 (Ctrl+Enter)"
+    "save": "保存 (Ctrl+Enter)",
   },
   "toc": {
     "title": "目录",
     "empty": "添加标题后目录自动生成",
-    "itemLevel": "第 {{level}} 级：{{text}}"
+    "itemLevel": "第 {{level}} 级：{{text}}",
   },
   "codeBlock": {
     "autoDetect": "自动检测",
@@ -288,7 +294,7 @@ const messages = {
     "hideLangLabel": "隐藏语言标签",
     "showLangLabel": "显示语言标签",
     "renderMermaidBtn": "渲染为 Mermaid",
-    "renderMermaid": "渲染为 Mermaid 图表"
+    "renderMermaid": "渲染为 Mermaid 图表",
   },
   "yaml": {
     "parseFailed": "YAML 标准解析失败：{{message}}",
@@ -339,13 +345,15 @@ const messages = {
       "caption": "说明",
       "citation": "引用",
       "notice": "提示",
-      "warning": "警告"
+      "warning": "警告",
     },
     "noDocTitle": "还没有打开的文档",
     "noDocDesc": "新建或导入文档后，这里可以编辑它的标题、标签、日期等属性",
     "waitingEditor": "正在等待编辑器就绪…",
-    "nonYamlReadonlyDesc": "本块使用 +++（TOML）定界符，编辑器仅原样保留，不解析也不改写。如需可视化编辑，请改用 --- 包裹的 YAML。",
-    "blockNotPatchableDesc": "本面板无法将这块属性识别为「一行一键」的结构（未知标签、重复键、整块 flow 写法等），因此只做展示，编辑不会写入文件；如需修改请直接编辑下方原文。",
+    "nonYamlReadonlyDesc":
+      "本块使用 +++（TOML）定界符，编辑器仅原样保留，不解析也不改写。如需可视化编辑，请改用 --- 包裹的 YAML。",
+    "blockNotPatchableDesc":
+      "本面板无法将这块属性识别为「一行一键」的结构（未知标签、重复键、整块 flow 写法等），因此只做展示，编辑不会写入文件；如需修改请直接编辑下方原文。",
     "panelEmptyTitle": "暂无文档属性",
     "panelEmptyDesc": "文档属性（YAML Front Matter）随文档一起保存，用于记录标题、标签、日期等信息",
     "addMeta": "添加文档属性",
@@ -359,10 +367,11 @@ const messages = {
     "deleteAllDesc": "所有字段数据将被永久删除，此操作不可撤销。",
     "deleteAllTip": "删除本文档的全部属性",
     "addField": "添加字段",
-    "fieldExists": "字段 \"{{key}}\" 已存在",
+    "fieldExists": '字段 "{{key}}" 已存在',
     "fieldNotWritable": "「{{name}}」所在行无法确定（键名重复、值跨行或键名带引号），文件中已保持原样。",
     "visibilityNotSaved": "显示/隐藏状态未能写入属性块，刷新后可能恢复。",
-    "objectFieldsNote": "检测到嵌套结构字段（如对象），面板中以只读形式保留原值；如需修改请直接编辑文档中的 YAML 原文。",
+    "objectFieldsNote":
+      "检测到嵌套结构字段（如对象），面板中以只读形式保留原值；如需修改请直接编辑文档中的 YAML 原文。",
     "objectReadonlyTip": "嵌套结构：面板只读，保存时原样保留（不会丢失）",
     "panelNoFields": "还没有任何字段，点击上方「添加字段」",
     "toggleAllShowTip": "批量切换所有字段在编辑器中的显示状态",
@@ -391,15 +400,15 @@ const messages = {
     "collapseAdvanced": "收起展示设置",
     "deleteField": "删除字段",
     "deleteFieldTitle": "删除此字段？",
-    "deleteFieldDesc": "确定删除字段 \"{{name}}\" 吗？",
+    "deleteFieldDesc": '确定删除字段 "{{name}}" 吗？',
     "delete": "删除",
-    "cancel": "取消"
+    "cancel": "取消",
   },
   "copyHtml": {
-    "copied": "已复制为内联样式 HTML"
+    "copied": "已复制为内联样式 HTML",
   },
   "copyWechat": {
-    "copied": "已复制，去公众号后台粘贴即可"
+    "copied": "已复制，去公众号后台粘贴即可",
   },
   "inlineHtml": {
     "unrendered": "有 {{count}} 个图表或公式未能渲染，已改为放入其源码。",
@@ -407,7 +416,7 @@ const messages = {
     "failed": "复制失败，请重试",
     "notReady": "编辑器尚未就绪",
     "empty": "编辑器内容为空，无内容可复制",
-    "extractEmpty": "提取结果为空"
+    "extractEmpty": "提取结果为空",
   },
   "image": {
     "unsupportedType": "不支持的文件类型，请选择图片文件",
@@ -453,7 +462,7 @@ const messages = {
     "urlPlaceholder": "输入图片 URL...",
     "previewLoadFailed": "图片加载失败，请检查 URL 是否正确",
     "insert": "插入",
-    "replace": "替换"
+    "replace": "替换",
   },
   "toolbar": {
     "undo": "撤销",
@@ -485,7 +494,7 @@ const messages = {
     "linkFootnotesRemove": "移除链接脚注",
     "linkFootnotesAdd": "为所有链接添加脚注",
     "closeDocument": "关闭当前文档",
-    "cmdUnavailable": "当前位置不支持此操作"
+    "cmdUnavailable": "当前位置不支持此操作",
   },
   "sider": {
     "toc": {
@@ -493,9 +502,9 @@ const messages = {
       "insertTip": "在文档中插入目录块",
       "remove": "移除目录",
       "removeTip": "从文档中移除目录块",
-      "export": "随文档导出"
+      "export": "随文档导出",
     },
-    "outlineEmpty": "添加标题后大纲自动生成"
+    "outlineEmpty": "添加标题后大纲自动生成",
   },
   "table": {
     "rowOps": "行操作",
@@ -515,7 +524,7 @@ const messages = {
     "cutTable": "剪切表格",
     "deleteTable": "删除表格",
     "copiedTable": "表格已复制",
-    "cutTableDone": "表格已剪切"
+    "cutTableDone": "表格已剪切",
   },
   "footnote": {
     "defaultTitle": "引用与注解",
@@ -530,7 +539,7 @@ const messages = {
     "titlePlaceholder": "输入脚注区域标题",
     "reset": "重置",
     "resetTitle": "恢复默认标题",
-    "invalidTitle": "标题无效，已恢复为默认"
+    "invalidTitle": "标题无效，已恢复为默认",
   },
   "alert": {
     "default": "默认",
@@ -545,7 +554,7 @@ const messages = {
     "show": "显示",
     "showTitle": "显示标题",
     "titleLabel": "标题:",
-    "resetDefault": "恢复默认"
+    "resetDefault": "恢复默认",
   },
   "find": {
     "placeholder": "查找",
@@ -558,7 +567,7 @@ const messages = {
     "close": "关闭查找",
     "replacePlaceholder": "替换为",
     "replace": "替换",
-    "replaceAll": "全部替换"
+    "replaceAll": "全部替换",
   },
   "selectionToolbar": {
     "bold": "粗体",
@@ -570,7 +579,7 @@ const messages = {
     "underline": "下划线",
     "sup": "上标",
     "sub": "下标",
-    "clearFormat": "清除格式"
+    "clearFormat": "清除格式",
   },
   "autocomplete": {
     "italic": "斜体",
@@ -598,132 +607,132 @@ const messages = {
     "highlight": "高亮",
     "emoji": "表情符号",
     "inlineMath": "行内公式",
-    "displayMath": "块级公式"
+    "displayMath": "块级公式",
   },
   "slash": {
     "paragraph": {
       "label": "段落",
-      "description": "普通段落文本，清除标题格式"
+      "description": "普通段落文本，清除标题格式",
     },
     "heading1": {
       "label": "一级标题",
-      "description": "最大的标题字号"
+      "description": "最大的标题字号",
     },
     "heading2": {
       "label": "二级标题",
-      "description": "较大的标题字号"
+      "description": "较大的标题字号",
     },
     "heading3": {
       "label": "三级标题",
-      "description": "中等标题字号"
+      "description": "中等标题字号",
     },
     "heading4": {
       "label": "四级标题",
-      "description": "较小的标题字号"
+      "description": "较小的标题字号",
     },
     "heading5": {
       "label": "五级标题",
-      "description": "很小的标题字号"
+      "description": "很小的标题字号",
     },
     "heading6": {
       "label": "六级标题",
-      "description": "最小的标题字号"
+      "description": "最小的标题字号",
     },
     "bulletList": {
       "label": "无序列表",
-      "description": "圆点符号列表"
+      "description": "圆点符号列表",
     },
     "orderedList": {
       "label": "有序列表",
-      "description": "数字编号列表"
+      "description": "数字编号列表",
     },
     "taskList": {
       "label": "任务列表",
-      "description": "带复选框的任务列表"
+      "description": "带复选框的任务列表",
     },
     "blockquote": {
       "label": "引用块",
-      "description": "引用他人内容"
+      "description": "引用他人内容",
     },
     "codeBlock": {
       "label": "代码块",
-      "description": "插入代码片段"
+      "description": "插入代码片段",
     },
     "divider": {
       "label": "分隔线",
-      "description": "水平分隔线"
+      "description": "水平分隔线",
     },
     "table": {
       "label": "表格",
-      "description": "插入 3×3 表格"
+      "description": "插入 3×3 表格",
     },
     "image": {
       "label": "图片",
-      "description": "插入图片"
+      "description": "插入图片",
     },
     "footnote": {
       "label": "脚注",
-      "description": "插入脚注引用"
+      "description": "插入脚注引用",
     },
     "inlineMath": {
       "label": "行内公式",
-      "description": "插入行内数学公式 $...$"
+      "description": "插入行内数学公式 $...$",
     },
     "displayMath": {
       "label": "块级公式",
-      "description": "插入块级数学公式 $$...$$"
+      "description": "插入块级数学公式 $$...$$",
     },
     "mermaid": {
       "label": "Mermaid 图表",
-      "description": "插入 Mermaid 图表"
+      "description": "插入 Mermaid 图表",
     },
     "toc": {
       "label": "目录",
-      "description": "插入文档目录"
+      "description": "插入文档目录",
     },
     "emoji": {
       "label": "表情",
-      "description": "插入表情符号"
+      "description": "插入表情符号",
     },
     "link": {
       "label": "链接",
-      "description": "插入超链接"
+      "description": "插入超链接",
     },
     "bold": {
       "label": "粗体",
-      "description": "加粗文本"
+      "description": "加粗文本",
     },
     "italic": {
       "label": "斜体",
-      "description": "倾斜文本"
+      "description": "倾斜文本",
     },
     "strike": {
       "label": "删除线",
-      "description": "带删除线的文本"
+      "description": "带删除线的文本",
     },
     "code": {
       "label": "行内代码",
-      "description": "代码样式文本"
+      "description": "代码样式文本",
     },
     "sup": {
       "label": "上标",
-      "description": "上角标文字"
+      "description": "上角标文字",
     },
     "sub": {
       "label": "下标",
-      "description": "下角标文字"
+      "description": "下角标文字",
     },
     "highlight": {
       "label": "高亮",
-      "description": "标记高亮文本"
+      "description": "标记高亮文本",
     },
     "indentList": {
       "label": "增加缩进",
-      "description": "将当前列表项向右缩进一层"
+      "description": "将当前列表项向右缩进一层",
     },
     "dedentList": {
       "label": "减少缩进",
-      "description": "将当前列表项向左缩进一层"
+      "description": "将当前列表项向左缩进一层",
     },
     "empty": "无匹配命令",
     "category": {
@@ -733,14 +742,14 @@ const messages = {
       "list": "列表",
       "insert": "插入",
       "ai": "AI",
-      "other": "其他"
+      "other": "其他",
     },
     "footer": {
       "navigate": "导航",
       "move": "移动",
       "select": "选择",
-      "close": "关闭"
-    }
+      "close": "关闭",
+    },
   },
   "emoji": {
     "searchPlaceholder": "搜索表情...",
@@ -756,8 +765,8 @@ const messages = {
       "food": "食物与饮品",
       "activities": "活动与运动",
       "objects": "物体与工具",
-      "symbols": "符号与标志"
-    }
+      "symbols": "符号与标志",
+    },
   },
   "markdownSource": {
     "loading": "正在读取正文…",
@@ -765,7 +774,7 @@ const messages = {
     "copy": "复制源码",
     "copied": "已复制这份源码",
     "wrap": "自动换行",
-    "close": "关闭源码预览"
+    "close": "关闭源码预览",
   },
   "cheatsheet": {
     "title": "Markdown 速查",
@@ -774,7 +783,7 @@ const messages = {
       "basic": "基础",
       "list": "列表",
       "block": "块级",
-      "extend": "扩展"
+      "extend": "扩展",
     },
     "syntax": {
       "heading": "# 标题",
@@ -793,7 +802,7 @@ const messages = {
       "codeblock": "``` 语言",
       "divider": "---",
       "image": "![alt](url)",
-      "footnote": "[^1]"
+      "footnote": "[^1]",
     },
     "items": {
       "heading": "一级到六级标题",
@@ -812,7 +821,7 @@ const messages = {
       "codeblock": "围栏代码块",
       "divider": "分隔线",
       "image": "插入图片",
-      "footnote": "脚注引用"
+      "footnote": "脚注引用",
     },
     "autocompleteTitle": "标记自动补全",
     "acBlockBadge": "块级项，仅行首触发",
@@ -826,7 +835,7 @@ const messages = {
       "block": "块级格式",
       "find": "查找与复制",
       "insert": "插入",
-      "writing": "写作辅助"
+      "writing": "写作辅助",
     },
     "shortcut": {
       "slash": "斜杠命令：插入表格、图表、图片、公式等复杂块",
@@ -866,8 +875,8 @@ const messages = {
       "mermaid": "插入图表（Mermaid）",
       "footnote": "插入脚注",
       "focusMode": "焦点模式：突出当前块，淡化其余内容。",
-      "typewriterFollow": "打字机跟随：光标行固定在同一位置（可在右侧栏调整）"
-    }
+      "typewriterFollow": "打字机跟随：光标行固定在同一位置（可在右侧栏调整）",
+    },
   },
   "ai": {
     "vendor": {
@@ -878,11 +887,11 @@ const messages = {
       "openai": "OpenAI",
       "groq": "Groq",
       "anthropic": "Anthropic",
-      "ollama": "Ollama（本地）"
+      "ollama": "Ollama（本地）",
     },
     "corsHint": {
       "anthropic": "需要额外请求头 anthropic-dangerous-direct-browser-access: true（本工具已自动附加）。",
-      "ollama": "Ollama 默认拒绝浏览器直连：需设置环境变量 OLLAMA_ORIGINS=* 后重启服务。"
+      "ollama": "Ollama 默认拒绝浏览器直连：需设置环境变量 OLLAMA_ORIGINS=* 后重启服务。",
     },
     "error": {
       "auth": "API Key 无效或已过期。",
@@ -892,7 +901,7 @@ const messages = {
       "network": "网络请求失败或超时，请检查网络连通性。",
       "aborted": "已取消（已产生的 token 仍会计费）。",
       "server": "服务端错误（5xx），请稍后重试。",
-      "unknown": "请求失败，请重试或检查配置。"
+      "unknown": "请求失败，请重试或检查配置。",
     },
     "action": {
       "polish": "AI 润色",
@@ -912,13 +921,13 @@ const messages = {
       "shorten": "缩写",
       "shortenDesc": "把选中段落压缩，保留核心意思",
       "proofread": "纠错",
-      "proofreadDesc": "校对语法、拼写与标点，不改原意"
+      "proofreadDesc": "校对语法、拼写与标点，不改原意",
     },
     "toolbar": {
-      "entry": "AI 助手"
+      "entry": "AI 助手",
     },
     "contextMenu": {
-      "root": "AI"
+      "root": "AI",
     },
     "panel": {
       "pickTitle": "选择动作",
@@ -934,13 +943,13 @@ const messages = {
       "accept": "接受",
       "retry": "重试",
       "copy": "复制",
-      "cancel": "取消"
+      "cancel": "取消",
     },
     "redirect": {
       "title": "原文已变化，请选择写入位置",
       "desc": "你选中的内容已与发起请求时不同，无法自动定位。",
       "replaceCurrent": "替换当前选区",
-      "insertAtCursor": "插入到光标处"
+      "insertAtCursor": "插入到光标处",
     },
     "settings": {
       "vendor": "服务商",
@@ -961,12 +970,13 @@ const messages = {
         "protocol": "协议",
         "model": "默认模型",
         "add": "添加",
-        "delete": "删除"
+        "delete": "删除",
       },
       "customActions": "自定义动作",
       "overrideBuiltin": "覆盖内置动作",
       "overrideBuiltinSelect": "选择要覆盖的内置动作",
-      "overrideBuiltinHint": "覆盖内置动作：系统提示设定角色与边界（可留空）；指令模板描述任务，可用占位符引用选中内容。",
+      "overrideBuiltinHint":
+        "覆盖内置动作：系统提示设定角色与边界（可留空）；指令模板描述任务，可用占位符引用选中内容。",
       "overrideReset": "恢复默认",
       "capabilityTemplate": "从模板开始",
       "capabilityTemplateHint": "自动填入系统提示、指令模板与是否需选区；动作名称可随意修改。",
@@ -976,7 +986,7 @@ const messages = {
         "translate": "中英互译",
         "bullets": "列出要点",
         "title": "起标题",
-        "summarize": "段落摘要"
+        "summarize": "段落摘要",
       },
       "actionSystemHint": "本动作专用的系统提示（可选）；全局前缀见上方「全局提示词」。",
       "insertPlaceholder": "插入占位符",
@@ -989,12 +999,12 @@ const messages = {
         "requiresSelection": "需要选区",
         "temperature": "温度",
         "edit": "编辑",
-        "save": "保存"
+        "save": "保存",
       },
       "surface": {
         "slash": "斜杠命令",
         "toolbar": "选区工具栏",
-        "contextMenu": "右键菜单"
+        "contextMenu": "右键菜单",
       },
       "placeholders": {
         "selection": "选中的文本",
@@ -1004,9 +1014,9 @@ const messages = {
         "before": "选区之前的文本",
         "after": "选区之后的文本",
         "frontmatter": "整份 front matter（JSON）",
-        "frontmatterKey": "某个 front matter 字段，如 {{frontmatter.tags}}"
-      }
-    }
+        "frontmatterKey": "某个 front matter 字段，如 {{frontmatter.tags}}",
+      },
+    },
   },
   "publishWechat": {
     "panel": {
@@ -1022,15 +1032,15 @@ const messages = {
         "loading": "正在读取公众号后台内容…",
         "slow": "公众号后台 {{seconds}} 秒内未响应。",
         "failed": "没能读取上次那份草稿，表单按文档内容填写。",
-        "retry": "重新读取"
+        "retry": "重新读取",
       },
       "from": {
-        "all": "表单已按公众号后台上次那份草稿填写。"
+        "all": "表单已按公众号后台上次那份草稿填写。",
       },
       "doneTitle": {
         "created": "已新增一份草稿",
         "updated": "已改写上次那份草稿",
-        "recreated": "上次那份已不在，改为新增了一份"
+        "recreated": "上次那份已不在，改为新增了一份",
       },
       "draftId": "草稿 ID：{{id}}",
       "imageStats": "本次上传 {{uploaded}} 张，复用 {{reused}} 张。",
@@ -1054,8 +1064,8 @@ const messages = {
         "comments": "留言",
         "commentsTooltip": "公众号需已开通留言功能，否则设置不生效。",
         "needOpenComment": "打开留言",
-        "onlyFansCanComment": "仅粉丝可留言"
-      }
+        "onlyFansCanComment": "仅粉丝可留言",
+      },
     },
     "coverCrop": {
       "title": "裁剪封面",
@@ -1066,7 +1076,7 @@ const messages = {
       "loadFailed": "图片加载失败",
       "ratioWide": "2.35:1（消息列表）",
       "ratioWideTip": "出现在订阅号消息列表和文章卡片的大图上。",
-      "ratioSquare": "1:1（转发卡片和公众号主页）"
+      "ratioSquare": "1:1（转发卡片和公众号主页）",
     },
     "bodyImages": {
       "title": "从正文图片中选择封面",
@@ -1074,7 +1084,7 @@ const messages = {
       "allFiltered": "正文图片都太小，不适合作封面（已忽略 {{count}} 张）",
       "filtered": "已忽略 {{count}} 张过小的图片（图标、表情等）",
       "byPosition": "第 {{index}} 张图片",
-      "reading": "正在读取 {{total}} 张图片…"
+      "reading": "正在读取 {{total}} 张图片…",
     },
     "blocker": {
       "no-appid": "还没有填写 AppID",
@@ -1084,7 +1094,7 @@ const messages = {
       "content-too-large": "正文超过 1MB",
       "images-unmatched": "正文图片对不上",
       "images-unavailable": "有图片没能准备好",
-      "openSettings": "去设置"
+      "openSettings": "去设置",
     },
     "blockerHint": {
       "no-appid": "发布需要公众号的 AppID，请在设置中填写。",
@@ -1092,42 +1102,44 @@ const messages = {
       "no-title": "请填写标题。",
       "no-cover": "请选择一张封面。",
       "content-too-large": "微信只接受 1MB 以内的正文，当前约 {{kb}} KB。请拆分文章或减少内联内容后重试。",
-      "images-unmatched": "导出的正文与文档中的图片数量或说明文字不一致，本次没有上传正文图片，也没有保存草稿。请重试。",
-      "images-unavailable": "下列图片没能上传，草稿未保存；已上传的图片下次会复用。"
+      "images-unmatched":
+        "导出的正文与文档中的图片数量或说明文字不一致，本次没有上传正文图片，也没有保存草稿。请重试。",
+      "images-unavailable": "下列图片没能上传，草稿未保存；已上传的图片下次会复用。",
     },
     "warning": {
       "largeContent": "正文约 {{kb}} KB，接近微信 1MB 的上限。",
       "localLinks": "正文中有 {{count}} 个指向本机文件的链接，公众号里无法打开。",
       "inpageAnchors": "正文中有 {{count}} 个页内跳转链接，公众号不支持，已去掉链接。",
-      "truncated": "{{fields}}超出长度限制，已截断。"
+      "truncated": "{{fields}}超出长度限制，已截断。",
     },
     "truncatedField": {
       "title": "标题",
       "author": "作者",
       "digest": "摘要",
-      "contentSourceUrl": "原文链接"
+      "contentSourceUrl": "原文链接",
     },
     "progress": {
       "build": "正在生成公众号格式正文…",
       "images": "正在上传正文图片（{{done}}/{{total}}）…",
       "cover": "正在准备封面…",
       "draft": "正在保存草稿…",
-      "draftUpdate": "正在改写上次那份草稿…"
+      "draftUpdate": "正在改写上次那份草稿…",
     },
     "imageReason": {
       "external-unreachable": "网络图片下载失败",
       "bytes-unavailable": "本机读不到这张图片",
-      "no-url-returned": "微信没有返回图片地址"
+      "no-url-returned": "微信没有返回图片地址",
     },
     "titleSource": {
-      "heading": "标题取自文档的第一个标题。"
+      "heading": "标题取自文档的第一个标题。",
     },
     "site": {
       "console": "公众号平台",
-      "developer": "微信开发者平台"
+      "developer": "微信开发者平台",
     },
     "settings": {
-      "intro": "直接发布到公众号，需要公众号的 AppID 与 AppSecret，并把本机的公网 IP 加入公众号的 IP 白名单。AppSecret 只保存在本机的系统凭据存储中，建议使用权限受限、可随时重置的凭据。内容通过一次 HTTPS 请求直接发给微信，不经过任何其他服务器。",
+      "intro":
+        "直接发布到公众号，需要公众号的 AppID 与 AppSecret，并把本机的公网 IP 加入公众号的 IP 白名单。AppSecret 只保存在本机的系统凭据存储中，建议使用权限受限、可随时重置的凭据。内容通过一次 HTTPS 请求直接发给微信，不经过任何其他服务器。",
       "appid": "AppID",
       "secret": "AppSecret",
       "secretSaved": "已保存（留空则不改动）",
@@ -1142,7 +1154,7 @@ const messages = {
       "overwriteLastDraft": "覆盖上次的草稿",
       "overwriteLastDraftDesc": "再次发布同一文档时，改写上次创建的那份草稿，而不是新增一份。",
       "allowExternalImages": "保留外链图片",
-      "allowExternalImagesDesc": "开启后，正文里的网络图片保留原地址，不上传到公众号；关闭时先下载再上传。"
+      "allowExternalImagesDesc": "开启后，正文里的网络图片保留原地址，不上传到公众号；关闭时先下载再上传。",
     },
     "draftBox": {
       "title": "公众号草稿箱",
@@ -1172,12 +1184,12 @@ const messages = {
       "platformLabel": "在公众号平台中管理",
       "type": {
         "news": "图文消息",
-        "newspic": "图片消息"
+        "newspic": "图片消息",
       },
       "coverSet": "已设置",
       "state": {
         "open": "开启",
-        "closed": "关闭"
+        "closed": "关闭",
       },
       "noFields": "没有可显示的信息",
       "readOnlyNote": "这里只读；修改请在公众号后台进行，或重新发布。",
@@ -1195,8 +1207,8 @@ const messages = {
         "images": "图片数",
         "openComment": "留言",
         "fansOnlyComment": "仅粉丝留言",
-        "articleIndex": "位置"
-      }
+        "articleIndex": "位置",
+      },
     },
     "materials": {
       "title": "公众号图片素材库",
@@ -1223,46 +1235,48 @@ const messages = {
       "zoomLabel": "查看大图",
       "pickMask": "选择",
       "exportOriginal": "下载原图",
-      "retry": "重试"
+      "retry": "重试",
     },
     "fail": {
       "detailNote": "（技术信息：{{msg}}）",
       "directNetworkError": "无法连接微信接口，请求未发出。请检查网络、代理或防火墙后重试。{{note}}",
       "unexpectedResponse": "微信的响应无法解析，草稿未发布。可能存在中间代理或登录页拦截，请换网络重试。{{note}}",
-      "ipNotWhitelisted": "本次请求的 IP（{{ip}}）不在公众号白名单中。请在「设置与开发 → 基本配置 → IP 白名单」中添加。{{note}}",
+      "ipNotWhitelisted":
+        "本次请求的 IP（{{ip}}）不在公众号白名单中。请在「设置与开发 → 基本配置 → IP 白名单」中添加。{{note}}",
       "ipNotWhitelistedNoIp": "（微信未返回具体 IP，即本机当前公网 IP。）",
       "credentialInvalid": "AppID 或 AppSecret 不被微信接受。请到公众号后台核对，并确认填的是当前这个号的凭据。",
       "permissionDenied": "这个公众号还没有开通草稿箱相关接口。请到后台确认账号已完成认证，并开通「草稿箱」能力。",
       "quotaExceeded": "微信接口调用频次或素材额度已用尽。请等额度恢复（通常按自然日重置）后再发。",
       "mediaInvalid": "微信拒收某张图片：正文图片须为 jpg/png 且不超过 1MB，封面不超过 10MB。请更换或压缩后重试。",
       "mediaIdNotFound": "微信无法识别素材编号：该素材可能已被删除或属于其他公众号。请在面板中重新选择封面后重试。",
-      "coverUnavailable": "封面准备失败：本机无法读取该图片（文件被移动或网络地址失效）。请更换封面；本次未向微信发送内容。",
+      "coverUnavailable":
+        "封面准备失败：本机无法读取该图片（文件被移动或网络地址失效）。请更换封面；本次未向微信发送内容。",
       "internalError": "本机处理失败，内容未发送给微信，重试不会改变结果。请反馈以下技术信息。{{note}}",
       "badRequest": "微信认为提交的参数不合要求：{{msg}}",
-      "wechatError": "微信返回错误 {{code}}：{{msg}}"
+      "wechatError": "微信返回错误 {{code}}：{{msg}}",
     },
     "rejectionHint": {
       "lead": "微信拒收了整篇，但没有说明是哪一处。",
       "action": "请检查下面 {{count}} 个指向公众号文章的链接，或删去它们后重试：",
       "more": "另有 {{count}} 条没有列出。",
-      "none": "正文里没有指向公众号文章的链接。请把微信返回的信息原样反馈给我们。"
+      "none": "正文里没有指向公众号文章的链接。请把微信返回的信息原样反馈给我们。",
     },
     "build": {
       "editor-not-ready": "编辑器还没有就绪，稍等片刻再试。",
       "content-empty": "内容为空，无法发布空白草稿。",
-      "extract-empty": "未能提取出可提交的正文，请重试。"
+      "extract-empty": "未能提取出可提交的正文，请重试。",
     },
     "done": {
       "created": "已新增一份草稿（草稿 ID：{{id}}）",
       "updated": "已改写上次那份草稿（草稿 ID：{{id}}）",
-      "recreated": "上次那份草稿已不可用（可能已在后台删除），已新增一份（草稿 ID：{{id}}）"
+      "recreated": "上次那份草稿已不可用（可能已在后台删除），已新增一份（草稿 ID：{{id}}）",
     },
     "time": {
       "today": "今天 {{time}}",
       "yesterday": "昨天 {{time}}",
-      "twoDaysAgo": "前天 {{time}}"
-    }
-  }
+      "twoDaysAgo": "前天 {{time}}",
+    },
+  },
 };
 
 export type EditorMessages = typeof messages;

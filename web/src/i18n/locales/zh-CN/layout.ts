@@ -14,7 +14,7 @@ const messages = {
       "theme": "主题快速设置",
       "frontmatter": "文档属性",
       "writingAid": "写作辅助",
-      "resourceInfo": "资源信息"
+      "resourceInfo": "资源信息",
     },
     "documentList": "文档列表",
     "editorSider": "编辑器侧边栏",
@@ -27,12 +27,12 @@ const messages = {
       "focusStrengthHint": "当前块的底色浓度：0 为透明，100 为实色；拖动即时预览。",
       "featherHint": "亮区边缘的过渡宽度：0 为硬边，60px 约两行文字。",
       "typewriterHint": "正在写的那一行始终停在同一个落点；多行段落只跟随光标行。",
-      "anchorHint": "光标行在编辑区的垂直位置：10 靠上，50 居中，90 靠下；首行和末行也按此定位。"
-    }
+      "anchorHint": "光标行在编辑区的垂直位置：10 靠上，50 居中，90 靠下；首行和末行也按此定位。",
+    },
   },
   "errorBoundary": {
     "title": "页面加载失败",
-    "unknownError": "发生了未知错误"
+    "unknownError": "发生了未知错误",
   },
   "menu": {
     "about": "关于",
@@ -63,14 +63,14 @@ const messages = {
     "writingAid": "写作辅助",
     "help": "帮助",
     "appreciate": "赞赏",
-    "feedback": "反馈"
+    "feedback": "反馈",
   },
   "closeAsk": {
     "title": "关闭窗口",
     "desc": "关闭窗口时要做什么？此选择会记住，可在「设置 → 系统集成」中修改。",
     "remember": "记住我的选择",
     "tray": "最小化到托盘",
-    "quit": "退出应用"
+    "quit": "退出应用",
   },
   "update": {
     "toastTitle": "发现新版本 v{{version}}",
@@ -98,14 +98,14 @@ const messages = {
     "updateAndRestart": "更新并重启",
     "checking": "检查中…",
     "check": "检查更新",
-    "offeredFile": "已校验的新版本已保存到 {{path}}，可用它替换程序文件。"
+    "offeredFile": "已校验的新版本已保存到 {{path}}，可用它替换程序文件。",
   },
   "about": {
     "fullName": "应用全称",
     "version": "版本",
     "updates": "软件更新",
     "edition": "应用形式",
-    "desktop": "桌面版"
+    "desktop": "桌面版",
   },
   "header": {
     "title": "ravloMD",
@@ -113,7 +113,7 @@ const messages = {
     "openNavigation": "打开导航菜单",
     "collapseSider": "折叠侧边栏",
     "expandSider": "展开侧边栏",
-    "themeSelect": "主题选择"
+    "themeSelect": "主题选择",
   },
   "activityBar": {
     "explorer": "资源管理器",
@@ -121,7 +121,7 @@ const messages = {
     "outline": "大纲",
     "help": "提示",
     "ariaLabel": "活动栏",
-    "settings": "设置"
+    "settings": "设置",
   },
   "contextMenu": {
     "refresh": "刷新页面",
@@ -133,7 +133,7 @@ const messages = {
     "exportMarkdown": "导出为 Markdown",
     "exportHtml": "导出为单页 HTML",
     "menuBar": "顶部菜单栏",
-    "tabBar": "标签条"
+    "tabBar": "标签条",
   },
   "statusBar": {
     "toggleLeftSider": "切换左侧栏",
@@ -158,7 +158,7 @@ const messages = {
     "unsavedHint": "有未保存的改动，点击立即保存（Ctrl+S）",
     "saveRetryHint": "点击重试保存",
     "markdownSource": "Markdown 源码",
-    "markdownSourceTip": "显示 Markdown 源码（只读）"
+    "markdownSourceTip": "显示 Markdown 源码（只读）",
   },
   "toolbar": {
     "loadDemo": "加载示例文档",
@@ -184,24 +184,24 @@ const messages = {
     "formula": "数学公式",
     "table": "表格",
     "linkFootnotesAdd": "为所有链接添加脚注",
-    "cmdUnavailable": "当前位置不支持此操作"
+    "cmdUnavailable": "当前位置不支持此操作",
   },
   "backToTop": "回到顶部",
   "exportHtml": {
     "themeToggle": "切换亮色 / 暗色",
     "openToc": "打开目录",
-    "tocTitle": "目录"
+    "tocTitle": "目录",
   },
   "theme": {
     "switchToLight": "切换亮色模式",
-    "switchToDark": "切换暗色模式"
+    "switchToDark": "切换暗色模式",
   },
   "settings": {
-    "title": "设置"
+    "title": "设置",
   },
   "siteNav": {
-    "theme": "自定义主题"
-  }
+    "theme": "自定义主题",
+  },
 };
 
 export type LayoutMessages = typeof messages;

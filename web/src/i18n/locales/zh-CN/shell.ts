@@ -9,7 +9,7 @@ const messages = {
       "zenMode": "禅模式",
       "integration": "系统集成",
       "ai": "AI",
-      "wechat": "公众号"
+      "wechat": "公众号",
     },
     "codeHighlightTheme": "代码块高亮主题",
     "editor": {
@@ -19,7 +19,8 @@ const messages = {
       "spellcheck": "拼写检查",
       "spellcheckHint": "为疑似拼写错误的单词显示红色下划线；中文内容误报较多。",
       "imageCompression": "图片压缩（导出时）",
-      "imageCompressionHint": "导出单页 HTML / PDF 时压缩超过 100KB 的图片，不影响原图；动图（GIF/APNG/动态 WebP）不压缩。改动在下次导出生效。",
+      "imageCompressionHint":
+        "导出单页 HTML / PDF 时压缩超过 100KB 的图片，不影响原图；动图（GIF/APNG/动态 WebP）不压缩。改动在下次导出生效。",
       "imageCompressionQuality": "压缩质量",
       "outputFormat": "输出格式",
       "outputFormatOriginal": "原图格式",
@@ -27,13 +28,13 @@ const messages = {
       "keepSize": "保持原图宽高",
       "keepSizeHint": "只降低画质、不缩放尺寸。",
       "keepExif": "保留 EXIF",
-      "keepExifHint": "仅对 JPEG 有效；选择 WebP 时不可用。EXIF 可能含拍摄位置等敏感信息。"
+      "keepExifHint": "仅对 JPEG 有效；选择 WebP 时不可用。EXIF 可能含拍摄位置等敏感信息。",
     },
     "clipboard": {
       "title": "复制",
       "format": "默认复制格式",
       "formatHint": "Markdown 保留语法标记；纯文本只保留文字。",
-      "plain": "纯文本"
+      "plain": "纯文本",
     },
     "zenMode": {
       "title": "禅模式布局",
@@ -51,7 +52,7 @@ const messages = {
       "leftSider": "左侧栏",
       "leftSiderHint": "进入禅模式时左侧文档与工作区栏的显示方式。",
       "fullscreen": "进入时全屏",
-      "fullscreenHint": "进入禅模式时自动全屏，退出时恢复进入前的状态；原本已在全屏则不作改动。"
+      "fullscreenHint": "进入禅模式时自动全屏，退出时恢复进入前的状态；原本已在全屏则不作改动。",
     },
     "integration": {
       "title": "系统集成",
@@ -75,7 +76,8 @@ const messages = {
       "keepBackups": "保留上一版备份文件",
       "keepBackupsHint": "每次保存后，在文档旁边保留一份上一版（`<文件名>.ravlobak`），使「恢复上一版」可用。",
       "updateTelemetry": "上报更新结果（仅版本信息）",
-      "updateTelemetryHint": "只上报版本号、平台、更新处于哪一步（如下载失败）和一个随机安装标识；不含文章、路径或设备信息。它是我们判断「新版有没有真的装到用户机器上」的唯一依据，可以随时关闭。"
+      "updateTelemetryHint":
+        "只上报版本号、平台、更新处于哪一步（如下载失败）和一个随机安装标识；不含文章、路径或设备信息。它是我们判断「新版有没有真的装到用户机器上」的唯一依据，可以随时关闭。",
     },
     "ai": {
       "title": "AI",
@@ -90,7 +92,7 @@ const messages = {
         "professional": "严谨技术文档助手",
         "popularizer": "口语化科普作者",
         "enNative": "英文母语润色师",
-        "formal": "中文公文口吻"
+        "formal": "中文公文口吻",
       },
       "enforceOutputLanguage": "使用配置的输出语言",
       "keepLangOffHint": "关闭后，模型可能把内容翻译成其它语言。",
@@ -100,11 +102,11 @@ const messages = {
       "contextWindow": "上下文窗口",
       "contextWindowHint": "续写/生成读取的光标前后字符数，越大越能参考更远的前文（默认 2000）。",
       "defaultTemperature": "默认温度",
-      "defaultTemperatureHint": "所有动作未单独设定温度时的默认值（0–2，越低越确定、越高越发散）。"
+      "defaultTemperatureHint": "所有动作未单独设定温度时的默认值（0–2，越低越确定、越高越发散）。",
     },
     "wechat": {
-      "title": "公众号"
-    }
+      "title": "公众号",
+    },
   },
   "workspace": {
     "error": {
@@ -131,7 +133,7 @@ const messages = {
       "indexRecoveryFailed": "移动的恢复未能完成，磁盘文件与文档记录的位置可能不一致。请检查文件位置后重试。",
       "dropUnsupported": "无法导入拖入的文件。请通过文件管理器复制到目标目录。",
       "importFailed": "部分内容未能导入：",
-      "scopeGone": "搜索范围已不存在，请重新选择范围"
+      "scopeGone": "搜索范围已不存在，请重新选择范围",
     },
     "scopeGrantFailed": "无法授予工作区文件夹的文件访问权限，工作区无法打开",
     "overwriteConfirm": "目标文件已存在，覆盖会替换其中另一个工作区的配置。确定继续吗？",
@@ -141,7 +143,8 @@ const messages = {
     "move": {
       "preservedForReview": "「{{source}}」与「{{target}}」两份都在，未自动回滚，请手动核对。",
       "sourceRemains": "已移动到「{{target}}」，但源「{{source}}」未能删除，仍保留在原处。",
-      "sourceUncertain": "已复制到「{{target}}」，但源「{{source}}」可能只删除了一部分。请检查两个位置，不要直接覆盖或删除。"
+      "sourceUncertain":
+        "已复制到「{{target}}」，但源「{{source}}」可能只删除了一部分。请检查两个位置，不要直接覆盖或删除。",
     },
     "refFix": {
       "title": "有 {{refs}} 处引用指向「{{name}}」",
@@ -161,7 +164,7 @@ const messages = {
       "missing": "{{count}} 篇已不存在",
       "pathMoved": "{{count}} 篇已被移走，未改写",
       "unreadable": "{{count}} 篇无法读取，其中的引用未计入",
-      "truncated": "搜索结果过多，可能还有引用未被找到"
+      "truncated": "搜索结果过多，可能还有引用未被找到",
     },
     "referrers": {
       "title": "指向「{{name}}」的引用",
@@ -169,7 +172,7 @@ const messages = {
       "unanswered": "无法读完全文，无法确认引用。",
       "none": "没有正文引用该条目。",
       "summary": "{{docs}} 篇文档的正文里有 {{refs}} 处引用",
-      "count": "{{refs}} 处"
+      "count": "{{refs}} 处",
     },
     "copyRelativeFailed": "该路径不属于任何工作区文件夹，无法复制相对路径",
     "copyPathFailed": "无法把「{{path}}」的路径复制到剪贴板",
@@ -287,13 +290,13 @@ const messages = {
       "resourceType": "文件类型",
       "resourceModified": "修改时间",
       "resourceRelativePath": "工作区相对路径",
-      "resourceRoot": "所属根目录"
+      "resourceRoot": "所属根目录",
     },
     "reveal": "在文件夹中显示",
     "insertNoDoc": "未打开文档，无法插入所选条目。请先打开文档。",
     "insertFrontmatter": "光标选中的是文档属性，请将光标移入正文后插入。",
-    "copiedReference": "已复制 {{count}} 条引用"
-  }
+    "copiedReference": "已复制 {{count}} 条引用",
+  },
 };
 
 export type ShellMessages = typeof messages;

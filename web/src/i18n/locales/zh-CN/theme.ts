@@ -4,24 +4,24 @@ const messages = {
   "builtins": {
     "themeDefault": {
       "name": "默认主题",
-      "description": "系统默认内容主题，清爽自然，适合大多数写作场景"
-    }
+      "description": "系统默认内容主题，清爽自然，适合大多数写作场景",
+    },
   },
   "uiBuiltins": {
     "creamWhite": {
       "name": "奶油白",
-      "description": "温暖柔和的奶油色调，北极蓝主色，舒适护眼"
+      "description": "温暖柔和的奶油色调，北极蓝主色，舒适护眼",
     },
     "darkTwilight": {
       "name": "暗色暮光",
-      "description": "深色护眼风格，适合夜间长时间使用"
-    }
+      "description": "深色护眼风格，适合夜间长时间使用",
+    },
   },
   "import": {
     "invalidJsonFormat": "文件不是有效的 JSON 格式",
     "versionLow": "缺少 version 字段或版本过低（需要 >= {{version}}）",
     "styleTreeNotObject": "styleTree 必须为非空对象",
-    "styleTreeInvalid": "styleTree 结构校验失败：存在无效的节点类型、选择器或嵌套过深"
+    "styleTreeInvalid": "styleTree 结构校验失败：存在无效的节点类型、选择器或嵌套过深",
   },
   "colors": {
     "arcticBlue": "北极蓝",
@@ -33,7 +33,7 @@ const messages = {
     "coralRed": "珊瑚红",
     "skyBlue": "天空蓝",
     "lemonYellow": "柠檬黄",
-    "deepSpaceGray": "深空灰"
+    "deepSpaceGray": "深空灰",
   },
   "sider": {
     "contentStyle": "内容样式",
@@ -142,7 +142,7 @@ const messages = {
     "imageMinPop": "最小占比",
     "imageDedup": "去重阈值",
     "imageCandidateScale": "候选倍数",
-    "imageIgnoreNearWhiteBlack": "忽略近白与近黑"
+    "imageIgnoreNearWhiteBlack": "忽略近白与近黑",
   },
   "msg": {
     "appliedContent": "已应用内容样式：{{name}}",
@@ -155,12 +155,12 @@ const messages = {
     "removeConfirmTitle": "移除模板「{{name}}」？",
     "removeConfirmContent": "移除后不可恢复，如需保留副本请先在自定义主题页导出。",
     "removeFailedNotExist": "移除失败：模板不存在或已被其它页面删除",
-    "removed": "已移除「{{name}}」"
+    "removed": "已移除「{{name}}」",
   },
   "floatBtn": {
     "close": "关闭",
-    "customize": "自定义主题"
-  }
+    "customize": "自定义主题",
+  },
 };
 
 export type ThemeMessages = typeof messages;

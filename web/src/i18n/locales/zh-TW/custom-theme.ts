@@ -5,7 +5,7 @@ const messages: CustomThemeMessages = {
     "fixedWhite": "固定白",
     "suffixAlpha": " 級透明",
     "suffixText": " 級文字",
-    "suffixFill": " 級填充"
+    "suffixFill": " 級填充",
   },
   "elements": {
     "page": "頁面",
@@ -31,7 +31,7 @@ const messages: CustomThemeMessages = {
     "image": "圖片",
     "table": "表格",
     "math": "數學公式",
-    "mermaid": "Mermaid 圖表"
+    "mermaid": "Mermaid 圖表",
   },
   "pd": {
     "279": "背景顏色",
@@ -56,8 +56,8 @@ const messages: CustomThemeMessages = {
     "298": "頂部",
     "299": "底部",
     "300": "左側",
-    "301": "右側"
-  }
+    "301": "右側",
+  },
 };
 
 export default messages;

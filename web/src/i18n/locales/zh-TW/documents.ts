@@ -4,12 +4,14 @@ const messages: DocumentsMessages = {
   "untitled": "未命名文件",
   "recovered": "復原的文件",
   "externalChanged": "文件已在外部被修改",
-  "externalChangedDesc": "檔案在外部被修改。重新載入會捨棄目前的變更；保留我的版本將忽略外部變更；另存新檔可儲存到新檔案。",
+  "externalChangedDesc":
+    "檔案在外部被修改。重新載入會捨棄目前的變更；保留我的版本將忽略外部變更；另存新檔可儲存到新檔案。",
   "keepMine": "保留我的版本",
   "saveAsNew": "另存新檔",
   "reloadExternal": "重新載入",
   "diskUnreachable": "這個檔案讀不到了",
-  "diskUnreachableDesc": "{{path}} 無法讀取（可能被改名、移動或刪除），你的變更仍在編輯器中。可另存到其他位置，或在此位置新建文件（原檔案不會找回）。",
+  "diskUnreachableDesc":
+    "{{path}} 無法讀取（可能被改名、移動或刪除），你的變更仍在編輯器中。可另存到其他位置，或在此位置新建文件（原檔案不會找回）。",
   "createHere": "在此新建",
   "exportingMarkdown": "正在匯出 Markdown…",
   "draftMirrorFailedTitle": "草稿未能安全保存",
@@ -72,7 +74,7 @@ const messages: DocumentsMessages = {
   "tabCloseBatchUnmaterializedWarning": "其中 {{count}} 篇還沒有儲存位置，不儲存就關閉會遺失它們的內容。",
   "tabCloseBatchSaveFailed": "以下文件未能儲存，標籤保持開啟：{{names}}",
   "tabCloseFailed": "未能關閉全部目標標籤，請檢查後重試",
-  "renameIllegalName": "檔名不能為空，不能以點開頭或以點、空格結尾，也不能包含 \\ / : * ? \" < > |",
+  "renameIllegalName": '檔名不能為空，不能以點開頭或以點、空格結尾，也不能包含 \\ / : * ? " < > |',
   "renameOccupied": "列表中已有文件使用這個檔名",
   "renameFailed": "重新命名失敗：目標檔案已存在或無法移動",
   "renameRecoveryFailed": "重新命名後未能更新文件列表，也未能恢復原位置；請檢查檔案現在的位置",
@@ -125,7 +127,7 @@ const messages: DocumentsMessages = {
     "restoreFailed": "無法開啟「{{name}}」：{{reason}}",
     "whyMissingLocation": "找不到它的檔案",
     "whyHeldElsewhere": "它已在另一個視窗中開啟",
-    "whyUnreadable": "無法讀取它的檔案"
+    "whyUnreadable": "無法讀取它的檔案",
   },
   "quitDirtyTitle": "有 {{count}} 篇文件尚未儲存",
   "quitDirtyDesc": "以下變更尚未寫入磁碟：",
@@ -155,7 +157,7 @@ const messages: DocumentsMessages = {
   "exportAllEmpty": "沒有可匯出的文件",
   "exportingMany": "正在匯出 {{count}} 篇…",
   "exportStepOne": "正在匯出「{{name}}」",
-  "exportAllDone": "已匯出全部文件（{{count}} 篇）"
+  "exportAllDone": "已匯出全部文件（{{count}} 篇）",
 };
 
 export default messages;

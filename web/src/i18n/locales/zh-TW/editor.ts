@@ -10,12 +10,16 @@ const messages: EditorMessages = {
     "linkDefaultText": "連結",
     "persistGateTitle": "內容儲存安全警示",
     "persistGateUnavailable": "內容安全校驗未能完成，因此無法確認本次儲存是否可靠。文件仍可編輯，但請盡快匯出備份。",
-    "persistGateRolledBack": "偵測到剛儲存的內容無法被正確讀回，已自動回復到上一版本並暫停寫入，以免繼續破壞文件。請先匯出原文備份。",
-    "persistGateNoRollback": "偵測到剛儲存的內容無法被正確讀回，且回復到上一版本失敗（可能沒有可用的上一版，或該文件正被其他分頁修改）。已暫停寫入以防繼續破壞，請立即匯出目前內容留檔。",
+    "persistGateRolledBack":
+      "偵測到剛儲存的內容無法被正確讀回，已自動回復到上一版本並暫停寫入，以免繼續破壞文件。請先匯出原文備份。",
+    "persistGateNoRollback":
+      "偵測到剛儲存的內容無法被正確讀回，且回復到上一版本失敗（可能沒有可用的上一版，或該文件正被其他分頁修改）。已暫停寫入以防繼續破壞，請立即匯出目前內容留檔。",
     "autoSaveFailed": "儲存失敗，變更尚未儲存。請檢查儲存空間，或先匯出文件備份。",
     "exportToBackup": "匯出備份",
-    "persistGateBanner": "偵測到剛儲存的內容無法被正確讀回（你目前看到的內容結構可能已受損），已回復到上一版本並暫停寫入。請先匯出備份，再決定如何處理。",
-    "parseFallback": "文件解析失敗，已以空文件開啟。原內容仍完整保存在本機，且已禁止寫入覆蓋。請先匯出原文備份，再決定如何處理。",
+    "persistGateBanner":
+      "偵測到剛儲存的內容無法被正確讀回（你目前看到的內容結構可能已受損），已回復到上一版本並暫停寫入。請先匯出備份，再決定如何處理。",
+    "parseFallback":
+      "文件解析失敗，已以空文件開啟。原內容仍完整保存在本機，且已禁止寫入覆蓋。請先匯出原文備份，再決定如何處理。",
     "parseFallbackExport": "匯出原文",
     "parseFallbackDownloadPrevious": "下載上一版",
     "previousVersionSuffix": "（上一版）",
@@ -34,7 +38,8 @@ const messages: EditorMessages = {
     "contentDegraded": "插入的內容未能完整解析，部分格式可能遺失。請檢查後重試。",
     "serializeFailedTitle": "本次變更未儲存",
     "serializeFailed": "內容序列化失敗，本次變更未能儲存（文件原有內容未受影響）。建議復原最近一次編輯，或先匯出備份。",
-    "integrityScanFound": "偵測到 {{count}} 篇文件的內容可能無法被正確讀回，已在文件列表中以標記標出。可對標記的文件「恢復上一版」。"
+    "integrityScanFound":
+      "偵測到 {{count}} 篇文件的內容可能無法被正確讀回，已在文件列表中以標記標出。可對標記的文件「恢復上一版」。",
   },
   "clipboard": {
     "copying": "正在複製…",
@@ -43,8 +48,9 @@ const messages: EditorMessages = {
     "copiedMarkdown": "已複製為 Markdown",
     "copiedPlain": "已複製為純文字",
     "copyFailed": "複製失敗，請重試",
-    "tocExternalAnchorHint": "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。",
-    "pasteImageFailed": "貼上圖片失敗"
+    "tocExternalAnchorHint":
+      "已複製目錄。貼到外部頁面時，目標標題若未設定錨點則無法跳轉；需要可跳轉的目錄請使用「複製為內聯樣式 HTML」。",
+    "pasteImageFailed": "貼上圖片失敗",
   },
   "contextMenu": {
     "clipboardReadFailed": "剪貼簿讀取失敗，請檢查權限",
@@ -83,7 +89,7 @@ const messages: EditorMessages = {
     "dedent": "減少縮排",
     "table": "表格",
     "insertImage": "插入圖片",
-    "insertDivider": "插入分隔線"
+    "insertDivider": "插入分隔線",
   },
   "blockHandle": {
     "tip": "點擊開啟選單，按住拖曳",
@@ -101,11 +107,11 @@ const messages: EditorMessages = {
     "convertToBulletList": "無序清單",
     "convertToOrderedList": "有序清單",
     "convertToTaskList": "任務清單",
-    "delete": "刪除"
+    "delete": "刪除",
   },
   "entryDrop": {
     "foldersOnly": "資料夾不能作為正文引用。請選擇文件或附件。",
-    "outsideBody": "目前落點不在正文，請將項目拖到文字之間。"
+    "outsideBody": "目前落點不在正文，請將項目拖到文字之間。",
   },
   "reference": {
     "anchorNotFound": "找不到對應標題的錨點",
@@ -113,12 +119,12 @@ const messages: EditorMessages = {
     "executableBlocked": "這條引用指向一個可執行檔，編輯器不會替你啟動它：{{path}}",
     "openFailed": "無法開啟此位置：{{path}}",
     "desktopOnly": "相對路徑連結僅在桌面端開啟檔案時可用",
-    "blocked": "此引用使用了不受支援的協定，已被安全策略攔截"
+    "blocked": "此引用使用了不受支援的協定，已被安全策略攔截",
   },
   "linkTooltip": {
     "copyLink": "複製連結",
     "copied": "連結已複製",
-    "urlPlaceholder": "輸入連結網址..."
+    "urlPlaceholder": "輸入連結網址...",
   },
   "mermaid": {
     "templateStart": "開始",
@@ -149,7 +155,7 @@ const messages: EditorMessages = {
       "ishikawa": "魚骨圖",
       "treemap": "矩形樹圖",
       "venn": "文氏圖",
-      "wardley": "Wardley 圖"
+      "wardley": "Wardley 圖",
     },
     "cfg": {
       "curve": "曲線風格",
@@ -178,7 +184,7 @@ const messages: EditorMessages = {
       "entitySpacing": "實體間距",
       "entityPadding": "實體邊距",
       "padding": "節點邊距",
-      "maxNodeWidth": "最大節點寬度"
+      "maxNodeWidth": "最大節點寬度",
     },
     "opt": {
       "TB": "上→下",
@@ -190,7 +196,7 @@ const messages: EditorMessages = {
       "right": "靠右對齊",
       "sunday": "週日",
       "monday": "週一",
-      "none": "無"
+      "none": "無",
     },
     "theme": {
       "default": "預設",
@@ -203,13 +209,13 @@ const messages: EditorMessages = {
       "redux": "Redux",
       "redux-dark": "Redux 深色",
       "redux-color": "Redux 彩色",
-      "redux-dark-color": "Redux 深色彩色"
+      "redux-dark-color": "Redux 深色彩色",
     },
     "look": {
       "default": "預設",
       "classic": "經典",
       "handDrawn": "手繪",
-      "neo": "Neo"
+      "neo": "Neo",
     },
     "hideCaption": "隱藏描述",
     "showCaption": "顯示描述",
@@ -234,7 +240,7 @@ const messages: EditorMessages = {
     "downloadImage": "下載圖片",
     "imageDownloaded": "圖片已下載",
     "generateFirst": "請先產生圖片",
-    "chartAlt": "Mermaid 圖表"
+    "chartAlt": "Mermaid 圖表",
   },
   "math": {
     "empty": "(公式)",
@@ -273,12 +279,12 @@ const messages: EditorMessages = {
     "imageAlt": "公式圖片",
     "clickPreview": "點擊預覽",
     "cancel": "取消",
-    "save": "儲存 (Ctrl+Enter)"
+    "save": "儲存 (Ctrl+Enter)",
   },
   "toc": {
     "title": "目錄",
     "empty": "新增標題後目錄自動產生",
-    "itemLevel": "第 {{level}} 級：{{text}}"
+    "itemLevel": "第 {{level}} 級：{{text}}",
   },
   "codeBlock": {
     "autoDetect": "自動偵測",
@@ -288,7 +294,7 @@ const messages: EditorMessages = {
     "hideLangLabel": "隱藏語言標籤",
     "showLangLabel": "顯示語言標籤",
     "renderMermaidBtn": "渲染為 Mermaid",
-    "renderMermaid": "渲染為 Mermaid 圖表"
+    "renderMermaid": "渲染為 Mermaid 圖表",
   },
   "yaml": {
     "parseFailed": "YAML 標準解析失敗：{{message}}",
@@ -339,13 +345,15 @@ const messages: EditorMessages = {
       "caption": "說明",
       "citation": "引用",
       "notice": "提示",
-      "warning": "警告"
+      "warning": "警告",
     },
     "noDocTitle": "還沒有開啟的文件",
     "noDocDesc": "新建或匯入文件後，這裡可以編輯它的標題、標籤、日期等屬性",
     "waitingEditor": "正在等待編輯器就緒…",
-    "nonYamlReadonlyDesc": "本區塊使用 +++（TOML）定界符，編輯器僅原樣保留，不解析也不改寫。如需視覺化編輯，請改用 --- 包裹的 YAML。",
-    "blockNotPatchableDesc": "本面板無法將這塊屬性識別為「一行一鍵」的結構（未知標籤、重複鍵、整塊 flow 寫法等），因此只做展示，編輯不會寫入檔案；如需修改請直接編輯下方原文。",
+    "nonYamlReadonlyDesc":
+      "本區塊使用 +++（TOML）定界符，編輯器僅原樣保留，不解析也不改寫。如需視覺化編輯，請改用 --- 包裹的 YAML。",
+    "blockNotPatchableDesc":
+      "本面板無法將這塊屬性識別為「一行一鍵」的結構（未知標籤、重複鍵、整塊 flow 寫法等），因此只做展示，編輯不會寫入檔案；如需修改請直接編輯下方原文。",
     "panelEmptyTitle": "暫無文件屬性",
     "panelEmptyDesc": "文件屬性（YAML Front Matter）隨文件一起儲存，用於記錄標題、標籤、日期等資訊",
     "addMeta": "新增文件屬性",
@@ -359,10 +367,11 @@ const messages: EditorMessages = {
     "deleteAllDesc": "所有欄位資料將被永久刪除，此操作無法復原。",
     "deleteAllTip": "刪除本文件的全部屬性",
     "addField": "新增欄位",
-    "fieldExists": "欄位 \"{{key}}\" 已存在",
+    "fieldExists": '欄位 "{{key}}" 已存在',
     "fieldNotWritable": "「{{name}}」所在行無法確定（鍵名重複、值跨行或鍵名帶引號），檔案中已保持原樣。",
     "visibilityNotSaved": "顯示/隱藏狀態未能寫入屬性區塊，重新整理後可能恢復。",
-    "objectFieldsNote": "偵測到巢狀結構欄位（如物件），面板中以唯讀形式保留原值；如需修改請直接編輯文件中的 YAML 原文。",
+    "objectFieldsNote":
+      "偵測到巢狀結構欄位（如物件），面板中以唯讀形式保留原值；如需修改請直接編輯文件中的 YAML 原文。",
     "objectReadonlyTip": "巢狀結構：面板唯讀，儲存時原樣保留（不會遺失）",
     "panelNoFields": "還沒有任何欄位，點擊上方「新增欄位」",
     "toggleAllShowTip": "批次切換所有欄位在編輯器中的顯示狀態",
@@ -391,15 +400,15 @@ const messages: EditorMessages = {
     "collapseAdvanced": "收起顯示設定",
     "deleteField": "刪除欄位",
     "deleteFieldTitle": "刪除此欄位？",
-    "deleteFieldDesc": "確定刪除欄位 \"{{name}}\" 嗎？",
+    "deleteFieldDesc": '確定刪除欄位 "{{name}}" 嗎？',
     "delete": "刪除",
-    "cancel": "取消"
+    "cancel": "取消",
   },
   "copyHtml": {
-    "copied": "已複製為內聯樣式 HTML"
+    "copied": "已複製為內聯樣式 HTML",
   },
   "copyWechat": {
-    "copied": "已複製，到公眾號後台貼上即可"
+    "copied": "已複製，到公眾號後台貼上即可",
   },
   "inlineHtml": {
     "unrendered": "有 {{count}} 個圖表或公式未能渲染，已改為放入其原始碼。",
@@ -407,7 +416,7 @@ const messages: EditorMessages = {
     "failed": "複製失敗，請重試",
     "notReady": "編輯器尚未就緒",
     "empty": "編輯器內容為空，沒有可複製的內容",
-    "extractEmpty": "提取結果為空"
+    "extractEmpty": "提取結果為空",
   },
   "image": {
     "unsupportedType": "不支援的檔案類型，請選擇圖片檔案",
@@ -453,7 +462,7 @@ const messages: EditorMessages = {
     "urlPlaceholder": "輸入圖片 URL...",
     "previewLoadFailed": "圖片載入失敗，請檢查 URL 是否正確",
     "insert": "插入",
-    "replace": "替換"
+    "replace": "替換",
   },
   "toolbar": {
     "undo": "復原",
@@ -485,7 +494,7 @@ const messages: EditorMessages = {
     "linkFootnotesRemove": "移除連結腳註",
     "linkFootnotesAdd": "為所有連結添加腳註",
     "closeDocument": "關閉目前文件",
-    "cmdUnavailable": "目前位置不支援此操作"
+    "cmdUnavailable": "目前位置不支援此操作",
   },
   "sider": {
     "toc": {
@@ -493,9 +502,9 @@ const messages: EditorMessages = {
       "insertTip": "在文件中插入目錄區塊",
       "remove": "移除目錄",
       "removeTip": "從文件中移除目錄區塊",
-      "export": "隨文件匯出"
+      "export": "隨文件匯出",
     },
-    "outlineEmpty": "添加標題後大綱自動生成"
+    "outlineEmpty": "添加標題後大綱自動生成",
   },
   "table": {
     "rowOps": "行操作",
@@ -515,7 +524,7 @@ const messages: EditorMessages = {
     "cutTable": "剪下表格",
     "deleteTable": "刪除表格",
     "copiedTable": "表格已複製",
-    "cutTableDone": "表格已剪下"
+    "cutTableDone": "表格已剪下",
   },
   "footnote": {
     "defaultTitle": "引用與註解",
@@ -530,7 +539,7 @@ const messages: EditorMessages = {
     "titlePlaceholder": "輸入腳註區域標題",
     "reset": "重置",
     "resetTitle": "恢復預設標題",
-    "invalidTitle": "標題無效，已恢復為預設"
+    "invalidTitle": "標題無效，已恢復為預設",
   },
   "alert": {
     "default": "預設",
@@ -545,7 +554,7 @@ const messages: EditorMessages = {
     "show": "顯示",
     "showTitle": "顯示標題",
     "titleLabel": "標題:",
-    "resetDefault": "恢復預設"
+    "resetDefault": "恢復預設",
   },
   "find": {
     "placeholder": "尋找",
@@ -558,7 +567,7 @@ const messages: EditorMessages = {
     "close": "關閉尋找",
     "replacePlaceholder": "替換為",
     "replace": "替換",
-    "replaceAll": "全部替換"
+    "replaceAll": "全部替換",
   },
   "selectionToolbar": {
     "bold": "粗體",
@@ -570,7 +579,7 @@ const messages: EditorMessages = {
     "underline": "底線",
     "sup": "上標",
     "sub": "下標",
-    "clearFormat": "清除格式"
+    "clearFormat": "清除格式",
   },
   "autocomplete": {
     "italic": "斜體",
@@ -598,132 +607,132 @@ const messages: EditorMessages = {
     "highlight": "醒目提示",
     "emoji": "表情符號",
     "inlineMath": "行內公式",
-    "displayMath": "區塊公式"
+    "displayMath": "區塊公式",
   },
   "slash": {
     "paragraph": {
       "label": "段落",
-      "description": "普通段落文字，清除標題格式"
+      "description": "普通段落文字，清除標題格式",
     },
     "heading1": {
       "label": "一級標題",
-      "description": "最大的標題字級"
+      "description": "最大的標題字級",
     },
     "heading2": {
       "label": "二級標題",
-      "description": "較大的標題字級"
+      "description": "較大的標題字級",
     },
     "heading3": {
       "label": "三級標題",
-      "description": "中等標題字級"
+      "description": "中等標題字級",
     },
     "heading4": {
       "label": "四級標題",
-      "description": "較小的標題字級"
+      "description": "較小的標題字級",
     },
     "heading5": {
       "label": "五級標題",
-      "description": "很小的標題字級"
+      "description": "很小的標題字級",
     },
     "heading6": {
       "label": "六級標題",
-      "description": "最小的標題字級"
+      "description": "最小的標題字級",
     },
     "bulletList": {
       "label": "無序清單",
-      "description": "圓點符號清單"
+      "description": "圓點符號清單",
     },
     "orderedList": {
       "label": "有序清單",
-      "description": "數字編號清單"
+      "description": "數字編號清單",
     },
     "taskList": {
       "label": "任務清單",
-      "description": "帶復選框的任務清單"
+      "description": "帶復選框的任務清單",
     },
     "blockquote": {
       "label": "引用區塊",
-      "description": "引用他人內容"
+      "description": "引用他人內容",
     },
     "codeBlock": {
       "label": "程式碼區塊",
-      "description": "插入程式碼片段"
+      "description": "插入程式碼片段",
     },
     "divider": {
       "label": "分隔線",
-      "description": "水平分隔線"
+      "description": "水平分隔線",
     },
     "table": {
       "label": "表格",
-      "description": "插入 3×3 表格"
+      "description": "插入 3×3 表格",
     },
     "image": {
       "label": "圖片",
-      "description": "插入圖片"
+      "description": "插入圖片",
     },
     "footnote": {
       "label": "腳註",
-      "description": "插入腳註引用"
+      "description": "插入腳註引用",
     },
     "inlineMath": {
       "label": "行內公式",
-      "description": "插入行內數學公式 $...$"
+      "description": "插入行內數學公式 $...$",
     },
     "displayMath": {
       "label": "區塊公式",
-      "description": "插入區塊數學公式 $$...$$"
+      "description": "插入區塊數學公式 $$...$$",
     },
     "mermaid": {
       "label": "Mermaid 圖表",
-      "description": "插入 Mermaid 圖表"
+      "description": "插入 Mermaid 圖表",
     },
     "toc": {
       "label": "目錄",
-      "description": "插入文件目錄"
+      "description": "插入文件目錄",
     },
     "emoji": {
       "label": "表情",
-      "description": "插入表情符號"
+      "description": "插入表情符號",
     },
     "link": {
       "label": "連結",
-      "description": "插入超連結"
+      "description": "插入超連結",
     },
     "bold": {
       "label": "粗體",
-      "description": "加粗文字"
+      "description": "加粗文字",
     },
     "italic": {
       "label": "斜體",
-      "description": "傾斜文字"
+      "description": "傾斜文字",
     },
     "strike": {
       "label": "刪除線",
-      "description": "帶刪除線的文字"
+      "description": "帶刪除線的文字",
     },
     "code": {
       "label": "行內程式碼",
-      "description": "程式碼樣式文字"
+      "description": "程式碼樣式文字",
     },
     "sup": {
       "label": "上標",
-      "description": "上角標文字"
+      "description": "上角標文字",
     },
     "sub": {
       "label": "下標",
-      "description": "下角標文字"
+      "description": "下角標文字",
     },
     "highlight": {
       "label": "醒目提示",
-      "description": "標記醒目提示文字"
+      "description": "標記醒目提示文字",
     },
     "indentList": {
       "label": "增加縮排",
-      "description": "將目前清單項向右縮排一層"
+      "description": "將目前清單項向右縮排一層",
     },
     "dedentList": {
       "label": "減少縮排",
-      "description": "將目前清單項向左縮排一層"
+      "description": "將目前清單項向左縮排一層",
     },
     "empty": "無匹配命令",
     "category": {
@@ -733,14 +742,14 @@ const messages: EditorMessages = {
       "list": "清單",
       "insert": "插入",
       "ai": "AI",
-      "other": "其他"
+      "other": "其他",
     },
     "footer": {
       "navigate": "導航",
       "move": "移動",
       "select": "選擇",
-      "close": "關閉"
-    }
+      "close": "關閉",
+    },
   },
   "emoji": {
     "searchPlaceholder": "搜尋表情...",
@@ -756,8 +765,8 @@ const messages: EditorMessages = {
       "food": "食物與飲品",
       "activities": "活動與運動",
       "objects": "物體與工具",
-      "symbols": "符號與標誌"
-    }
+      "symbols": "符號與標誌",
+    },
   },
   "markdownSource": {
     "loading": "正在讀取正文…",
@@ -765,7 +774,7 @@ const messages: EditorMessages = {
     "copy": "複製原始碼",
     "copied": "已複製這份原始碼",
     "wrap": "自動換行",
-    "close": "關閉原始碼預覽"
+    "close": "關閉原始碼預覽",
   },
   "cheatsheet": {
     "title": "Markdown 速查",
@@ -774,7 +783,7 @@ const messages: EditorMessages = {
       "basic": "基礎",
       "list": "清單",
       "block": "區塊",
-      "extend": "擴展"
+      "extend": "擴展",
     },
     "syntax": {
       "heading": "# 標題",
@@ -793,7 +802,7 @@ const messages: EditorMessages = {
       "codeblock": "``` 語言",
       "divider": "---",
       "image": "![alt](url)",
-      "footnote": "[^1]"
+      "footnote": "[^1]",
     },
     "items": {
       "heading": "一級到六級標題",
@@ -812,12 +821,13 @@ const messages: EditorMessages = {
       "codeblock": "圍欄程式碼區塊",
       "divider": "分隔線",
       "image": "插入圖片",
-      "footnote": "腳註引用"
+      "footnote": "腳註引用",
     },
     "autocompleteTitle": "標記自動補全",
     "acBlockBadge": "區塊項，僅行首觸發",
     "acSpecialBadge": "特殊觸發：彈出獨立選擇面板（不走格式選單）",
-    "autocompleteHint": "輸入下列字元即可彈出格式選單：⚡ 區塊項僅在行首觸發，文字中間只顯示行內項，程式碼區塊內不觸發。",
+    "autocompleteHint":
+      "輸入下列字元即可彈出格式選單：⚡ 區塊項僅在行首觸發，文字中間只顯示行內項，程式碼區塊內不觸發。",
     "hint": "右鍵頁面空白處可顯示 / 隱藏本面板",
     "shortcutsTitle": "快速鍵",
     "shortcutGroup": {
@@ -826,7 +836,7 @@ const messages: EditorMessages = {
       "block": "區塊格式",
       "find": "尋找與複製",
       "insert": "插入",
-      "writing": "寫作輔助"
+      "writing": "寫作輔助",
     },
     "shortcut": {
       "slash": "斜槓命令：插入表格、圖表、圖片、公式等復雜區塊",
@@ -866,8 +876,8 @@ const messages: EditorMessages = {
       "mermaid": "插入圖表（Mermaid）",
       "footnote": "插入腳註",
       "focusMode": "焦點模式：突出目前區塊，淡化其餘內容。",
-      "typewriterFollow": "打字機跟隨：游標行固定在同一位置（可在右側欄調整）"
-    }
+      "typewriterFollow": "打字機跟隨：游標行固定在同一位置（可在右側欄調整）",
+    },
   },
   "ai": {
     "vendor": {
@@ -878,11 +888,11 @@ const messages: EditorMessages = {
       "openai": "OpenAI",
       "groq": "Groq",
       "anthropic": "Anthropic",
-      "ollama": "Ollama（本機）"
+      "ollama": "Ollama（本機）",
     },
     "corsHint": {
       "anthropic": "需要額外請求標頭 anthropic-dangerous-direct-browser-access: true（本工具已自動附加）。",
-      "ollama": "Ollama 預設拒絕瀏覽器直連：需設定環境變數 OLLAMA_ORIGINS=* 後重新啟動服務。"
+      "ollama": "Ollama 預設拒絕瀏覽器直連：需設定環境變數 OLLAMA_ORIGINS=* 後重新啟動服務。",
     },
     "error": {
       "auth": "API Key 無效或已過期。",
@@ -892,7 +902,7 @@ const messages: EditorMessages = {
       "network": "網路請求失敗或逾時，請檢查網路連線。",
       "aborted": "已取消（已產生的 token 仍會計費）。",
       "server": "伺服器錯誤（5xx），請稍後重試。",
-      "unknown": "請求失敗，請重試或檢查設定。"
+      "unknown": "請求失敗，請重試或檢查設定。",
     },
     "action": {
       "polish": "AI 潤色",
@@ -912,13 +922,13 @@ const messages: EditorMessages = {
       "shorten": "縮寫",
       "shortenDesc": "把選取段落壓縮，保留核心意思",
       "proofread": "糾錯",
-      "proofreadDesc": "校對文法、拼字與標點，不改原意"
+      "proofreadDesc": "校對文法、拼字與標點，不改原意",
     },
     "toolbar": {
-      "entry": "AI 助手"
+      "entry": "AI 助手",
     },
     "contextMenu": {
-      "root": "AI"
+      "root": "AI",
     },
     "panel": {
       "pickTitle": "選擇動作",
@@ -934,13 +944,13 @@ const messages: EditorMessages = {
       "accept": "接受",
       "retry": "重試",
       "copy": "複製",
-      "cancel": "取消"
+      "cancel": "取消",
     },
     "redirect": {
       "title": "原文已變化，請選擇寫入位置",
       "desc": "你選取的內容已與發起請求時不同，無法自動定位。",
       "replaceCurrent": "取代目前選取",
-      "insertAtCursor": "插入到游標處"
+      "insertAtCursor": "插入到游標處",
     },
     "settings": {
       "vendor": "服務商",
@@ -961,12 +971,13 @@ const messages: EditorMessages = {
         "protocol": "協定",
         "model": "預設模型",
         "add": "新增",
-        "delete": "刪除"
+        "delete": "刪除",
       },
       "customActions": "自訂動作",
       "overrideBuiltin": "覆寫內建動作",
       "overrideBuiltinSelect": "選擇要覆寫的內建動作",
-      "overrideBuiltinHint": "覆寫內建動作：系統提示設定角色與邊界（可留空）；指令範本描述任務，可用佔位符引用選取內容。",
+      "overrideBuiltinHint":
+        "覆寫內建動作：系統提示設定角色與邊界（可留空）；指令範本描述任務，可用佔位符引用選取內容。",
       "overrideReset": "恢復預設",
       "capabilityTemplate": "從範本開始",
       "capabilityTemplateHint": "自動填入系統提示、指令範本與是否需要選取；動作名稱可隨意修改。",
@@ -976,7 +987,7 @@ const messages: EditorMessages = {
         "translate": "中英互譯",
         "bullets": "列出要點",
         "title": "擬標題",
-        "summarize": "段落摘要"
+        "summarize": "段落摘要",
       },
       "actionSystemHint": "本動作專用的系統提示（可選）；全域前綴見上方「全域提示詞」。",
       "insertPlaceholder": "插入佔位符",
@@ -989,12 +1000,12 @@ const messages: EditorMessages = {
         "requiresSelection": "需要選取",
         "temperature": "溫度",
         "edit": "編輯",
-        "save": "儲存"
+        "save": "儲存",
       },
       "surface": {
         "slash": "斜線命令",
         "toolbar": "選取工具列",
-        "contextMenu": "右鍵選單"
+        "contextMenu": "右鍵選單",
       },
       "placeholders": {
         "selection": "選取的文字",
@@ -1004,9 +1015,9 @@ const messages: EditorMessages = {
         "before": "選取範圍之前的文字",
         "after": "選取範圍之後的文字",
         "frontmatter": "整份 front matter（JSON）",
-        "frontmatterKey": "某個 front matter 欄位，如 {{frontmatter.tags}}"
-      }
-    }
+        "frontmatterKey": "某個 front matter 欄位，如 {{frontmatter.tags}}",
+      },
+    },
   },
   "publishWechat": {
     "panel": {
@@ -1022,15 +1033,15 @@ const messages: EditorMessages = {
         "loading": "正在讀取公眾號後台內容…",
         "slow": "公眾號後台 {{seconds}} 秒內未響應。",
         "failed": "沒能讀取上次那份草稿，表單按文檔內容填寫。",
-        "retry": "重新讀取"
+        "retry": "重新讀取",
       },
       "from": {
-        "all": "表單已按公眾號後台上次那份草稿填寫。"
+        "all": "表單已按公眾號後台上次那份草稿填寫。",
       },
       "doneTitle": {
         "created": "已新增一份草稿",
         "updated": "已改寫上次那份草稿",
-        "recreated": "上次那份已不在，改為新增了一份"
+        "recreated": "上次那份已不在，改為新增了一份",
       },
       "draftId": "草稿 ID：{{id}}",
       "imageStats": "本次上傳 {{uploaded}} 張，重複使用 {{reused}} 張。",
@@ -1054,8 +1065,8 @@ const messages: EditorMessages = {
         "comments": "留言",
         "commentsTooltip": "公眾號需已開通留言功能，否則設定不生效。",
         "needOpenComment": "打開留言",
-        "onlyFansCanComment": "僅粉絲可留言"
-      }
+        "onlyFansCanComment": "僅粉絲可留言",
+      },
     },
     "coverCrop": {
       "title": "裁剪封面",
@@ -1066,7 +1077,7 @@ const messages: EditorMessages = {
       "loadFailed": "圖片載入失敗",
       "ratioWide": "2.35:1（消息列表）",
       "ratioWideTip": "出現在訂閱號消息列表和文章卡片的大圖上。",
-      "ratioSquare": "1:1（轉發卡片和公眾號主頁）"
+      "ratioSquare": "1:1（轉發卡片和公眾號主頁）",
     },
     "bodyImages": {
       "title": "從正文圖片中選擇封面",
@@ -1074,7 +1085,7 @@ const messages: EditorMessages = {
       "allFiltered": "正文圖片都太小，不適合作封面（已忽略 {{count}} 張）",
       "filtered": "已忽略 {{count}} 張過小的圖片（圖標、表情等）",
       "byPosition": "第 {{index}} 張圖片",
-      "reading": "正在讀取 {{total}} 張圖片…"
+      "reading": "正在讀取 {{total}} 張圖片…",
     },
     "blocker": {
       "no-appid": "還沒有填寫 AppID",
@@ -1084,7 +1095,7 @@ const messages: EditorMessages = {
       "content-too-large": "正文超過 1MB",
       "images-unmatched": "正文圖片對不上",
       "images-unavailable": "有圖片沒能準備好",
-      "openSettings": "去設定"
+      "openSettings": "去設定",
     },
     "blockerHint": {
       "no-appid": "發布需要公眾號的 AppID，請在設定中填寫。",
@@ -1092,42 +1103,44 @@ const messages: EditorMessages = {
       "no-title": "請填寫標題。",
       "no-cover": "請選擇一張封面。",
       "content-too-large": "微信只接受 1MB 以內的正文，當前約 {{kb}} KB。請拆分文章或減少內聯內容後重試。",
-      "images-unmatched": "導出的正文與文檔中的圖片數量或說明文字不一致，本次沒有上傳正文圖片，也沒有儲存草稿。請重試。",
-      "images-unavailable": "下列圖片沒能上傳，草稿未儲存；已上傳的圖片下次會重複使用。"
+      "images-unmatched":
+        "導出的正文與文檔中的圖片數量或說明文字不一致，本次沒有上傳正文圖片，也沒有儲存草稿。請重試。",
+      "images-unavailable": "下列圖片沒能上傳，草稿未儲存；已上傳的圖片下次會重複使用。",
     },
     "warning": {
       "largeContent": "正文約 {{kb}} KB，接近微信 1MB 的上限。",
       "localLinks": "正文中有 {{count}} 個指向本機文件的連結，公眾號裡無法打開。",
       "inpageAnchors": "正文中有 {{count}} 個頁內跳轉連結，公眾號不支援，已去掉連結。",
-      "truncated": "{{fields}}超出長度限製，已截斷。"
+      "truncated": "{{fields}}超出長度限製，已截斷。",
     },
     "truncatedField": {
       "title": "標題",
       "author": "作者",
       "digest": "摘要",
-      "contentSourceUrl": "原文連結"
+      "contentSourceUrl": "原文連結",
     },
     "progress": {
       "build": "正在生成公眾號格式正文…",
       "images": "正在上傳正文圖片（{{done}}/{{total}}）…",
       "cover": "正在準備封面…",
       "draft": "正在儲存草稿…",
-      "draftUpdate": "正在改寫上次那份草稿…"
+      "draftUpdate": "正在改寫上次那份草稿…",
     },
     "imageReason": {
       "external-unreachable": "網路圖片下載失敗",
       "bytes-unavailable": "本機讀不到這張圖片",
-      "no-url-returned": "微信沒有返回圖片地址"
+      "no-url-returned": "微信沒有返回圖片地址",
     },
     "titleSource": {
-      "heading": "標題取自文檔的第一個標題。"
+      "heading": "標題取自文檔的第一個標題。",
     },
     "site": {
       "console": "公眾號平台",
-      "developer": "微信開發者平台"
+      "developer": "微信開發者平台",
     },
     "settings": {
-      "intro": "直接發布到公眾號，需要公眾號的 AppID 與 AppSecret，並把本機的公網 IP 加入公眾號的 IP 白名單。AppSecret 只儲存在本機的系統憑據存儲中，建議使用權限受限、可隨時重置的憑據。內容通過一次 HTTPS 請求直接發給微信，不經過任何其他服務器。",
+      "intro":
+        "直接發布到公眾號，需要公眾號的 AppID 與 AppSecret，並把本機的公網 IP 加入公眾號的 IP 白名單。AppSecret 只儲存在本機的系統憑據存儲中，建議使用權限受限、可隨時重置的憑據。內容通過一次 HTTPS 請求直接發給微信，不經過任何其他服務器。",
       "appid": "AppID",
       "secret": "AppSecret",
       "secretSaved": "已儲存（留空則不改動）",
@@ -1142,7 +1155,7 @@ const messages: EditorMessages = {
       "overwriteLastDraft": "覆蓋上次的草稿",
       "overwriteLastDraftDesc": "再次發布同一文檔時，改寫上次創建的那份草稿，而不是新增一份。",
       "allowExternalImages": "保留外鏈圖片",
-      "allowExternalImagesDesc": "開啟後，正文裡的網路圖片保留原地址，不上傳到公眾號；關閉時先下載再上傳。"
+      "allowExternalImagesDesc": "開啟後，正文裡的網路圖片保留原地址，不上傳到公眾號；關閉時先下載再上傳。",
     },
     "draftBox": {
       "title": "公眾號草稿箱",
@@ -1172,12 +1185,12 @@ const messages: EditorMessages = {
       "platformLabel": "在公眾號平台中管理",
       "type": {
         "news": "圖文消息",
-        "newspic": "圖片消息"
+        "newspic": "圖片消息",
       },
       "coverSet": "已設定",
       "state": {
         "open": "開啟",
-        "closed": "關閉"
+        "closed": "關閉",
       },
       "noFields": "沒有可顯示的資訊",
       "readOnlyNote": "這裡只讀；修改請在公眾號後台進行，或重新發布。",
@@ -1195,8 +1208,8 @@ const messages: EditorMessages = {
         "images": "圖片數",
         "openComment": "留言",
         "fansOnlyComment": "僅粉絲留言",
-        "articleIndex": "位置"
-      }
+        "articleIndex": "位置",
+      },
     },
     "materials": {
       "title": "公眾號圖片素材庫",
@@ -1223,46 +1236,48 @@ const messages: EditorMessages = {
       "zoomLabel": "查看大圖",
       "pickMask": "選擇",
       "exportOriginal": "下載原圖",
-      "retry": "重試"
+      "retry": "重試",
     },
     "fail": {
       "detailNote": "（技術資訊：{{msg}}）",
       "directNetworkError": "無法連接微信接口，請求未發出。請檢查網路、代理或防火牆後重試。{{note}}",
       "unexpectedResponse": "微信的響應無法解析，草稿未發布。可能存在中間代理或登錄頁攔截，請換網路重試。{{note}}",
-      "ipNotWhitelisted": "本次請求的 IP（{{ip}}）不在公眾號白名單中。請在「設定與開發 → 基本配置 → IP 白名單」中添加。{{note}}",
+      "ipNotWhitelisted":
+        "本次請求的 IP（{{ip}}）不在公眾號白名單中。請在「設定與開發 → 基本配置 → IP 白名單」中添加。{{note}}",
       "ipNotWhitelistedNoIp": "（微信未返回具體 IP，即本機當前公網 IP。）",
       "credentialInvalid": "AppID 或 AppSecret 不被微信接受。請到公眾號後台核對，並確認填的是當前這個號的憑據。",
       "permissionDenied": "這個公眾號還沒有開通草稿箱相關接口。請到後台確認帳號已完成認證，並開通「草稿箱」能力。",
       "quotaExceeded": "微信接口調用頻次或素材額度已用盡。請等額度恢復（通常按自然日重置）後再發。",
       "mediaInvalid": "微信拒收某張圖片：正文圖片須為 jpg/png 且不超過 1MB，封面不超過 10MB。請更換或壓縮後重試。",
       "mediaIdNotFound": "微信無法識別素材編號：該素材可能已被刪除或屬於其他公眾號。請在面板中重新選擇封面後重試。",
-      "coverUnavailable": "封面準備失敗：本機無法讀取該圖片（文件被移動或網路地址失效）。請更換封面；本次未向微信發送內容。",
+      "coverUnavailable":
+        "封面準備失敗：本機無法讀取該圖片（文件被移動或網路地址失效）。請更換封面；本次未向微信發送內容。",
       "internalError": "本機處理失敗，內容未發送給微信，重試不會改變結果。請回報以下技術資訊。{{note}}",
       "badRequest": "微信認為提交的參數不合要求：{{msg}}",
-      "wechatError": "微信返回錯誤 {{code}}：{{msg}}"
+      "wechatError": "微信返回錯誤 {{code}}：{{msg}}",
     },
     "rejectionHint": {
       "lead": "微信拒收了整篇，但沒有說明是哪一處。",
       "action": "請檢查下面 {{count}} 個指向公眾號文章的連結，或刪去它們後重試：",
       "more": "另有 {{count}} 條沒有列出。",
-      "none": "正文裡沒有指向公眾號文章的連結。請把微信返回的資訊原樣回報給我們。"
+      "none": "正文裡沒有指向公眾號文章的連結。請把微信返回的資訊原樣回報給我們。",
     },
     "build": {
       "editor-not-ready": "編輯器還沒有就緒，稍等片刻再試。",
       "content-empty": "內容為空，無法發布空白草稿。",
-      "extract-empty": "未能提取出可提交的正文，請重試。"
+      "extract-empty": "未能提取出可提交的正文，請重試。",
     },
     "done": {
       "created": "已新增一份草稿（草稿 ID：{{id}}）",
       "updated": "已改寫上次那份草稿（草稿 ID：{{id}}）",
-      "recreated": "上次那份草稿已不可用（可能已在後台刪除），已新增一份（草稿 ID：{{id}}）"
+      "recreated": "上次那份草稿已不可用（可能已在後台刪除），已新增一份（草稿 ID：{{id}}）",
     },
     "time": {
       "today": "今天 {{time}}",
       "yesterday": "昨天 {{time}}",
-      "twoDaysAgo": "前天 {{time}}"
-    }
-  }
+      "twoDaysAgo": "前天 {{time}}",
+    },
+  },
 };
 
 export default messages;

@@ -14,7 +14,7 @@ const messages: LayoutMessages = {
       "theme": "主題快速設定",
       "frontmatter": "文件屬性",
       "writingAid": "寫作輔助",
-      "resourceInfo": "資源資訊"
+      "resourceInfo": "資源資訊",
     },
     "documentList": "文件清單",
     "editorSider": "編輯器側邊欄",
@@ -27,12 +27,12 @@ const messages: LayoutMessages = {
       "focusStrengthHint": "目前區塊的底色濃度：0 為透明，100 為實色；拖動即時預覽。",
       "featherHint": "亮區邊緣的過渡寬度：0 為硬邊，60px 約兩行文字。",
       "typewriterHint": "正在寫的那一行始終停在同一個落點；多行段落只跟隨游標行。",
-      "anchorHint": "游標行在編輯區的垂直位置：10 靠上，50 置中，90 靠下；首行和末行也依此定位。"
-    }
+      "anchorHint": "游標行在編輯區的垂直位置：10 靠上，50 置中，90 靠下；首行和末行也依此定位。",
+    },
   },
   "errorBoundary": {
     "title": "頁面載入失敗",
-    "unknownError": "發生了未知錯誤"
+    "unknownError": "發生了未知錯誤",
   },
   "menu": {
     "about": "關於",
@@ -63,14 +63,14 @@ const messages: LayoutMessages = {
     "writingAid": "寫作輔助",
     "help": "說明",
     "appreciate": "贊賞",
-    "feedback": "意見回饋"
+    "feedback": "意見回饋",
   },
   "closeAsk": {
     "title": "關閉視窗",
     "desc": "關閉視窗時要做什麼？此選擇會記住，可在「設定 → 系統整合」中修改。",
     "remember": "記住我的選擇",
     "tray": "最小化到系統匣",
-    "quit": "結束應用程式"
+    "quit": "結束應用程式",
   },
   "update": {
     "toastTitle": "發現新版本 v{{version}}",
@@ -98,14 +98,14 @@ const messages: LayoutMessages = {
     "updateAndRestart": "更新並重新啟動",
     "checking": "檢查中…",
     "check": "檢查更新",
-    "offeredFile": "已驗證的新版本已儲存到 {{path}}，可用它取代程式檔案。"
+    "offeredFile": "已驗證的新版本已儲存到 {{path}}，可用它取代程式檔案。",
   },
   "about": {
     "fullName": "應用程式全名",
     "version": "版本",
     "updates": "軟體更新",
     "edition": "應用程式形式",
-    "desktop": "桌面版"
+    "desktop": "桌面版",
   },
   "header": {
     "title": "ravloMD",
@@ -113,7 +113,7 @@ const messages: LayoutMessages = {
     "openNavigation": "開啟導覽選單",
     "collapseSider": "收合側邊欄",
     "expandSider": "展開側邊欄",
-    "themeSelect": "主題選擇"
+    "themeSelect": "主題選擇",
   },
   "activityBar": {
     "explorer": "檔案總管",
@@ -121,7 +121,7 @@ const messages: LayoutMessages = {
     "outline": "大綱",
     "help": "提示",
     "ariaLabel": "活動列",
-    "settings": "設定"
+    "settings": "設定",
   },
   "contextMenu": {
     "refresh": "重新整理頁面",
@@ -133,7 +133,7 @@ const messages: LayoutMessages = {
     "exportMarkdown": "匯出為 Markdown",
     "exportHtml": "匯出為單頁 HTML",
     "menuBar": "頂部選單列",
-    "tabBar": "標籤列"
+    "tabBar": "標籤列",
   },
   "statusBar": {
     "toggleLeftSider": "切換左側欄",
@@ -158,7 +158,7 @@ const messages: LayoutMessages = {
     "unsavedHint": "有未儲存的變更，點擊立即儲存（Ctrl+S）",
     "saveRetryHint": "點擊重試儲存",
     "markdownSource": "Markdown 原始碼",
-    "markdownSourceTip": "顯示 Markdown 原始碼（唯讀）"
+    "markdownSourceTip": "顯示 Markdown 原始碼（唯讀）",
   },
   "toolbar": {
     "loadDemo": "載入範例文件",
@@ -184,24 +184,24 @@ const messages: LayoutMessages = {
     "formula": "數學公式",
     "table": "表格",
     "linkFootnotesAdd": "為所有連結新增註腳",
-    "cmdUnavailable": "目前位置不支援此操作"
+    "cmdUnavailable": "目前位置不支援此操作",
   },
   "backToTop": "回到頂部",
   "exportHtml": {
     "themeToggle": "切換亮色 / 暗色",
     "openToc": "開啟目錄",
-    "tocTitle": "目錄"
+    "tocTitle": "目錄",
   },
   "theme": {
     "switchToLight": "切換亮色模式",
-    "switchToDark": "切換暗色模式"
+    "switchToDark": "切換暗色模式",
   },
   "settings": {
-    "title": "設定"
+    "title": "設定",
   },
   "siteNav": {
-    "theme": "自訂主題"
-  }
+    "theme": "自訂主題",
+  },
 };
 
 export default messages;

@@ -9,7 +9,7 @@ const messages: ShellMessages = {
       "zenMode": "禪模式",
       "integration": "系統整合",
       "ai": "AI",
-      "wechat": "公眾號"
+      "wechat": "公眾號",
     },
     "codeHighlightTheme": "程式碼區塊醒目主題",
     "editor": {
@@ -19,7 +19,8 @@ const messages: ShellMessages = {
       "spellcheck": "拼字檢查",
       "spellcheckHint": "為疑似拼字錯誤的單字顯示紅色底線；中文內容誤報較多。",
       "imageCompression": "圖片壓縮（匯出時）",
-      "imageCompressionHint": "匯出單頁 HTML / PDF 時壓縮超過 100KB 的圖片，不影響原圖；動圖（GIF/APNG/動態 WebP）不壓縮。變更在下次匯出生效。",
+      "imageCompressionHint":
+        "匯出單頁 HTML / PDF 時壓縮超過 100KB 的圖片，不影響原圖；動圖（GIF/APNG/動態 WebP）不壓縮。變更在下次匯出生效。",
       "imageCompressionQuality": "壓縮品質",
       "outputFormat": "輸出格式",
       "outputFormatOriginal": "原圖格式",
@@ -27,13 +28,13 @@ const messages: ShellMessages = {
       "keepSize": "保持原圖寬高",
       "keepSizeHint": "只降低畫質、不縮放尺寸。",
       "keepExif": "保留 EXIF",
-      "keepExifHint": "僅對 JPEG 有效；選擇 WebP 時不可用。EXIF 可能含拍攝位置等敏感資訊。"
+      "keepExifHint": "僅對 JPEG 有效；選擇 WebP 時不可用。EXIF 可能含拍攝位置等敏感資訊。",
     },
     "clipboard": {
       "title": "複製",
       "format": "預設複製格式",
       "formatHint": "Markdown 保留語法標記；純文字只保留文字。",
-      "plain": "純文字"
+      "plain": "純文字",
     },
     "zenMode": {
       "title": "禪模式版面",
@@ -51,7 +52,7 @@ const messages: ShellMessages = {
       "leftSider": "左側欄",
       "leftSiderHint": "進入禪模式時左側文件與工作區欄的顯示方式。",
       "fullscreen": "進入時全螢幕",
-      "fullscreenHint": "進入禪模式時自動全螢幕，退出時恢復進入前的狀態；原本已在全螢幕則不作變動。"
+      "fullscreenHint": "進入禪模式時自動全螢幕，退出時恢復進入前的狀態；原本已在全螢幕則不作變動。",
     },
     "integration": {
       "title": "系統整合",
@@ -75,7 +76,8 @@ const messages: ShellMessages = {
       "keepBackups": "保留上一版備份檔案",
       "keepBackupsHint": "每次儲存後，在文件旁邊保留一份上一版（`<檔名>.ravlobak`），使「還原上一版」可用。",
       "updateTelemetry": "回報更新結果（僅版本資訊）",
-      "updateTelemetryHint": "只回報版本號、平台、更新處於哪一步（如下載失敗）和一個隨機安裝標識；不含文章、路徑或裝置資訊。它是我們判斷「新版有沒有真的裝到使用者電腦上」的唯一依據，可以隨時關閉。"
+      "updateTelemetryHint":
+        "只回報版本號、平台、更新處於哪一步（如下載失敗）和一個隨機安裝標識；不含文章、路徑或裝置資訊。它是我們判斷「新版有沒有真的裝到使用者電腦上」的唯一依據，可以隨時關閉。",
     },
     "ai": {
       "title": "AI",
@@ -90,7 +92,7 @@ const messages: ShellMessages = {
         "professional": "嚴謹技術文件助手",
         "popularizer": "口語化科普作者",
         "enNative": "英文母語潤飾師",
-        "formal": "中文公文口吻"
+        "formal": "中文公文口吻",
       },
       "enforceOutputLanguage": "使用設定的輸出語言",
       "keepLangOffHint": "關閉後，模型可能把內容翻譯成其他語言。",
@@ -100,11 +102,11 @@ const messages: ShellMessages = {
       "contextWindow": "上下文視窗",
       "contextWindowHint": "續寫/生成讀取的游標前後字元數，越大越能參考更遠的前文（預設 2000）。",
       "defaultTemperature": "預設溫度",
-      "defaultTemperatureHint": "所有動作未單獨設定溫度時的預設值（0–2，越低越確定、越高越發散）。"
+      "defaultTemperatureHint": "所有動作未單獨設定溫度時的預設值（0–2，越低越確定、越高越發散）。",
     },
     "wechat": {
-      "title": "公眾號"
-    }
+      "title": "公眾號",
+    },
   },
   "workspace": {
     "error": {
@@ -131,7 +133,7 @@ const messages: ShellMessages = {
       "indexRecoveryFailed": "移動的復原未能完成，磁碟檔案與文件紀錄的位置可能不一致。請檢查檔案位置後重試。",
       "dropUnsupported": "無法匯入拖入的檔案。請透過檔案管理員複製到目標目錄。",
       "importFailed": "部分內容未能匯入：",
-      "scopeGone": "搜尋範圍已不存在，請重新選擇範圍"
+      "scopeGone": "搜尋範圍已不存在，請重新選擇範圍",
     },
     "scopeGrantFailed": "無法授予工作區資料夾的檔案存取權限，工作區無法開啟",
     "overwriteConfirm": "目標檔案已存在，覆寫會取代其中另一個工作區的設定。確定繼續嗎？",
@@ -141,7 +143,8 @@ const messages: ShellMessages = {
     "move": {
       "preservedForReview": "「{{source}}」與「{{target}}」兩份都在，未自動復原，請手動核對。",
       "sourceRemains": "已移動到「{{target}}」，但來源「{{source}}」未能刪除，仍保留在原處。",
-      "sourceUncertain": "已複製到「{{target}}」，但來源「{{source}}」可能只刪除了一部分。請檢查兩個位置，不要直接覆寫或刪除。"
+      "sourceUncertain":
+        "已複製到「{{target}}」，但來源「{{source}}」可能只刪除了一部分。請檢查兩個位置，不要直接覆寫或刪除。",
     },
     "refFix": {
       "title": "有 {{refs}} 處參照指向「{{name}}」",
@@ -161,7 +164,7 @@ const messages: ShellMessages = {
       "missing": "{{count}} 篇已不存在",
       "pathMoved": "{{count}} 篇已被移走，未改寫",
       "unreadable": "{{count}} 篇無法讀取，其中的參照未計入",
-      "truncated": "搜尋結果過多，可能還有參照未被找到"
+      "truncated": "搜尋結果過多，可能還有參照未被找到",
     },
     "referrers": {
       "title": "指向「{{name}}」的參照",
@@ -169,7 +172,7 @@ const messages: ShellMessages = {
       "unanswered": "無法讀完全文，無法確認參照。",
       "none": "沒有內文參照該項目。",
       "summary": "{{docs}} 篇文件的內文裡有 {{refs}} 處參照",
-      "count": "{{refs}} 處"
+      "count": "{{refs}} 處",
     },
     "copyRelativeFailed": "該路徑不屬於任何工作區資料夾，無法複製相對路徑",
     "copyPathFailed": "無法把「{{path}}」的路徑複製到剪貼簿",
@@ -287,13 +290,13 @@ const messages: ShellMessages = {
       "resourceType": "檔案類型",
       "resourceModified": "修改時間",
       "resourceRelativePath": "工作區相對路徑",
-      "resourceRoot": "所屬根目錄"
+      "resourceRoot": "所屬根目錄",
     },
     "reveal": "在資料夾中顯示",
     "insertNoDoc": "未開啟文件，無法插入所選項目。請先開啟文件。",
     "insertFrontmatter": "游標選取的是文件屬性，請將游標移到內文後再插入。",
-    "copiedReference": "已複製 {{count}} 則引用"
-  }
+    "copiedReference": "已複製 {{count}} 則引用",
+  },
 };
 
 export default messages;

@@ -4,24 +4,24 @@ const messages: ThemeMessages = {
   "builtins": {
     "themeDefault": {
       "name": "預設主題",
-      "description": "系統預設內容主題，清爽自然，適合大多數寫作場景"
-    }
+      "description": "系統預設內容主題，清爽自然，適合大多數寫作場景",
+    },
   },
   "uiBuiltins": {
     "creamWhite": {
       "name": "奶油白",
-      "description": "溫暖柔和的奶油色調，北極藍主色，舒適護眼"
+      "description": "溫暖柔和的奶油色調，北極藍主色，舒適護眼",
     },
     "darkTwilight": {
       "name": "暗色暮光",
-      "description": "深色護眼風格，適合夜間長時間使用"
-    }
+      "description": "深色護眼風格，適合夜間長時間使用",
+    },
   },
   "import": {
     "invalidJsonFormat": "檔案不是有效的 JSON 格式",
     "versionLow": "缺少 version 欄位或版本過低（需要 >= {{version}}）",
     "styleTreeNotObject": "styleTree 必須為非空物件",
-    "styleTreeInvalid": "styleTree 結構校驗失敗：存在無效的節點類型、選擇器或巢狀過深"
+    "styleTreeInvalid": "styleTree 結構校驗失敗：存在無效的節點類型、選擇器或巢狀過深",
   },
   "colors": {
     "arcticBlue": "北極藍",
@@ -33,7 +33,7 @@ const messages: ThemeMessages = {
     "coralRed": "珊瑚紅",
     "skyBlue": "天空藍",
     "lemonYellow": "檸檬黃",
-    "deepSpaceGray": "深空灰"
+    "deepSpaceGray": "深空灰",
   },
   "sider": {
     "contentStyle": "內容樣式",
@@ -142,7 +142,7 @@ const messages: ThemeMessages = {
     "imageMinPop": "最小占比",
     "imageDedup": "去重閾值",
     "imageCandidateScale": "候選倍數",
-    "imageIgnoreNearWhiteBlack": "忽略近白與近黑"
+    "imageIgnoreNearWhiteBlack": "忽略近白與近黑",
   },
   "msg": {
     "appliedContent": "已套用內容樣式：{{name}}",
@@ -155,12 +155,12 @@ const messages: ThemeMessages = {
     "removeConfirmTitle": "移除範本「{{name}}」？",
     "removeConfirmContent": "移除後不可復原，如需保留副本請先在自訂主題頁匯出。",
     "removeFailedNotExist": "移除失敗：範本不存在或已被其他頁面刪除",
-    "removed": "已移除「{{name}}」"
+    "removed": "已移除「{{name}}」",
   },
   "floatBtn": {
     "close": "關閉",
-    "customize": "自訂主題"
-  }
+    "customize": "自訂主題",
+  },
 };
 
 export default messages;
