@@ -11,6 +11,8 @@ git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' | xargs -0 cl
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 echo "[test] page"
+# The page's sources keep the layout of web/.prettierrc.json.
+(cd web && npx prettier --check --log-level warn "src/**/*.{ts,tsx,css}" "scripts/*.mjs" vite.config.ts)
 (cd web && node scripts/check-layers.mjs && node --test scripts/check-layers.test.mjs && npx tsc --noEmit -p . && npx vitest run --reporter=dot)
 
 echo "[test] end-to-end"
