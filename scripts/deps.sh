@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libicu-dev libsodium-dev libbrotli-dev
   libharfbuzz-dev zlib1g-dev
   libgtest-dev libgmock-dev
-  xvfb xauth webkit2gtk-driver chromium poppler-utils xclip
+  xvfb xauth x11-utils webkit2gtk-driver chromium poppler-utils xclip
   dbus gnome-keyring libsecret-tools
   ripgrep
 )
