@@ -11,10 +11,14 @@ export function paragraphs(count, from = 0) {
   return out.join("\n\n") + "\n";
 }
 
-/** About `bytes` of sections of paragraphs, a list and a code block. */
-export function ofSize(bytes) {
+/**
+ * About `bytes` of sections of paragraphs, a list and a code block. Each
+ * `seed` words its paragraphs differently, so that no two documents of a run
+ * share blocks the editor could keep from one to the other.
+ */
+export function ofSize(bytes, seed = 0) {
   let text = "";
   for (let n = 0; text.length < bytes; n += 50)
-    text += `## Section ${n}\n\n` + paragraphs(50, n) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
+    text += `## Section ${n}\n\n` + paragraphs(50, n + seed * 100000) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
   return text;
 }

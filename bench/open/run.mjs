@@ -25,32 +25,12 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+import { ofSize } from "../lib/documents.mjs";
 
 const require = createRequire(join(repoRoot, "web/package.json"));
 const RUNS = Math.max(2, Number(process.argv[2] ?? 3));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
-
-function paragraphs(count, from = 0) {
-  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
-  const out = [];
-  for (let i = from; i < from + count; i++) {
-    const w = (k) => words[(i * 7 + k) % words.length];
-    out.push(`Paragraph ${i}: ${w(0)} **${w(1)}** ${w(2)} *${w(3)}* ${w(4)} \`${w(5)}\` ${w(6)} ${w(7)} ${w(8)} ${w(9)}.`);
-  }
-  return out.join("\n\n") + "\n";
-}
-
-/**
- * About `bytes` of sections of paragraphs, a list and a code block. Each
- * `seed` words its paragraphs differently, so that no two documents of a run
- * share blocks the editor could keep from one to the other.
- */
-function ofSize(bytes, seed = 0) {
-  let text = "";
-  for (let n = 0; text.length < bytes; n += 50) text += `## Section ${n}\n\n` + paragraphs(50, n + seed * 100000) + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
-  return text;
-}
 
 async function remarkParseMs(text) {
   const { unified } = await import(require.resolve("unified"));
