@@ -526,9 +526,15 @@ describe("deep nesting", () => {
     ["links, images and emphasis within the limit", "[a **b** _c_ ![i](x.png)](u) ".repeat(200)],
     ["openers within a code span", "`" + "[".repeat(500) + "`"],
     ["words joined by underscores", "snake_case_name ".repeat(500)],
+    ["pointers in indented code", "Code:\n\n" + "    *p = *q; [x\n".repeat(300) + "\n    *r;\n"],
     [`${MAX_INLINE_DEPTH} nested links`, "[".repeat(MAX_INLINE_DEPTH) + "x" + "](u)".repeat(MAX_INLINE_DEPTH)],
   ])("%s are left as written", (_, md) => {
     expect(limitInlineNesting(md)).toBe(md);
+  });
+
+  test("indented lines inside a list item are counted as its text", () => {
+    const md = "- item\n\n" + "    *a [b\n".repeat(300);
+    expect(limitInlineNesting(md)).not.toBe(md);
   });
 
   test("a paragraph break ends the count", () => {

@@ -180,18 +180,42 @@ function limitLineNesting(line: string, depth: InlineDepth): string {
   return parts.join("");
 }
 
-/** Escapes the inline openers nested past `MAX_INLINE_DEPTH` within a paragraph (lines up to a blank one). */
+const LIST_ITEM_START = /^[ \t]{0,3}(?:[-+*]|\d{1,9}[.)])(?:[ \t]|$)/;
+
+/**
+ * Escapes the inline openers nested past `MAX_INLINE_DEPTH` within a
+ * paragraph (lines up to a blank one). Indented code is left alone: its
+ * text is not Markdown, and an escape there would show.
+ */
 export function limitInlineNesting(text: string): string {
   if (text.length < MAX_INLINE_DEPTH) return text;
   const lines = text.split("\n");
   let changed = false;
   const depth: InlineDepth = { brackets: 0, emphasis: 0, strays: 0 };
+  let afterBlank = true;
+  let inList = false;
+  let inCode = false;
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
-    if (!/[[\]*_]/.test(line)) {
-      if (line.trim() === "") depth.brackets = depth.emphasis = depth.strays = 0;
+    if (line.trim() === "") {
+      depth.brackets = depth.emphasis = depth.strays = 0;
+      afterBlank = true;
       continue;
     }
+    // Indented lines after a blank one are code unless a list item holds them.
+    const indented = columnsOf(/^[ \t]*/.exec(line)![0]) >= 4;
+    if (indented && (inCode || (afterBlank && !inList))) {
+      inCode = true;
+      afterBlank = false;
+      continue;
+    }
+    if (!indented) {
+      inCode = false;
+      if (LIST_ITEM_START.test(line)) inList = true;
+      else if (afterBlank) inList = false;
+    }
+    afterBlank = false;
+    if (!/[[\]*_]/.test(line)) continue;
     const limited = limitLineNesting(line, depth);
     if (limited !== line) {
       lines[i] = limited;
