@@ -246,7 +246,8 @@ void cmd_workspace_search(host::App& app, host::Invocation& inv) {
       Json payload = Json::object();
       payload["id"] = id;
       payload["result"] = to_json(r);
-      app.run_on_main([&app, label, payload = std::move(payload)] { app.emit_to(label, kSearchFirstHitsEvent, payload); });
+      app.run_on_main(
+          [&app, label, payload = std::move(payload)] { app.emit_to(label, kSearchFirstHitsEvent, payload); });
     };
   }
   const uint64_t my_epoch = ws->search_epoch.fetch_add(1) + 1;
