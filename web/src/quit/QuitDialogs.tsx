@@ -1,6 +1,9 @@
 // The close-ask and quit-unsaved dialogs, mounted once by the window's frame.
 // Both are modal; the mask does not close them; their close control and
-// Escape count as the first button (cancel).
+// Escape count as the first button (cancel). They open without an animation:
+// this engine can hold a page's animation at its first frame (a dialog was
+// seen held at a fifth of its size and transparent), and while the quit
+// dialog was opening that way a click on its buttons was not taken.
 import { Alert, Button, Modal, Switch } from "antd";
 import { useEffect, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
@@ -18,6 +21,8 @@ export function CloseAskDialog({ controller }: { controller: CloseAskController 
     <Modal
       open
       maskClosable={false}
+      transitionName=""
+      maskTransitionName=""
       title={t("layout:closeAsk.title")}
       onCancel={() => controller.answer("cancel")}
       footer={[
@@ -51,6 +56,8 @@ export function QuitDirtyDialog({ controller }: { controller: DirtyAskController
     <Modal
       open
       maskClosable={false}
+      transitionName=""
+      maskTransitionName=""
       title={t("documents:quitDirtyTitle", { count: items.length })}
       onCancel={() => controller.answer("cancel")}
       footer={[
