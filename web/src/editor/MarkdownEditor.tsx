@@ -65,6 +65,7 @@ export function MarkdownEditor({
       container,
       signal: abort.signal,
       preferences: sessionPreferences,
+      windowed: true,
       onChange: (markdown, info) => controller.onSessionChange(markdown, info),
       onParseFallback: (text) => controller.onParseFallback(text),
       onSerializeFallback: (error) => {
