@@ -1,3 +1,3 @@
-export { BlockHeights, blockWindowPlugin, revealBlock } from "./windowPlugin";
+export { BlockHeights, blockWindowPlugin, drawWholeDocument, revealBlock } from "./windowPlugin";
 export { windowedNodeViews, PLACEHOLDER_ATTR } from "./blockViews";
 export { windowActive } from "./windowState";

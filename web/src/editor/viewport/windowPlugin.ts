@@ -50,6 +50,8 @@ class WindowView {
   private container: HTMLElement;
   private frame = 0;
   private moving = false;
+  /** The whole document is drawn on purpose, until its undoing. */
+  private holding = false;
   // Scroll events do not bubble: one listener in the capture phase hears
   // whichever element (or the page) scrolls the editor.
   private readonly onScroll = (event: Event) => {
@@ -88,6 +90,24 @@ class WindowView {
     if (from >= state.from && to <= state.to) return false;
     this.move(this.around(from, to), null);
     return true;
+  }
+
+  /** Draws every block (for a copy made from what the editor shows); answers the undoing. */
+  drawAll(): () => void {
+    const state = windowKey.getState(this.view.state);
+    if (!state?.active) return () => {};
+    const { top } = viewportOf(this.container);
+    const anchor = () => this.blockAt(windowKey.getState(this.view.state)!, top);
+    this.move({ from: 0, to: this.view.state.doc.content.size }, anchor());
+    this.holding = true;
+    return () => {
+      this.holding = false;
+      if (this.view.isDestroyed) return;
+      const at = anchor();
+      if (!at) return;
+      const { to } = blockAround(this.view.state.doc, at.pos);
+      this.move(this.around(at.pos, to), at);
+    };
   }
 
   private later(): void {
@@ -195,7 +215,7 @@ class WindowView {
 
   private follow(): void {
     const state = windowKey.getState(this.view.state);
-    if (!state?.active || this.moving || this.view.isDestroyed || !this.view.dom.isConnected) return;
+    if (!state?.active || this.moving || this.holding || this.view.isDestroyed || !this.view.dom.isConnected) return;
     if (this.container.scrollHeight <= this.container.clientHeight) this.container = scrollContainerOf(this.view.dom);
     const { top, bottom } = viewportOf(this.container);
     const height = bottom - top;
@@ -250,6 +270,14 @@ const views = new WeakMap<EditorView, WindowView>();
  */
 export function revealBlock(view: EditorView, pos: number): boolean {
   return views.get(view)?.reveal(pos) ?? false;
+}
+
+/**
+ * Draws every block of a windowed document, for work that reads the
+ * editor's rendering of all of it; the answer puts the window back.
+ */
+export function drawWholeDocument(view: EditorView): () => void {
+  return views.get(view)?.drawAll() ?? (() => {});
 }
 
 export function blockWindowPlugin(heights: BlockHeights): Plugin<WindowState> {
