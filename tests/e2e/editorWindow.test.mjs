@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, cleanup, READY_EDITOR, repoRoot, startProgram, waitForHost } from "./harness.mjs";
+import { autoSaveHome, cleanup, READY_EDITOR, repoRoot, showPanel, startProgram, texts, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { Key, until } = require("selenium-webdriver");
@@ -78,6 +78,30 @@ test("a long document draws only the blocks near the view, and every view of it 
       assert.deepEqual(seen.gaps, [], `gaps at ${at} of the document`);
       assert.ok(seen.drawn < 400, `drawn at ${at}: ${seen.drawn}`);
     }
+
+    // The outline follows the reading place through undrawn headings, and a jump to one far off shows it.
+    assert.ok(await showPanel(driver, '[data-testid="outline-panel"]', texts("layout", "sider.tabs.outline")), "the outline shows");
+    const ACTIVE = "return document.querySelector('.outline-panel__item--active')?.textContent.trim() ?? null";
+    await driver.executeScript(SCROLL_TO, 0.5);
+    await frames(driver);
+    const heading = await driver.executeScript(`
+      const line = 200;
+      const heads = [...document.querySelectorAll('.ProseMirror > h2')].filter((h) => h.getClientRects().length);
+      return heads.filter((h) => h.getBoundingClientRect().top <= line).at(-1)?.textContent ?? null`);
+    await driver.wait(async () => (await driver.executeScript(ACTIVE)) === heading, 5000).catch(() => {});
+    assert.ok(heading, "a drawn heading above the reading line");
+    assert.equal(await driver.executeScript(ACTIVE), heading);
+    await driver.executeScript(
+      "[...document.querySelectorAll('.outline-panel__item')].find((i) => i.textContent.trim() === 'Section 3').click()",
+    );
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "const h = [...document.querySelectorAll('.ProseMirror > h2')].find((e) => e.textContent === 'Section 3'); const r = h?.getBoundingClientRect(); return !!r && r.height > 0 && r.top >= 0 && r.top < innerHeight / 2",
+        ),
+      10000,
+      "the heading jumped to is at the top of the view",
+    );
 
     // Ctrl+End puts the caret in the last paragraph, which is on screen; typing there is saved with the rest.
     await editor.sendKeys(Key.chord(Key.CONTROL, Key.END));

@@ -1,3 +1,3 @@
 export { BlockHeights, blockWindowPlugin, drawWholeDocument, revealBlock } from "./windowPlugin";
 export { windowedNodeViews, PLACEHOLDER_ATTR } from "./blockViews";
-export { windowActive } from "./windowState";
+export { drawnRange, windowActive } from "./windowState";

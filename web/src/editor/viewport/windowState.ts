@@ -44,6 +44,12 @@ export function isDrawn(outer: readonly Decoration[]): boolean {
   return false;
 }
 
+/** The window of drawn blocks of a long document; null when every block is drawn. */
+export function drawnRange(state: EditorState): { from: number; to: number } | null {
+  const window = windowKey.getState(state);
+  return window?.active ? { from: window.from, to: window.to } : null;
+}
+
 export function windowActive(state: EditorState): boolean {
   return windowKey.getState(state)?.active ?? false;
 }
