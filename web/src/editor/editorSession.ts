@@ -46,6 +46,7 @@ import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
+import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
 import { editingAreaMargins } from "../ui/hooks/band";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("MarkdownEditor");
@@ -79,6 +80,12 @@ export interface EditorSessionOptions {
   onParseFallback?(markdown: string, error: unknown): void;
   onSerializeFallback?(error: unknown): void;
   preferences?: SessionPreferences;
+  /**
+   * Draws only the blocks of a long document near the view and the caret
+   * (the window the user edits in); off for a view rendered whole, such as
+   * an export's.
+   */
+  windowed?: boolean;
 }
 
 export interface CapturedSession {
@@ -209,6 +216,7 @@ export class EditorSession {
   private plugins: Plugin[] = [];
   private monitor: SelectionMonitor = createSelectionMonitor();
   private snapshot: FidelitySnapshot | null = null;
+  private readonly heights = new BlockHeights();
   private remembered: Remembered | null = null;
   private pending: Node | null = null;
   private pendingUserEdit = false;
@@ -327,7 +335,7 @@ export class EditorSession {
         this.view = new EditorView(options.container, {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
-          nodeViews: timeNodeViews(pluginNodeViews(this.context)),
+          nodeViews: timeNodeViews(this.nodeViews(options)),
           // What the browser changed is read back keeping a text block's line breaks.
           domParser: editingDomParser(this.schema),
           dispatchTransaction: (tr) => this.dispatch(tr),
@@ -386,9 +394,20 @@ export class EditorSession {
       ...buildKeymaps(this.schema),
     ];
     if (this.schema.nodes.table) plugins.push(tableEditing());
+    if (options.windowed) plugins.push(blockWindowPlugin(this.heights));
     timePluginViews(plugins);
     installEditorTraceHook();
     return plugins;
+  }
+
+  private nodeViews(options: EditorSessionOptions) {
+    const views = pluginNodeViews(this.context);
+    if (!options.windowed) return views;
+    const blocks = Object.values(this.schema.nodes).filter((type) => type.isBlock && type !== this.schema.topNodeType);
+    return windowedNodeViews(
+      views,
+      blocks.map((type) => type.name),
+    );
   }
 
   private async startPluginManager(options: EditorSessionOptions): Promise<void> {
@@ -665,8 +684,9 @@ export class EditorSession {
       if (child === target) found = pos;
     });
     if (found < 0) return false;
+    const jump = revealBlock(this.view, found);
     const dom = this.view.nodeDOM(found);
-    if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: "smooth" });
+    if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: jump ? "auto" : "smooth" });
     const tr = this.view.state.tr.setSelection(Selection.near(this.view.state.doc.resolve(found + 1)));
     this.view.dispatch(tr);
     return true;
