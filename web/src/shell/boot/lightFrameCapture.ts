@@ -1,0 +1,235 @@
+// Takes the still copy of the frame that the next start paints first (see
+// lightFrame.ts): the root's elements with the editor cut down to the blocks
+// down to the bottom of the window, and the style rules that apply to the
+// page. Taken when the page is idle after its document showed, again now and
+// then, and when the window is hidden.
+import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, LIGHT_FRAME_KEY, type LightFrameRecord } from "./lightFrame";
+
+/** Past this the copy is not kept: page storage also holds the documents. */
+export const LIGHT_FRAME_MAX_CHARS = 600_000;
+const MAX_BLOCKS = 400;
+const DROPPED_ATTRS = ["contenteditable", "data-testid", "autofocus", "tabindex"];
+const DROPPED_TAGS = new Set(["STYLE", "LINK", "SCRIPT", "IFRAME", "CANVAS", "VIDEO", "AUDIO"]);
+// State pseudo-classes and pseudo-elements: the copy is matched without them.
+const STATE_PSEUDO =
+  /::?(?:hover|focus-visible|focus-within|focus|active|visited|before|after|placeholder|selection|marker|first-letter|first-line|-webkit-[\w-]+|-moz-[\w-]+)(?:\([^)]*\))?/g;
+
+interface Walk {
+  caret: number[] | null;
+  scrolls: [number[], number][];
+  lightDoc: boolean;
+}
+
+function caretPath(editor: Element, sel: Selection | null): number[] | null {
+  const node = sel && sel.rangeCount > 0 && sel.isCollapsed ? sel.anchorNode : null;
+  if (!node || !(node instanceof Text) || !editor.contains(node)) return null;
+  const path: number[] = [sel!.anchorOffset];
+  for (let at: Node = node; at !== editor; at = at.parentNode!) {
+    path.unshift(Array.prototype.indexOf.call(at.parentNode!.childNodes, at));
+  }
+  return path;
+}
+
+/** The top-level blocks of the editor down to the first one below the window's bottom. */
+function blocksInView(editor: Element, bottom: number): Element[] | null {
+  const kept: Element[] = [];
+  for (const child of Array.from(editor.children)) {
+    kept.push(child);
+    if (child.getBoundingClientRect().top > bottom) break;
+    if (kept.length > MAX_BLOCKS) return null;
+  }
+  return kept;
+}
+
+function copyTree(node: Node, path: number[], walk: Walk, doc: Document, sel: Selection | null): Node | null {
+  if (!(node instanceof Element)) return node.nodeType === Node.TEXT_NODE ? node.cloneNode() : null;
+  if (DROPPED_TAGS.has(node.tagName)) return doc.createComment("");
+  const copy = node.cloneNode(false) as Element;
+  for (const name of DROPPED_ATTRS) copy.removeAttribute(name);
+  if (copy instanceof HTMLImageElement && !/^(?:data:|\.|\/|asset:)/.test(copy.getAttribute("src") ?? ""))
+    copy.removeAttribute("src");
+  if (node.scrollTop > 0) walk.scrolls.push([path, node.scrollTop]);
+  if (node.classList.contains(EDITOR_CLASS)) {
+    copy.classList.replace(EDITOR_CLASS, LIGHT_DOC_CLASS);
+    const blocks = blocksInView(node, doc.defaultView?.innerHeight ?? 0);
+    if (!blocks) return copy;
+    for (const b of blocks) copy.appendChild(b.cloneNode(true));
+    for (const el of Array.from(copy.querySelectorAll("[contenteditable]"))) el.removeAttribute("contenteditable");
+    walk.caret = caretPath(node, sel);
+    walk.lightDoc = true;
+    return copy;
+  }
+  // Every child keeps its place (dropped ones leave a comment) so paths into the copy stay those of the page.
+  Array.from(node.childNodes).forEach((child, i) => {
+    const c = copyTree(child, [...path, i], walk, doc, sel);
+    copy.appendChild(c ?? doc.createComment(""));
+  });
+  return copy;
+}
+
+/** Whether the selector, without its state pseudo-classes, matches the copy or the document or body element. */
+function selectorApplies(selector: string, scope: Element): boolean {
+  const bare = selector.replace(STATE_PSEUDO, "").trim();
+  if (!bare || /[>+~,(]\s*$/.test(bare)) return true;
+  try {
+    const doc = scope.ownerDocument;
+    return scope.querySelector(bare) !== null || doc.documentElement.matches(bare) || doc.body.matches(bare);
+  } catch {
+    return true;
+  }
+}
+
+const URL_REF = /url\(\s*(["']?)([^"')]+)\1\s*\)/g;
+
+/** The rule's text with its addresses made absolute against its sheet's (the copy's sheet sits in the page). */
+function absoluteUrls(text: string, base: string | null): string {
+  if (!base || !text.includes("url(")) return text;
+  return text.replace(URL_REF, (whole, _q: string, ref: string) => {
+    try {
+      return `url("${new URL(ref, base).href}")`;
+    } catch {
+      return whole;
+    }
+  });
+}
+
+function rulesText(rules: CSSRuleList, scope: Element, base: string | null, out: string[]): void {
+  for (const rule of Array.from(rules)) {
+    if (rule instanceof CSSStyleRule) {
+      if (rule.selectorText.split(",").some((s) => selectorApplies(s, scope)))
+        out.push(absoluteUrls(rule.cssText, base));
+    } else if (rule instanceof CSSMediaRule || rule instanceof CSSSupportsRule) {
+      const inner: string[] = [];
+      rulesText(rule.cssRules, scope, base, inner);
+      if (inner.length > 0) out.push(`${rule.cssText.slice(0, rule.cssText.indexOf("{"))}{${inner.join("")}}`);
+    } else if (!(rule instanceof CSSKeyframesRule)) {
+      out.push(absoluteUrls(rule.cssText, base));
+    }
+  }
+}
+
+/**
+ * The style rules that apply to the copy, with the editor's class renamed.
+ * The copy is matched inside the page (in a hidden holder, so selectors see
+ * its ancestors) under the editor's own class.
+ */
+function copyStyles(copy: Element, doc: Document): string {
+  const holder = doc.createElement("div");
+  holder.hidden = true;
+  const probe = copy.cloneNode(true) as Element;
+  probe.removeAttribute("id");
+  for (const el of Array.from(probe.querySelectorAll(`.${LIGHT_DOC_CLASS}`)))
+    el.classList.replace(LIGHT_DOC_CLASS, EDITOR_CLASS);
+  holder.appendChild(probe);
+  doc.body.appendChild(holder);
+  const out: string[] = [];
+  try {
+    for (const sheet of Array.from(doc.styleSheets)) {
+      try {
+        rulesText(sheet.cssRules, holder, sheet.href, out);
+      } catch {
+        /* a sheet whose rules cannot be read is left out */
+      }
+    }
+  } finally {
+    holder.remove();
+  }
+  return out.join("\n").replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
+}
+
+const attrsOf = (el: Element): [string, string][] => Array.from(el.attributes, (a) => [a.name, a.value]);
+
+export function captureLightFrame(
+  root: HTMLElement,
+  docId: string | null,
+  doc: Document = root.ownerDocument,
+): LightFrameRecord | null {
+  const walk: Walk = { caret: null, scrolls: [], lightDoc: false };
+  const copy = copyTree(root, [], walk, doc, doc.getSelection());
+  if (!(copy instanceof Element)) return null;
+  const view = doc.defaultView;
+  const bodyBg = view ? view.getComputedStyle(doc.body).backgroundColor : "";
+  const background =
+    bodyBg && bodyBg !== "rgba(0, 0, 0, 0)"
+      ? bodyBg
+      : view
+        ? view.getComputedStyle(doc.documentElement).backgroundColor
+        : "";
+  return {
+    v: 1,
+    css: copyStyles(copy, doc),
+    html: copy.outerHTML,
+    rootAttrs: attrsOf(doc.documentElement),
+    bodyAttrs: attrsOf(doc.body),
+    background: background || "#fff",
+    caret: walk.caret,
+    docId: walk.lightDoc ? docId : null,
+    scrolls: walk.scrolls,
+  };
+}
+
+/** Writes the record, or removes the old one when it is too large or storage refuses it. */
+export function storeLightFrame(rec: LightFrameRecord | null, storage: Pick<Storage, "setItem" | "removeItem">): void {
+  const text = rec ? JSON.stringify(rec) : "";
+  try {
+    if (text && text.length <= LIGHT_FRAME_MAX_CHARS) storage.setItem(LIGHT_FRAME_KEY, text);
+    else storage.removeItem(LIGHT_FRAME_KEY);
+  } catch {
+    try {
+      storage.removeItem(LIGHT_FRAME_KEY);
+    } catch {
+      /* nothing more to do */
+    }
+  }
+}
+
+const RECAPTURE_MS = 20_000;
+let kept: { take(): void } | null = null;
+
+/**
+ * Keeps the stored copy current: an idle moment after `delayMs`, then every
+ * so often while the page is shown, and when it is hidden. Later calls only
+ * ask for one more copy after their delay.
+ */
+export function keepLightFrame(root: HTMLElement, docId: () => string | null, delayMs: number): void {
+  const idle = (run: () => void) =>
+    typeof requestIdleCallback === "function" ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0);
+  if (!kept) {
+    let storage: Storage | null = null;
+    try {
+      storage = window.localStorage;
+    } catch {
+      return;
+    }
+    const take = () => storeLightFrame(captureLightFrame(root, docId()), storage);
+    kept = { take };
+    setInterval(() => {
+      if (document.visibilityState === "visible") idle(take);
+    }, RECAPTURE_MS);
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "hidden") take();
+    });
+    window.addEventListener("pagehide", take);
+  }
+  const { take } = kept;
+  setTimeout(() => idle(take), delayMs);
+}
+
+let shownDocId: string | null = null;
+
+/**
+ * Follows the editor area: `docId` is the document shown in the editor, null
+ * for anything else, undefined while the area is still loading. The light
+ * frame gives way at once when the area shows something other than the
+ * copy's document; otherwise when that document's text has painted.
+ */
+export function followStageForLightFrame(docId: string | null | undefined): void {
+  if (docId === undefined) return;
+  shownDocId = docId;
+  const light = activeLightFrame();
+  if (light && light.docId !== docId) light.end();
+}
+
+export function shownDocumentId(): string | null {
+  return shownDocId;
+}
