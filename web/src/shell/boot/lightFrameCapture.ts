@@ -41,6 +41,13 @@ function blocksInView(editor: Element, bottom: number): Element[] | null {
   return kept;
 }
 
+/** The editor's classes (its own and its state classes) under the copy's name, as the copy's rules have them. */
+function renameEditorClasses(el: Element): void {
+  for (const c of Array.from(el.classList)) {
+    if (c.startsWith(EDITOR_CLASS)) el.classList.replace(c, LIGHT_DOC_CLASS + c.slice(EDITOR_CLASS.length));
+  }
+}
+
 function copyTree(node: Node, path: number[], walk: Walk, doc: Document, sel: Selection | null): Node | null {
   if (!(node instanceof Element)) return node.nodeType === Node.TEXT_NODE ? node.cloneNode() : null;
   if (DROPPED_TAGS.has(node.tagName)) return doc.createComment("");
@@ -50,11 +57,13 @@ function copyTree(node: Node, path: number[], walk: Walk, doc: Document, sel: Se
     copy.removeAttribute("src");
   if (node.scrollTop > 0) walk.scrolls.push([path, node.scrollTop]);
   if (node.classList.contains(EDITOR_CLASS)) {
-    copy.classList.replace(EDITOR_CLASS, LIGHT_DOC_CLASS);
+    renameEditorClasses(copy);
     const blocks = blocksInView(node, doc.defaultView?.innerHeight ?? 0);
     if (!blocks) return copy;
     for (const b of blocks) copy.appendChild(b.cloneNode(true));
     for (const el of Array.from(copy.querySelectorAll("[contenteditable]"))) el.removeAttribute("contenteditable");
+    for (const el of [copy, ...Array.from(copy.querySelectorAll(`[class*="${EDITOR_CLASS}"]`))])
+      renameEditorClasses(el);
     walk.caret = caretPath(node, sel);
     walk.lightDoc = true;
     return copy;
@@ -118,8 +127,10 @@ function copyStyles(copy: Element, doc: Document): string {
   holder.hidden = true;
   const probe = copy.cloneNode(true) as Element;
   probe.removeAttribute("id");
-  for (const el of Array.from(probe.querySelectorAll(`.${LIGHT_DOC_CLASS}`)))
-    el.classList.replace(LIGHT_DOC_CLASS, EDITOR_CLASS);
+  for (const el of Array.from(probe.querySelectorAll(`[class*="${LIGHT_DOC_CLASS}"]`))) {
+    for (const c of Array.from(el.classList))
+      if (c.startsWith(LIGHT_DOC_CLASS)) el.classList.replace(c, EDITOR_CLASS + c.slice(LIGHT_DOC_CLASS.length));
+  }
   holder.appendChild(probe);
   doc.body.appendChild(holder);
   const out: string[] = [];
@@ -134,7 +145,56 @@ function copyStyles(copy: Element, doc: Document): string {
   } finally {
     holder.remove();
   }
-  return out.join("\n").replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
+  return withoutMissingFonts(out.join("\n"), doc).replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
+}
+
+const FONT_LIST = /((?:^|[{;\s])(?:font-family|--[\w-]*font-family[\w-]*)\s*:\s*)([^;}]+)/g;
+const GENERIC_FAMILY =
+  /^(?:serif|sans-serif|monospace|cursive|fantasy|system-ui|emoji|math|fangsong|ui-[\w-]+|inherit|initial|unset|revert|var\(.*)$/i;
+
+const familiesOf = (list: string) => list.split(",").map((f) => f.trim().replace(/^(["'])(.*)\1$/, "$2"));
+
+/**
+ * The named font families of the rules that no installed font answers,
+ * found by width: a missing family falls back to the generic one after it.
+ * Each one the copy names costs its first paint a font look-up.
+ */
+function missingFamilies(css: string, doc: Document): Set<string> {
+  const named = new Set<string>();
+  for (const [, , list] of css.matchAll(FONT_LIST)) {
+    for (const f of familiesOf(list!)) if (f && !GENERIC_FAMILY.test(f)) named.add(f);
+  }
+  const missing = new Set<string>();
+  if (named.size === 0) return missing;
+  const probe = doc.createElement("span");
+  probe.textContent = "mmmmmmmmmmlli1WQ@#";
+  probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap;left:-9999px;top:0";
+  doc.body.appendChild(probe);
+  try {
+    const width = (family: string) => {
+      probe.style.fontFamily = family;
+      return probe.getBoundingClientRect().width;
+    };
+    const bases = ["monospace", "serif"].map((b) => [b, width(b)] as const);
+    for (const f of named) {
+      const quoted = `"${f.replace(/["\\]/g, "")}"`;
+      if (bases.every(([b, w]) => width(`${quoted}, ${b}`) === w)) missing.add(f);
+    }
+  } finally {
+    probe.remove();
+  }
+  return missing;
+}
+
+/** The font lists of the rules without the families no installed font answers (the last one always stays). */
+function withoutMissingFonts(css: string, doc: Document): string {
+  const missing = missingFamilies(css, doc);
+  if (missing.size === 0) return css;
+  return css.replace(FONT_LIST, (whole, head: string, list: string) => {
+    const parts = list.split(",");
+    const kept = parts.filter((p, i) => i === parts.length - 1 || !missing.has(familiesOf(p)[0]!));
+    return kept.length === parts.length ? whole : head + kept.join(",").trim();
+  });
 }
 
 const attrsOf = (el: Element): [string, string][] => Array.from(el.attributes, (a) => [a.name, a.value]);
