@@ -8,11 +8,15 @@
 //   text (a 20 KB README restored from the session of the start before),
 //   against a bare window showing that text as static HTML (the editor's
 //   own rendered blocks);
-// - a key typed 100 ms after that text shows: whether the editor took it,
-//   and the time from the key event's time stamp to the first painted frame
-//   showing it;
+//   On a later start both are the light frame's paint (the still copy of
+//   the frame the start before left), when it shows the README;
+// - a key typed 100 ms after that text shows (or as soon as the page takes
+//   the driver's script after that): whether the editor had it once it took
+//   over from the light frame, and the time from the key event's time stamp
+//   to the first painted frame showing it (in the copy or in the editor);
 // and the page's boot milestones of the later start, so the next change is
-// measured against the same split. "Painted" is the task after the next
+// measured against the same split (boot.framePainted and boot.editorPainted
+// are the frame's and its editor's own paints, under the light frame). "Painted" is the task after the next
 // animation frame, taken the same way in the program and in the bare window.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/run.mjs [runs]
 // (after ./scripts/build.sh). RAVLO_BENCH_NO_MODULES=1 leaves out the

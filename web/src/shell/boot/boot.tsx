@@ -2,7 +2,7 @@
 // and the files queued for this window, then preferences and the desktop
 // platform services, then renders the frame inside the page-wide providers.
 import { App as AntdApp, ConfigProvider } from "antd";
-import { StrictMode, useEffect, useSyncExternalStore } from "react";
+import { startTransition, StrictMode, useEffect, useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i18n";
@@ -145,6 +145,10 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
     takeOverFromLightFrame();
     keepLightFrame(rootElement, shownDocumentId, 800);
   });
-  createRoot(rootElement).render(<PageRoot bootOpenPaths={bootOpenPaths} />);
+  const root = createRoot(rootElement);
+  // Under the light frame the first render runs in slices, so that keys
+  // typed into the copy are taken and shown between them.
+  if (activeLightFrame()) startTransition(() => root.render(<PageRoot bootOpenPaths={bootOpenPaths} />));
+  else root.render(<PageRoot bootOpenPaths={bootOpenPaths} />);
   markMilestone("boot.render");
 }

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { activeLightFrame, readLightFrameRecord, showLightFrame, LIGHT_FRAME_KEY } from "./lightFrame";
+import { activeLightFrame, readLightFrameRecord, showLightFrame, lightFrameKey } from "./lightFrame";
 import { captureLightFrame, storeLightFrame, LIGHT_FRAME_MAX_CHARS } from "./lightFrameCapture";
 
 const FRAME = `
@@ -72,12 +72,12 @@ describe("the light frame", () => {
 
   it("keeps no copy it cannot store whole, and ignores records it cannot read", () => {
     const root = pageWithFrame();
-    localStorage.setItem(LIGHT_FRAME_KEY, "old");
+    localStorage.setItem(lightFrameKey(), "old");
     const rec = captureLightFrame(root, null)!;
     storeLightFrame({ ...rec, html: "x".repeat(LIGHT_FRAME_MAX_CHARS) }, localStorage);
-    expect(localStorage.getItem(LIGHT_FRAME_KEY)).toBeNull();
+    expect(localStorage.getItem(lightFrameKey())).toBeNull();
     for (const raw of ["{", '{"v":2,"html":"","css":""}', "null"]) {
-      localStorage.setItem(LIGHT_FRAME_KEY, raw);
+      localStorage.setItem(lightFrameKey(), raw);
       expect(readLightFrameRecord(localStorage)).toBeNull();
     }
   });

@@ -7,7 +7,12 @@
 // caret it was copied with; the frame types them into its editor when it
 // takes over. Only this module and the capture beside it know the record.
 
-export const LIGHT_FRAME_KEY = "ravlo-light-frame";
+import { currentWindowLabel } from "../../bridge/host";
+
+/** The copy is kept per window: a window opened later starts without another window's copy. */
+export function lightFrameKey(): string {
+  return `ravlo-light-frame:${currentWindowLabel() ?? "page"}`;
+}
 /** The copied editor's class, in place of the editor's own so that nothing looking for the editor finds the copy. */
 export const LIGHT_DOC_CLASS = "ravlo-light-doc";
 export const EDITOR_CLASS = "ProseMirror";
@@ -46,9 +51,12 @@ export function activeLightFrame(): LightFrame | null {
   return current;
 }
 
-export function readLightFrameRecord(storage: Pick<Storage, "getItem"> | null): LightFrameRecord | null {
+export function readLightFrameRecord(
+  storage: Pick<Storage, "getItem"> | null,
+  key = lightFrameKey(),
+): LightFrameRecord | null {
   try {
-    const raw = storage?.getItem(LIGHT_FRAME_KEY);
+    const raw = storage?.getItem(key);
     if (!raw) return null;
     const rec = JSON.parse(raw) as LightFrameRecord;
     return rec && rec.v === 1 && typeof rec.html === "string" && typeof rec.css === "string" ? rec : null;

@@ -3,7 +3,8 @@
 // down to the bottom of the window, and the style rules that apply to the
 // page. Taken when the page is idle after its document showed, again now and
 // then, and when the window is hidden.
-import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, LIGHT_FRAME_KEY, type LightFrameRecord } from "./lightFrame";
+import { quitPort } from "../../ports/quit";
+import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 
 /** Past this the copy is not kept: page storage also holds the documents. */
 export const LIGHT_FRAME_MAX_CHARS = 600_000;
@@ -122,6 +123,37 @@ function rulesText(rules: CSSRuleList, scope: Element, base: string | null, out:
  * The copy is matched inside the page (in a hidden holder, so selectors see
  * its ancestors) under the editor's own class.
  */
+/**
+ * What the copy's rules depend on: the page's sheets (by their rule counts)
+ * and the element names, classes and the data attributes' values in the copy.
+ */
+function stylesKey(copy: Element, doc: Document): string {
+  const sheets = Array.from(doc.styleSheets, (sheet) => {
+    try {
+      return `${sheet.href ?? ""}:${sheet.cssRules.length}`;
+    } catch {
+      return "-";
+    }
+  });
+  const names = new Set<string>();
+  for (const el of [copy, ...Array.from(copy.querySelectorAll("*"))]) {
+    names.add(el.tagName);
+    for (const c of Array.from(el.classList)) names.add(`.${c}`);
+    for (const a of Array.from(el.attributes))
+      names.add(/^(?:data-|role$|type$)/.test(a.name) ? `[${a.name}=${a.value}` : `[${a.name}`);
+  }
+  return `${sheets.join("|")}#${[...names].sort().join(" ")}`;
+}
+
+let stylesCache: { key: string; css: string } | null = null;
+
+/** The copy's rules, matched again only when what they depend on changed: matching costs tens of milliseconds. */
+function cachedCopyStyles(copy: Element, doc: Document): string {
+  const key = stylesKey(copy, doc);
+  if (stylesCache?.key !== key) stylesCache = { key, css: copyStyles(copy, doc) };
+  return stylesCache.css;
+}
+
 function copyStyles(copy: Element, doc: Document): string {
   const holder = doc.createElement("div");
   holder.hidden = true;
@@ -217,7 +249,7 @@ export function captureLightFrame(
         : "";
   return {
     v: 1,
-    css: copyStyles(copy, doc),
+    css: cachedCopyStyles(copy, doc),
     html: copy.outerHTML,
     rootAttrs: attrsOf(doc.documentElement),
     bodyAttrs: attrsOf(doc.body),
@@ -229,14 +261,18 @@ export function captureLightFrame(
 }
 
 /** Writes the record, or removes the old one when it is too large or storage refuses it. */
-export function storeLightFrame(rec: LightFrameRecord | null, storage: Pick<Storage, "setItem" | "removeItem">): void {
+export function storeLightFrame(
+  rec: LightFrameRecord | null,
+  storage: Pick<Storage, "setItem" | "removeItem">,
+  key = lightFrameKey(),
+): void {
   const text = rec ? JSON.stringify(rec) : "";
   try {
-    if (text && text.length <= LIGHT_FRAME_MAX_CHARS) storage.setItem(LIGHT_FRAME_KEY, text);
-    else storage.removeItem(LIGHT_FRAME_KEY);
+    if (text && text.length <= LIGHT_FRAME_MAX_CHARS) storage.setItem(key, text);
+    else storage.removeItem(key);
   } catch {
     try {
-      storage.removeItem(LIGHT_FRAME_KEY);
+      storage.removeItem(key);
     } catch {
       /* nothing more to do */
     }
@@ -270,6 +306,8 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
       if (document.visibilityState === "hidden") take();
     });
     window.addEventListener("pagehide", take);
+    // Before the window closes (or the page reloads), so the next start shows the frame as it was left.
+    quitPort().addBeforeLeaveHook(take);
   }
   const { take } = kept;
   setTimeout(() => idle(take), delayMs);
