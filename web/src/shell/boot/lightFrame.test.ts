@@ -21,6 +21,8 @@ afterEach(() => {
   activeLightFrame()?.end();
   document.head.innerHTML = "";
   document.body.innerHTML = "";
+  document.body.removeAttribute("style");
+  for (const a of document.documentElement.getAttributeNames()) document.documentElement.removeAttribute(a);
   localStorage.clear();
 });
 
@@ -68,6 +70,30 @@ describe("the light frame", () => {
     typeKey("y");
     await new Promise((r) => setTimeout(r, 50));
     expect(document.getElementById("light-frame")).toBeNull();
+  });
+
+  it("puts the theme's attributes back as it found them, save those the frame wrote meanwhile", async () => {
+    const root = pageWithFrame();
+    document.documentElement.setAttribute("data-ui-theme", "dark");
+    document.documentElement.setAttribute("data-density", "compact");
+    document.documentElement.style.setProperty("--app-header-h", "48px");
+    document.body.setAttribute("style", "overflow: hidden; --body-var: 1px");
+    const rec = captureLightFrame(root, null)!;
+    for (const a of ["data-ui-theme", "data-density", "style"]) document.documentElement.removeAttribute(a);
+    document.body.removeAttribute("style");
+    document.body.innerHTML = `<div id="root"></div>`;
+    const light = showLightFrame(rec)!;
+    const html = document.documentElement;
+    expect(html.getAttribute("data-ui-theme")).toBe("dark");
+    expect(document.body.getAttribute("style")).toBeNull();
+    const host = document.getElementById("light-frame")!;
+    expect(host.style.getPropertyValue("--app-header-h").trim()).toBe("48px");
+    expect(host.style.getPropertyValue("--body-var").trim()).toBe("1px");
+    html.setAttribute("data-ui-theme", "dark");
+    light.end();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(html.getAttribute("data-ui-theme")).toBe("dark");
+    expect(html.hasAttribute("data-density")).toBe(false);
   });
 
   it("keeps no copy it cannot store whole, and ignores records it cannot read", () => {

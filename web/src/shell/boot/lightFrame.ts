@@ -17,6 +17,8 @@ export function lightFrameKey(): string {
 export const LIGHT_DOC_CLASS = "ravlo-light-doc";
 export const EDITOR_CLASS = "ProseMirror";
 const HOST_ID = "light-frame";
+/** The longest the copy stays up: the frame would have painted long before. */
+const LIGHT_FRAME_MAX_MS = 30_000;
 
 export interface LightFrameRecord {
   v: 1;
@@ -81,11 +83,38 @@ const isTextKey = (e: KeyboardEvent) =>
 export function showLightFrame(rec: LightFrameRecord | null, doc: Document = document): LightFrame | null {
   if (!rec || current) return null;
   const html = doc.documentElement;
+  // The theme's attributes go on the document element and the body for the
+  // copy's selectors, only where missing, and come off again at the end
+  // unless the frame wrote them meanwhile. Their inline custom properties
+  // go on the copy's holder instead (a dialog's overflow lock must not stay).
+  const added: [Element, string][] = [];
+  let customProperties = "";
   const setMissing = (el: Element, attrs: [string, string][]) => {
-    for (const [name, value] of attrs) if (!el.hasAttribute(name)) el.setAttribute(name, value);
+    for (const [name, value] of attrs) {
+      if (name === "style") {
+        customProperties +=
+          value
+            .split(";")
+            .filter((d) => d.trim().startsWith("--"))
+            .join(";") + ";";
+      } else if (!el.hasAttribute(name)) {
+        el.setAttribute(name, value);
+        added.push([el, name]);
+      }
+    }
   };
   setMissing(html, rec.rootAttrs);
   setMissing(doc.body, rec.bodyAttrs);
+  const written = new Set<string>();
+  const attrKey = (el: Node, name: string | null) => `${el === html ? "html" : "body"} ${name}`;
+  const MutationObserverOf = doc.defaultView?.MutationObserver;
+  const attrWatch = MutationObserverOf
+    ? new MutationObserverOf((records) => {
+        for (const r of records) written.add(attrKey(r.target, r.attributeName));
+      })
+    : null;
+  attrWatch?.observe(html, { attributes: true });
+  attrWatch?.observe(doc.body, { attributes: true });
   const style = doc.createElement("style");
   style.textContent = rec.css;
   doc.head.appendChild(style);
@@ -93,7 +122,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
   host.id = HOST_ID;
   host.setAttribute("aria-hidden", "true");
   host.inert = true;
-  host.style.cssText = `position:fixed;inset:0;z-index:9998;pointer-events:none;overflow:hidden;background:${rec.background}`;
+  host.style.cssText = `${customProperties}position:fixed;inset:0;z-index:9998;pointer-events:none;overflow:hidden;background:${rec.background}`;
   host.innerHTML = rec.html;
   // After the real root in the body, so that a look-up by id finds the frame's own element first.
   doc.body.appendChild(host);
@@ -134,6 +163,10 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       const remove = () => {
         host.remove();
         style.remove();
+        for (const r of attrWatch?.takeRecords() ?? []) written.add(attrKey(r.target, r.attributeName));
+        attrWatch?.disconnect();
+        for (const [el, name] of added)
+          if (!written.has(`${el === html ? "html" : "body"} ${name}`)) el.removeAttribute(name);
       };
       const raf = doc.defaultView?.requestAnimationFrame;
       if (raf) raf.call(doc.defaultView, remove);
@@ -144,5 +177,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     },
   };
   current = frame;
+  // Whatever becomes of the frame, the copy does not stay.
+  doc.defaultView?.setTimeout(() => frame.end(), LIGHT_FRAME_MAX_MS);
   return frame;
 }

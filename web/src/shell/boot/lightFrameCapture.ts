@@ -1,8 +1,8 @@
 // Takes the still copy of the frame that the next start paints first (see
 // lightFrame.ts): the root's elements with the editor cut down to the blocks
 // down to the bottom of the window, and the style rules that apply to the
-// page. Taken when the page is idle after its document showed, again now and
-// then, and when the window is hidden.
+// page. Taken when the page is idle after the frame and its document showed,
+// again now and then, when the window is hidden and before it closes.
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 
@@ -280,12 +280,13 @@ export function storeLightFrame(
 }
 
 const RECAPTURE_MS = 20_000;
+const QUIET_MS = 3_000;
 let kept: { take(): void } | null = null;
 
 /**
  * Keeps the stored copy current: an idle moment after `delayMs`, then every
- * so often while the page is shown, and when it is hidden. Later calls only
- * ask for one more copy after their delay.
+ * so often while the page is shown, when it is hidden and before the window
+ * closes. Later calls only ask for one more copy after their delay.
  */
 export function keepLightFrame(root: HTMLElement, docId: () => string | null, delayMs: number): void {
   const idle = (run: () => void) =>
@@ -297,10 +298,26 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     } catch {
       return;
     }
-    const take = () => storeLightFrame(captureLightFrame(root, docId()), storage);
+    // A copy that cannot be taken is only missed at the next start: it never
+    // stops a close or a reload.
+    const take = () => {
+      try {
+        storeLightFrame(captureLightFrame(root, docId()), storage);
+      } catch {
+        storeLightFrame(null, storage);
+      }
+    };
     kept = { take };
+    // Not while the user is typing or pointing: a copy whose rules must be
+    // matched again is a task of up to ~200 ms.
+    let lastInput = 0;
+    const onInput = () => {
+      lastInput = performance.now();
+    };
+    window.addEventListener("keydown", onInput, { capture: true, passive: true });
+    window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
     setInterval(() => {
-      if (document.visibilityState === "visible") idle(take);
+      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(take);
     }, RECAPTURE_MS);
     document.addEventListener("visibilitychange", () => {
       if (document.visibilityState === "hidden") take();
