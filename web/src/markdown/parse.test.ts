@@ -366,6 +366,7 @@ describe("worker-backed parsing", () => {
     "\uFEFF---\r\ntitle: x\r\n---\r\n\r\n# Title\r\n\r\n中文**「重点」**中文 ==mark==\r\n",
     "-item\n-second\n  * nested **b**\n    1. deep\n\npara\n2. next\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n[^n]: note\n\na[^n] ![i][r]\n\n[r]: x.png\n",
     "> [!NOTE]\n> alert\n\n```js\n\n\n\nx\n```\n\n$$\nx^2\n$$\n\n<!-- @node:toc -->\n* [A](#a)\n\n# A\n",
+    "See <https://a.example>, https://b.example and **www.c.example**, [d](https://d.example), x@e.example\n",
     "",
   ];
 

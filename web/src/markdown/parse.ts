@@ -135,7 +135,7 @@ async function sourceTree(
   markdown: string,
   context: EditorContext,
   signal?: AbortSignal,
-): Promise<{ tree: Root; prep: string }> {
+): Promise<{ tree: Root; prep: string; ready: boolean }> {
   let prepared: { text: string; joiner: string | null } | null = null;
   if (client?.usable) {
     try {
@@ -143,13 +143,13 @@ async function sourceTree(
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const { tree, text } = await client.parseSource(markdown, signal);
+        const { tree, text, ready } = await client.parseSource(markdown, signal);
         recordStage("parse.ast.worker", now() - started);
-        return { tree, prep: text };
+        return { tree, prep: text, ready: ready === true };
       }
-      const tree = await client.parse(prepared!.text, signal, prepared!.joiner);
+      const { tree, ready } = await client.parsePrepared(prepared!.text, signal, prepared!.joiner);
       recordStage("parse.ast.worker", now() - started);
-      return { tree, prep: prepared!.text };
+      return { tree, prep: prepared!.text, ready: ready === true };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;
       if (workerFailures++ === 0) log.warn("Worker 解析失败，已回退主线程（后续同类失败降为 debug）：", error);
@@ -161,7 +161,7 @@ async function sourceTree(
   const started = now();
   const tree = buildTree(text, joiner, context.get(remarkPluginsSlice));
   recordStage("parse.ast.mainThread", now() - started);
-  return { tree, prep: text };
+  return { tree, prep: text, ready: false };
 }
 
 /** One slice of main-thread work stays under a frame. */
@@ -215,12 +215,13 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    const { tree, prep } = await sourceTree(markdown, context, signal);
+    const { tree, prep, ready } = await sourceTree(markdown, context, signal);
     if (signal?.aborted) throw new ParseAbortError();
     const started = now();
     // The tree builder already removed the joiner; bare addresses are
-    // unwrapped child by child inside the conversion slices.
-    const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), prep);
+    // unwrapped child by child inside the conversion slices, unless the
+    // worker did it already.
+    const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), ready ? undefined : prep);
     let sliceStart = now();
     while (!conversion.step(() => now() - sliceStart > SLICE_MS)) {
       await yieldToPage();

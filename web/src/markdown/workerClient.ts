@@ -121,14 +121,24 @@ export class ParserWorker {
 
   /** The tree of preprocessed text; the first caller of a fresh answer gets it read-only, everyone else a copy. */
   async parse(markdown: string, signal?: AbortSignal, joiner: string | null = null): Promise<Root> {
-    return (await this.request(markdown, joiner, false, signal)).tree;
+    return (await this.parsePrepared(markdown, signal, joiner)).tree;
+  }
+
+  /** The same as `parse`, with what the worker says of the tree (`ready`). */
+  parsePrepared(markdown: string, signal?: AbortSignal, joiner: string | null = null): Promise<WorkerTree> {
+    return this.request(markdown, joiner, false, signal);
   }
 
   /** The tree of a file's own text, preprocessed in the worker, with the preprocessed text. */
-  async parseSource(markdown: string, signal?: AbortSignal): Promise<Required<WorkerTree>> {
+  async parseSource(markdown: string, signal?: AbortSignal): Promise<WorkerTree & { text: string }> {
     const result = await this.request(markdown, null, true, signal);
     if (typeof result.text !== "string") throw new Error("ParserWorker: answer lacks the preprocessed text");
-    return { tree: result.tree, text: result.text, joiner: result.joiner ?? null };
+    return {
+      tree: result.tree,
+      text: result.text,
+      joiner: result.joiner ?? null,
+      ...(result.ready && { ready: true }),
+    };
   }
 
   private request(
@@ -242,6 +252,7 @@ export class ParserWorker {
         if (parts !== request.parts.length) throw new Error("ParserWorker: tree parts are missing");
         const tree = parts > 0 ? assemble(answer.payload, request.parts) : answer.payload;
         result = { tree, text: answer.text, joiner: answer.joiner };
+        if (answer.ready) result.ready = true;
       } catch (e) {
         error = e instanceof Error ? e : new Error(String(e));
       }

@@ -95,6 +95,7 @@ export function createWorkerHandler(
       answers = parts.map((payload): WorkerAnswer => ({ type: "PARSE_PART", id, payload }));
       const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
+      if (built.ready) Object.assign(final, { ready: true });
       answers.push(final);
     } catch (error) {
       answers = [

@@ -30,6 +30,8 @@ export type WorkerAnswer =
       /** The preprocessed text, when the worker preprocessed. */
       text?: string;
       joiner?: string | null;
+      /** The tree was readied for the page (see `readyForPage`). */
+      ready?: boolean;
     }
   | { type: "PARSE_ERROR"; id: string; payload: string };
 
@@ -38,6 +40,8 @@ export interface WorkerTree {
   tree: Root;
   text?: string;
   joiner?: string | null;
+  /** Literal autolinks are unwrapped already and inner positions dropped. */
+  ready?: boolean;
 }
 
 /** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */
