@@ -13,7 +13,7 @@ import {
 import { serializeDocumentResult } from "./serialize";
 import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
-import { ParserWorker, type WorkerLike } from "./workerClient";
+import { CACHE_MAX_CHARS, ParserWorker, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
 import type { ParseRequestMessage, WorkerAnswer } from "./workerProtocol";
 
@@ -240,6 +240,13 @@ describe("parse worker client", () => {
     const cached = await client.parse("same");
     expect(worker.sent).toHaveLength(1);
     expect(cached).toEqual(ta);
+    // The tree of a long text is not kept.
+    const long = "x".repeat(CACHE_MAX_CHARS + 1);
+    const first = client.parse(long);
+    worker.answer({ type: "PARSE_RESULT", id: worker.sent[1].id, payload: root("y") });
+    await first;
+    void client.parse(long);
+    expect(worker.sent).toHaveLength(3);
   });
 
   test("two aborted callers cancel the request only when the second aborts", async () => {

@@ -143,12 +143,14 @@ async function sourceTree(
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const { tree, text, ready } = await client.parseSource(markdown, signal);
+        const { tree, text, ready, workerMs } = await client.parseSource(markdown, signal);
         recordStage("parse.ast.worker", now() - started);
+        if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
         return { tree, prep: text, ready: ready === true };
       }
-      const { tree, ready } = await client.parsePrepared(prepared!.text, signal, prepared!.joiner);
+      const { tree, ready, workerMs } = await client.parsePrepared(prepared!.text, signal, prepared!.joiner);
       recordStage("parse.ast.worker", now() - started);
+      if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
       return { tree, prep: prepared!.text, ready: ready === true };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;
@@ -187,12 +189,17 @@ function finishResult(raw: string, prep: string, doc: Node, issues: Issue[], pai
     );
   }
   let fidelity: FidelitySnapshot | null | undefined;
+  // The pairing holds the syntax tree; once the snapshot is built, neither is needed.
+  let source: { prep: string; pairing: PairingEntry[] } | null = { prep, pairing };
   return {
     doc,
     degraded: issues.length > 0,
     issues,
     getFidelity: () => {
-      if (fidelity === undefined) fidelity = buildSnapshot(raw, prep, pairing, doc, issues.length > 0);
+      if (fidelity === undefined) {
+        fidelity = buildSnapshot(raw, source!.prep, source!.pairing, doc, issues.length > 0);
+        source = null;
+      }
       return fidelity;
     },
   };

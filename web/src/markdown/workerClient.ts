@@ -23,6 +23,12 @@ export class ParseAbortError extends Error {
 export const WORKER_TERMINATED = "Worker terminated before response";
 export const IDLE_MS = 300_000;
 const CACHE_SIZE = 4;
+/**
+ * Trees of longer texts are not kept: a large tree is tens of megabytes the
+ * page would hold for as long as the worker lives, to spare a parse that runs
+ * off the page's thread anyway.
+ */
+export const CACHE_MAX_CHARS = 256 * 1024;
 
 /** What the client needs of a worker (a real module worker or a test double). */
 export interface WorkerLike {
@@ -133,12 +139,7 @@ export class ParserWorker {
   async parseSource(markdown: string, signal?: AbortSignal): Promise<WorkerTree & { text: string }> {
     const result = await this.request(markdown, null, true, signal);
     if (typeof result.text !== "string") throw new Error("ParserWorker: answer lacks the preprocessed text");
-    return {
-      tree: result.tree,
-      text: result.text,
-      joiner: result.joiner ?? null,
-      ...(result.ready && { ready: true }),
-    };
+    return { ...result, text: result.text, joiner: result.joiner ?? null };
   }
 
   private request(
@@ -253,6 +254,7 @@ export class ParserWorker {
         const tree = parts > 0 ? assemble(answer.payload, request.parts) : answer.payload;
         result = { tree, text: answer.text, joiner: answer.joiner };
         if (answer.ready) result.ready = true;
+        if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
       } catch (e) {
         error = e instanceof Error ? e : new Error(String(e));
       }
@@ -267,8 +269,10 @@ export class ParserWorker {
       // The first waiter shares the delivered tree with the cache and must
       // treat it as read-only (the page's conversion does); later waiters and
       // cache hits get copies, made in slices.
-      this.astCache.set(request.key, delivered);
-      while (this.astCache.size > CACHE_SIZE) this.astCache.delete(this.astCache.keys().next().value!);
+      if (request.key.length <= CACHE_MAX_CHARS) {
+        this.astCache.set(request.key, delivered);
+        while (this.astCache.size > CACHE_SIZE) this.astCache.delete(this.astCache.keys().next().value!);
+      }
       let first = true;
       this.settle(request, (w) => {
         if (first) w.resolve(delivered);

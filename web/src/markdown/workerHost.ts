@@ -84,6 +84,7 @@ export function createWorkerHandler(
     if (cancelled.delete(message.id)) return;
     let answers: WorkerAnswer[];
     try {
+      const started = Date.now();
       const result = await parse(
         message.payload.markdown,
         message.payload.joiner ?? null,
@@ -96,6 +97,7 @@ export function createWorkerHandler(
       const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
       if (built.ready) Object.assign(final, { ready: true });
+      Object.assign(final, { workerMs: Date.now() - started });
       answers.push(final);
     } catch (error) {
       answers = [

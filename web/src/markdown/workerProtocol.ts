@@ -32,6 +32,8 @@ export type WorkerAnswer =
       joiner?: string | null;
       /** The tree was readied for the page (see `readyForPage`). */
       ready?: boolean;
+      /** How long the worker took to build it, in ms. */
+      workerMs?: number;
     }
   | { type: "PARSE_ERROR"; id: string; payload: string };
 
@@ -42,6 +44,8 @@ export interface WorkerTree {
   joiner?: string | null;
   /** Literal autolinks are unwrapped already and inner positions dropped. */
   ready?: boolean;
+  /** How long the worker took to build the tree, in ms. */
+  workerMs?: number;
 }
 
 /** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */
