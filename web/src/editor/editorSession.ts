@@ -570,7 +570,9 @@ export class EditorSession {
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
-    timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
+    // The worker reads the style beside the tree; else it is read here.
+    if (result.style) this.context.set(markdownStyleSlice, result.style);
+    else timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
     const doc = withTrailingParagraph(result.doc);
     this.snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };

@@ -13,9 +13,10 @@ import {
 import { serializeDocumentResult } from "./serialize";
 import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
+import { detectMarkdownStyle } from "./style";
 import { CACHE_MAX_CHARS, ParserWorker, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
-import type { ParseRequestMessage, WorkerAnswer } from "./workerProtocol";
+import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
 
@@ -332,8 +333,9 @@ describe("worker side", () => {
         1 + ((n as { children?: unknown[] }).children ?? []).reduce((a: number, k) => a + count(k), 0);
       for (const part of parts) {
         // A leaf larger than the budget cannot be split; every other part keeps to it.
-        const size = part.payload.nodes.reduce((a: number, n) => a + count(n), 0);
-        expect(size <= budget || part.payload.nodes.length === 1).toBe(true);
+        const { nodes } = receivedPart(part.payload);
+        const size = nodes.reduce((a: number, n) => a + count(n), 0);
+        expect(size <= budget || nodes.length === 1).toBe(true);
       }
       const worker = fakeWorker();
       const client = new ParserWorker(() => worker, manualTimers());
@@ -394,6 +396,7 @@ describe("worker-backed parsing", () => {
           serializeDocumentResult(r.doc, {}, undefined, context, r.getFidelity()).markdown;
         expect(write(viaWorker)).toBe(write(here));
         expect(write(viaWorker)).toBe(md);
+        expect(viaWorker.style).toEqual(detectMarkdownStyle(md));
         // The page did no preprocessing of its own: the worker got the file's text.
         expect(stages).not.toContain("parse.preprocess");
         expect(log[0].payload).toEqual({ markdown: md, preprocess: true });

@@ -21,7 +21,7 @@ import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
-import type { EditorPlugin, Issue } from "./types";
+import type { EditorPlugin, Issue, MarkdownStyle } from "./types";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("markdown");
 
@@ -31,6 +31,8 @@ export interface ParseResult {
   doc: Node;
   degraded: boolean;
   issues: Issue[];
+  /** The text's writing style, when the parse worker read it beside the tree. */
+  style?: MarkdownStyle;
   /** Builds (once) the fidelity snapshot of this parse, or null. */
   getFidelity: () => FidelitySnapshot | null;
 }
@@ -135,7 +137,7 @@ async function sourceTree(
   markdown: string,
   context: EditorContext,
   signal?: AbortSignal,
-): Promise<{ tree: Root; prep: string; ready: boolean }> {
+): Promise<{ tree: Root; prep: string; ready: boolean; style?: MarkdownStyle }> {
   let prepared: { text: string; joiner: string | null } | null = null;
   if (client?.usable) {
     try {
@@ -143,10 +145,10 @@ async function sourceTree(
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const { tree, text, ready, workerMs } = await client.parseSource(markdown, signal);
+        const { tree, text, ready, workerMs, style } = await client.parseSource(markdown, signal);
         recordStage("parse.ast.worker", now() - started);
         if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
-        return { tree, prep: text, ready: ready === true };
+        return { tree, prep: text, ready: ready === true, style };
       }
       const { tree, ready, workerMs } = await client.parsePrepared(prepared!.text, signal, prepared!.joiner);
       recordStage("parse.ast.worker", now() - started);
@@ -222,7 +224,7 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    const { tree, prep, ready } = await sourceTree(markdown, context, signal);
+    const { tree, prep, ready, style } = await sourceTree(markdown, context, signal);
     if (signal?.aborted) throw new ParseAbortError();
     const started = now();
     // The tree builder already removed the joiner; bare addresses are
@@ -237,7 +239,8 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     }
     const { doc, issues, pairing } = conversion.finish();
     recordStage("parse.astToPm", now() - started);
-    return finishResult(markdown, prep, doc, issues, pairing);
+    const result = finishResult(markdown, prep, doc, issues, pairing);
+    return style ? { ...result, style } : result;
   } catch (error) {
     if (error instanceof ParseAbortError) throw error;
     return fatalResult(markdown, schema, error);

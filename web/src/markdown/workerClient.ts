@@ -6,6 +6,7 @@
 import type { Root } from "mdast";
 import {
   isRoot,
+  receivedPart,
   shellOf,
   type ParseRequestMessage,
   type TreePart,
@@ -240,7 +241,7 @@ export class ParserWorker {
     const request = this.pending.get(answer.id);
     if (!request) return;
     if (answer.type === "PARSE_PART") {
-      request.parts.push(answer.payload);
+      request.parts.push(receivedPart(answer.payload));
       return;
     }
     this.pending.delete(answer.id);
@@ -255,6 +256,7 @@ export class ParserWorker {
         result = { tree, text: answer.text, joiner: answer.joiner };
         if (answer.ready) result.ready = true;
         if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
+        if (answer.style) result.style = answer.style;
       } catch (e) {
         error = e instanceof Error ? e : new Error(String(e));
       }

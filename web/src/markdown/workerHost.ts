@@ -6,6 +6,7 @@ import {
   childrenOf,
   isRoot,
   PART_NODES,
+  postedPart,
   shellOf,
   type ParseRequestMessage,
   type TreePart,
@@ -93,10 +94,11 @@ export function createWorkerHandler(
       const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
       const { root, parts } = splitTree(built.tree, budget);
       const id = message.id;
-      answers = parts.map((payload): WorkerAnswer => ({ type: "PARSE_PART", id, payload }));
+      answers = parts.map((part): WorkerAnswer => ({ type: "PARSE_PART", id, payload: postedPart(part) }));
       const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
       if (built.ready) Object.assign(final, { ready: true });
+      if (built.style) Object.assign(final, { style: built.style });
       Object.assign(final, { workerMs: Date.now() - started });
       answers.push(final);
     } catch (error) {

@@ -4,6 +4,7 @@
 
 import { buildTree } from "./tree";
 import { readyForPage } from "./autolinks";
+import { detectMarkdownStyle } from "./style";
 import { standardSyntaxPlugins } from "./syntax";
 import { frontmatterToComment, highlightShorthand, normaliseSource, preprocessMarkdown } from "./preprocess";
 import type { WorkerTree } from "./workerProtocol";
@@ -20,5 +21,5 @@ export function parseInWorker(markdown: string, joiner: string | null, preproces
     return { tree: readyForPage(buildTree(markdown, joiner, standardSyntaxPlugins), markdown), ready: true };
   const prep = preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS);
   const tree = readyForPage(buildTree(prep.text, prep.joiner, standardSyntaxPlugins), prep.text);
-  return { tree, text: prep.text, joiner: prep.joiner, ready: true };
+  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style: detectMarkdownStyle(markdown) };
 }
