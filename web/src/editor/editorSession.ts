@@ -281,8 +281,8 @@ export class EditorSession {
     this.protocols.events.emit("error", { scope, error });
   }
 
-  private parse(text: string, signal?: AbortSignal): Promise<ParseResult> {
-    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal });
+  private parse(text: string, signal?: AbortSignal, background = false): Promise<ParseResult> {
+    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background });
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -663,7 +663,11 @@ export class EditorSession {
   verifyPersistable(text: string, written?: Node | null): Promise<IntegrityVerdict> {
     return verifyPersistable(
       text,
-      { parse: (t) => this.parse(t), write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null) },
+      // Checks parse on the background worker: an open never waits behind them.
+      {
+        parse: (t) => this.parse(t, undefined, true),
+        write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null),
+      },
       written,
     );
   }

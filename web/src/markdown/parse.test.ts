@@ -404,6 +404,23 @@ describe("worker-backed parsing", () => {
     },
   );
 
+  test("an open does not wait behind a background parse", async () => {
+    const held = fakeWorker();
+    const workers: WorkerLike[] = [];
+    // The first worker made (the background one) never answers.
+    configureParserWorker(() => {
+      const w = workers.length === 0 ? held : loopbackWorker(1500);
+      workers.push(w);
+      return w;
+    });
+    const check = parseMarkdownToDoc("# checked", { background: true });
+    const opened = await parseMarkdownToDoc("# opened");
+    expect(opened.doc.textContent).toBe("opened");
+    expect(held.sent.map((m) => m.payload.markdown)).toEqual(["# checked"]);
+    configureParserWorker(null);
+    expect((await check).degraded).toBe(false);
+  });
+
   test("the worker preprocesses only for a context with exactly its preprocessors", async () => {
     expect(preprocessorsOf(defaultMarkdownContext())).toEqual(WORKER_PREPROCESSORS);
     const upper = (t: string) => t.replace("shout", "SHOUT");

@@ -87,13 +87,21 @@ export function preprocessorsOf(context: EditorContext): Array<(text: string) =>
 
 // ---------------------------------------------------------------- worker
 
+// Two workers: one for the documents being opened and one for background
+// checks (the integrity scan of other documents, a saved text read back), so
+// that an open never waits behind a check's parse of another large text. The
+// background worker starts at its first request and ends when idle.
 let client: ParserWorker | null = null;
+let backgroundClient: ParserWorker | null = null;
 let workerFailures = 0;
+const BACKGROUND_IDLE_MS = 20_000;
 
-/** Installs the worker factory (and ends a running worker); null parses on the main thread. */
+/** Installs the worker factory (and ends the running workers); null parses on the main thread. */
 export function configureParserWorker(factory: WorkerFactory | null): void {
   client?.terminate();
+  backgroundClient?.terminate();
   client = factory ? new ParserWorker(factory) : null;
+  backgroundClient = factory ? new ParserWorker(factory, undefined, undefined, BACKGROUND_IDLE_MS) : null;
   workerFailures = 0;
 }
 
@@ -137,20 +145,22 @@ async function sourceTree(
   markdown: string,
   context: EditorContext,
   signal?: AbortSignal,
+  background = false,
 ): Promise<{ tree: Root; prep: string; ready: boolean; style?: MarkdownStyle }> {
   let prepared: { text: string; joiner: string | null } | null = null;
-  if (client?.usable) {
+  const parser = background ? backgroundClient : client;
+  if (parser?.usable) {
     try {
       const inWorker = sameFunctions(preprocessorsOf(context), WORKER_PREPROCESSORS);
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const { tree, text, ready, workerMs, style } = await client.parseSource(markdown, signal);
+        const { tree, text, ready, workerMs, style } = await parser.parseSource(markdown, signal);
         recordStage("parse.ast.worker", now() - started);
         if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
         return { tree, prep: text, ready: ready === true, style };
       }
-      const { tree, ready, workerMs } = await client.parsePrepared(prepared!.text, signal, prepared!.joiner);
+      const { tree, ready, workerMs } = await parser.parsePrepared(prepared!.text, signal, prepared!.joiner);
       recordStage("parse.ast.worker", now() - started);
       if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
       return { tree, prep: prepared!.text, ready: ready === true };
@@ -211,6 +221,8 @@ export interface ParseOptions {
   schema?: Schema;
   context?: EditorContext;
   signal?: AbortSignal;
+  /** A check nobody waits on to see the text: parsed on the background worker. */
+  background?: boolean;
 }
 
 /**
@@ -224,7 +236,7 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    const { tree, prep, ready, style } = await sourceTree(markdown, context, signal);
+    const { tree, prep, ready, style } = await sourceTree(markdown, context, signal, options.background === true);
     if (signal?.aborted) throw new ParseAbortError();
     const started = now();
     // The tree builder already removed the joiner; bare addresses are

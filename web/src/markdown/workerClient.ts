@@ -119,6 +119,7 @@ export class ParserWorker {
     private readonly factory: WorkerFactory | null,
     private readonly timers: Timers = defaultTimers,
     private readonly now: () => number = Date.now,
+    private readonly idleMs = IDLE_MS,
   ) {}
 
   /** Whether a parse can be tried on the worker at all. */
@@ -303,6 +304,6 @@ export class ParserWorker {
     this.idleTimer = this.timers.setTimeout(() => {
       this.idleTimer = null;
       this.terminate();
-    }, IDLE_MS);
+    }, this.idleMs);
   }
 }
