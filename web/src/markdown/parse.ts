@@ -20,6 +20,7 @@ import { WORKER_PREPROCESSORS } from "./workerParse";
 import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
+import type { WorkerTree } from "./workerProtocol";
 import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
 import type { EditorPlugin, Issue, MarkdownStyle } from "./types";
 import { scopedLog } from "../base/logger";
@@ -136,6 +137,12 @@ function preprocessHere(markdown: string, context: EditorContext) {
   return prep;
 }
 
+function recordWorkerStages(answer: WorkerTree): void {
+  if (answer.workerMs !== undefined) recordStage("parse.ast.worker.build", answer.workerMs);
+  if (answer.waitMs !== undefined) recordStage("parse.ast.worker.wait", answer.waitMs);
+  if (answer.handoverMs !== undefined) recordStage("parse.ast.worker.handover", answer.handoverMs);
+}
+
 /**
  * The syntax tree and the preprocessed text it was built from. With the
  * standard preprocessors the worker also does the preprocessing, so the page
@@ -155,14 +162,16 @@ async function sourceTree(
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const { tree, text, ready, workerMs, style } = await parser.parseSource(markdown, signal);
+        const answer = await parser.parseSource(markdown, signal);
+        const { tree, text, ready, style } = answer;
         recordStage("parse.ast.worker", now() - started);
-        if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
+        recordWorkerStages(answer);
         return { tree, prep: text, ready: ready === true, style };
       }
-      const { tree, ready, workerMs } = await parser.parsePrepared(prepared!.text, signal, prepared!.joiner);
+      const answer = await parser.parsePrepared(prepared!.text, signal, prepared!.joiner);
+      const { tree, ready } = answer;
       recordStage("parse.ast.worker", now() - started);
-      if (workerMs !== undefined) recordStage("parse.ast.worker.build", workerMs);
+      recordWorkerStages(answer);
       return { tree, prep: prepared!.text, ready: ready === true };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;

@@ -49,6 +49,7 @@ interface Waiter {
 
 interface Request {
   id: string;
+  sentAt: number;
   key: string;
   waiters: Set<Waiter>;
   parts: TreePart[];
@@ -87,7 +88,9 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
     }
     tree.children.push(structuredClone(child));
   }
-  return { ...source, tree };
+  // A copy was not built by the worker: it carries none of the answer's timings.
+  const { workerMs: _built, waitMs: _waited, handoverMs: _handed, ...rest } = source;
+  return { ...rest, tree };
 }
 
 /** Applies received parts to the root in the order they were sent. */
@@ -162,7 +165,7 @@ export class ParserWorker {
       } catch (error) {
         return Promise.reject(error);
       }
-      request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set(), parts: [] };
+      request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set(), parts: [], sentAt: Date.now() };
       this.pending.set(request.id, request);
       this.inflight.set(key, request);
       const payload: ParseRequestMessage["payload"] = preprocess
@@ -257,6 +260,11 @@ export class ParserWorker {
         result = { tree, text: answer.text, joiner: answer.joiner };
         if (answer.ready) result.ready = true;
         if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
+        if (answer.postedAt !== undefined && answer.workerMs !== undefined) {
+          // Where the time went besides the build: waiting for the worker, and the answer's way to the page.
+          result.waitMs = answer.postedAt - answer.workerMs - request.sentAt;
+          result.handoverMs = Date.now() - answer.postedAt;
+        }
         if (answer.style) result.style = answer.style;
       } catch (e) {
         error = e instanceof Error ? e : new Error(String(e));

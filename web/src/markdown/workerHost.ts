@@ -107,6 +107,8 @@ export function createWorkerHandler(
       ];
     }
     if (cancelled.delete(message.id)) return;
+    const final = answers[answers.length - 1];
+    if (final.type === "PARSE_RESULT") final.postedAt = Date.now();
     for (const answer of answers) scope.postMessage(answer);
   };
 }

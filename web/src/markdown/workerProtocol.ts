@@ -51,6 +51,8 @@ export type WorkerAnswer =
       ready?: boolean;
       /** How long the worker took to build it, in ms. */
       workerMs?: number;
+      /** When (Date.now()) the worker began posting the answer. */
+      postedAt?: number;
       /** The writing style of the file's own text, when the worker preprocessed it. */
       style?: MarkdownStyle;
     }
@@ -65,6 +67,9 @@ export interface WorkerTree {
   ready?: boolean;
   /** How long the worker took to build the tree, in ms. */
   workerMs?: number;
+  /** How long the request waited for the worker, and the answer took to reach the page, in ms. */
+  waitMs?: number;
+  handoverMs?: number;
   /** The writing style of the file's own text, when the worker preprocessed it. */
   style?: MarkdownStyle;
 }
