@@ -230,6 +230,8 @@ export class EditorSession {
   private focusBeforeHold = false;
   private destroyed = false;
   private setCounter = 0;
+  /** The load in progress, settled either way. */
+  private loading: Promise<void> | null = null;
   private pluginManagerStarted = false;
   private readonly commandRegistry = new Map<string, Command>();
   private readonly adapters = new Map<string, UploadAdapter>();
@@ -566,6 +568,25 @@ export class EditorSession {
 
   /** Loads a text as a fresh document (new history), taking it as the last emitted text. */
   async loadMarkdown(text: string, signal?: AbortSignal): Promise<void> {
+    const run = this.load(text, signal);
+    const settled = run.then(
+      () => {},
+      () => {},
+    );
+    this.loading = settled;
+    try {
+      await run;
+    } finally {
+      if (this.loading === settled) this.loading = null;
+    }
+  }
+
+  /** Waits while a document loads: background checks leave the page to it. */
+  private async afterLoads(): Promise<void> {
+    while (this.loading) await this.loading;
+  }
+
+  private async load(text: string, signal?: AbortSignal): Promise<void> {
     const result = await timeStage("load.parse", () => this.parse(text, signal));
     if (this.destroyed) return;
     this.parseFallback(text, result);
@@ -665,7 +686,13 @@ export class EditorSession {
       text,
       // Checks parse on the background worker: an open never waits behind them.
       {
-        parse: (t) => this.parse(t, undefined, true),
+        // Each step's work on the page (the writes that follow a parse) waits while a document loads.
+        parse: async (t) => {
+          await this.afterLoads();
+          const result = await this.parse(t, undefined, true);
+          await this.afterLoads();
+          return result;
+        },
         write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null),
       },
       written,
