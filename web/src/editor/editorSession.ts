@@ -230,6 +230,8 @@ export class EditorSession {
   private focusBeforeHold = false;
   private destroyed = false;
   private setCounter = 0;
+  /** The load in progress, settled either way. */
+  private loading: Promise<void> | null = null;
   private pluginManagerStarted = false;
   private readonly commandRegistry = new Map<string, Command>();
   private readonly adapters = new Map<string, UploadAdapter>();
@@ -281,8 +283,8 @@ export class EditorSession {
     this.protocols.events.emit("error", { scope, error });
   }
 
-  private parse(text: string, signal?: AbortSignal): Promise<ParseResult> {
-    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal });
+  private parse(text: string, signal?: AbortSignal, background = false): Promise<ParseResult> {
+    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background });
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -566,11 +568,32 @@ export class EditorSession {
 
   /** Loads a text as a fresh document (new history), taking it as the last emitted text. */
   async loadMarkdown(text: string, signal?: AbortSignal): Promise<void> {
+    const run = this.load(text, signal);
+    const settled = run.then(
+      () => {},
+      () => {},
+    );
+    this.loading = settled;
+    try {
+      await run;
+    } finally {
+      if (this.loading === settled) this.loading = null;
+    }
+  }
+
+  /** Waits while a document loads: background checks leave the page to it. */
+  private async afterLoads(): Promise<void> {
+    while (this.loading) await this.loading;
+  }
+
+  private async load(text: string, signal?: AbortSignal): Promise<void> {
     const result = await timeStage("load.parse", () => this.parse(text, signal));
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
-    timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
+    // The worker reads the style beside the tree; else it is read here.
+    if (result.style) this.context.set(markdownStyleSlice, result.style);
+    else timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
     const doc = withTrailingParagraph(result.doc);
     this.snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
@@ -661,7 +684,17 @@ export class EditorSession {
   verifyPersistable(text: string, written?: Node | null): Promise<IntegrityVerdict> {
     return verifyPersistable(
       text,
-      { parse: (t) => this.parse(t), write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null) },
+      // Checks parse on the background worker: an open never waits behind them.
+      {
+        // Each step's work on the page (the writes that follow a parse) waits while a document loads.
+        parse: async (t) => {
+          await this.afterLoads();
+          const result = await this.parse(t, undefined, true);
+          await this.afterLoads();
+          return result;
+        },
+        write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null),
+      },
       written,
     );
   }
