@@ -107,7 +107,12 @@ const SLOW_WRITE_MS = 16;
 const SLOW_EMIT_DELAY_MS = 150;
 /** ...but no change waits longer than this while typing goes on. */
 const MAX_EMIT_WAIT_MS = 2000;
-/** How long after a key the engine's frame loop is kept running, so a key after a short pause does not wait for it to start. */
+/**
+ * The engine's frame loop is kept running from this long after a key (a
+ * pause, not the gap between two keys of a steady run)...
+ */
+const FRAME_KEEP_ALIVE_FROM_MS = 250;
+/** ...to this long after it, so a key after a short pause does not wait for the loop to start again. */
 const FRAME_KEEP_ALIVE_MS = 3000;
 
 /**
@@ -351,7 +356,7 @@ export class EditorSession {
     this.context.set(editorViewSlice, this);
     rememberSession(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
-    const keepAlive = createFrameKeepAlive(FRAME_KEEP_ALIVE_MS);
+    const keepAlive = createFrameKeepAlive(FRAME_KEEP_ALIVE_FROM_MS, FRAME_KEEP_ALIVE_MS);
     const onKey = () => keepAlive.poke();
     this.view.dom.addEventListener("keydown", onKey);
     this.cleanups.push(() => {

@@ -1,50 +1,71 @@
-// Keeps the engine's frame loop running for a while after each key. When a
-// page has drawn no frame for about a second the engine stops its frame
-// loop, and the first key after that waits for the loop to start again: in
-// the typing benchmark the first key after a 1 s pause took ~22 ms to its
-// frame against ~14 ms for the keys that followed it, in the editor and in a
-// bare contenteditable page alike, and an animation frame requested every
-// frame brought it back to ~13-15 ms. Requesting frames costs about 60 ms of
-// CPU a second (web and UI process together, on an empty document), so the
-// loop runs only for `holdMs` after the last key and then lets the engine go
-// idle.
+// Keeps the engine's frame loop running through short pauses in typing.
+// When a page has drawn no frame for about a second the engine stops its
+// frame loop, and the first key after that waits for the loop to start
+// again: in the typing benchmark the first key after a 1 s pause took
+// ~22 ms to its frame against ~14 ms for the keys that followed it, in the
+// editor and in a bare contenteditable page alike. Frames are requested only
+// in the pause (from `startMs` to `holdMs` after the last key's frame), never
+// while keys come quickly: frames requested between the keys of a steady run
+// made those keys later (p95 24 -> 43 ms). Requesting frames costs about
+// 60 ms of CPU a second (web and UI process together, about the same with an
+// empty and a 1 MB document), only during a pause.
 
 export interface FrameClock {
-  requestFrame(callback: () => void): void;
+  requestFrame(callback: () => void): number;
+  cancelFrame(handle: number): void;
+  setTimer(callback: () => void, ms: number): unknown;
+  clearTimer(handle: unknown): void;
   now(): number;
 }
 
+const hasFrames = () => typeof requestAnimationFrame === "function";
+
 const windowClock: FrameClock = {
   // Where no frames are drawn (a test's document) nothing is requested.
-  requestFrame: (callback) => {
-    if (typeof requestAnimationFrame === "function") requestAnimationFrame(callback);
+  requestFrame: (callback) => (hasFrames() ? requestAnimationFrame(callback) : 0),
+  cancelFrame: (handle) => {
+    if (hasFrames()) cancelAnimationFrame(handle);
   },
+  setTimer: (callback, ms) => setTimeout(callback, ms),
+  clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
   now: () => performance.now(),
 };
 
 export interface FrameKeepAlive {
-  /** A key was typed: frames are requested until `holdMs` after now. */
+  /** A key was typed: any frame loop stops; one runs from `startMs` to `holdMs` after the key's frame. */
   poke(): void;
-  /** No frame is requested any more (the loop ends at its next frame). */
+  /** Nothing more is requested. */
   stop(): void;
 }
 
-export function createFrameKeepAlive(holdMs: number, clock: FrameClock = windowClock): FrameKeepAlive {
+export function createFrameKeepAlive(startMs: number, holdMs: number, clock: FrameClock = windowClock): FrameKeepAlive {
   let until = 0;
-  let running = false;
+  let frame: number | null = null;
+  let timer: unknown = null;
   const tick = () => {
-    if (clock.now() < until) clock.requestFrame(tick);
-    else running = false;
+    frame = clock.now() < until ? clock.requestFrame(tick) : null;
+  };
+  const halt = () => {
+    if (frame !== null) clock.cancelFrame(frame);
+    frame = null;
+    if (timer !== null) clock.clearTimer(timer);
+    timer = null;
   };
   return {
     poke() {
-      until = clock.now() + holdMs;
-      if (running) return;
-      running = true;
-      clock.requestFrame(tick);
+      halt();
+      // Counted from the key's own frame, so a key that takes long to
+      // handle (a long document) is not followed by frames before the next
+      // key of a steady run.
+      frame = clock.requestFrame(() => {
+        until = clock.now() + holdMs;
+        frame = null;
+        timer = clock.setTimer(() => {
+          timer = null;
+          frame = clock.requestFrame(tick);
+        }, startMs);
+      });
     },
-    stop() {
-      until = 0;
-    },
+    stop: halt,
   };
 }
