@@ -16,9 +16,9 @@ function fakeClock() {
     now: () => time,
   };
   /** Moves time on by `ms` in frames, running due timers and requested frames. */
-  const advance = (ms: number) => {
+  const advance = (ms: number, frameMs = 16) => {
     for (const end = time + ms; time < end;) {
-      time += 16;
+      time += frameMs;
       for (const [h, t] of [...timers]) if (t.at <= time) (timers.delete(h), t.run());
       const due = frames;
       frames = new Map();
@@ -47,6 +47,16 @@ describe("frame keep-alive", () => {
     expect(ran).toBeGreaterThan(40);
     c.advance(2000);
     expect(c.framesRun()).toBe(ran);
+  });
+
+  it("starts no loop after a key whose frame came late", () => {
+    const c = fakeClock();
+    const keepAlive = createFrameKeepAlive(100, 10_000, c.clock);
+    keepAlive.poke();
+    c.advance(300, 300);
+    expect(c.framesRun()).toBe(1);
+    c.advance(1000);
+    expect(c.framesRun()).toBe(1);
   });
 
   it("stops its frames at once on a key or when stopped", () => {

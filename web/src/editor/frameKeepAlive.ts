@@ -10,6 +10,13 @@
 // 60 ms of CPU a second (web and UI process together, about the same with an
 // empty and a 1 MB document), only during a pause.
 
+/**
+ * A key slower than this to its frame starts no loop: the wait for the loop
+ * is small beside it, and with a 1 MB document (keys of 250-300 ms) typing
+ * was slower with the loop than without it (p50 337 against 234 ms).
+ */
+const SLOW_KEY_MS = 50;
+
 export interface FrameClock {
   requestFrame(callback: () => void): number;
   cancelFrame(handle: number): void;
@@ -54,12 +61,14 @@ export function createFrameKeepAlive(startMs: number, holdMs: number, clock: Fra
   return {
     poke() {
       halt();
+      const keyAt = clock.now();
       // Counted from the key's own frame, so a key that takes long to
-      // handle (a long document) is not followed by frames before the next
-      // key of a steady run.
+      // handle is not followed by frames before the next key of a steady
+      // run; a key whose frame came late (a long document) starts none.
       frame = clock.requestFrame(() => {
-        until = clock.now() + holdMs;
         frame = null;
+        if (clock.now() - keyAt > SLOW_KEY_MS) return;
+        until = clock.now() + holdMs;
         timer = clock.setTimer(() => {
           timer = null;
           frame = clock.requestFrame(tick);
