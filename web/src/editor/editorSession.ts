@@ -43,6 +43,7 @@ import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
+import { createFrameKeepAlive } from "./frameKeepAlive";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
@@ -113,6 +114,13 @@ const SLOW_WRITE_MS = 16;
 const SLOW_EMIT_DELAY_MS = 150;
 /** ...but no change waits longer than this while typing goes on. */
 const MAX_EMIT_WAIT_MS = 2000;
+/**
+ * The engine's frame loop is kept running from this long after a key (a
+ * pause, not the gap between two keys of a steady run)...
+ */
+const FRAME_KEEP_ALIVE_FROM_MS = 250;
+/** ...to this long after it, so a key after a short pause does not wait for the loop to start again. */
+const FRAME_KEEP_ALIVE_MS = 3000;
 
 /**
  * How long to wait before writing the pending change: a pause after the
@@ -358,6 +366,13 @@ export class EditorSession {
     this.context.set(editorViewSlice, this);
     rememberSession(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
+    const keepAlive = createFrameKeepAlive(FRAME_KEEP_ALIVE_FROM_MS, FRAME_KEEP_ALIVE_MS);
+    const onKey = () => keepAlive.poke();
+    this.view.dom.addEventListener("keydown", onKey);
+    this.cleanups.push(() => {
+      this.view.dom.removeEventListener("keydown", onKey);
+      keepAlive.stop();
+    });
     timeStage("session.commands", () => {
       const commands = { ...createCommandSet(this.schema), ...richBlockCommands() };
       for (const [name, command] of Object.entries(commands)) this.protocols.commands.register(name, command);
