@@ -227,7 +227,7 @@ export async function activePath(driver) {
 
 // The document id of the tab showing this file, or null.
 export async function idOfTab(driver, path) {
-  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.tabKey ?? null", path);
+  return driver.executeScript("return [...document.querySelectorAll('body > #root .editor-tabs__tab')].find((t) => t.title === arguments[0])?.dataset.tabKey ?? null", path);
 }
 
 // Starts the program and waits until its page has booted: the splash gone, the frame mounted.
