@@ -190,7 +190,9 @@ export function createDocumentActions(ctx: SessionContext) {
       await store.setLastOpenedId(ctx.activeId());
       return "stale";
     }
-    const added = await ctx.relist();
+    // The new entry and the tab come in one change of the session: one render of the frame, not two.
+    const added = await store.listDocuments();
+    ctx.setDocuments(added);
     present(
       id,
       file.nativePath ? file.content : "",
