@@ -22,6 +22,7 @@ import type { OpenGuard } from "./openGuard";
 import type { WorksetStorage } from "./worksetStorage";
 import { isResourceKey } from "./worksets";
 import { scopedLog } from "../base/logger";
+import { markLatest } from "../base/milestones";
 const log = scopedLog("documents");
 const sessionRuntimeLog = scopedLog("sessionRuntime");
 
@@ -222,6 +223,7 @@ export function createSessionContext(deps: DocumentSessionDeps) {
   }
 
   function showInEditor(id: string, text: string): void {
+    markLatest("open.handed");
     lastLoadedText = text;
     editorText = null;
     patch({ activeDocId: id, activeDocContent: text });
