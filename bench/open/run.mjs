@@ -24,7 +24,7 @@
 // visible time has beyond them is the engine's style, layout and paint.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs] [sizes, e.g. "1 MB"]
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -148,7 +148,7 @@ try {
     ["10 KB", 10 * 1024],
     ["100 KB", 100 * 1024],
     ["1 MB", 1024 * 1024],
-  ];
+  ].filter(([label]) => !process.argv[3] || process.argv[3].split(",").includes(label));
   const rows = [];
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {

@@ -8,11 +8,15 @@
 //   text (a 20 KB README restored from the session of the start before),
 //   against a bare window showing that text as static HTML (the editor's
 //   own rendered blocks);
-// - a key typed 100 ms after that text shows: whether the editor took it,
-//   and the time from the key event's time stamp to the first painted frame
-//   showing it;
+//   On a later start both are the light frame's paint (the still copy of
+//   the frame the start before left), when it shows the README;
+// - a key typed 100 ms after that text shows (or as soon as the page takes
+//   the driver's script after that): whether the editor had it once it took
+//   over from the light frame, and the time from the key event's time stamp
+//   to the first painted frame showing it (in the copy or in the editor);
 // and the page's boot milestones of the later start, so the next change is
-// measured against the same split. "Painted" is the task after the next
+// measured against the same split (boot.framePainted and boot.editorPainted
+// are the frame's and its editor's own paints, under the light frame). "Painted" is the task after the next
 // animation frame, taken the same way in the program and in the bare window.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/run.mjs [runs]
 // (after ./scripts/build.sh). RAVLO_BENCH_NO_MODULES=1 leaves out the
@@ -56,6 +60,9 @@ const MILESTONES = `
   Promise.resolve(window.__perfReport ? window.__perfReport() : "").then((report) => {
     const out = {};
     for (const m of String(report).matchAll(/^(boot\\.\\w+)\\s+(-?[\\d.]+)ms/gm)) out[m[1]] = Number(m[2]);
+    // The frame's and its editor's own paints, apart from the light frame's.
+    for (const m of performance.getEntriesByName("boot.framePainted")) out[m.name] = m.startTime;
+    for (const m of performance.getEntriesByName("boot.editorPainted")) out[m.name] = m.startTime;
     done(out);
   }, () => done({}));`;
 
@@ -74,30 +81,37 @@ async function milestonesWhen(driver, names, timeoutMs = 60000) {
   }
 }
 
-// Arms a key watch: answers the editor's text once `delay` ms have passed
-// since the document's text was painted, and from then on notes the key
-// event's time stamp and the first painted frame after the editor's text
-// changed.
-const ARM_KEY = `
+// Arms a key watch: answers the shown text once `delay` ms have passed since
+// the document's text was painted, and from then on notes the key event's
+// time stamp and the first painted frame showing one more "q" (the README
+// has none): in the light frame's copy while it is up, else in the editor.
+// The result waits for the editor to have taken over, and answers its text.
+const SHOWN_TEXT = `
+  const shownText = () => document.getElementById("light-frame")?.querySelector(".ravlo-light-doc")?.textContent
+    ?? document.querySelector('[data-testid="markdown-editor"] .ProseMirror')?.textContent ?? "";
+  const qs = (s) => s.split("q").length - 1;`;
+
+const ARM_KEY = `${SHOWN_TEXT}
   const [painted, delay, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
-  const editor = () => document.querySelector('[data-testid="markdown-editor"] .ProseMirror');
-  const probe = window.__keyProbe = { key: null, shown: null, before: editor()?.textContent ?? "" };
+  const probe = window.__keyProbe = { key: null, shown: null, before: qs(shownText()) };
   window.addEventListener("keydown", (e) => { if (probe.key === null) probe.key = e.timeStamp; }, true);
   const watch = () => {
-    if ((editor()?.textContent ?? "") !== probe.before) {
+    if (qs(shownText()) > probe.before) {
       requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); });
     } else requestAnimationFrame(watch);
   };
   watch();
   setTimeout(() => done(probe.before), Math.max(0, painted + delay - performance.now()));`;
 
-const KEY_RESULT = `
+const KEY_RESULT = `${SHOWN_TEXT}
   const done = arguments[arguments.length - 1];
   const started = performance.now();
   const check = () => {
     const p = window.__keyProbe;
-    if (p.shown !== null || performance.now() - started > 3000) {
-      done({ key: p.key, shown: p.shown, text: document.querySelector('[data-testid="markdown-editor"] .ProseMirror')?.textContent ?? "", active: document.activeElement?.className ?? "" });
+    const settled = p.shown !== null && !document.getElementById("light-frame");
+    if (settled || performance.now() - started > 20000) {
+      const text = document.querySelector('[data-testid="markdown-editor"] .ProseMirror')?.textContent ?? "";
+      done({ key: p.key, shown: p.shown, qs: qs(text), active: document.activeElement?.className ?? "" });
     } else setTimeout(check, 10);
   };
   check();`;
@@ -116,12 +130,13 @@ async function ravloOnce(home, args, { key = false } = {}) {
       const before = await driver.executeAsyncScript(ARM_KEY, marks["boot.documentPainted"], KEY_DELAY_MS);
       await driver.actions().sendKeys("q").perform();
       const r = await driver.executeAsyncScript(KEY_RESULT);
-      const count = (s) => s.split("q").length;
-      out.keyAccepted = count(r.text) === count(before) + 1;
+      out.keyAccepted = r.qs === before + 1;
       out.keyAfterText = r.key === null ? null : r.key - marks["boot.documentPainted"];
       out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
       out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
       if (!out.keyAccepted) out.lostAt = r.active;
+      // The frame's and the editor's own paints, which come after the light frame's.
+      out.marks = await milestonesWhen(driver, wanted);
     } else {
       // The engine writes page storage to disk a moment after the page set
       // it: the session to restore is on disk before this start ends.

@@ -10,7 +10,10 @@
 // next change is measured against the same breakdown; the slowest keys are
 // listed with their split, their heaviest editor stages and the longest task
 // of the page's thread while they were on their way (short when the frame
-// waited on something outside the page). Find as you type and
+// waited on something outside the page). Keys typed after the page sat idle
+// for a second are measured apart, in the editor and in the bare page, since
+// the first key after a pause can wait longer for its frame than a key typed
+// in a steady run. Find as you type and
 // a document of 50 diagrams and 200 formulas have their own modes.
 //
 // Run (after ./scripts/build.sh):
@@ -173,7 +176,7 @@ const INSTALL_PROBE = `
         // The editor stages that took longest for this key, for the slowest keys' report.
         const stagesNow = stagesAtKey && window.__ravloEditorTrace.stages();
         const heavy = stagesNow ? Object.entries(stagesNow).map(([name, s]) => [name, s.totalMs - (stagesAtKey[name]?.totalMs ?? 0)]).filter(([, t]) => t >= 1).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([name, t]) => name + " " + t.toFixed(0)).join(", ") : "";
-        rec.keys.push({ index: rec.keys.length, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
+        rec.keys.push({ index: rec.keys.length, at: start, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
       });
     });
   }, true);
@@ -235,6 +238,46 @@ async function typeMeasured(driver, count) {
   return driver.executeScript("return window.__keyProbe.keys");
 }
 
+// Keys typed after the page sat idle: PAUSES rounds of a pause of PAUSE_MS
+// (nothing sent to the page meanwhile), then PAUSE_KEYS keys sent as the
+// steady ones are. The first key after each pause and the ones after it are
+// summarised apart, beside the steady keys of the same document and window.
+const PAUSES = 8;
+const PAUSE_MS = 1000;
+const PAUSE_KEYS = 3;
+
+/** Answers the probe's records of the keys typed after pauses, each with its place after the pause (0 the first). */
+async function typeAfterPauses(driver) {
+  const first = await driver.executeScript(PROBE_COUNT);
+  let sent = first;
+  for (let round = 0; round < PAUSES; round++) {
+    await new Promise((r) => setTimeout(r, PAUSE_MS));
+    for (let i = 0; i < PAUSE_KEYS; i++) {
+      await driver.actions().sendKeys(TEXT[(round * PAUSE_KEYS + i) % TEXT.length]).perform();
+      await driver.executeAsyncScript(AWAIT_KEY, ++sent);
+      await new Promise((r) => setTimeout(r, 15 + (i % 4) * 5));
+    }
+  }
+  const keys = (await driver.executeScript("return window.__keyProbe.keys")).slice(first);
+  // A key's place is read from the time since the key before it, so a key
+  // whose frame came late (its record arriving after the next key's) keeps its place.
+  let place = 0;
+  return keys.map((k, i) => {
+    place = i === 0 || k.at - keys[i - 1].at >= PAUSE_MS * 0.9 ? 0 : place + 1;
+    return { ...k, place };
+  });
+}
+
+function summarisePauses(keys) {
+  const firsts = keys.filter((k) => k.place === 0);
+  const later = keys.filter((k) => k.place > 0);
+  const worst = (xs) => Math.max(...xs.map((k) => k.total));
+  return {
+    first: { ...stats(firsts.map((k) => k.total)), max: worst(firsts), script: stats(firsts.map((k) => k.script)), paint: stats(firsts.map((k) => k.paint)), longestTask: stats(firsts.map((k) => k.longestTask)) },
+    later: { ...stats(later.map((k) => k.total)), max: worst(later) },
+  };
+}
+
 function summarise(keys) {
   const attrs = {};
   for (const k of keys) for (const [name, n] of Object.entries(k.attrs)) attrs[name] = (attrs[name] ?? 0) + n / keys.length;
@@ -278,7 +321,8 @@ async function bareBaseline(driver, html) {
   await focusEnd(driver, "#bare");
   for (let i = 0; i < 30; i++) await driver.actions().sendKeys(TEXT[i % TEXT.length]).perform();
   await new Promise((r) => setTimeout(r, 500));
-  return summarise(await typeMeasured(driver, KEYS));
+  const steady = summarise(await typeMeasured(driver, KEYS));
+  return { ...steady, pauses: summarisePauses(await typeAfterPauses(driver)) };
 }
 
 function stageDelta(before, after) {
@@ -310,6 +354,7 @@ const typingLatency = (home, file, { settledScript = null, baseline = false } = 
     const editor = summarise(await typeMeasured(driver, KEYS));
     editor.stages = stageDelta(stagesBefore, await driver.executeScript(STAGES));
     if (!baseline) return editor;
+    editor.pauses = summarisePauses(await typeAfterPauses(driver));
     const html = await driver.executeScript(`return document.querySelector('.ProseMirror').innerHTML`);
     return { ...editor, bare: await bareBaseline(driver, html) };
   });
@@ -331,6 +376,13 @@ function printTyping(label, r) {
   if (r.bare) {
     console.log(`${pad(`  bare contenteditable, same content:`)} p50 ${ms(r.bare.median)}  p95 ${ms(r.bare.p95)}  (before the frame p50 ${ms(r.bare.script.median)}, of it to keypress ${ms(r.bare.keypress.median)}, beforeinput ${ms(r.bare.beforeInput.median)}, input ${ms(r.bare.input.median)}; layout p50 ${ms(r.bare.layout.median)}; paint p50 ${ms(r.bare.paint.median)})`);
     console.log(`${pad("  ratio editor/bare:")} p50 ${(r.median / r.bare.median).toFixed(2)}x  p95 ${(r.p95 / r.bare.p95).toFixed(2)}x`);
+  }
+  if (r.pauses && r.bare?.pauses) {
+    const [e, b] = [r.pauses, r.bare.pauses];
+    const row = (x) => `first key p50 ${ms(x.first.median)} max ${ms(x.first.max)}; next ${PAUSE_KEYS - 1} p50 ${ms(x.later.median)} max ${ms(x.later.max)}`;
+    console.log(`${pad(`  after ${PAUSES} pauses of ${PAUSE_MS / 1000} s:`)} ${row(e)}  (first key: before the frame p50 ${ms(e.first.script.median)}, paint p50 ${ms(e.first.paint.median)}, longest page task p50 ${ms(e.first.longestTask.median)})`);
+    console.log(`${pad("  bare, after the same pauses:")} ${row(b)}`);
+    console.log(`${pad("  first key after a pause:")} ${(e.first.median / r.median).toFixed(2)}x the editor's steady p50; editor/bare p50 ${(e.first.median / b.first.median).toFixed(2)}x, max ${(e.first.max / b.first.max).toFixed(2)}x`);
   }
 }
 

@@ -219,9 +219,10 @@ export function handOver(env, file) {
   if (second.status !== 0) throw new Error(`the second start ended with ${second.status}: ${second.stderr}`);
 }
 
-// The file path of the active tab, or null.
+// The file path of the active tab, or null: the frame's own, not the still
+// copy of the last frame that may cover it for a moment at start-up.
 export async function activePath(driver) {
-  return driver.executeScript("return document.querySelector('.editor-tabs__tab--active')?.title ?? null");
+  return driver.executeScript("return document.querySelector('body > #root .editor-tabs__tab--active')?.title ?? null");
 }
 
 // The document id of the tab showing this file, or null.

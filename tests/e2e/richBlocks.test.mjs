@@ -171,17 +171,35 @@ test("diagrams far below the visible part wait until the window is scrolled near
   const sections = Array.from({ length: 12 }, (_, i) => `## Part ${i}\n\n\`\`\`mermaid\ngraph TD\n  A${i}[Start ${i}] --> B${i}[End ${i}]\n\`\`\`\n\n${filler}`);
   writeFileSync(file, sections.join("\n\n") + "\n");
   const { driver, stop } = await openInEditor(home, file);
-  const state = () =>
-    driver.executeScript(`return [...document.querySelectorAll('.ProseMirror section[data-editor="mermaid"]')].map((s) => !!s.querySelector('.mermaid-svg-container svg'))`);
+  // Which diagrams have drawn their picture, by the label each one carries
+  // (a long document's blocks far from the view are not in the page at all).
+  const rendered = () =>
+    driver.executeScript(
+      `return [...document.querySelectorAll('.ProseMirror section[data-editor="mermaid"] .mermaid-svg-container svg')].map((svg) => (svg.textContent.match(/Start (\\d+)/) ?? [])[1]).filter(Boolean).map(Number)`,
+    );
   try {
     await waitFor(driver, 'section[data-editor="mermaid"] .mermaid-svg-container svg');
     await new Promise((r) => setTimeout(r, 1500));
-    const first = await state();
-    assert.equal(first.length, 12);
-    assert.equal(first[0], true);
-    assert.equal(first[11], false, `the last diagram rendered while far out of view: ${JSON.stringify(first)}`);
-    await driver.executeScript(`document.querySelectorAll('.ProseMirror section[data-editor="mermaid"]')[11].scrollIntoView({ block: "center" })`);
-    await driver.wait(async () => (await state())[11], 20000, "the last diagram did not render once scrolled to");
+    const first = await rendered();
+    assert.ok(first.includes(0), `the first diagram: ${JSON.stringify(first)}`);
+    assert.ok(!first.includes(11), `the last diagram rendered while far out of view: ${JSON.stringify(first)}`);
+    await driver.executeScript(`
+      let scroller = document.querySelector('.ProseMirror').parentElement;
+      while (scroller && !(/(auto|scroll)/.test(getComputedStyle(scroller).overflowY) && scroller.scrollHeight > scroller.clientHeight)) scroller = scroller.parentElement;
+      scroller ??= document.scrollingElement;
+      scroller.scrollTop = scroller.scrollHeight;`);
+    // Near the end, the last diagram is drawn; brought into view, it renders.
+    await driver.wait(
+      () =>
+        driver.executeScript(`
+          const last = [...document.querySelectorAll('.ProseMirror section[data-editor="mermaid"]')].at(-1);
+          // (Until the window has followed the scroll, the last one drawn is far above.)
+          if (!last || last.getBoundingClientRect().top < -3 * innerHeight) return false;
+          last.scrollIntoView({ block: "center" });
+          return true;`),
+      10000,
+    );
+    await driver.wait(async () => (await rendered()).includes(11), 20000, "the last diagram did not render once scrolled to");
   } finally {
     await stop();
     cleanup(home);

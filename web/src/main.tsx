@@ -1,15 +1,38 @@
 // The page's entry script, kept small: it runs as soon as the page has
 // loaded, while the splash is on the screen, starts the parse worker and
-// loads the rest of the page as one chunk whose modules are fetched together. The sheets it imports make
+// paints the light frame when there is one, and loads the rest of the page as
+// one chunk whose modules are fetched together. The sheets it imports make
 // up the main sheet, the last of the page's sheets; the four before it are
 // linked from index.html.
 import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
+import { readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
+import { afterNextPaint } from "./shell/boot/paintMarks";
+
+function pageLocalStorage(): Storage | null {
+  try {
+    return localStorage;
+  } catch {
+    return null;
+  }
+}
 
 installGlobalErrorHandlers();
 markMilestone("boot.entryLoad");
+
+// The still copy of the frame the last start left, painted before the
+// page's chunk loads; the frame takes over from it (see lightFrame.ts).
+// The page's chunk is fetched only once the copy is drawn: its evaluation
+// is one long task, which would otherwise run before the copy's first frame.
+const light = showLightFrame(readLightFrameRecord(pageLocalStorage()));
+const lightPainted = light
+  ? afterNextPaint().then(() => {
+      markMilestone("boot.firstPaint");
+      if (light.hasText) markMilestone("boot.documentPainted");
+    })
+  : Promise.resolve();
 
 // The parse worker loads its modules now, beside the page's chunk, so the
 // first document's parse does not wait for it. The editor takes this one at
@@ -33,4 +56,4 @@ const parseWorker = (): Worker => {
   return worker;
 };
 
-void import("./shell/boot/pageStart").then((m) => m.startPage(parseWorker));
+void lightPainted.then(() => import("./shell/boot/pageStart")).then((m) => m.startPage(parseWorker));

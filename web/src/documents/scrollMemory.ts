@@ -40,9 +40,14 @@ export function scrollEditorToTop(view: EditorView | null): void {
   if (container) container.scrollTop = 0;
 }
 
-/** Scrolls so that the anchor's block lies where it lay; false when that block is gone. */
-export function restoreScrollAnchor(view: EditorView, anchor: ScrollAnchor): boolean {
+/**
+ * Scrolls so that the anchor's block lies where it lay; false when that
+ * block is gone. `draw` has an editor that draws only part of a long
+ * document draw the block first.
+ */
+export function restoreScrollAnchor(view: EditorView, anchor: ScrollAnchor, draw?: (pos: number) => void): boolean {
   if (anchor.pos > view.state.doc.content.size) return false;
+  draw?.(anchor.pos);
   const dom = view.nodeDOM(anchor.pos);
   const container = scrollContainerOf(view.dom);
   if (!(dom instanceof Element) || !container) return false;
@@ -56,9 +61,14 @@ export function restoreScrollAnchor(view: EditorView, anchor: ScrollAnchor): boo
  * entered: to the source line an opening asked for (a search hit), else to
  * the scroll position it had when it was left.
  */
-export function returnToPlace(id: string, view: EditorView, revealSourceLine: (line: number) => boolean): void {
+export function returnToPlace(
+  id: string,
+  view: EditorView,
+  revealSourceLine: (line: number) => boolean,
+  draw?: (pos: number) => void,
+): void {
   const line = documentMarks.takePendingReveal(id);
   const anchor = documentMarks.takeScroll(id);
   if (line !== null && revealSourceLine(line)) return;
-  if (anchor) restoreScrollAnchor(view, anchor);
+  if (anchor) restoreScrollAnchor(view, anchor, draw);
 }

@@ -41,4 +41,23 @@ describe("document session registry", () => {
     r.cacheSession("d", { lastPersistedText: "a" });
     expect(r.getCachedSession("d")).toBeDefined();
   });
+
+  it("keeps a bounded number and size of sessions, dropping the oldest with nothing unsaved", () => {
+    const r = createSessionRegistry({ count: 2, chars: 10 });
+    const kept = () => ["a", "b", "c", "d", "e"].filter((id) => r.getCachedSession(id));
+    const record = (size: number, unsaved = false) => ({ lastPersistedText: "", size, unsaved });
+    r.cacheSession("a", record(1, true));
+    r.cacheSession("b", record(1));
+    r.cacheSession("c", record(1));
+    // Over the count: the oldest clean one goes, the unsaved one stays.
+    expect(kept()).toEqual(["a", "c"]);
+    r.cacheSession("d", record(4));
+    r.cacheSession("c", record(1));
+    expect(kept()).toEqual(["a", "c"]);
+    // Over the size: one document larger than the bound is still kept while it is the newest.
+    r.cacheSession("e", record(50));
+    expect(kept()).toEqual(["a", "e"]);
+    r.cacheSession("b", record(1, true));
+    expect(kept()).toEqual(["a", "b"]);
+  });
 });

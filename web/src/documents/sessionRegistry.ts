@@ -1,14 +1,23 @@
 // Per-document editor session bookkeeping, so that an editor session that
 // outlived its document (closed, discarded, settled for a quit) cannot write
 // it: each session start gets a token, sealed documents refuse pending
-// writes, and suspended documents hold their writes until released.
+// writes, and suspended documents hold their writes until released. The
+// sessions kept for switching back are bounded by count and by text size;
+// one holding unsaved work is never dropped.
 
 export type SessionState = "discarded" | "suspended" | "current" | "superseded";
 
 /** What the editor keeps of a session: at least the text it last persisted. */
 export interface SessionRecord {
   lastPersistedText: string;
+  /** The kept session holds work that is neither saved nor mirrored elsewhere: never dropped to make room. */
+  unsaved?: boolean;
+  /** The size of the document it holds, in characters (its editor state grows with it). */
+  size?: number;
 }
+
+/** Sessions kept for switching back, and the characters they may hold, besides the one kept last. */
+export const SESSION_CACHE_LIMITS = { count: 8, chars: 4_000_000 };
 
 export interface CachedSession<R extends SessionRecord = SessionRecord> {
   record: R;
@@ -16,7 +25,7 @@ export interface CachedSession<R extends SessionRecord = SessionRecord> {
   revision: number;
 }
 
-export function createSessionRegistry() {
+export function createSessionRegistry(limits = SESSION_CACHE_LIMITS) {
   let counter = 0;
   const tokens = new Map<string, number>();
   const sealed = new Set<string>();
@@ -24,6 +33,21 @@ export function createSessionRegistry() {
   const cache = new Map<string, CachedSession>();
 
   const isSuspended = (id: string) => (suspensions.get(id)?.size ?? 0) > 0;
+
+  /** Drops the sessions kept longest ago that hold nothing unsaved until the rest fit; the newest always stays. */
+  const bound = () => {
+    let count = cache.size;
+    let chars = 0;
+    for (const entry of cache.values()) chars += entry.record.size ?? 0;
+    const newest = [...cache.keys()].pop();
+    for (const [id, entry] of cache) {
+      if (count <= limits.count && chars <= limits.chars) break;
+      if (id === newest || entry.record.unsaved) continue;
+      cache.delete(id);
+      count--;
+      chars -= entry.record.size ?? 0;
+    }
+  };
 
   return {
     issueSessionToken(id: string): number {
@@ -66,7 +90,9 @@ export function createSessionRegistry() {
 
     cacheSession(id: string, record: SessionRecord, parseFallback: unknown = null, revision = 0): void {
       if (sealed.has(id) || isSuspended(id)) return;
+      cache.delete(id);
       cache.set(id, { record, parseFallback, revision });
+      bound();
     },
 
     getCachedSession: (id: string): CachedSession | undefined => cache.get(id),

@@ -6,6 +6,7 @@ import { Button, Modal } from "antd";
 import { useTranslation } from "react-i18next";
 import { markMilestone } from "../base/milestones";
 import { returnToPlace } from "../documents/scrollMemory";
+import { revealBlock } from "./viewport";
 import type { MarkdownEditorProps } from "../ports/editor";
 import { showNotice } from "../ui/actions";
 import { reloadPage } from "../ui/platform/reload";
@@ -65,6 +66,7 @@ export function MarkdownEditor({
       container,
       signal: abort.signal,
       preferences: sessionPreferences,
+      windowed: true,
       onChange: (markdown, info) => controller.onSessionChange(markdown, info),
       onParseFallback: (text) => controller.onParseFallback(text),
       onSerializeFallback: (error) => {
@@ -120,7 +122,12 @@ export function MarkdownEditor({
     let live = true;
     void controller.show(docId, initialContent, revision).then(() => {
       if (live && controller.view.get().docId === docId)
-        returnToPlace(docId, session.view, (line) => session.revealSourceLine(line));
+        returnToPlace(
+          docId,
+          session.view,
+          (line) => session.revealSourceLine(line),
+          (pos) => revealBlock(session.view, pos),
+        );
     });
     return () => {
       live = false;

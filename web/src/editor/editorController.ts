@@ -93,6 +93,8 @@ export interface ControllerDeps {
 
 interface CachedRecord {
   lastPersistedText: string;
+  unsaved: boolean;
+  size: number;
   capture: CapturedSession;
   persist: PersistState;
   blocked: Blocked;
@@ -490,7 +492,14 @@ export function createEditorController(deps: ControllerDeps) {
     const capture = session.captureSession();
     persist = { ...persist, content: capture.markdown };
     if (isDirty() && !blocked && tokenCurrent(id, token)) stashIfDirty(id);
-    const record: CachedRecord = { lastPersistedText: persist.lastPersistedContent, capture, persist, blocked };
+    const record: CachedRecord = {
+      lastPersistedText: persist.lastPersistedContent,
+      capture,
+      persist,
+      blocked,
+      unsaved: isDirty() || blocked !== null,
+      size: capture.markdown.length,
+    };
     registry.cacheSession(id, record, null, revision);
   }
 

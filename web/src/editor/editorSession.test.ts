@@ -156,6 +156,16 @@ describe("integrity verdict", () => {
     expect((await session.verifyPersistable("keep **bold**\n", written)).corrupt).toBe(false);
   });
 
+  it("a check started while a document loads does its work after the load", async () => {
+    session = await sessionWith("one\n");
+    const order: string[] = [];
+    const large = Array.from({ length: 3000 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n");
+    const loading = session.loadMarkdown(large).then(() => order.push("loaded"));
+    const check = session.verifyPersistable("two\n").then(() => order.push("checked"));
+    await Promise.all([loading, check]);
+    expect(order).toEqual(["loaded", "checked"]);
+  });
+
   it("a degraded parse and a throwing check are corrupt with their reasons", async () => {
     const degraded: IntegrityDeps = {
       ...real,

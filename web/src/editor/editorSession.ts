@@ -43,9 +43,11 @@ import { verifyPersistable, type IntegrityVerdict } from "./integrity";
 import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
+import { createFrameKeepAlive } from "./frameKeepAlive";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
+import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
 import { editingAreaMargins } from "../ui/hooks/band";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("MarkdownEditor");
@@ -79,6 +81,12 @@ export interface EditorSessionOptions {
   onParseFallback?(markdown: string, error: unknown): void;
   onSerializeFallback?(error: unknown): void;
   preferences?: SessionPreferences;
+  /**
+   * Draws only the blocks of a long document near the view and the caret
+   * (the window the user edits in); off for a view rendered whole, such as
+   * an export's.
+   */
+  windowed?: boolean;
 }
 
 export interface CapturedSession {
@@ -106,6 +114,13 @@ const SLOW_WRITE_MS = 16;
 const SLOW_EMIT_DELAY_MS = 150;
 /** ...but no change waits longer than this while typing goes on. */
 const MAX_EMIT_WAIT_MS = 2000;
+/**
+ * The engine's frame loop is kept running from this long after a key (a
+ * pause, not the gap between two keys of a steady run)...
+ */
+const FRAME_KEEP_ALIVE_FROM_MS = 250;
+/** ...to this long after it, so a key after a short pause does not wait for the loop to start again. */
+const FRAME_KEEP_ALIVE_MS = 3000;
 
 /**
  * How long to wait before writing the pending change: a pause after the
@@ -209,6 +224,7 @@ export class EditorSession {
   private plugins: Plugin[] = [];
   private monitor: SelectionMonitor = createSelectionMonitor();
   private snapshot: FidelitySnapshot | null = null;
+  private readonly heights = new BlockHeights();
   private remembered: Remembered | null = null;
   private pending: Node | null = null;
   private pendingUserEdit = false;
@@ -222,6 +238,8 @@ export class EditorSession {
   private focusBeforeHold = false;
   private destroyed = false;
   private setCounter = 0;
+  /** The load in progress, settled either way. */
+  private loading: Promise<void> | null = null;
   private pluginManagerStarted = false;
   private readonly commandRegistry = new Map<string, Command>();
   private readonly adapters = new Map<string, UploadAdapter>();
@@ -273,8 +291,8 @@ export class EditorSession {
     this.protocols.events.emit("error", { scope, error });
   }
 
-  private parse(text: string, signal?: AbortSignal): Promise<ParseResult> {
-    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal });
+  private parse(text: string, signal?: AbortSignal, background = false): Promise<ParseResult> {
+    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background });
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -327,7 +345,7 @@ export class EditorSession {
         this.view = new EditorView(options.container, {
           state,
           attributes: () => ({ "data-editor": "ravloMDEditor", spellcheck: String(this.prefs.spellcheck()) }),
-          nodeViews: timeNodeViews(pluginNodeViews(this.context)),
+          nodeViews: timeNodeViews(this.nodeViews(options)),
           // What the browser changed is read back keeping a text block's line breaks.
           domParser: editingDomParser(this.schema),
           dispatchTransaction: (tr) => this.dispatch(tr),
@@ -348,6 +366,13 @@ export class EditorSession {
     this.context.set(editorViewSlice, this);
     rememberSession(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
+    const keepAlive = createFrameKeepAlive(FRAME_KEEP_ALIVE_FROM_MS, FRAME_KEEP_ALIVE_MS);
+    const onKey = () => keepAlive.poke();
+    this.view.dom.addEventListener("keydown", onKey);
+    this.cleanups.push(() => {
+      this.view.dom.removeEventListener("keydown", onKey);
+      keepAlive.stop();
+    });
     timeStage("session.commands", () => {
       const commands = { ...createCommandSet(this.schema), ...richBlockCommands() };
       for (const [name, command] of Object.entries(commands)) this.protocols.commands.register(name, command);
@@ -386,9 +411,20 @@ export class EditorSession {
       ...buildKeymaps(this.schema),
     ];
     if (this.schema.nodes.table) plugins.push(tableEditing());
+    if (options.windowed) plugins.push(blockWindowPlugin(this.heights));
     timePluginViews(plugins);
     installEditorTraceHook();
     return plugins;
+  }
+
+  private nodeViews(options: EditorSessionOptions) {
+    const views = pluginNodeViews(this.context);
+    if (!options.windowed) return views;
+    const blocks = Object.values(this.schema.nodes).filter((type) => type.isBlock && type !== this.schema.topNodeType);
+    return windowedNodeViews(
+      views,
+      blocks.map((type) => type.name),
+    );
   }
 
   private async startPluginManager(options: EditorSessionOptions): Promise<void> {
@@ -547,11 +583,32 @@ export class EditorSession {
 
   /** Loads a text as a fresh document (new history), taking it as the last emitted text; `parsed` is its parse already under way. */
   async loadMarkdown(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
+    const run = this.load(text, signal, parsed);
+    const settled = run.then(
+      () => {},
+      () => {},
+    );
+    this.loading = settled;
+    try {
+      await run;
+    } finally {
+      if (this.loading === settled) this.loading = null;
+    }
+  }
+
+  /** Waits while a document loads: background checks leave the page to it. */
+  private async afterLoads(): Promise<void> {
+    while (this.loading) await this.loading;
+  }
+
+  private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const result = await timeStage("load.parse", () => parsed ?? this.parse(text, signal));
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
-    timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
+    // The worker reads the style beside the tree; else it is read here.
+    if (result.style) this.context.set(markdownStyleSlice, result.style);
+    else timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
     const doc = withTrailingParagraph(result.doc);
     this.snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
@@ -642,7 +699,17 @@ export class EditorSession {
   verifyPersistable(text: string, written?: Node | null): Promise<IntegrityVerdict> {
     return verifyPersistable(
       text,
-      { parse: (t) => this.parse(t), write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null) },
+      // Checks parse on the background worker: an open never waits behind them.
+      {
+        // Each step's work on the page (the writes that follow a parse) waits while a document loads.
+        parse: async (t) => {
+          await this.afterLoads();
+          const result = await this.parse(t, undefined, true);
+          await this.afterLoads();
+          return result;
+        },
+        write: (doc) => serializeDocumentResult(doc, {}, undefined, this.context, null),
+      },
       written,
     );
   }
@@ -665,8 +732,9 @@ export class EditorSession {
       if (child === target) found = pos;
     });
     if (found < 0) return false;
+    const jump = revealBlock(this.view, found);
     const dom = this.view.nodeDOM(found);
-    if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: "smooth" });
+    if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: jump ? "auto" : "smooth" });
     const tr = this.view.state.tr.setSelection(Selection.near(this.view.state.doc.resolve(found + 1)));
     this.view.dispatch(tr);
     return true;

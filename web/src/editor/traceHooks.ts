@@ -8,7 +8,8 @@
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
 import type { Plugin, PluginView } from "prosemirror-state";
 import { EditorView, type NodeViewConstructor } from "prosemirror-view";
-import { getStageTimings, timeStage, type StageStats } from "../diagnostics/stages";
+import { getStageTimings, recordStageTiming, timeStage, type StageStats } from "../diagnostics/stages";
+import { setParseStageRecorder } from "../markdown";
 
 declare global {
   interface Window {
@@ -82,6 +83,8 @@ export function installEditorTraceHook(): void {
     const proto = EditorView.prototype as unknown as { scrollToSelection: () => void };
     proto.scrollToSelection = timedCall("view.scrollToSelection", proto.scrollToSelection);
   }
+  // The parse's own stages (worker, conversion) join the table.
+  setParseStageRecorder(recordStageTiming);
   window.__ravloEditorTrace = {
     stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])),
   };

@@ -22,6 +22,7 @@ import { slugify } from "../markdown";
 import { tocTree, type ExportHeading } from "./headings";
 import { toWechatCompatibleHtml } from "./wechatCompat";
 import { rerenderDiagrams } from "./inlineDiagrams";
+import { drawWholeDocument } from "../editor/viewport";
 import { scopedLog } from "../base/logger";
 // Its lines carry their scope in their own texts.
 const rawLog = scopedLog(null);
@@ -1139,35 +1140,42 @@ export async function extractInlineHtml(prepare?: PreparatoryChange): Promise<In
     return { ok: false, reason: "editor-not-ready" };
   const size = contentSize(view);
   if (size !== null && size <= 4) return { ok: false, reason: "content-empty" };
-  // Blocks still waiting to come near the view are rendered first, and every
-  // block's render is awaited: the copy holds what the editor shows everywhere.
-  const failures = (await renderRichBlocks(root)).map(({ kind, source, message }) => ({ kind, source, message }));
+  // A long document's blocks far from the view are drawn for the copy.
+  const restoreWindow = drawWholeDocument(view);
   let html = "";
   let report: { autoFixes: string[]; manualWarnings: string[] } | null = null;
-  // The editor must not read the temporary changes as edits of the document.
-  const observer = (view as unknown as { domObserver?: { stop(): void; start(): void } }).domObserver;
-  observer?.stop();
-  let restoreDiagrams: (() => void) | null = null;
-  let undoPrepared: (() => void) | void = undefined;
+  let failures: UnrenderedBlock[];
   try {
-    restoreDiagrams = await rerenderDiagrams(view, root);
-    undoPrepared = prepare?.(root);
-    // The copy carries the light colours: the editor's dark-mode palette is
-    // turned off while the styles are read (synchronously, so nothing paints).
-    root.setAttribute("data-light-palette", "");
-    let inlined: string;
+    // Blocks still waiting to come near the view are rendered first, and every
+    // block's render is awaited: the copy holds what the editor shows everywhere.
+    failures = (await renderRichBlocks(root)).map(({ kind, source, message }) => ({ kind, source, message }));
+    // The editor must not read the temporary changes as edits of the document.
+    const observer = (view as unknown as { domObserver?: { stop(): void; start(): void } }).domObserver;
+    observer?.stop();
+    let restoreDiagrams: (() => void) | null = null;
+    let undoPrepared: (() => void) | void = undefined;
     try {
-      inlined = inlineStyles(root);
+      restoreDiagrams = await rerenderDiagrams(view, root);
+      undoPrepared = prepare?.(root);
+      // The copy carries the light colours: the editor's dark-mode palette is
+      // turned off while the styles are read (synchronously, so nothing paints).
+      root.setAttribute("data-light-palette", "");
+      let inlined: string;
+      try {
+        inlined = inlineStyles(root);
+      } finally {
+        root.removeAttribute("data-light-palette");
+      }
+      const compat = toWechatCompatibleHtml(inlined);
+      html = compat.html;
+      report = compat;
     } finally {
-      root.removeAttribute("data-light-palette");
+      undoSafely(undoPrepared, "[inline-html] 提取前加工的复原失败");
+      undoSafely(restoreDiagrams, "[inline-html] 图表复原失败");
+      observer?.start();
     }
-    const compat = toWechatCompatibleHtml(inlined);
-    html = compat.html;
-    report = compat;
   } finally {
-    undoSafely(undoPrepared, "[inline-html] 提取前加工的复原失败");
-    undoSafely(restoreDiagrams, "[inline-html] 图表复原失败");
-    observer?.start();
+    restoreWindow();
   }
   if (!html.trim()) return { ok: false, reason: "extract-empty" };
   if (report && (report.autoFixes.length || report.manualWarnings.length)) {

@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { Fragment, type Node } from "prosemirror-model";
 import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
 import { serializeDocumentResult } from "./serialize";
@@ -256,6 +256,46 @@ describe("edits", () => {
     const odd = "x\n\n\n\n\n- y\n\n```\n\n```\n";
     const { doc, snapshot } = open(odd);
     expect(save(doc, snapshot)).toBe(odd);
+  });
+});
+
+describe("writes after many edits", () => {
+  // The writer keeps per-block facts from one write to the next (blocks are
+  // immutable): after any run of edits, each written at every step, the text
+  // is the one a writer that kept nothing (a fresh copy of the module) writes.
+  const seeded = (seed: number) => () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+  const blocks = (doc: Node) => {
+    const kids: Node[] = [];
+    doc.forEach((n) => kids.push(n));
+    return kids;
+  };
+  const FOOTNOTES = "Intro[^a].\n\nOther[^b].\n\nMore.\n\n[^a]: Old note.\n\n[^b]: Kept.\n";
+
+  test.each(Object.keys(corpus).concat("footnotes"))("%s", async (name) => {
+    const { doc: loaded, snapshot } = open(name === "footnotes" ? FOOTNOTES : corpus[name]);
+    const original = blocks(loaded);
+    const random = seeded(name.length * 7919);
+    const docs: Node[] = [];
+    const written: string[] = [];
+    let doc = loaded;
+    for (let step = 0; step < 30; step++) {
+      const kids = blocks(doc);
+      const at = Math.floor(random() * kids.length);
+      const kind = Math.floor(random() * 4);
+      if (kind === 0) kids[at] = edited(kids[at]);
+      else if (kind === 1 && kids.length > 1) kids.splice(at, 1);
+      else if (kind === 2) kids.splice(at, 0, kids[at]);
+      else if (at < original.length) kids[at] = original[at];
+      doc = doc.copy(Fragment.from(kids));
+      docs.push(doc);
+      written.push(save(doc, snapshot));
+    }
+    vi.resetModules();
+    const fresh = await import("./serialize");
+    for (const step of [29, 17, 3]) {
+      const cold = fresh.serializeDocumentResult(docs[step], {}, undefined, context, snapshot).markdown;
+      expect(written[step], `step ${step}`).toBe(cold);
+    }
   });
 });
 

@@ -202,15 +202,22 @@ function footnoteNote(definition: unknown): string {
     .join("\n");
 }
 
-function footnoteRefsOf(node: Node): Array<{ id: string; note: string; node: Node }> {
+type FootnoteRef = { id: string; note: string; node: Node };
+
+/** The footnote references under each top-level block seen so far: nodes never change, so neither do these. */
+const refsByBlock = new WeakMap<Node, readonly FootnoteRef[]>();
+
+function footnoteRefsOf(node: Node): readonly FootnoteRef[] {
+  const known = refsByBlock.get(node);
+  if (known) return known;
   const type = node.type.schema.nodes.footnoteRef;
-  const refs: Array<{ id: string; note: string; node: Node }> = [];
-  if (!type) return refs;
+  const refs: FootnoteRef[] = [];
   const visit = (n: Node) => {
     if (n.type === type) refs.push({ id: String(n.attrs.id ?? ""), note: String(n.attrs.content ?? ""), node: n });
     else if (!n.type.spec.code) n.forEach(visit);
   };
-  visit(node);
+  if (type) visit(node);
+  refsByBlock.set(node, refs);
   return refs;
 }
 
@@ -325,15 +332,20 @@ const hasToc = (nodes: readonly Node[] | undefined) => (nodes ?? []).some((n) =>
 export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPlan | GiveWay {
   const nodes = withoutTrailingPlaceholder(doc);
   const segs = snapshot.segments;
-  // A segment counts as kept only when all its nodes are there, together and in order.
+  // A segment counts as kept only when all its nodes are there, together and
+  // in order, starting where its first node last stands. The snapshot's own
+  // node map finds the segments, so no map of the document is built per write.
   const segmentAt: number[] = nodes.map(() => -1);
-  const position = new Map(nodes.map((n, i) => [n, i] as const));
+  const starts = new Int32Array(segs.length).fill(-1);
+  for (let i = nodes.length - 1; i >= 0; i--) {
+    const index = snapshot.nodeToSegment.get(nodes[i]);
+    if (index !== undefined && starts[index] < 0 && segs[index].nodes?.[0] === nodes[i]) starts[index] = i;
+  }
   segs.forEach((seg, index) => {
-    if (seg.kind !== "block" || !seg.nodes?.length) return;
-    const start = position.get(seg.nodes[0]);
-    if (start === undefined) return;
-    const intact = seg.nodes.every((n, k) => nodes[start + k] === n);
-    if (intact) seg.nodes.forEach((_, k) => (segmentAt[start + k] = index));
+    const start = starts[index];
+    if (seg.kind !== "block" || start < 0) return;
+    const intact = seg.nodes!.every((n, k) => nodes[start + k] === n);
+    if (intact) seg.nodes!.forEach((_, k) => (segmentAt[start + k] = index));
   });
   if (snapshot.wholeText) {
     const intact = segmentAt.length === segs[0].nodes!.length && segmentAt.every((s) => s === 0);

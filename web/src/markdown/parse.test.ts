@@ -13,9 +13,10 @@ import {
 import { serializeDocumentResult } from "./serialize";
 import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
-import { ParserWorker, type WorkerLike } from "./workerClient";
+import { detectMarkdownStyle } from "./style";
+import { CACHE_MAX_CHARS, ParserWorker, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
-import type { ParseRequestMessage, WorkerAnswer } from "./workerProtocol";
+import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
 
@@ -240,6 +241,13 @@ describe("parse worker client", () => {
     const cached = await client.parse("same");
     expect(worker.sent).toHaveLength(1);
     expect(cached).toEqual(ta);
+    // The tree of a long text is not kept.
+    const long = "x".repeat(CACHE_MAX_CHARS + 1);
+    const first = client.parse(long);
+    worker.answer({ type: "PARSE_RESULT", id: worker.sent[1].id, payload: root("y") });
+    await first;
+    void client.parse(long);
+    expect(worker.sent).toHaveLength(3);
   });
 
   test("two aborted callers cancel the request only when the second aborts", async () => {
@@ -325,8 +333,9 @@ describe("worker side", () => {
         1 + ((n as { children?: unknown[] }).children ?? []).reduce((a: number, k) => a + count(k), 0);
       for (const part of parts) {
         // A leaf larger than the budget cannot be split; every other part keeps to it.
-        const size = part.payload.nodes.reduce((a: number, n) => a + count(n), 0);
-        expect(size <= budget || part.payload.nodes.length === 1).toBe(true);
+        const { nodes } = receivedPart(part.payload);
+        const size = nodes.reduce((a: number, n) => a + count(n), 0);
+        expect(size <= budget || nodes.length === 1).toBe(true);
       }
       const worker = fakeWorker();
       const client = new ParserWorker(() => worker, manualTimers());
@@ -366,6 +375,7 @@ describe("worker-backed parsing", () => {
     "\uFEFF---\r\ntitle: x\r\n---\r\n\r\n# Title\r\n\r\n中文**「重点」**中文 ==mark==\r\n",
     "-item\n-second\n  * nested **b**\n    1. deep\n\npara\n2. next\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n[^n]: note\n\na[^n] ![i][r]\n\n[r]: x.png\n",
     "> [!NOTE]\n> alert\n\n```js\n\n\n\nx\n```\n\n$$\nx^2\n$$\n\n<!-- @node:toc -->\n* [A](#a)\n\n# A\n",
+    "See <https://a.example>, https://b.example and **www.c.example**, [d](https://d.example), x@e.example\n",
     "",
   ];
 
@@ -386,12 +396,30 @@ describe("worker-backed parsing", () => {
           serializeDocumentResult(r.doc, {}, undefined, context, r.getFidelity()).markdown;
         expect(write(viaWorker)).toBe(write(here));
         expect(write(viaWorker)).toBe(md);
+        expect(viaWorker.style).toEqual(detectMarkdownStyle(md));
         // The page did no preprocessing of its own: the worker got the file's text.
         expect(stages).not.toContain("parse.preprocess");
         expect(log[0].payload).toEqual({ markdown: md, preprocess: true });
       }
     },
   );
+
+  test("an open does not wait behind a background parse", async () => {
+    const held = fakeWorker();
+    const workers: WorkerLike[] = [];
+    // The first worker made (the background one) never answers.
+    configureParserWorker(() => {
+      const w = workers.length === 0 ? held : loopbackWorker(1500);
+      workers.push(w);
+      return w;
+    });
+    const check = parseMarkdownToDoc("# checked", { background: true });
+    const opened = await parseMarkdownToDoc("# opened");
+    expect(opened.doc.textContent).toBe("opened");
+    expect(held.sent.map((m) => m.payload.markdown)).toEqual(["# checked"]);
+    configureParserWorker(null);
+    expect((await check).degraded).toBe(false);
+  });
 
   test("the worker preprocesses only for a context with exactly its preprocessors", async () => {
     expect(preprocessorsOf(defaultMarkdownContext())).toEqual(WORKER_PREPROCESSORS);

@@ -20,8 +20,9 @@ import { WORKER_PREPROCESSORS } from "./workerParse";
 import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
+import type { WorkerTree } from "./workerProtocol";
 import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
-import type { EditorPlugin, Issue } from "./types";
+import type { EditorPlugin, Issue, MarkdownStyle } from "./types";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("markdown");
 
@@ -31,6 +32,8 @@ export interface ParseResult {
   doc: Node;
   degraded: boolean;
   issues: Issue[];
+  /** The text's writing style, when the parse worker read it beside the tree. */
+  style?: MarkdownStyle;
   /** Builds (once) the fidelity snapshot of this parse, or null. */
   getFidelity: () => FidelitySnapshot | null;
 }
@@ -85,13 +88,21 @@ export function preprocessorsOf(context: EditorContext): Array<(text: string) =>
 
 // ---------------------------------------------------------------- worker
 
+// Two workers: one for the documents being opened and one for background
+// checks (the integrity scan of other documents, a saved text read back), so
+// that an open never waits behind a check's parse of another large text. The
+// background worker starts at its first request and ends when idle.
 let client: ParserWorker | null = null;
+let backgroundClient: ParserWorker | null = null;
 let workerFailures = 0;
+const BACKGROUND_IDLE_MS = 20_000;
 
-/** Installs the worker factory (and ends a running worker); null parses on the main thread. */
+/** Installs the worker factory (and ends the running workers); null parses on the main thread. */
 export function configureParserWorker(factory: WorkerFactory | null): void {
   client?.terminate();
+  backgroundClient?.terminate();
   client = factory ? new ParserWorker(factory) : null;
+  backgroundClient = factory ? new ParserWorker(factory, undefined, undefined, BACKGROUND_IDLE_MS) : null;
   workerFailures = 0;
 }
 
@@ -126,6 +137,12 @@ function preprocessHere(markdown: string, context: EditorContext) {
   return prep;
 }
 
+function recordWorkerStages(answer: WorkerTree): void {
+  if (answer.workerMs !== undefined) recordStage("parse.ast.worker.build", answer.workerMs);
+  if (answer.waitMs !== undefined) recordStage("parse.ast.worker.wait", answer.waitMs);
+  if (answer.handoverMs !== undefined) recordStage("parse.ast.worker.handover", answer.handoverMs);
+}
+
 /**
  * The syntax tree and the preprocessed text it was built from. With the
  * standard preprocessors the worker also does the preprocessing, so the page
@@ -135,21 +152,27 @@ async function sourceTree(
   markdown: string,
   context: EditorContext,
   signal?: AbortSignal,
-): Promise<{ tree: Root; prep: string }> {
+  background = false,
+): Promise<{ tree: Root; prep: string; ready: boolean; style?: MarkdownStyle }> {
   let prepared: { text: string; joiner: string | null } | null = null;
-  if (client?.usable) {
+  const parser = background ? backgroundClient : client;
+  if (parser?.usable) {
     try {
       const inWorker = sameFunctions(preprocessorsOf(context), WORKER_PREPROCESSORS);
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const { tree, text } = await client.parseSource(markdown, signal);
+        const answer = await parser.parseSource(markdown, signal);
+        const { tree, text, ready, style } = answer;
         recordStage("parse.ast.worker", now() - started);
-        return { tree, prep: text };
+        recordWorkerStages(answer);
+        return { tree, prep: text, ready: ready === true, style };
       }
-      const tree = await client.parse(prepared!.text, signal, prepared!.joiner);
+      const answer = await parser.parsePrepared(prepared!.text, signal, prepared!.joiner);
+      const { tree, ready } = answer;
       recordStage("parse.ast.worker", now() - started);
-      return { tree, prep: prepared!.text };
+      recordWorkerStages(answer);
+      return { tree, prep: prepared!.text, ready: ready === true };
     } catch (error) {
       if (error instanceof ParseAbortError) throw error;
       if (workerFailures++ === 0) log.warn("Worker 解析失败，已回退主线程（后续同类失败降为 debug）：", error);
@@ -161,7 +184,7 @@ async function sourceTree(
   const started = now();
   const tree = buildTree(text, joiner, context.get(remarkPluginsSlice));
   recordStage("parse.ast.mainThread", now() - started);
-  return { tree, prep: text };
+  return { tree, prep: text, ready: false };
 }
 
 /** One slice of main-thread work stays under a frame. */
@@ -187,12 +210,17 @@ function finishResult(raw: string, prep: string, doc: Node, issues: Issue[], pai
     );
   }
   let fidelity: FidelitySnapshot | null | undefined;
+  // The pairing holds the syntax tree; once the snapshot is built, neither is needed.
+  let source: { prep: string; pairing: PairingEntry[] } | null = { prep, pairing };
   return {
     doc,
     degraded: issues.length > 0,
     issues,
     getFidelity: () => {
-      if (fidelity === undefined) fidelity = buildSnapshot(raw, prep, pairing, doc, issues.length > 0);
+      if (fidelity === undefined) {
+        fidelity = buildSnapshot(raw, source!.prep, source!.pairing, doc, issues.length > 0);
+        source = null;
+      }
       return fidelity;
     },
   };
@@ -202,6 +230,8 @@ export interface ParseOptions {
   schema?: Schema;
   context?: EditorContext;
   signal?: AbortSignal;
+  /** A check nobody waits on to see the text: parsed on the background worker. */
+  background?: boolean;
 }
 
 /**
@@ -215,12 +245,13 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    const { tree, prep } = await sourceTree(markdown, context, signal);
+    const { tree, prep, ready, style } = await sourceTree(markdown, context, signal, options.background === true);
     if (signal?.aborted) throw new ParseAbortError();
     const started = now();
     // The tree builder already removed the joiner; bare addresses are
-    // unwrapped child by child inside the conversion slices.
-    const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), prep);
+    // unwrapped child by child inside the conversion slices, unless the
+    // worker did it already.
+    const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), ready ? undefined : prep);
     let sliceStart = now();
     while (!conversion.step(() => now() - sliceStart > SLICE_MS)) {
       await yieldToPage();
@@ -229,7 +260,8 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     }
     const { doc, issues, pairing } = conversion.finish();
     recordStage("parse.astToPm", now() - started);
-    return finishResult(markdown, prep, doc, issues, pairing);
+    const result = finishResult(markdown, prep, doc, issues, pairing);
+    return style ? { ...result, style } : result;
   } catch (error) {
     if (error instanceof ParseAbortError) throw error;
     return fatalResult(markdown, schema, error);

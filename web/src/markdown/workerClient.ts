@@ -6,6 +6,7 @@
 import type { Root } from "mdast";
 import {
   isRoot,
+  receivedPart,
   shellOf,
   type ParseRequestMessage,
   type TreePart,
@@ -23,6 +24,12 @@ export class ParseAbortError extends Error {
 export const WORKER_TERMINATED = "Worker terminated before response";
 export const IDLE_MS = 300_000;
 const CACHE_SIZE = 4;
+/**
+ * Trees of longer texts are not kept: a large tree is tens of megabytes the
+ * page would hold for as long as the worker lives, to spare a parse that runs
+ * off the page's thread anyway.
+ */
+export const CACHE_MAX_CHARS = 256 * 1024;
 
 /** What the client needs of a worker (a real module worker or a test double). */
 export interface WorkerLike {
@@ -42,6 +49,7 @@ interface Waiter {
 
 interface Request {
   id: string;
+  sentAt: number;
   key: string;
   waiters: Set<Waiter>;
   parts: TreePart[];
@@ -80,7 +88,9 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
     }
     tree.children.push(structuredClone(child));
   }
-  return { ...source, tree };
+  // A copy was not built by the worker: it carries none of the answer's timings.
+  const { workerMs: _built, waitMs: _waited, handoverMs: _handed, ...rest } = source;
+  return { ...rest, tree };
 }
 
 /** Applies received parts to the root in the order they were sent. */
@@ -112,6 +122,7 @@ export class ParserWorker {
     private readonly factory: WorkerFactory | null,
     private readonly timers: Timers = defaultTimers,
     private readonly now: () => number = Date.now,
+    private readonly idleMs = IDLE_MS,
   ) {}
 
   /** Whether a parse can be tried on the worker at all. */
@@ -121,14 +132,19 @@ export class ParserWorker {
 
   /** The tree of preprocessed text; the first caller of a fresh answer gets it read-only, everyone else a copy. */
   async parse(markdown: string, signal?: AbortSignal, joiner: string | null = null): Promise<Root> {
-    return (await this.request(markdown, joiner, false, signal)).tree;
+    return (await this.parsePrepared(markdown, signal, joiner)).tree;
+  }
+
+  /** The same as `parse`, with what the worker says of the tree (`ready`). */
+  parsePrepared(markdown: string, signal?: AbortSignal, joiner: string | null = null): Promise<WorkerTree> {
+    return this.request(markdown, joiner, false, signal);
   }
 
   /** The tree of a file's own text, preprocessed in the worker, with the preprocessed text. */
-  async parseSource(markdown: string, signal?: AbortSignal): Promise<Required<WorkerTree>> {
+  async parseSource(markdown: string, signal?: AbortSignal): Promise<WorkerTree & { text: string }> {
     const result = await this.request(markdown, null, true, signal);
     if (typeof result.text !== "string") throw new Error("ParserWorker: answer lacks the preprocessed text");
-    return { tree: result.tree, text: result.text, joiner: result.joiner ?? null };
+    return { ...result, text: result.text, joiner: result.joiner ?? null };
   }
 
   private request(
@@ -149,7 +165,7 @@ export class ParserWorker {
       } catch (error) {
         return Promise.reject(error);
       }
-      request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set(), parts: [] };
+      request = { id: `parse_${++this.counter}_${this.now()}`, key, waiters: new Set(), parts: [], sentAt: Date.now() };
       this.pending.set(request.id, request);
       this.inflight.set(key, request);
       const payload: ParseRequestMessage["payload"] = preprocess
@@ -229,7 +245,7 @@ export class ParserWorker {
     const request = this.pending.get(answer.id);
     if (!request) return;
     if (answer.type === "PARSE_PART") {
-      request.parts.push(answer.payload);
+      request.parts.push(receivedPart(answer.payload));
       return;
     }
     this.pending.delete(answer.id);
@@ -242,6 +258,14 @@ export class ParserWorker {
         if (parts !== request.parts.length) throw new Error("ParserWorker: tree parts are missing");
         const tree = parts > 0 ? assemble(answer.payload, request.parts) : answer.payload;
         result = { tree, text: answer.text, joiner: answer.joiner };
+        if (answer.ready) result.ready = true;
+        if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
+        if (answer.postedAt !== undefined && answer.workerMs !== undefined) {
+          // Where the time went besides the build: waiting for the worker, and the answer's way to the page.
+          result.waitMs = answer.postedAt - answer.workerMs - request.sentAt;
+          result.handoverMs = Date.now() - answer.postedAt;
+        }
+        if (answer.style) result.style = answer.style;
       } catch (e) {
         error = e instanceof Error ? e : new Error(String(e));
       }
@@ -256,8 +280,10 @@ export class ParserWorker {
       // The first waiter shares the delivered tree with the cache and must
       // treat it as read-only (the page's conversion does); later waiters and
       // cache hits get copies, made in slices.
-      this.astCache.set(request.key, delivered);
-      while (this.astCache.size > CACHE_SIZE) this.astCache.delete(this.astCache.keys().next().value!);
+      if (request.key.length <= CACHE_MAX_CHARS) {
+        this.astCache.set(request.key, delivered);
+        while (this.astCache.size > CACHE_SIZE) this.astCache.delete(this.astCache.keys().next().value!);
+      }
       let first = true;
       this.settle(request, (w) => {
         if (first) w.resolve(delivered);
@@ -286,6 +312,6 @@ export class ParserWorker {
     this.idleTimer = this.timers.setTimeout(() => {
       this.idleTimer = null;
       this.terminate();
-    }, IDLE_MS);
+    }, this.idleMs);
   }
 }

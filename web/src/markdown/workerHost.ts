@@ -6,6 +6,7 @@ import {
   childrenOf,
   isRoot,
   PART_NODES,
+  postedPart,
   shellOf,
   type ParseRequestMessage,
   type TreePart,
@@ -84,6 +85,7 @@ export function createWorkerHandler(
     if (cancelled.delete(message.id)) return;
     let answers: WorkerAnswer[];
     try {
+      const started = Date.now();
       const result = await parse(
         message.payload.markdown,
         message.payload.joiner ?? null,
@@ -92,9 +94,12 @@ export function createWorkerHandler(
       const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
       const { root, parts } = splitTree(built.tree, budget);
       const id = message.id;
-      answers = parts.map((payload): WorkerAnswer => ({ type: "PARSE_PART", id, payload }));
+      answers = parts.map((part): WorkerAnswer => ({ type: "PARSE_PART", id, payload: postedPart(part) }));
       const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
+      if (built.ready) Object.assign(final, { ready: true });
+      if (built.style) Object.assign(final, { style: built.style });
+      Object.assign(final, { workerMs: Date.now() - started });
       answers.push(final);
     } catch (error) {
       answers = [
@@ -102,6 +107,8 @@ export function createWorkerHandler(
       ];
     }
     if (cancelled.delete(message.id)) return;
+    const final = answers[answers.length - 1];
+    if (final.type === "PARSE_RESULT") final.postedAt = Date.now();
     for (const answer of answers) scope.postMessage(answer);
   };
 }

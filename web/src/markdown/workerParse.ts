@@ -3,6 +3,8 @@
 // on the page.
 
 import { buildTree } from "./tree";
+import { readyForPage } from "./autolinks";
+import { detectMarkdownStyle } from "./style";
 import { standardSyntaxPlugins } from "./syntax";
 import { frontmatterToComment, highlightShorthand, normaliseSource, preprocessMarkdown } from "./preprocess";
 import type { WorkerTree } from "./workerProtocol";
@@ -15,7 +17,9 @@ import type { WorkerTree } from "./workerProtocol";
 export const WORKER_PREPROCESSORS: ReadonlyArray<(text: string) => string> = [highlightShorthand, frontmatterToComment];
 
 export function parseInWorker(markdown: string, joiner: string | null, preprocess: boolean): WorkerTree {
-  if (!preprocess) return { tree: buildTree(markdown, joiner, standardSyntaxPlugins) };
+  if (!preprocess)
+    return { tree: readyForPage(buildTree(markdown, joiner, standardSyntaxPlugins), markdown), ready: true };
   const prep = preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS);
-  return { tree: buildTree(prep.text, prep.joiner, standardSyntaxPlugins), text: prep.text, joiner: prep.joiner };
+  const tree = readyForPage(buildTree(prep.text, prep.joiner, standardSyntaxPlugins), prep.text);
+  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style: detectMarkdownStyle(markdown) };
 }

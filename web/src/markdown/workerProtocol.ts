@@ -1,6 +1,7 @@
 // The messages between the page and its parse worker, shared by both sides.
 
 import type { Root } from "mdast";
+import type { MarkdownStyle } from "./types";
 
 export interface ParseRequestMessage {
   type: "PARSE" | "CANCEL";
@@ -18,9 +19,25 @@ export interface TreePart {
   nodes: unknown[];
 }
 
+/**
+ * A tree part as the worker posts it: its nodes as JSON text. A string
+ * crosses to the page as one copy and the engine's JSON reader builds the
+ * nodes far faster than the structured copy of as many objects.
+ */
+export interface PostedTreePart {
+  path: number[];
+  json: string;
+}
+
+export const postedPart = (part: TreePart): PostedTreePart => ({ path: part.path, json: JSON.stringify(part.nodes) });
+
+/** The nodes of a received part, in either form. */
+export const receivedPart = (part: TreePart | PostedTreePart): TreePart =>
+  "json" in part ? { path: part.path, nodes: JSON.parse(part.json) as unknown[] } : part;
+
 export type WorkerAnswer =
   | { type: "WORKER_READY" }
-  | { type: "PARSE_PART"; id: string; payload: TreePart }
+  | { type: "PARSE_PART"; id: string; payload: TreePart | PostedTreePart }
   | {
       type: "PARSE_RESULT";
       id: string;
@@ -30,6 +47,14 @@ export type WorkerAnswer =
       /** The preprocessed text, when the worker preprocessed. */
       text?: string;
       joiner?: string | null;
+      /** The tree was readied for the page (see `readyForPage`). */
+      ready?: boolean;
+      /** How long the worker took to build it, in ms. */
+      workerMs?: number;
+      /** When (Date.now()) the worker began posting the answer. */
+      postedAt?: number;
+      /** The writing style of the file's own text, when the worker preprocessed it. */
+      style?: MarkdownStyle;
     }
   | { type: "PARSE_ERROR"; id: string; payload: string };
 
@@ -38,6 +63,15 @@ export interface WorkerTree {
   tree: Root;
   text?: string;
   joiner?: string | null;
+  /** Literal autolinks are unwrapped already and inner positions dropped. */
+  ready?: boolean;
+  /** How long the worker took to build the tree, in ms. */
+  workerMs?: number;
+  /** How long the request waited for the worker, and the answer took to reach the page, in ms. */
+  waitMs?: number;
+  handoverMs?: number;
+  /** The writing style of the file's own text, when the worker preprocessed it. */
+  style?: MarkdownStyle;
 }
 
 /** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */

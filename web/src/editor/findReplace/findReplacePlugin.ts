@@ -14,6 +14,7 @@ import { EditorManager } from "../editorManager";
 import { closeSelectionToolbar } from "../toolbar/selectionToolbarPlugin";
 import { findMatches, type Match } from "./matching";
 import { findReplaceStore } from "./findReplaceStore";
+import { revealBlock } from "../viewport";
 
 export const findReplaceKey = new PluginKey<FindReplaceState>("find-replace");
 
@@ -320,6 +321,9 @@ export const setFindReplaceMode = (value: boolean, view: EditorView | null = sho
 
 /** Scrolls the current match's highlight (always drawn) to the vertical centre. */
 function revealCurrent(view: EditorView): void {
+  const state = findReplaceKey.getState(view.state);
+  const match = state?.matches[state.currentIndex];
+  if (match) revealBlock(view, match.from);
   const el = view.dom.querySelector(".find-match-current");
   if (el instanceof HTMLElement) el.scrollIntoView({ block: "center" });
 }

@@ -5,6 +5,7 @@ import type { Mark, Node } from "prosemirror-model";
 import { TextSelection, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { defaultFootnoteTitle, footnoteBubble, footnoteRefs, nextFootnoteId, type FootnoteRef } from "./footnoteState";
+import { revealBlock } from "../viewport";
 
 const TITLE_MAX = 50;
 
@@ -195,9 +196,10 @@ const SCROLL_QUIET_MS = 120;
 
 /** Scrolls the reference to the centre and, once the scrolling ends, flashes a highlight over it. */
 export function locateReference(view: EditorView, pos: number): void {
+  const jump = revealBlock(view, pos);
   const dom = view.nodeDOM(pos);
   if (!(dom instanceof HTMLElement)) return;
-  dom.scrollIntoView({ behavior: "smooth", block: "center" });
+  dom.scrollIntoView({ behavior: jump ? "auto" : "smooth", block: "center" });
   let done = false;
   let quiet: ReturnType<typeof setTimeout>;
   const finish = () => {

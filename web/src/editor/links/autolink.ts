@@ -24,9 +24,13 @@ export function hrefOfBareAddress(text: string): string {
   return text;
 }
 
+/** What every bare address holds: a text without any has none, and is passed over at a fraction of the cost. */
+const MAY_HOLD = /@|www\.|https?:\/\//i;
+
 /** The bare addresses of a text, offsets into it. */
 export function bareAddressesIn(text: string): BareAddress[] {
   const out: BareAddress[] = [];
+  if (!MAY_HOLD.test(text)) return out;
   for (const m of text.matchAll(BARE)) {
     const raw = m[0].replace(TRAILING, "");
     if (!raw || /^(?:https?:\/\/|www\.)$/i.test(raw)) continue;

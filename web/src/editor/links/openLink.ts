@@ -16,6 +16,7 @@ import { openExternal } from "../../ui/platform/linkOpener";
 import { EditorManager } from "../editorManager";
 import { isExecutablePath, isLocalTarget, resolveLinkTarget, type LinkTarget } from "../../documents/linkTarget";
 import { scopedLog } from "../../base/logger";
+import { revealBlock } from "../viewport";
 const log = scopedLog("reference");
 
 export interface ReferenceHandlers {
@@ -169,10 +170,11 @@ export function installReferenceHandlers(): void {
       if (!view) return false;
       const pos = headingPosOf(view.state.doc, anchor);
       if (pos === null) return false;
+      const jump = revealBlock(view, pos);
       const tr = view.state.tr.setSelection(TextSelection.near(view.state.doc.resolve(pos + 1)));
       view.dispatch(tr.scrollIntoView());
       const dom = view.nodeDOM(pos);
-      if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: "smooth" });
+      if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: jump ? "auto" : "smooth" });
       view.focus();
       return true;
     },

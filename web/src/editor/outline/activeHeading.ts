@@ -5,6 +5,7 @@
 import type { EditorView } from "prosemirror-view";
 import { createObservable } from "../../base/observable";
 import type { HeadingItem } from "./headingIndex";
+import { drawnRange } from "../viewport";
 
 export const activeHeading = createObservable<string | null>(null);
 
@@ -45,8 +46,16 @@ function readingLine(): number {
 export function computeActiveHeading(view: EditorView, items: readonly HeadingItem[]): string | null {
   if (!items.length) return null;
   const line = readingLine();
+  // In a long document only a window of blocks around the view is drawn: a
+  // heading before it is above the reading line, one after it below.
+  const drawn = drawnRange(view.state);
   let active: HeadingItem | null = null;
   for (const item of items) {
+    if (drawn && item.pos < drawn.from) {
+      active = item;
+      continue;
+    }
+    if (drawn && item.pos >= drawn.to) break;
     const dom = view.nodeDOM(item.pos);
     if (!(dom instanceof HTMLElement)) continue;
     if (dom.getBoundingClientRect().top <= line) active = item;

@@ -7,6 +7,7 @@ import { Plugin, PluginKey, TextSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import type { EditorPlugin } from "../../markdown";
 import { holdActiveHeading } from "./activeHeading";
+import { revealBlock } from "../viewport";
 
 export interface HeadingItem {
   level: number;
@@ -70,8 +71,9 @@ export function jumpToHeading(view: EditorView, pos: number): void {
   const node = view.state.doc.nodeAt(pos);
   if (!node) return;
   holdActiveHeading(String(pos));
+  const jump = revealBlock(view, pos);
   const dom = view.nodeDOM(pos);
-  if (dom instanceof HTMLElement) dom.scrollIntoView({ behavior: "smooth", block: "start" });
+  if (dom instanceof HTMLElement) dom.scrollIntoView({ behavior: jump ? "auto" : "smooth", block: "start" });
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, pos + 1)));
   view.focus();
 }

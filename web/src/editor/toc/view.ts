@@ -6,6 +6,7 @@ import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { selectNodeAt } from "../blocks/nodeActions";
 import "./toc.css";
+import { revealBlock } from "../viewport";
 
 export interface HeadingItem {
   pos: number;
@@ -67,8 +68,9 @@ export function tocOutlinePlugin(): Plugin {
 }
 
 export function jumpToHeading(view: EditorView, pos: number): void {
+  const jump = revealBlock(view, pos);
   const dom = view.nodeDOM(pos);
-  if (dom instanceof HTMLElement) dom.scrollIntoView({ block: "start", behavior: "smooth" });
+  if (dom instanceof HTMLElement) dom.scrollIntoView({ behavior: jump ? "auto" : "smooth", block: "start" });
   const inside = Math.min(pos + 1, view.state.doc.content.size);
   view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, inside)));
   view.focus();

@@ -2,7 +2,7 @@
 // and the files queued for this window, then preferences and the desktop
 // platform services, then renders the frame inside the page-wide providers.
 import { App as AntdApp, ConfigProvider } from "antd";
-import { StrictMode, useEffect, useSyncExternalStore } from "react";
+import { startTransition, StrictMode, useEffect, useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i18n";
@@ -17,9 +17,26 @@ import { markMilestone, recordNativeBootMilestones } from "../../base/milestones
 import { removeBootSplash } from "./splash";
 import { afterNextPaint, watchDocumentPaint } from "./paintMarks";
 import { createShellStart } from "./shellStart";
+import { activeLightFrame } from "./lightFrame";
+import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
+import { editorPort } from "../../ports/editor";
+import { isEditableFocus } from "../frame/windowGuards";
 import type { BootPreparation } from "./prepare";
 import { scopedLog } from "../../base/logger";
 const log = scopedLog("Boot");
+
+/** How long the light frame may stay up after the frame's own first paint when the document's text does not come. */
+const LIGHT_FRAME_PATIENCE_MS = 15_000;
+
+/** Ends the light frame and types the text keys it held into the editor, at its caret. */
+function takeOverFromLightFrame(): void {
+  const held = activeLightFrame()?.end();
+  if (!held) return;
+  const view = editorPort().editorManager.getState().view;
+  if (!view) return;
+  view.dispatch(view.state.tr.insertText(held));
+  if (!isEditableFocus()) view.focus();
+}
 
 const startShell = createShellStart(
   () => preferencesPort().listFeatures(),
@@ -37,6 +54,13 @@ function SplashRemover(): null {
       await afterNextPaint();
       if (cancelled) return;
       markMilestone("boot.firstPaint");
+      // The frame's own paint and its editor's, apart from the light frame's.
+      performance.mark("boot.framePainted");
+      const light = activeLightFrame();
+      if (light && !light.hasText) light.end();
+      else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
+      const root = document.getElementById("root");
+      if (root) keepLightFrame(root, shownDocumentId, 3000);
       await startShell();
       markMilestone("boot.shell");
     })();
@@ -115,7 +139,16 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   markMilestone("boot.platform");
 
   if (!rootElement) throw new Error("[Boot] 找不到挂载点 #root");
-  watchDocumentPaint(rootElement);
-  createRoot(rootElement).render(<PageRoot bootOpenPaths={bootOpenPaths} />);
+  watchDocumentPaint(rootElement, undefined, (name) => {
+    markMilestone(name);
+    performance.mark("boot.editorPainted");
+    takeOverFromLightFrame();
+    keepLightFrame(rootElement, shownDocumentId, 800);
+  });
+  const root = createRoot(rootElement);
+  // Under the light frame the first render runs in slices, so that keys
+  // typed into the copy are taken and shown between them.
+  if (activeLightFrame()) startTransition(() => root.render(<PageRoot bootOpenPaths={bootOpenPaths} />));
+  else root.render(<PageRoot bootOpenPaths={bootOpenPaths} />);
   markMilestone("boot.render");
 }

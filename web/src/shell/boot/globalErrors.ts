@@ -1,7 +1,8 @@
 // Page-wide error handlers, installed before the boot run. They log and
-// remove the splash, so a failed start never leaves the user on it, and they
-// do not suppress the browser's own reporting.
+// remove the splash and the light frame, so a failed start never leaves the
+// user on them, and they do not suppress the browser's own reporting.
 import { removeBootSplash } from "./splash";
+import { activeLightFrame } from "./lightFrame";
 import { scopedLog } from "../../base/logger";
 const log = scopedLog("Global");
 
@@ -9,9 +10,11 @@ export function installGlobalErrorHandlers(target: Window = window): void {
   target.addEventListener("unhandledrejection", (event) => {
     log.error("Unhandled Promise rejection:", event.reason);
     removeBootSplash();
+    activeLightFrame()?.end();
   });
   target.addEventListener("error", (event) => {
     log.error("Uncaught error:", event.error ?? event.message);
     removeBootSplash();
+    activeLightFrame()?.end();
   });
 }

@@ -3,7 +3,7 @@
 // the editor or as source, or an image), wrapped in the page context menu
 // everywhere but on an image.
 import { Button, Result } from "antd";
-import { Suspense, type ReactNode } from "react";
+import { Suspense, useEffect, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { lazyWithPreload } from "../../base/lazy";
 import { documentsPort, type EditorTabBarProps } from "../../ports/documents";
@@ -16,6 +16,7 @@ import { reloadPage } from "../../ui/platform/reload";
 import { stageFlags, type MainViewStage } from "./mainStage";
 import { PageContextMenu, type PageContextMenuProps } from "./PageContextMenu";
 import { PopupScope } from "./PopupScope";
+import { followStageForLightFrame } from "../boot/lightFrameCapture";
 
 export const MarkdownSourceViewLazy = lazyWithPreload<{ docId: string; onClose(): void }>(async () => ({
   default: (await editorPort().loadMarkdownSourceView()).MarkdownSourceView,
@@ -166,6 +167,8 @@ function StageContent({
 export function EditorStage(props: EditorStageProps) {
   const { stage, tabBarVisible = true, tabBar, toolbar, contextMenu } = props;
   const flags = stageFlags(stage);
+  const shownDoc = flags.toolbarAllowed && stage.kind === "document" ? stage.docId : null;
+  useEffect(() => followStageForLightFrame(stage.kind === "loading" ? undefined : shownDoc), [stage.kind, shownDoc]);
   const { EditorTabBar } = documentsPort();
   const { Toolbar } = editorPort();
   const content = <StageContent {...props} />;

@@ -1,0 +1,49 @@
+// How tall a top-level block is when it is drawn only as a placeholder: the
+// height it had when it was last on screen, else an estimate from its text,
+// calibrated against the blocks measured so far.
+import type { Node } from "prosemirror-model";
+
+export class BlockHeights {
+  private measured = new WeakMap<Node, number>();
+  private lineHeight = 24;
+  private charsPerLine = 80;
+  private pxPerChar = 0;
+  private charsSeen = 0;
+
+  /** Takes the editing area's type size and width, so that estimates fit the page. */
+  calibrate(dom: HTMLElement): void {
+    const style = getComputedStyle(dom);
+    const fontSize = parseFloat(style.fontSize) || 16;
+    const lineHeight = parseFloat(style.lineHeight);
+    this.lineHeight = Number.isFinite(lineHeight) ? lineHeight : fontSize * 1.6;
+    const width = dom.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+    if (width > 0) this.charsPerLine = Math.max(20, Math.floor(width / (fontSize * 0.5)));
+  }
+
+  remember(node: Node, height: number): void {
+    if (!(height > 0)) return;
+    this.measured.set(node, height);
+    if (node.isTextblock && node.content.size > 40) {
+      // Paragraph-like blocks teach the estimate how much room text takes.
+      this.pxPerChar = (this.pxPerChar * this.charsSeen + height) / (this.charsSeen + node.content.size);
+      this.charsSeen += node.content.size;
+    }
+  }
+
+  heightOf(node: Node): number {
+    return this.measured.get(node) ?? this.estimate(node);
+  }
+
+  private estimate(node: Node): number {
+    if (node.type.spec.code) return (node.textContent.split("\n").length + 1) * this.lineHeight;
+    if (node.isTextblock) {
+      const size = node.content.size;
+      if (this.pxPerChar > 0 && size > 40) return Math.max(this.lineHeight, size * this.pxPerChar);
+      return Math.max(1, Math.ceil(size / this.charsPerLine)) * this.lineHeight + this.lineHeight / 2;
+    }
+    if (node.isLeaf) return this.lineHeight * 3;
+    let sum = 0;
+    node.forEach((child) => (sum += this.estimate(child)));
+    return Math.max(this.lineHeight, sum);
+  }
+}

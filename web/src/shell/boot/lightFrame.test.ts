@@ -1,0 +1,110 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it } from "vitest";
+import { activeLightFrame, readLightFrameRecord, showLightFrame, lightFrameKey } from "./lightFrame";
+import { captureLightFrame, storeLightFrame, LIGHT_FRAME_MAX_CHARS } from "./lightFrameCapture";
+
+const FRAME = `
+  <header data-testid="top-bar" class="bar">Top</header>
+  <main><div data-testid="markdown-editor"><div class="ProseMirror" contenteditable="true"><h1>Title</h1><p>First <strong>line</strong></p><pre contenteditable="false">code</pre></div></div></main>
+  <style>.from-root { color: red }</style>`;
+
+function pageWithFrame(): HTMLElement {
+  document.head.innerHTML = `<style>.ProseMirror h1 { font-size: 30px } .unused-rule { color: blue } .bar:hover { color: green }</style>`;
+  document.body.innerHTML = `<div id="root">${FRAME}</div><div id="boot-splash"></div>`;
+  return document.getElementById("root")!;
+}
+
+const typeKey = (key: string, init: KeyboardEventInit = {}) =>
+  window.dispatchEvent(new KeyboardEvent("keydown", { key, cancelable: true, ...init }));
+
+afterEach(() => {
+  activeLightFrame()?.end();
+  document.head.innerHTML = "";
+  document.body.innerHTML = "";
+  document.body.removeAttribute("style");
+  for (const a of document.documentElement.getAttributeNames()) document.documentElement.removeAttribute(a);
+  localStorage.clear();
+});
+
+describe("the light frame", () => {
+  it("copies the frame without what marks the editor and its controls, and paints it back over the root", () => {
+    const root = pageWithFrame();
+    const h1Text = root.querySelector("h1")!.firstChild!;
+    getSelection()!.collapse(h1Text, 2);
+    const rec = captureLightFrame(root, "doc-1")!;
+    expect(rec.docId).toBe("doc-1");
+    expect(rec.caret).toEqual([0, 0, 2]);
+    expect(rec.html).not.toMatch(/ProseMirror|contenteditable|data-testid|from-root/);
+    expect(rec.css).toContain(".ravlo-light-doc h1");
+    expect(rec.css).toContain(".bar:hover");
+    expect(rec.css).not.toContain("unused-rule");
+
+    storeLightFrame(rec, localStorage);
+    document.head.innerHTML = "";
+    document.body.innerHTML = `<div id="root"></div><div id="boot-splash"></div>`;
+    const light = showLightFrame(readLightFrameRecord(localStorage))!;
+    expect(light.hasText).toBe(true);
+    expect(document.getElementById("boot-splash")).toBeNull();
+    // After the frame's own root, so look-ups by id find the frame's element.
+    expect(document.body.lastElementChild!.id).toBe("light-frame");
+    expect(document.querySelector(".ProseMirror")).toBeNull();
+    expect(document.querySelector(".ravlo-light-doc h1")!.textContent).toBe("Title");
+  });
+
+  it("holds text keys typed while nothing has the focus, shows them at the copied caret and hands them over once", async () => {
+    const root = pageWithFrame();
+    getSelection()!.collapse(root.querySelector("p")!.firstChild!, 5);
+    const rec = captureLightFrame(root, "doc-1");
+    document.body.innerHTML = `<div id="root"><input id="elsewhere"></div>`;
+    const light = showLightFrame(rec)!;
+    typeKey("x");
+    typeKey("s", { ctrlKey: true });
+    typeKey("Enter");
+    typeKey("é");
+    document.getElementById("elsewhere")!.focus();
+    typeKey("z");
+    expect(document.querySelector(".ravlo-light-doc p")!.textContent).toBe("Firstxé line");
+    expect(light.end()).toBe("xé");
+    expect(light.end()).toBe("");
+    expect(activeLightFrame()).toBeNull();
+    typeKey("y");
+    await new Promise((r) => setTimeout(r, 50));
+    expect(document.getElementById("light-frame")).toBeNull();
+  });
+
+  it("puts the theme's attributes back as it found them, save those the frame wrote meanwhile", async () => {
+    const root = pageWithFrame();
+    document.documentElement.setAttribute("data-ui-theme", "dark");
+    document.documentElement.setAttribute("data-density", "compact");
+    document.documentElement.style.setProperty("--app-header-h", "48px");
+    document.body.setAttribute("style", "overflow: hidden; --body-var: 1px");
+    const rec = captureLightFrame(root, null)!;
+    for (const a of ["data-ui-theme", "data-density", "style"]) document.documentElement.removeAttribute(a);
+    document.body.removeAttribute("style");
+    document.body.innerHTML = `<div id="root"></div>`;
+    const light = showLightFrame(rec)!;
+    const html = document.documentElement;
+    expect(html.getAttribute("data-ui-theme")).toBe("dark");
+    expect(document.body.getAttribute("style")).toBeNull();
+    const host = document.getElementById("light-frame")!;
+    expect(host.style.getPropertyValue("--app-header-h").trim()).toBe("48px");
+    expect(host.style.getPropertyValue("--body-var").trim()).toBe("1px");
+    html.setAttribute("data-ui-theme", "dark");
+    light.end();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(html.getAttribute("data-ui-theme")).toBe("dark");
+    expect(html.hasAttribute("data-density")).toBe(false);
+  });
+
+  it("keeps no copy it cannot store whole, and ignores records it cannot read", () => {
+    const root = pageWithFrame();
+    localStorage.setItem(lightFrameKey(), "old");
+    const rec = captureLightFrame(root, null)!;
+    storeLightFrame({ ...rec, html: "x".repeat(LIGHT_FRAME_MAX_CHARS) }, localStorage);
+    expect(localStorage.getItem(lightFrameKey())).toBeNull();
+    for (const raw of ["{", '{"v":2,"html":"","css":""}', "null"]) {
+      localStorage.setItem(lightFrameKey(), raw);
+      expect(readLightFrameRecord(localStorage)).toBeNull();
+    }
+  });
+});

@@ -1,0 +1,183 @@
+// The light first render. The entry script paints a still copy of the frame
+// as the last start left it, the top of its document included, from page
+// storage, before the page's chunk has even loaded; the frame renders under
+// the copy and takes over once it has painted its own document text. The
+// copy takes no pointer input (clicks reach the frame under it) and holds
+// the text keys typed while nothing else has the focus, showing them at the
+// caret it was copied with; the frame types them into its editor when it
+// takes over. Only this module and the capture beside it know the record.
+
+import { currentWindowLabel } from "../../bridge/host";
+
+/** The copy is kept per window: a window opened later starts without another window's copy. */
+export function lightFrameKey(): string {
+  return `ravlo-light-frame:${currentWindowLabel() ?? "page"}`;
+}
+/** The copied editor's class, in place of the editor's own so that nothing looking for the editor finds the copy. */
+export const LIGHT_DOC_CLASS = "ravlo-light-doc";
+export const EDITOR_CLASS = "ProseMirror";
+const HOST_ID = "light-frame";
+/** The longest the copy stays up: the frame would have painted long before. */
+const LIGHT_FRAME_MAX_MS = 30_000;
+
+export interface LightFrameRecord {
+  v: 1;
+  /** The page's style rules the copy needs, with the editor's class renamed. */
+  css: string;
+  /** The root element's copy. */
+  html: string;
+  /** Attributes of the document element and the body, for theme selectors. */
+  rootAttrs: [string, string][];
+  bodyAttrs: [string, string][];
+  background: string;
+  /** Child indices from the copied editor down to the caret's text node, then the offset; null without one. */
+  caret: number[] | null;
+  /** The document the copy shows, or null for a frame without one. */
+  docId: string | null;
+  /** Element paths (child indices from the root's copy) and their scroll offsets. */
+  scrolls: [number[], number][];
+}
+
+export interface LightFrame {
+  readonly docId: string | null;
+  /** Whether the copy shows a document's text. */
+  readonly hasText: boolean;
+  /** Takes the copy down after the next frame and answers the text keys held meanwhile. Later calls answer "". */
+  end(): string;
+}
+
+let current: LightFrame | null = null;
+
+/** The light frame on screen, or null. */
+export function activeLightFrame(): LightFrame | null {
+  return current;
+}
+
+export function readLightFrameRecord(
+  storage: Pick<Storage, "getItem"> | null,
+  key = lightFrameKey(),
+): LightFrameRecord | null {
+  try {
+    const raw = storage?.getItem(key);
+    if (!raw) return null;
+    const rec = JSON.parse(raw) as LightFrameRecord;
+    return rec && rec.v === 1 && typeof rec.html === "string" && typeof rec.css === "string" ? rec : null;
+  } catch {
+    return null;
+  }
+}
+
+function childAt(node: Node, path: readonly number[]): Node | null {
+  let at: Node | null = node;
+  for (const i of path) at = at?.childNodes[i] ?? null;
+  return at;
+}
+
+const isTextKey = (e: KeyboardEvent) =>
+  !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing && [...e.key].length === 1;
+
+/**
+ * Paints the stored copy (and takes the splash down), or answers null when
+ * there is none. `hasText` says whether the copy shows a document's text.
+ */
+export function showLightFrame(rec: LightFrameRecord | null, doc: Document = document): LightFrame | null {
+  if (!rec || current) return null;
+  const html = doc.documentElement;
+  // The theme's attributes go on the document element and the body for the
+  // copy's selectors, only where missing, and come off again at the end
+  // unless the frame wrote them meanwhile. Their inline custom properties
+  // go on the copy's holder instead (a dialog's overflow lock must not stay).
+  const added: [Element, string][] = [];
+  let customProperties = "";
+  const setMissing = (el: Element, attrs: [string, string][]) => {
+    for (const [name, value] of attrs) {
+      if (name === "style") {
+        customProperties +=
+          value
+            .split(";")
+            .filter((d) => d.trim().startsWith("--"))
+            .join(";") + ";";
+      } else if (!el.hasAttribute(name)) {
+        el.setAttribute(name, value);
+        added.push([el, name]);
+      }
+    }
+  };
+  setMissing(html, rec.rootAttrs);
+  setMissing(doc.body, rec.bodyAttrs);
+  const written = new Set<string>();
+  const attrKey = (el: Node, name: string | null) => `${el === html ? "html" : "body"} ${name}`;
+  const MutationObserverOf = doc.defaultView?.MutationObserver;
+  const attrWatch = MutationObserverOf
+    ? new MutationObserverOf((records) => {
+        for (const r of records) written.add(attrKey(r.target, r.attributeName));
+      })
+    : null;
+  attrWatch?.observe(html, { attributes: true });
+  attrWatch?.observe(doc.body, { attributes: true });
+  const style = doc.createElement("style");
+  style.textContent = rec.css;
+  doc.head.appendChild(style);
+  const host = doc.createElement("div");
+  host.id = HOST_ID;
+  host.setAttribute("aria-hidden", "true");
+  host.inert = true;
+  host.style.cssText = `${customProperties}position:fixed;inset:0;z-index:9998;pointer-events:none;overflow:hidden;background:${rec.background}`;
+  host.innerHTML = rec.html;
+  // After the real root in the body, so that a look-up by id finds the frame's own element first.
+  doc.body.appendChild(host);
+  const copyRoot = host.firstElementChild;
+  for (const [path, top] of rec.scrolls) {
+    const el = copyRoot && childAt(copyRoot, path);
+    if (el instanceof Element) el.scrollTop = top;
+  }
+  doc.getElementById("boot-splash")?.remove();
+  const lightDoc = host.querySelector(`.${LIGHT_DOC_CLASS}`);
+  const hasText = !!lightDoc?.textContent?.trim();
+
+  const caretNode = lightDoc && rec.caret && rec.caret.length > 0 ? childAt(lightDoc, rec.caret.slice(0, -1)) : null;
+  let caretOffset = rec.caret?.[rec.caret.length - 1] ?? 0;
+  let held = "";
+  const onKey = (e: KeyboardEvent) => {
+    if (e.defaultPrevented || !isTextKey(e)) return;
+    const active = doc.activeElement;
+    if (active && active !== doc.body && active !== html) return;
+    e.preventDefault();
+    held += e.key;
+    if (caretNode instanceof Text && caretOffset <= caretNode.length) {
+      caretNode.insertData(caretOffset, e.key);
+      caretOffset += e.key.length;
+    }
+  };
+  doc.defaultView?.addEventListener("keydown", onKey, true);
+
+  let ended = false;
+  const frame: LightFrame = {
+    docId: rec.docId,
+    hasText,
+    end() {
+      if (ended) return "";
+      ended = true;
+      if (current === frame) current = null;
+      doc.defaultView?.removeEventListener("keydown", onKey, true);
+      const remove = () => {
+        host.remove();
+        style.remove();
+        for (const r of attrWatch?.takeRecords() ?? []) written.add(attrKey(r.target, r.attributeName));
+        attrWatch?.disconnect();
+        for (const [el, name] of added)
+          if (!written.has(`${el === html ? "html" : "body"} ${name}`)) el.removeAttribute(name);
+      };
+      const raf = doc.defaultView?.requestAnimationFrame;
+      if (raf) raf.call(doc.defaultView, remove);
+      else remove();
+      const keys = held;
+      held = "";
+      return keys;
+    },
+  };
+  current = frame;
+  // Whatever becomes of the frame, the copy does not stay.
+  doc.defaultView?.setTimeout(() => frame.end(), LIGHT_FRAME_MAX_MS);
+  return frame;
+}

@@ -1,0 +1,350 @@
+// Takes the still copy of the frame that the next start paints first (see
+// lightFrame.ts): the root's elements with the editor cut down to the blocks
+// down to the bottom of the window, and the style rules that apply to the
+// page. Taken when the page is idle after the frame and its document showed,
+// again now and then, when the window is hidden and before it closes.
+import { quitPort } from "../../ports/quit";
+import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
+
+/** Past this the copy is not kept: page storage also holds the documents. */
+export const LIGHT_FRAME_MAX_CHARS = 600_000;
+const MAX_BLOCKS = 400;
+const DROPPED_ATTRS = ["contenteditable", "data-testid", "autofocus", "tabindex"];
+const DROPPED_TAGS = new Set(["STYLE", "LINK", "SCRIPT", "IFRAME", "CANVAS", "VIDEO", "AUDIO"]);
+// State pseudo-classes and pseudo-elements: the copy is matched without them.
+const STATE_PSEUDO =
+  /::?(?:hover|focus-visible|focus-within|focus|active|visited|before|after|placeholder|selection|marker|first-letter|first-line|-webkit-[\w-]+|-moz-[\w-]+)(?:\([^)]*\))?/g;
+
+interface Walk {
+  caret: number[] | null;
+  scrolls: [number[], number][];
+  lightDoc: boolean;
+}
+
+function caretPath(editor: Element, sel: Selection | null): number[] | null {
+  const node = sel && sel.rangeCount > 0 && sel.isCollapsed ? sel.anchorNode : null;
+  if (!node || !(node instanceof Text) || !editor.contains(node)) return null;
+  const path: number[] = [sel!.anchorOffset];
+  for (let at: Node = node; at !== editor; at = at.parentNode!) {
+    path.unshift(Array.prototype.indexOf.call(at.parentNode!.childNodes, at));
+  }
+  return path;
+}
+
+/** The top-level blocks of the editor down to the first one below the window's bottom. */
+function blocksInView(editor: Element, bottom: number): Element[] | null {
+  const kept: Element[] = [];
+  for (const child of Array.from(editor.children)) {
+    kept.push(child);
+    if (child.getBoundingClientRect().top > bottom) break;
+    if (kept.length > MAX_BLOCKS) return null;
+  }
+  return kept;
+}
+
+/** The editor's classes (its own and its state classes) under the copy's name, as the copy's rules have them. */
+function renameEditorClasses(el: Element): void {
+  for (const c of Array.from(el.classList)) {
+    if (c.startsWith(EDITOR_CLASS)) el.classList.replace(c, LIGHT_DOC_CLASS + c.slice(EDITOR_CLASS.length));
+  }
+}
+
+function copyTree(node: Node, path: number[], walk: Walk, doc: Document, sel: Selection | null): Node | null {
+  if (!(node instanceof Element)) return node.nodeType === Node.TEXT_NODE ? node.cloneNode() : null;
+  if (DROPPED_TAGS.has(node.tagName)) return doc.createComment("");
+  const copy = node.cloneNode(false) as Element;
+  for (const name of DROPPED_ATTRS) copy.removeAttribute(name);
+  if (copy instanceof HTMLImageElement && !/^(?:data:|\.|\/|asset:)/.test(copy.getAttribute("src") ?? ""))
+    copy.removeAttribute("src");
+  if (node.scrollTop > 0) walk.scrolls.push([path, node.scrollTop]);
+  if (node.classList.contains(EDITOR_CLASS)) {
+    renameEditorClasses(copy);
+    const blocks = blocksInView(node, doc.defaultView?.innerHeight ?? 0);
+    if (!blocks) return copy;
+    for (const b of blocks) copy.appendChild(b.cloneNode(true));
+    for (const el of Array.from(copy.querySelectorAll("[contenteditable]"))) el.removeAttribute("contenteditable");
+    for (const el of [copy, ...Array.from(copy.querySelectorAll(`[class*="${EDITOR_CLASS}"]`))])
+      renameEditorClasses(el);
+    walk.caret = caretPath(node, sel);
+    walk.lightDoc = true;
+    return copy;
+  }
+  // Every child keeps its place (dropped ones leave a comment) so paths into the copy stay those of the page.
+  Array.from(node.childNodes).forEach((child, i) => {
+    const c = copyTree(child, [...path, i], walk, doc, sel);
+    copy.appendChild(c ?? doc.createComment(""));
+  });
+  return copy;
+}
+
+/** Whether the selector, without its state pseudo-classes, matches the copy or the document or body element. */
+function selectorApplies(selector: string, scope: Element): boolean {
+  const bare = selector.replace(STATE_PSEUDO, "").trim();
+  if (!bare || /[>+~,(]\s*$/.test(bare)) return true;
+  try {
+    const doc = scope.ownerDocument;
+    return scope.querySelector(bare) !== null || doc.documentElement.matches(bare) || doc.body.matches(bare);
+  } catch {
+    return true;
+  }
+}
+
+const URL_REF = /url\(\s*(["']?)([^"')]+)\1\s*\)/g;
+
+/** The rule's text with its addresses made absolute against its sheet's (the copy's sheet sits in the page). */
+function absoluteUrls(text: string, base: string | null): string {
+  if (!base || !text.includes("url(")) return text;
+  return text.replace(URL_REF, (whole, _q: string, ref: string) => {
+    try {
+      return `url("${new URL(ref, base).href}")`;
+    } catch {
+      return whole;
+    }
+  });
+}
+
+function rulesText(rules: CSSRuleList, scope: Element, base: string | null, out: string[]): void {
+  for (const rule of Array.from(rules)) {
+    if (rule instanceof CSSStyleRule) {
+      if (rule.selectorText.split(",").some((s) => selectorApplies(s, scope)))
+        out.push(absoluteUrls(rule.cssText, base));
+    } else if (rule instanceof CSSMediaRule || rule instanceof CSSSupportsRule) {
+      const inner: string[] = [];
+      rulesText(rule.cssRules, scope, base, inner);
+      if (inner.length > 0) out.push(`${rule.cssText.slice(0, rule.cssText.indexOf("{"))}{${inner.join("")}}`);
+    } else if (!(rule instanceof CSSKeyframesRule)) {
+      out.push(absoluteUrls(rule.cssText, base));
+    }
+  }
+}
+
+/**
+ * The style rules that apply to the copy, with the editor's class renamed.
+ * The copy is matched inside the page (in a hidden holder, so selectors see
+ * its ancestors) under the editor's own class.
+ */
+/**
+ * What the copy's rules depend on: the page's sheets (by their rule counts)
+ * and the element names, classes and the data attributes' values in the copy.
+ */
+function stylesKey(copy: Element, doc: Document): string {
+  const sheets = Array.from(doc.styleSheets, (sheet) => {
+    try {
+      return `${sheet.href ?? ""}:${sheet.cssRules.length}`;
+    } catch {
+      return "-";
+    }
+  });
+  const names = new Set<string>();
+  for (const el of [copy, ...Array.from(copy.querySelectorAll("*"))]) {
+    names.add(el.tagName);
+    for (const c of Array.from(el.classList)) names.add(`.${c}`);
+    for (const a of Array.from(el.attributes))
+      names.add(/^(?:data-|role$|type$)/.test(a.name) ? `[${a.name}=${a.value}` : `[${a.name}`);
+  }
+  return `${sheets.join("|")}#${[...names].sort().join(" ")}`;
+}
+
+let stylesCache: { key: string; css: string } | null = null;
+
+/** The copy's rules, matched again only when what they depend on changed: matching costs tens of milliseconds. */
+function cachedCopyStyles(copy: Element, doc: Document): string {
+  const key = stylesKey(copy, doc);
+  if (stylesCache?.key !== key) stylesCache = { key, css: copyStyles(copy, doc) };
+  return stylesCache.css;
+}
+
+function copyStyles(copy: Element, doc: Document): string {
+  const holder = doc.createElement("div");
+  holder.hidden = true;
+  const probe = copy.cloneNode(true) as Element;
+  probe.removeAttribute("id");
+  for (const el of Array.from(probe.querySelectorAll(`[class*="${LIGHT_DOC_CLASS}"]`))) {
+    for (const c of Array.from(el.classList))
+      if (c.startsWith(LIGHT_DOC_CLASS)) el.classList.replace(c, EDITOR_CLASS + c.slice(LIGHT_DOC_CLASS.length));
+  }
+  holder.appendChild(probe);
+  doc.body.appendChild(holder);
+  const out: string[] = [];
+  try {
+    for (const sheet of Array.from(doc.styleSheets)) {
+      try {
+        rulesText(sheet.cssRules, holder, sheet.href, out);
+      } catch {
+        /* a sheet whose rules cannot be read is left out */
+      }
+    }
+  } finally {
+    holder.remove();
+  }
+  return withoutMissingFonts(out.join("\n"), doc).replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
+}
+
+const FONT_LIST = /((?:^|[{;\s])(?:font-family|--[\w-]*font-family[\w-]*)\s*:\s*)([^;}]+)/g;
+const GENERIC_FAMILY =
+  /^(?:serif|sans-serif|monospace|cursive|fantasy|system-ui|emoji|math|fangsong|ui-[\w-]+|inherit|initial|unset|revert|var\(.*)$/i;
+
+const familiesOf = (list: string) => list.split(",").map((f) => f.trim().replace(/^(["'])(.*)\1$/, "$2"));
+
+/**
+ * The named font families of the rules that no installed font answers,
+ * found by width: a missing family falls back to the generic one after it.
+ * Each one the copy names costs its first paint a font look-up.
+ */
+function missingFamilies(css: string, doc: Document): Set<string> {
+  const named = new Set<string>();
+  for (const [, , list] of css.matchAll(FONT_LIST)) {
+    for (const f of familiesOf(list!)) if (f && !GENERIC_FAMILY.test(f)) named.add(f);
+  }
+  const missing = new Set<string>();
+  if (named.size === 0) return missing;
+  const probe = doc.createElement("span");
+  probe.textContent = "mmmmmmmmmmlli1WQ@#";
+  probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap;left:-9999px;top:0";
+  doc.body.appendChild(probe);
+  try {
+    const width = (family: string) => {
+      probe.style.fontFamily = family;
+      return probe.getBoundingClientRect().width;
+    };
+    const bases = ["monospace", "serif"].map((b) => [b, width(b)] as const);
+    for (const f of named) {
+      const quoted = `"${f.replace(/["\\]/g, "")}"`;
+      if (bases.every(([b, w]) => width(`${quoted}, ${b}`) === w)) missing.add(f);
+    }
+  } finally {
+    probe.remove();
+  }
+  return missing;
+}
+
+/** The font lists of the rules without the families no installed font answers (the last one always stays). */
+function withoutMissingFonts(css: string, doc: Document): string {
+  const missing = missingFamilies(css, doc);
+  if (missing.size === 0) return css;
+  return css.replace(FONT_LIST, (whole, head: string, list: string) => {
+    const parts = list.split(",");
+    const kept = parts.filter((p, i) => i === parts.length - 1 || !missing.has(familiesOf(p)[0]!));
+    return kept.length === parts.length ? whole : head + kept.join(",").trim();
+  });
+}
+
+const attrsOf = (el: Element): [string, string][] => Array.from(el.attributes, (a) => [a.name, a.value]);
+
+export function captureLightFrame(
+  root: HTMLElement,
+  docId: string | null,
+  doc: Document = root.ownerDocument,
+): LightFrameRecord | null {
+  const walk: Walk = { caret: null, scrolls: [], lightDoc: false };
+  const copy = copyTree(root, [], walk, doc, doc.getSelection());
+  if (!(copy instanceof Element)) return null;
+  const view = doc.defaultView;
+  const bodyBg = view ? view.getComputedStyle(doc.body).backgroundColor : "";
+  const background =
+    bodyBg && bodyBg !== "rgba(0, 0, 0, 0)"
+      ? bodyBg
+      : view
+        ? view.getComputedStyle(doc.documentElement).backgroundColor
+        : "";
+  return {
+    v: 1,
+    css: cachedCopyStyles(copy, doc),
+    html: copy.outerHTML,
+    rootAttrs: attrsOf(doc.documentElement),
+    bodyAttrs: attrsOf(doc.body),
+    background: background || "#fff",
+    caret: walk.caret,
+    docId: walk.lightDoc ? docId : null,
+    scrolls: walk.scrolls,
+  };
+}
+
+/** Writes the record, or removes the old one when it is too large or storage refuses it. */
+export function storeLightFrame(
+  rec: LightFrameRecord | null,
+  storage: Pick<Storage, "setItem" | "removeItem">,
+  key = lightFrameKey(),
+): void {
+  const text = rec ? JSON.stringify(rec) : "";
+  try {
+    if (text && text.length <= LIGHT_FRAME_MAX_CHARS) storage.setItem(key, text);
+    else storage.removeItem(key);
+  } catch {
+    try {
+      storage.removeItem(key);
+    } catch {
+      /* nothing more to do */
+    }
+  }
+}
+
+const RECAPTURE_MS = 20_000;
+const QUIET_MS = 3_000;
+let kept: { take(): void } | null = null;
+
+/**
+ * Keeps the stored copy current: an idle moment after `delayMs`, then every
+ * so often while the page is shown, when it is hidden and before the window
+ * closes. Later calls only ask for one more copy after their delay.
+ */
+export function keepLightFrame(root: HTMLElement, docId: () => string | null, delayMs: number): void {
+  const idle = (run: () => void) =>
+    typeof requestIdleCallback === "function" ? requestIdleCallback(run, { timeout: 2000 }) : setTimeout(run, 0);
+  if (!kept) {
+    let storage: Storage | null = null;
+    try {
+      storage = window.localStorage;
+    } catch {
+      return;
+    }
+    // A copy that cannot be taken is only missed at the next start: it never
+    // stops a close or a reload.
+    const take = () => {
+      try {
+        storeLightFrame(captureLightFrame(root, docId()), storage);
+      } catch {
+        storeLightFrame(null, storage);
+      }
+    };
+    kept = { take };
+    // Not while the user is typing or pointing: a copy whose rules must be
+    // matched again is a task of up to ~200 ms.
+    let lastInput = 0;
+    const onInput = () => {
+      lastInput = performance.now();
+    };
+    window.addEventListener("keydown", onInput, { capture: true, passive: true });
+    window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
+    setInterval(() => {
+      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(take);
+    }, RECAPTURE_MS);
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "hidden") take();
+    });
+    window.addEventListener("pagehide", take);
+    // Before the window closes (or the page reloads), so the next start shows the frame as it was left.
+    quitPort().addBeforeLeaveHook(take);
+  }
+  const { take } = kept;
+  setTimeout(() => idle(take), delayMs);
+}
+
+let shownDocId: string | null = null;
+
+/**
+ * Follows the editor area: `docId` is the document shown in the editor, null
+ * for anything else, undefined while the area is still loading. The light
+ * frame gives way at once when the area shows something other than the
+ * copy's document; otherwise when that document's text has painted.
+ */
+export function followStageForLightFrame(docId: string | null | undefined): void {
+  if (docId === undefined) return;
+  shownDocId = docId;
+  const light = activeLightFrame();
+  if (light && light.docId !== docId) light.end();
+}
+
+export function shownDocumentId(): string | null {
+  return shownDocId;
+}
