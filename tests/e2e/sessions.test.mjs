@@ -24,12 +24,13 @@ import {
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
 
-const TAB = By.css(".editor-tabs__tab");
-const ACTIVE_TAB = By.css(".editor-tabs__tab--active");
+// The frame's own tabs, not those of the still copy that covers it for a moment at start-up.
+const TAB = By.css("body > #root .editor-tabs__tab");
+const ACTIVE_TAB = By.css("body > #root .editor-tabs__tab--active");
 const ROW = (id) => By.css(`[data-testid="document-list"] [data-doc-id="${id}"]`);
 
 async function tabPaths(driver) {
-  return driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].map((t) => t.title)");
+  return driver.executeScript("return [...document.querySelectorAll('body > #root .editor-tabs__tab')].map((t) => t.title)");
 }
 
 // Every language's text of a documents message, read from the page's sources.
