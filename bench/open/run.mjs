@@ -13,6 +13,11 @@
 // handed over again (A -> B -> A), to its text painted and editable; it
 // must come back from what was kept for it, not be built anew.
 //
+// Below the rows, the split of each open: when the document was handed to
+// the editor (the session's change that shows it), when the editor's switch
+// began (after the frame rendered that change) and ended, and the text
+// painted, each after the hand-over reached the page.
+//
 // Beside each row the editor's own stage times of the last run of that size
 // (parse, state set-up, view update, plugin state, decorations, node views,
 // plugin views: the page's stage table, summed over the run); what the
@@ -79,7 +84,13 @@ const AWAIT_OPEN = `
       painted(() => {
         const editable = performance.now() - probe.opened;
         probe.stop = true;
-        done({ visible, editable, longest: probe.longest });
+        // Where the open went: the document handed to the editor, its switch begun and done (the page's marks).
+        const at = (name) => {
+          const mark = performance.getEntriesByName(name, "mark").at(-1);
+          return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
+        };
+        const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
+        done({ visible, editable, longest: probe.longest, split });
       });
     } else setTimeout(check, 2);
   };
@@ -173,6 +184,12 @@ try {
         staticHtml: median(statics),
         remark,
         last: samples[samples.length - 1],
+        split: Object.fromEntries(
+          ["handed", "switch", "switched"].map((k) => {
+            const known = samples.map((x) => x.split[k]).filter((v) => v !== null);
+            return [k, known.length > 0 ? median(known) : null];
+          }),
+        ),
       });
       rows.push(row(label, runs), row(`${label} switch back`, switches));
     }
@@ -185,6 +202,10 @@ try {
       `${r.label.padEnd(18)} ${ms(r.visible)}  ${ms(r.editable)}  ${ms(r.longest)}     ${ms(r.staticHtml)}    ${ms(r.remark)}     ${(r.visible / r.staticHtml).toFixed(2).padStart(6)}x        ${(r.editable / r.remark).toFixed(2).padStart(6)}x`,
     );
   }
+  console.log("\nsplit of an open (median ms after the hand-over reached the page): handed to the editor, switch begun, switch done, text painted");
+  const at = (v) => (v === null ? "     -" : v.toFixed(0).padStart(6));
+  for (const r of rows)
+    console.log(`${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`);
   console.log("targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable");
   for (const r of rows) printStages(r.label, r.last);
 } finally {

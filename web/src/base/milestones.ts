@@ -25,3 +25,10 @@ export function recordNativeBootMilestones(timing: NativeBootTiming | null, mark
     mark("boot.rustSetup", timing.setupElapsedMs - timing.processElapsedMs + timing.invokeMidpointMs);
   mark("boot.processStart", timing.invokeMidpointMs - timing.processElapsedMs);
 }
+
+/** Notes the latest time of a recurring step on the page's performance time line (the benchmarks read it). */
+export function markLatest(name: string): void {
+  if (typeof performance === "undefined" || typeof performance.mark !== "function") return;
+  performance.clearMarks(name);
+  performance.mark(name);
+}

@@ -83,6 +83,17 @@ export function createDocumentActions(ctx: SessionContext) {
     ctx.showInEditor(id, text);
   }
 
+  /**
+   * Lets the editor start parsing the text it will show for the document
+   * (its draft, else its file's text) while the frame renders the switch;
+   * not when the editor keeps the document's session and takes that back.
+   */
+  function prepareText(id: string, persisted: string): void {
+    if (registry.getCachedSession(id)) return;
+    const shown = drafts.getDraft(id)?.content ?? persisted;
+    if (shown !== "") editor.prepare?.(shown);
+  }
+
   /** The core of every switch; answers how the opening ended. */
   async function openDocument(
     id: string,
@@ -116,6 +127,7 @@ export function createDocumentActions(ctx: SessionContext) {
     // text can be saved elsewhere or the file made again.
     const vanished = loaded.kind === "missing-location";
     if (vanished && !drafts.getDraft(id)) return "missing-location";
+    prepareText(id, vanished ? "" : loaded.content);
     const previous = ctx.activeId();
     if (previous !== null) {
       await ctx.leaveDocument("切换文档");
@@ -150,6 +162,7 @@ export function createDocumentActions(ctx: SessionContext) {
     const announce = (title: string) => {
       if (options.announceSuccess !== false) ui.success(t("documents:imported", { title }));
     };
+    if (file.content !== "") editor.prepare?.(file.content);
     let list = await ctx.relist();
     const existing = file.nativePath ? list.find((d) => d.filePath === file.nativePath) : undefined;
     if (existing) {
@@ -190,7 +203,9 @@ export function createDocumentActions(ctx: SessionContext) {
       await store.setLastOpenedId(ctx.activeId());
       return "stale";
     }
-    const added = await ctx.relist();
+    // The new entry and the tab come in one change of the session: one render of the frame, not two.
+    const added = await store.listDocuments();
+    ctx.setDocuments(added);
     present(
       id,
       file.nativePath ? file.content : "",

@@ -56,6 +56,41 @@ describe("the action queue", () => {
   });
 });
 
+describe("changes of the session while opening", () => {
+  it("a new file comes in with its entry, tab and text in one change, and no re-reading of the list renders before it", async () => {
+    const w = world();
+    const first = await earlierRun(w);
+    w.files.put(`${DIR}/d.md`, "d\n");
+    const listBefore = first.state().documents;
+    const seen: Array<{ list: unknown; names: string[]; tabs: string[]; active: string | null }> = [];
+    // Like the frame: changes made in one go are rendered once, in the next microtask.
+    let queued = false;
+    const stop = first.session.store.subscribe(() => {
+      if (queued) return;
+      queued = true;
+      queueMicrotask(() => {
+        queued = false;
+        const s = first.state();
+        seen.push({
+          list: s.documents,
+          names: s.documents.map((d) => first.store.displayName(d)),
+          tabs: s.workset.slots.map((t) => t.key),
+          active: s.activeDocId,
+        });
+      });
+    });
+    expect(await first.api.openFileByPath(`${DIR}/d.md`)).toBe("opened");
+    const d = first.idOf("d");
+    // Every state the frame renders holds the new document whole, or the list it had before.
+    for (const s of seen) {
+      if (s.names.includes("d")) expect([s.tabs.includes(d!), s.active]).toEqual([true, d]);
+      else expect(s.list).toBe(listBefore);
+    }
+    expect(seen.some((s) => s.names.includes("d"))).toBe(true);
+    stop();
+  });
+});
+
 describe("start-up restore", () => {
   it("the window main gets its tabs back after a restart, with the active one shown", async () => {
     const w = world();

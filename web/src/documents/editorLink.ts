@@ -30,6 +30,8 @@ export interface EditorLink {
   verifyPersistable(text: string): Promise<IntegrityVerdict | null>;
   revealSourceLine(line: number): boolean;
   view(): EditorView | null;
+  /** The text the editor is about to be handed: it may start parsing it now. */
+  prepare?(text: string): void;
 }
 
 /** The members the editor's manager may have beyond the port's. */
@@ -37,6 +39,7 @@ interface FullManager extends EditorManager {
   flushBeforeLeave?(intent: LeaveIntent): Promise<boolean> | boolean;
   setEnsureLocationHandler?(handler: (() => Promise<boolean>) | null): void;
   suppressNextUnmountSave?(): void;
+  prepareText?(text: string): void;
 }
 
 /** The checks the mounted editor may offer beyond the port's instance. */
@@ -91,6 +94,9 @@ export function editorLinkFrom(manager: () => EditorManager): EditorLink {
     },
     revealSourceLine(line) {
       return shown()?.revealSourceLine?.(line) === true;
+    },
+    prepare(text) {
+      m().prepareText?.call(m(), text);
     },
     view() {
       try {

@@ -22,6 +22,7 @@ import type { OpenGuard } from "./openGuard";
 import type { WorksetStorage } from "./worksetStorage";
 import { isResourceKey } from "./worksets";
 import { scopedLog } from "../base/logger";
+import { markLatest } from "../base/milestones";
 const log = scopedLog("documents");
 const sessionRuntimeLog = scopedLog("sessionRuntime");
 
@@ -91,6 +92,14 @@ export type LoadedText =
   | { kind: "missing-location" }
   | { kind: "unreadable"; notUtf8: boolean; error: unknown };
 
+function sameEntry(a: DocumentEntry, b: DocumentEntry): boolean {
+  const keys = Object.keys(a) as Array<keyof DocumentEntry>;
+  return keys.length === Object.keys(b).length && keys.every((k) => a[k] === b[k]);
+}
+
+const sameEntries = (a: readonly DocumentEntry[], b: readonly DocumentEntry[]) =>
+  a.length === b.length && a.every((d, i) => sameEntry(d, b[i]!));
+
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function createSessionContext(deps: DocumentSessionDeps) {
@@ -106,7 +115,9 @@ export function createSessionContext(deps: DocumentSessionDeps) {
   const hasTab = (id: string) => state.get().workset.slots.some((s) => s.key === id);
   const activeId = () => state.get().activeDocId;
 
+  /** Takes the library's list; a list equal to the one held changes nothing (and re-renders nothing). */
   function setDocuments(documents: DocumentEntry[]): void {
+    if (sameEntries(state.get().documents, documents)) return;
     entries = new Map(documents.map((d) => [d.id, d]));
     patch({ documents });
   }
@@ -212,6 +223,7 @@ export function createSessionContext(deps: DocumentSessionDeps) {
   }
 
   function showInEditor(id: string, text: string): void {
+    markLatest("open.handed");
     lastLoadedText = text;
     editorText = null;
     patch({ activeDocId: id, activeDocContent: text });

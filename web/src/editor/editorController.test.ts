@@ -252,6 +252,24 @@ describe("the persistence gate", () => {
 });
 
 describe("switching documents", () => {
+  it("a text prepared ahead is shown from its parse; a prepared text the switch does not show is passed over", async () => {
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "manual");
+    const link = editorLinkFrom(() => p.manager);
+    const parse = vi.spyOn(p.session, "parseDetached");
+    const load = vi.spyOn(p.session, "loadMarkdown");
+    link.prepare?.("alpha\n");
+    await show(p, "a");
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(load.mock.calls[0]![2]).toBe(parse.mock.results[0]!.value);
+    expect(p.session.getMarkdown()).toBe("alpha\n");
+    // b holds a draft: the prepared file text is not what it shows.
+    p.drafts.stashDraft("b", "beta draft\n", null);
+    link.prepare?.("beta\n");
+    await show(p, "b");
+    expect(load.mock.calls[1]![2]).toBeUndefined();
+    expect(p.session.getMarkdown()).toBe("beta draft\n");
+  });
+
   it("unsaved changes of the document being left never count for the one coming in", async () => {
     const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "manual");
     const link = editorLinkFrom(() => p.manager);

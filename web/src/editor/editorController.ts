@@ -10,6 +10,7 @@ import type { SessionRegistry } from "../documents/sessionRegistry";
 import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
 import type { CapturedSession, EditorSession } from "./editorSession";
+import type { ParseResult } from "../markdown";
 import {
   gateVerdict,
   persistGate,
@@ -19,6 +20,7 @@ import {
   type WriteOutcome,
 } from "./persistence";
 import { scopedLog } from "../base/logger";
+import { markLatest } from "../base/milestones";
 const log = scopedLog("MarkdownEditor");
 
 export type SaveMode = "auto" | "manual";
@@ -133,6 +135,8 @@ export function createEditorController(deps: ControllerDeps) {
   let lastLeaveText: string | null = null;
   let switchTail: Promise<unknown> = Promise.resolve();
   let waiters: Array<{ docId: string; resolve: (ok: boolean) => void }> = [];
+  // The parse of the text an open is about to hand over, started before the frame renders it.
+  let prepared: { text: string; result: Promise<ParseResult> } | null = null;
 
   function emptyPersist(content = "", persisted = ""): PersistState {
     return { content, filePath: null, lastPersistedContent: persisted, lastPersistedAt: 0, lastPersistError: null };
@@ -518,6 +522,8 @@ export function createEditorController(deps: ControllerDeps) {
       const path = await store.getDocPath(id);
       deps.documentFolder(path ? folderOf(path) : null);
     }
+    const parsed = prepared?.text === shown ? prepared.result : undefined;
+    prepared = null;
     const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
     // A cached session stands only while no draft says otherwise.
     if (cached && (draft === undefined || draft.content === cached.record.capture.markdown)) {
@@ -527,7 +533,7 @@ export function createEditorController(deps: ControllerDeps) {
     } else {
       loadingDocId = id;
       try {
-        await deps.timeStage("switch.load", () => session!.loadMarkdown(shown));
+        await deps.timeStage("switch.load", () => session!.loadMarkdown(shown, undefined, parsed));
       } finally {
         loadingDocId = null;
       }
@@ -535,6 +541,7 @@ export function createEditorController(deps: ControllerDeps) {
       persist = { ...emptyPersist(text, shown === persisted ? text : persisted), filePath: await store.getDocPath(id) };
     }
     if (persist.filePath === null) persist = { ...persist, filePath: await store.getDocPath(id) };
+    markLatest("open.switched");
     session.holdInput(false);
     ready = true;
     publish();
@@ -544,6 +551,7 @@ export function createEditorController(deps: ControllerDeps) {
   /** Shows a document (the editor stays mounted); switches run one at a time. */
   function show(id: string, persisted: string, rev: number): Promise<void> {
     const run = async () => {
+      markLatest("open.switch");
       if (docId === id && revision === rev && ready) return;
       ready = false;
       publish();
@@ -583,6 +591,12 @@ export function createEditorController(deps: ControllerDeps) {
       revealSourceLine: (line) => next.revealSourceLine(line),
     });
     manager.setPreLeaveFlush(flushBeforeLeave);
+    manager.setPrepareHandler((text) => {
+      if (prepared?.text === text) return;
+      const result = next.parseDetached(text);
+      result.catch(() => undefined);
+      prepared = { text, result };
+    });
     manager.setSaveNowHandler(async (id) => (id === undefined || id === docId ? saveShown(true) : false));
     // The persist state is the shown document's only once it is in: while a
     // switch runs it still holds the document being left (whose unsaved text
@@ -600,6 +614,7 @@ export function createEditorController(deps: ControllerDeps) {
     cancelSaveTimer();
     cancelPostCheck();
     resolveWaiters(() => true, false);
+    prepared = null;
     const current = session;
     const suppressed = manager.consumeUnmountSaveSuppression();
     manager.destroy();

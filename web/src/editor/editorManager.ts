@@ -45,6 +45,7 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
   let ensureLocationHandler: ((docId?: string) => Promise<boolean>) | null = null;
   let renderedDocIdProvider: (() => string | null) | null = null;
   let currentMarkdownProvider: ((docId: string) => string | null) | null = null;
+  let prepareHandler: ((text: string) => void) | null = null;
   let instance: ManagedEditorInstance | null = null;
   let suppressUnmountSave = false;
   const chains = new Map<string, Promise<unknown>>();
@@ -102,6 +103,16 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
         return dirtyChecker?.() ?? false;
       } catch {
         return false;
+      }
+    },
+
+    /** Starts the parse of a text the editor is about to be handed, so that it runs while the frame renders. */
+    setPrepareHandler: (handler: ((text: string) => void) | null) => void (prepareHandler = handler),
+    prepareText(text: string): void {
+      try {
+        prepareHandler?.(text);
+      } catch (error) {
+        log.warn("预先解析失败", error);
       }
     },
 
@@ -191,6 +202,7 @@ export function createEditorManager(readyTimeoutMs = READY_TIMEOUT_MS) {
     destroy(): void {
       dirtyChecker = null;
       preLeaveFlush = null;
+      prepareHandler = null;
       saveNowHandler = null;
       readyProvider = null;
       renderedDocIdProvider = null;

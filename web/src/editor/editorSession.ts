@@ -581,9 +581,9 @@ export class EditorSession {
 
   // ---------------------------------------------------------------- loading
 
-  /** Loads a text as a fresh document (new history), taking it as the last emitted text. */
-  async loadMarkdown(text: string, signal?: AbortSignal): Promise<void> {
-    const run = this.load(text, signal);
+  /** Loads a text as a fresh document (new history), taking it as the last emitted text; `parsed` is its parse already under way. */
+  async loadMarkdown(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
+    const run = this.load(text, signal, parsed);
     const settled = run.then(
       () => {},
       () => {},
@@ -601,8 +601,8 @@ export class EditorSession {
     while (this.loading) await this.loading;
   }
 
-  private async load(text: string, signal?: AbortSignal): Promise<void> {
-    const result = await timeStage("load.parse", () => this.parse(text, signal));
+  private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
+    const result = await timeStage("load.parse", () => parsed ?? this.parse(text, signal));
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
