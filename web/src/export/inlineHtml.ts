@@ -20,7 +20,7 @@ import { CONTENT_STYLE_ID, PAGE_BACKGROUND_ID } from "../themes/contentRuntime";
 import { isDroppedFromExport, PURITY_ATTRIBUTES, SVG_NS } from "./clean";
 import { slugify } from "../markdown";
 import { tocTree, type ExportHeading } from "./headings";
-import { toWechatCompatibleHtml } from "./wechatCompat";
+import { EMBEDDED_TAGS, toWechatCompatibleHtml } from "./wechatCompat";
 import { rerenderDiagrams } from "./inlineDiagrams";
 import { drawWholeDocument } from "../editor/viewport";
 import { scopedLog } from "../base/logger";
@@ -277,39 +277,7 @@ const INLINE_TAGS = new Set([
   "font",
 ]);
 const KEEP_TAGS = new Set([
-  "svg",
-  "path",
-  "g",
-  "circle",
-  "rect",
-  "line",
-  "polyline",
-  "polygon",
-  "ellipse",
-  "text",
-  "defs",
-  "use",
-  "clippath",
-  "image",
-  "tspan",
-  "foreignobject",
-  "math",
-  "mrow",
-  "mi",
-  "mo",
-  "mn",
-  "msup",
-  "msub",
-  "mfrac",
-  "video",
-  "audio",
-  "source",
-  "track",
-  "canvas",
-  "iframe",
-  "embed",
-  "object",
-  "param",
+  ...EMBEDDED_TAGS,
   "table",
   "thead",
   "tbody",

@@ -50,7 +50,8 @@ const KEPT = new Set([
   "br",
 ]);
 const TO_SPAN = new Set(["del", "s", "strike", "ins", "kbd", "cite", "q", "samp", "var", "font"]);
-const AS_IS = new Set([
+/** Pictures, formulas and embedded media: copied with their markup as it is. */
+export const EMBEDDED_TAGS = [
   "svg",
   "path",
   "g",
@@ -84,7 +85,8 @@ const AS_IS = new Set([
   "embed",
   "object",
   "param",
-]);
+];
+const AS_IS = new Set(EMBEDDED_TAGS);
 const UNWRAPPED = "mjx-container";
 const ENSP = "\uE002";
 
