@@ -8,6 +8,7 @@
 import type { Node } from "prosemirror-model";
 import { Plugin, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { scrollContainerOf } from "../blocks/blockHandle";
 import { PLACEHOLDER_ATTR } from "./blockViews";
 import { BlockHeights } from "./heights";
 import { applyWindow, blockAround, initialWindow, windowKey, type WindowMeta, type WindowState } from "./windowState";
@@ -17,13 +18,9 @@ const MARGIN_VIEWS = 1.5;
 /** The window moves when the view comes nearer than this to its edge. */
 const REFRESH_VIEWS = 0.5;
 
-/** The element that scrolls the editor: the nearest that can scroll and has more to show, else the page. */
-function scrollContainerOf(element: Element): HTMLElement {
-  for (let el = element.parentElement; el; el = el.parentElement) {
-    const { overflowY } = getComputedStyle(el);
-    if ((overflowY === "auto" || overflowY === "scroll") && el.scrollHeight > el.clientHeight) return el;
-  }
-  return (document.scrollingElement ?? document.documentElement) as HTMLElement;
+/** The element that scrolls the editor, the page's own when no element does. */
+function scrollerOf(element: Element): HTMLElement {
+  return scrollContainerOf(element) ?? ((document.scrollingElement ?? document.documentElement) as HTMLElement);
 }
 
 function viewportOf(container: HTMLElement): { top: number; bottom: number } {
@@ -67,7 +64,7 @@ class WindowView {
     private readonly view: EditorView,
     private readonly heights: BlockHeights,
   ) {
-    this.container = scrollContainerOf(view.dom);
+    this.container = scrollerOf(view.dom);
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     this.resize?.observe(view.dom);
     heights.calibrate(view.dom as HTMLElement);
@@ -216,7 +213,7 @@ class WindowView {
   private follow(): void {
     const state = windowKey.getState(this.view.state);
     if (!state?.active || this.moving || this.holding || this.view.isDestroyed || !this.view.dom.isConnected) return;
-    if (this.container.scrollHeight <= this.container.clientHeight) this.container = scrollContainerOf(this.view.dom);
+    if (this.container.scrollHeight <= this.container.clientHeight) this.container = scrollerOf(this.view.dom);
     const { top, bottom } = viewportOf(this.container);
     const height = bottom - top;
     if (height <= 0) return;
