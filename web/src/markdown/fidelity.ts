@@ -472,8 +472,12 @@ export function assembleFidelity(
     if (eol === "\r\n") text = text.replace(/\r?\n/g, "\r\n");
     chunkText.set(op, text);
   }
+  // The byte-order mark belongs to the file, not to its first block: it is
+  // written once at the start, wherever the first loaded block ends up.
+  const bom = raw.charCodeAt(0) === 0xfeff ? "\uFEFF" : "";
+  const done = (markdown: string) => ({ ok: true as const, markdown: bom + markdown });
   let buffer = "";
-  let cursor = 0;
+  let cursor = bom.length;
   let separate = false;
   const endsWithBreaks = () => {
     buffer = trimEndBlank(buffer) + eol + eol;
@@ -542,12 +546,12 @@ export function assembleFidelity(
   if (separate) {
     const rest = withoutRegenerated(raw.slice(cursor), regenerated).replace(LEADING_BLANK_LINES, "");
     buffer = trimEndBlank(buffer);
-    if (!rest) return { ok: true, markdown: buffer + eol };
-    if (!buffer) return { ok: true, markdown: rest };
-    return { ok: true, markdown: buffer + eol + eol + rest + (/[\r\n]$/.test(rest) ? "" : eol) };
+    if (!rest) return done(buffer + eol);
+    if (!buffer) return done(rest);
+    return done(buffer + eol + eol + rest + (/[\r\n]$/.test(rest) ? "" : eol));
   }
   copyTo(raw.length);
-  return { ok: true, markdown: buffer };
+  return done(buffer);
 }
 
 interface FootnotePlacement {
