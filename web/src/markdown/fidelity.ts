@@ -360,6 +360,16 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
     if (s <= last) return fail("reordered-blocks");
     last = s;
   }
+  // Two lists of one kind that come to stand next to each other read back as
+  // one list unless their markers differ. Only the normalised writer picks
+  // the markers, so unless the pair stood so in the loaded text, it writes.
+  for (let i = 1; i < nodes.length; i++) {
+    const kind = nodes[i].type.name;
+    if ((kind !== "bullet_list" && kind !== "ordered_list") || nodes[i - 1].type.name !== kind) continue;
+    const [a, b] = [segmentAt[i - 1], segmentAt[i]];
+    if (a < 0 && b < 0) continue; // one run, written together
+    if (a < 0 || !(b === a || b === a + 1)) return fail("lists-joined");
+  }
   const ops: PlanOp[] = [];
   let s = 0;
   const handleUpTo = (end: number): GiveWay | null => {
