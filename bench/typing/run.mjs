@@ -23,6 +23,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+import { ofSizeWithImages, paragraphs, PIXEL_PNG } from "./documents.mjs";
 
 const require = createRequire(join(repoRoot, "web/package.json"));
 const { Key } = require("selenium-webdriver");
@@ -35,16 +36,6 @@ const KEYS = Number(process.argv[2] ?? 150);
 const MODE = process.argv[3] ?? "typing";
 // A third argument picks typing documents by name: "empty,5000,1mb" (all by default).
 const ONLY_DOCS = process.argv[4] ? process.argv[4].split(",") : null;
-
-function paragraphs(count) {
-  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
-  const out = [];
-  for (let i = 0; i < count; i++) {
-    const w = (k) => words[(i * 7 + k) % words.length];
-    out.push(`Paragraph ${i}: ${w(0)} **${w(1)}** ${w(2)} *${w(3)}* ${w(4)} \`${w(5)}\` ${w(6)} ${w(7)} ${w(8)} ${w(9)}.`);
-  }
-  return out.join("\n\n") + "\n";
-}
 
 function ofSize(bytes) {
   let text = "";
@@ -87,27 +78,6 @@ const stats = (values) => {
 };
 const ms = (v) => `${v.toFixed(2)} ms`;
 const mean = (xs) => (xs.length ? xs.reduce((a, b) => a + b, 0) / xs.length : 0);
-
-// A 1x1 PNG the image-bearing documents point at.
-const PIXEL_PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
-  "base64",
-);
-
-/** About `bytes` of sections, paragraphs, lists and code, with an image every 50 paragraphs. */
-function ofSizeWithImages(bytes) {
-  let text = "";
-  let images = 0;
-  for (let n = 0; text.length < bytes; n += 500) {
-    const body = paragraphs(500)
-      .split("\n\n")
-      .map((p, i) => (i % 50 === 25 ? `![figure ${n + i}](pixel.png)\n\n${p}` : p))
-      .join("\n\n");
-    images += 10;
-    text += `## Section ${n}\n\n` + body + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
-  }
-  return { text, images };
-}
 
 // Records, in the page, each key's time from the key event's own time stamp
 // (when the engine created it, before any handler ran) to the first task

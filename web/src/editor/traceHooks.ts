@@ -75,13 +75,41 @@ export function timeNodeViews(views: Record<string, NodeViewConstructor>): Recor
 
 let scrollTimed = false;
 
+/** The parts of the view the trace times that its typings leave out. */
+interface ViewInternals {
+  scrollToSelection: () => void;
+  updatePluginViews: (...args: never[]) => void;
+  updateStateInner: (...args: never[]) => void;
+  docView: object;
+  domObserver: object;
+}
+
+/** Times `owner[method]` under `stage`, once per owner. */
+function timeInstance(owner: object, method: string, stage: string): void {
+  if (timed.has(owner)) return;
+  timed.add(owner);
+  const record = owner as Record<string, (...args: never[]) => unknown>;
+  record[method] = timedCall(stage, record[method]);
+}
+
 export function installEditorTraceHook(): void {
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
   // Scrolling the caret into view reads the layout the update left: the layout's share of an update.
   if (!scrollTimed) {
     scrollTimed = true;
-    const proto = EditorView.prototype as unknown as { scrollToSelection: () => void };
+    const proto = EditorView.prototype as unknown as ViewInternals;
     proto.scrollToSelection = timedCall("view.scrollToSelection", proto.scrollToSelection);
+    // The view library's own shares of an update: redrawing the document
+    // (its walk over the top-level blocks) and the plugin views; and reading
+    // a key's change back from the DOM (the transaction it dispatches included).
+    proto.updatePluginViews = timedCall("view.pluginViews", proto.updatePluginViews);
+    const inner = proto.updateStateInner;
+    proto.updateStateInner = function (this: ViewInternals, ...args: never[]) {
+      timeInstance(this.docView, "update", "view.docUpdate");
+      const observer = Object.getPrototypeOf(this.domObserver) as Record<string, unknown>;
+      timeInstance(observer, "flush", "view.readDOM");
+      return inner.apply(this, args);
+    };
   }
   // The parse's own stages (worker, conversion) join the table.
   setParseStageRecorder(recordStageTiming);
