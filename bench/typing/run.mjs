@@ -128,9 +128,10 @@ const INSTALL_PROBE = `
     const stagesAtKey = window.__ravloEditorTrace?.stages() ?? null;
     // The longest stretch the page's thread gave no turn to a timer while the
     // key was on its way: a long task of the page, or (when short) a frame
-    // that waited on something outside the page.
-    let lastTurn = now, longestTask = 0, keyDone = false;
-    const turn = () => { const t = performance.now(); longestTask = Math.max(longestTask, t - lastTurn); lastTurn = t; if (!keyDone) setTimeout(turn, 0); };
+    // that waited on something outside the page. The first turn also tells
+    // when the task that handled the key ended.
+    let lastTurn = now, longestTask = 0, keyDone = false, firstTurn = null;
+    const turn = () => { const t = performance.now(); firstTurn ??= t; longestTask = Math.max(longestTask, t - lastTurn); lastTurn = t; if (!keyDone) setTimeout(turn, 0); };
     setTimeout(turn, 0);
     requestAnimationFrame(() => {
       const frame = performance.now();
@@ -146,7 +147,7 @@ const INSTALL_PROBE = `
         // The editor stages that took longest for this key, for the slowest keys' report.
         const stagesNow = stagesAtKey && window.__ravloEditorTrace.stages();
         const heavy = stagesNow ? Object.entries(stagesNow).map(([name, s]) => [name, s.totalMs - (stagesAtKey[name]?.totalMs ?? 0)]).filter(([, t]) => t >= 1).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([name, t]) => name + " " + t.toFixed(0)).join(", ") : "";
-        rec.keys.push({ index: rec.keys.length, at: start, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
+        rec.keys.push({ index: rec.keys.length, at: start, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, ownTask: (firstTurn ?? frame) - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
       });
     });
   }, true);
@@ -254,6 +255,7 @@ function summarise(keys) {
   return {
     ...stats(keys.map((k) => k.total)),
     script: stats(keys.map((k) => k.script)),
+    ownTask: stats(keys.map((k) => k.ownTask)),
     layout: stats(keys.map((k) => k.layout)),
     paint: stats(keys.map((k) => k.paint)),
     queued: stats(keys.map((k) => k.queued)),
@@ -332,7 +334,7 @@ const typingLatency = (home, file, { settledScript = null, baseline = false } = 
 function printTyping(label, r) {
   const pad = (s) => s.padEnd(34);
   console.log(`${pad(`key to painted, ${label}:`)} p50 ${ms(r.median)}  p95 ${ms(r.p95)}  (n=${r.n})`);
-  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to keypress ${ms(r.keypress.median)}, beforeinput ${ms(r.beforeInput.median)}, input ${ms(r.input.median)})`);
+  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to keypress ${ms(r.keypress.median)}, beforeinput ${ms(r.beforeInput.median)}, input ${ms(r.input.median)}; the key's own task ends at p50 ${ms(r.ownTask.median)} p95 ${ms(r.ownTask.p95)})`);
   console.log(`${pad("  layout in the frame:")} p50 ${ms(r.layout.median)}  p95 ${ms(r.layout.p95)}`);
   console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
   const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
@@ -340,7 +342,7 @@ function printTyping(label, r) {
   const slow = r.slowest.map((k) => `key ${k.index + 1}: ${ms(k.total)} (queued ${ms(k.queued)}, to input ${ms(k.input)}, before the frame ${ms(k.script)}, paint ${ms(k.paint)}, longest page task ${ms(k.longestTask)}${k.heavy ? `; ${k.heavy}` : ""})`).join("; ");
   console.log(`${pad("  slowest keys:")} ${slow}`);
   if (r.stages?.length) {
-    const top = r.stages.slice(0, 14).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
+    const top = r.stages.slice(0, 24).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
     console.log(`${pad("  editor stages, ms per key:")} ${top}`);
   }
   if (r.bare) {
