@@ -1,8 +1,9 @@
 // Timing of the editor's per-transaction work for the performance report and
 // the typing and opening benchmarks: each ProseMirror plugin's view update,
-// state set-up and update, appended transactions and decorations are stages
-// of their own ("view.plugin.<key>", "state.init.<key>", "state.apply.<key>",
-// "append.<key>", "decorations.<key>"), as is each node view's construction
+// state set-up and update, appended transactions, decorations and key and
+// text input handlers are stages of their own ("view.plugin.<key>",
+// "state.init.<key>", "state.apply.<key>", "append.<key>", "decorations.<key>",
+// "keydown.<key>", "textInput.<key>"), as is each node view's construction
 // ("nodeView.<name>"), so a profile of typing or of an open names the plugin
 // whose work grows with the document. A page driven by WebDriver (and only
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
@@ -48,8 +49,11 @@ export function timePluginViews(plugins: readonly Plugin[]): void {
       spec.state.apply = timedCall(`state.apply.${name}`, spec.state.apply);
     }
     if (spec.appendTransaction) spec.appendTransaction = timedCall(`append.${name}`, spec.appendTransaction);
-    const props = plugin.props as { decorations?: (...args: never[]) => unknown };
+    const props = plugin.props as Record<string, ((...args: never[]) => unknown) | undefined>;
     if (props.decorations) props.decorations = timedCall(`decorations.${name}`, props.decorations);
+    // The handlers every key passes through (one that handles the key times its own transaction too).
+    if (props.handleKeyDown) props.handleKeyDown = timedCall(`keydown.${name}`, props.handleKeyDown);
+    if (props.handleTextInput) props.handleTextInput = timedCall(`textInput.${name}`, props.handleTextInput);
     const make = spec.view;
     if (!make) continue;
     const stage = `view.plugin.${name}`;
