@@ -6,7 +6,9 @@
 // one and a 1 MB one with images is measured beside the same content in a
 // bare contenteditable page in the same window and run, with the split of
 // each key's time (before the frame, layout, paint), the DOM writes and
-// layout reads per key and the editor's stage timings per key, so that the
+// layout reads per key, when the task that handled the key ended and the
+// editor's stage timings per key (the view library's redraw of the document,
+// its read of the key's change and the plugins' own shares), so that the
 // next change is measured against the same breakdown; the slowest keys are
 // listed with their split, their heaviest editor stages and the longest task
 // of the page's thread while they were on their way (short when the frame

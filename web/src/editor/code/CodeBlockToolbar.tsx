@@ -15,6 +15,7 @@ import {
   codeToolbarState,
   type CodeToolbarState,
   detectedLanguageAt,
+  detectKey,
   keepCodeToolbar,
   labelWithDetection,
   scheduleLeave,
@@ -27,6 +28,8 @@ interface Shown {
   target: CodeToolbarState;
   /** The language the detection worker guessed for the block, if any. */
   detected: string | null;
+  /** The guessed languages it was read from. */
+  labels: unknown;
 }
 
 /**
@@ -39,11 +42,17 @@ function useShown(host: ViewHost): Shown {
   const read = () => {
     const { state } = host.view;
     const target = codeToolbarState(state);
+    const labels = detectKey.getState(state);
+    const prev = last.current;
+    if (prev?.target === target && prev.labels === labels) return prev;
     const node = target.show ? state.doc.nodeAt(target.pos) : null;
     const detected = node ? detectedLanguageAt(state, target.pos, node) : null;
-    const prev = last.current;
-    if (prev?.target === target && prev.detected === detected) return prev;
-    return (last.current = { target, detected });
+    if (prev?.target === target && prev.detected === detected) {
+      // The same answer from moved labels: the value the toolbar rendered stays.
+      prev.labels = labels;
+      return prev;
+    }
+    return (last.current = { target, detected, labels });
   };
   return useSyncExternalStore(host.subscribe, read, read);
 }
