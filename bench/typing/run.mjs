@@ -6,7 +6,9 @@
 // one and a 1 MB one with images is measured beside the same content in a
 // bare contenteditable page in the same window and run, with the split of
 // each key's time (before the frame, layout, paint), the DOM writes and
-// layout reads per key and the editor's stage timings per key, so that the
+// layout reads per key, when the task that handled the key ended and the
+// editor's stage timings per key (the view library's redraw of the document,
+// its read of the key's change and the plugins' own shares), so that the
 // next change is measured against the same breakdown; the slowest keys are
 // listed with their split, their heaviest editor stages and the longest task
 // of the page's thread while they were on their way (short when the frame
@@ -23,6 +25,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
 import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+import { ofSizeWithImages, paragraphs, PIXEL_PNG } from "./documents.mjs";
 
 const require = createRequire(join(repoRoot, "web/package.json"));
 const { Key } = require("selenium-webdriver");
@@ -35,16 +38,6 @@ const KEYS = Number(process.argv[2] ?? 150);
 const MODE = process.argv[3] ?? "typing";
 // A third argument picks typing documents by name: "empty,5000,1mb" (all by default).
 const ONLY_DOCS = process.argv[4] ? process.argv[4].split(",") : null;
-
-function paragraphs(count) {
-  const words = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor".split(" ");
-  const out = [];
-  for (let i = 0; i < count; i++) {
-    const w = (k) => words[(i * 7 + k) % words.length];
-    out.push(`Paragraph ${i}: ${w(0)} **${w(1)}** ${w(2)} *${w(3)}* ${w(4)} \`${w(5)}\` ${w(6)} ${w(7)} ${w(8)} ${w(9)}.`);
-  }
-  return out.join("\n\n") + "\n";
-}
 
 function ofSize(bytes) {
   let text = "";
@@ -87,27 +80,6 @@ const stats = (values) => {
 };
 const ms = (v) => `${v.toFixed(2)} ms`;
 const mean = (xs) => (xs.length ? xs.reduce((a, b) => a + b, 0) / xs.length : 0);
-
-// A 1x1 PNG the image-bearing documents point at.
-const PIXEL_PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
-  "base64",
-);
-
-/** About `bytes` of sections, paragraphs, lists and code, with an image every 50 paragraphs. */
-function ofSizeWithImages(bytes) {
-  let text = "";
-  let images = 0;
-  for (let n = 0; text.length < bytes; n += 500) {
-    const body = paragraphs(500)
-      .split("\n\n")
-      .map((p, i) => (i % 50 === 25 ? `![figure ${n + i}](pixel.png)\n\n${p}` : p))
-      .join("\n\n");
-    images += 10;
-    text += `## Section ${n}\n\n` + body + "\n- item one\n- item two\n\n```js\nconst x = 1;\n```\n\n";
-  }
-  return { text, images };
-}
 
 // Records, in the page, each key's time from the key event's own time stamp
 // (when the engine created it, before any handler ran) to the first task
@@ -158,9 +130,10 @@ const INSTALL_PROBE = `
     const stagesAtKey = window.__ravloEditorTrace?.stages() ?? null;
     // The longest stretch the page's thread gave no turn to a timer while the
     // key was on its way: a long task of the page, or (when short) a frame
-    // that waited on something outside the page.
-    let lastTurn = now, longestTask = 0, keyDone = false;
-    const turn = () => { const t = performance.now(); longestTask = Math.max(longestTask, t - lastTurn); lastTurn = t; if (!keyDone) setTimeout(turn, 0); };
+    // that waited on something outside the page. The first turn also tells
+    // when the task that handled the key ended.
+    let lastTurn = now, longestTask = 0, keyDone = false, firstTurn = null;
+    const turn = () => { const t = performance.now(); firstTurn ??= t; longestTask = Math.max(longestTask, t - lastTurn); lastTurn = t; if (!keyDone) setTimeout(turn, 0); };
     setTimeout(turn, 0);
     requestAnimationFrame(() => {
       const frame = performance.now();
@@ -176,7 +149,7 @@ const INSTALL_PROBE = `
         // The editor stages that took longest for this key, for the slowest keys' report.
         const stagesNow = stagesAtKey && window.__ravloEditorTrace.stages();
         const heavy = stagesNow ? Object.entries(stagesNow).map(([name, s]) => [name, s.totalMs - (stagesAtKey[name]?.totalMs ?? 0)]).filter(([, t]) => t >= 1).sort((a, b) => b[1] - a[1]).slice(0, 3).map(([name, t]) => name + " " + t.toFixed(0)).join(", ") : "";
-        rec.keys.push({ index: rec.keys.length, at: start, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
+        rec.keys.push({ index: rec.keys.length, at: start, total: end - start, queued: now - start, input: inputAt === null ? 0 : inputAt - start, keypress: keypressAt === null ? 0 : keypressAt - start, beforeInput: beforeInputAt === null ? 0 : beforeInputAt - start, script: frame - start, ownTask: (firstTurn ?? frame) - start, layout: laidOut - frame, paint: end - laidOut, heavy, longestTask, ...counted });
       });
     });
   }, true);
@@ -284,6 +257,7 @@ function summarise(keys) {
   return {
     ...stats(keys.map((k) => k.total)),
     script: stats(keys.map((k) => k.script)),
+    ownTask: stats(keys.map((k) => k.ownTask)),
     layout: stats(keys.map((k) => k.layout)),
     paint: stats(keys.map((k) => k.paint)),
     queued: stats(keys.map((k) => k.queued)),
@@ -362,7 +336,7 @@ const typingLatency = (home, file, { settledScript = null, baseline = false } = 
 function printTyping(label, r) {
   const pad = (s) => s.padEnd(34);
   console.log(`${pad(`key to painted, ${label}:`)} p50 ${ms(r.median)}  p95 ${ms(r.p95)}  (n=${r.n})`);
-  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to keypress ${ms(r.keypress.median)}, beforeinput ${ms(r.beforeInput.median)}, input ${ms(r.input.median)})`);
+  console.log(`${pad("  before the frame (script):")} p50 ${ms(r.script.median)}  p95 ${ms(r.script.p95)}  (of it queued before the first handler: p50 ${ms(r.queued.median)}; to keypress ${ms(r.keypress.median)}, beforeinput ${ms(r.beforeInput.median)}, input ${ms(r.input.median)}; the key's own task ends at p50 ${ms(r.ownTask.median)} p95 ${ms(r.ownTask.p95)})`);
   console.log(`${pad("  layout in the frame:")} p50 ${ms(r.layout.median)}  p95 ${ms(r.layout.p95)}`);
   console.log(`${pad("  rest of the frame (paint):")} p50 ${ms(r.paint.median)}  p95 ${ms(r.paint.p95)}`);
   const attrs = Object.entries(r.attrs).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(", ");
@@ -370,7 +344,7 @@ function printTyping(label, r) {
   const slow = r.slowest.map((k) => `key ${k.index + 1}: ${ms(k.total)} (queued ${ms(k.queued)}, to input ${ms(k.input)}, before the frame ${ms(k.script)}, paint ${ms(k.paint)}, longest page task ${ms(k.longestTask)}${k.heavy ? `; ${k.heavy}` : ""})`).join("; ");
   console.log(`${pad("  slowest keys:")} ${slow}`);
   if (r.stages?.length) {
-    const top = r.stages.slice(0, 14).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
+    const top = r.stages.slice(0, 24).map((s) => `${s.name} ${(s.total / r.n).toFixed(2)}`).join(", ");
     console.log(`${pad("  editor stages, ms per key:")} ${top}`);
   }
   if (r.bare) {

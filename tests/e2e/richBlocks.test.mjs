@@ -2,13 +2,16 @@
 // table of contents, code blocks and front matter renders each of them and,
 // saved without an edit, stays byte for byte what it was; diagrams and
 // formulas from a file run no script (a flag the would-be script sets stays
-// unset); diagrams far below the visible part render only once scrolled near.
+// unset); diagrams far below the visible part render only once scrolled near;
+// the code block toolbar sits above the block being typed in and copies
+// what the block holds when pressed.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, cleanup, openInEditor, repoRoot } from "./harness.mjs";
+import { autoSaveHome, caretAtEnd, cleanup, makeHome, openInEditor, repoRoot } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -200,6 +203,42 @@ test("diagrams far below the visible part wait until the window is scrolled near
       10000,
     );
     await driver.wait(async () => (await rendered()).includes(11), 20000, "the last diagram did not render once scrolled to");
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+const TOOLBAR = ".code-block-toolbar .code-block-toolbar";
+
+test("the code block toolbar stays above the block typed in and copies the text the block holds then", async () => {
+  const home = makeHome();
+  const file = join(home, "code.md");
+  writeFileSync(file, "Intro paragraph.\n\n".repeat(8) + "```js\nconst answer = 42;\n```\n\nEnd.\n");
+  const { driver, stop } = await openInEditor(home, file);
+  try {
+    const code = await waitFor(driver, 'section[data-editor="code-block"] pre code');
+    await caretAtEnd(driver, code);
+    await driver.findElement(EDITOR).sendKeys(" // typed");
+    // (The toolbar's own element, inside the overlay root of the same class name.)
+    await waitFor(driver, TOOLBAR);
+    const gap = () =>
+      driver.executeScript(`
+        const bar = document.querySelector(arguments[0]).getBoundingClientRect();
+        const pre = document.querySelector('section[data-editor="code-block"] pre').getBoundingClientRect();
+        return Math.round(pre.top - bar.bottom);`, TOOLBAR);
+    assert.equal(await gap(), 0, "the toolbar is not right above its block");
+    await driver.findElement(EDITOR).sendKeys(" more");
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await gap(), 0, "the toolbar moved off its block while typing");
+    await driver.findElement(By.css(`${TOOLBAR} .anticon-copy`)).click();
+    let copied = "";
+    await driver.wait(
+      () => (copied = spawnSync("xclip", ["-o", "-selection", "clipboard"], { encoding: "utf8", timeout: 5000 }).stdout ?? "").includes("more"),
+      10000,
+      "the clipboard does not hold the block's text",
+    );
+    assert.equal(copied, "const answer = 42; // typed more");
   } finally {
     await stop();
     cleanup(home);

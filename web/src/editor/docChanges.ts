@@ -46,3 +46,25 @@ export function nodesTouched(doc: Node, ranges: readonly ChangedRange[], test: (
   }
   return [...found].sort((x, y) => x - y);
 }
+
+/**
+ * True when no step of the transactions replaced anything at the top level:
+ * each changed only the inside of one top-level block (typing, a change
+ * within a list) or marks and attributes, so the top-level blocks, their
+ * order and their types stayed as they were.
+ */
+export function changedInsideTopBlocks(transactions: readonly Transaction[]): boolean {
+  return transactions.every((tr) =>
+    tr.steps.every((step, i) => {
+      const doc = tr.docs[i];
+      let inside = true;
+      step.getMap().forEach((oldStart, oldEnd) => {
+        if (!inside) return;
+        const $from = doc.resolve(oldStart);
+        const $to = doc.resolve(oldEnd);
+        inside = $from.depth > 0 && $to.depth > 0 && $from.index(0) === $to.index(0);
+      });
+      return inside;
+    }),
+  );
+}

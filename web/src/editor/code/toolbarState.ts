@@ -100,7 +100,7 @@ interface ToolbarPluginState {
 function toolbarValue(state: EditorState, hover: number | null, suppressed: boolean): CodeToolbarState {
   const cursor = suppressed ? null : cursorBlock(state);
   const pos = hover ?? cursor?.pos ?? null;
-  const node = pos === null ? null : state.doc.nodeAt(pos);
+  const node = pos === null ? null : hover === null ? cursor!.node : state.doc.nodeAt(pos);
   if (pos === null || !node || node.type.name !== "code_block") return HIDDEN;
   return { show: true, pos, language: String(node.attrs.params ?? ""), showLang: node.attrs.showLang !== false };
 }

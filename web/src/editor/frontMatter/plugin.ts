@@ -7,6 +7,7 @@ import { NodeSelection, Plugin, PluginKey, TextSelection, type EditorState, type
 import type { EditorView, NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import { selectNodeAt } from "../blocks/nodeActions";
+import { changedInsideTopBlocks } from "../docChanges";
 import type { EditorPlugin } from "../../markdown";
 import { requestDocumentProperties } from "./blockState";
 import { IMAGE_KEYS, fieldsOf, parseEditorSettings, EDITOR_KEY, type FrontmatterField } from "./fields";
@@ -213,7 +214,9 @@ export function frontmatterProtectionPlugin(): Plugin {
   return new Plugin({
     key: new PluginKey("yaml-frontmatter-protection"),
     appendTransaction(transactions, _old, state) {
-      if (!transactions.some((tr) => tr.docChanged)) return null;
+      // Only a change of the top level can move a front-matter block: typing
+      // inside a block does not look through the document's blocks.
+      if (!transactions.some((tr) => tr.docChanged) || changedInsideTopBlocks(transactions)) return null;
       return pinToTop(state);
     },
     props: {

@@ -1,14 +1,14 @@
 // The outline side panel: the document's headings, the one being read
 // selected and kept in view, a click jumps; its bar inserts or removes the
 // document's TOC block and switches the TOC's export.
-import { useEffect, useRef, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
 import { Button, Switch, Tooltip } from "antd";
 import { useTranslation } from "react-i18next";
 import { useEditorView, useStore } from "../overlays/useEditorView";
 import { viewUpdates } from "../overlays/viewUpdates";
 import { activeHeading, trackActiveHeading } from "./activeHeading";
 import { headings, jumpToHeading } from "./headingIndex";
-import { insertTocBlock, removeTocBlocks, setTocExport, tocStatus } from "./tocCommands";
+import { insertTocBlock, NO_TOC, removeTocBlocks, setTocExport, tocStatus } from "./tocCommands";
 import { useOutline } from "./useOutline";
 import "./outline.css";
 
@@ -18,8 +18,10 @@ export function OutlinePanel({ active }: { active: boolean }) {
   const items = useOutline();
   const current = useStore(activeHeading);
   const list = useRef<HTMLUListElement>(null);
-  // The TOC status follows the document.
-  useSyncExternalStore(viewUpdates.subscribe, viewUpdates.get, viewUpdates.get);
+  // The TOC status follows the document while the panel is shown; a key
+  // that leaves it as it was renders nothing.
+  const follow = useCallback((listener: () => void) => (active ? viewUpdates.subscribe(listener) : () => {}), [active]);
+  const toc = useSyncExternalStore(follow, () => (view ? tocStatus(view.state.doc) : NO_TOC));
 
   useEffect(() => {
     if (!view || !active) return;
@@ -37,7 +39,6 @@ export function OutlinePanel({ active }: { active: boolean }) {
       box.scrollTo({ top: bottom - box.clientHeight + 8, behavior: "smooth" });
   }, [current]);
 
-  const toc = view ? tocStatus(view.state.doc) : { hasToc: false, exportEnabled: false };
   return (
     <div className="outline-panel" data-testid="outline-panel">
       <div className="outline-panel__bar">

@@ -11,25 +11,38 @@ export interface TocStatus {
   exportEnabled: boolean;
 }
 
-const statusCache = new WeakMap<Node, TocStatus>();
+export const NO_TOC: TocStatus = Object.freeze({ hasToc: false, exportEnabled: false });
+const EXPORTED: TocStatus = Object.freeze({ hasToc: true, exportEnabled: true });
+const NOT_EXPORTED: TocStatus = Object.freeze({ hasToc: true, exportEnabled: false });
 
+// Blocks are immutable: a top-level block's TOC blocks are looked for once,
+// so after an edit only the blocks it replaced are looked into again.
+const blockStatus = new WeakMap<Node, TocStatus>();
+
+function statusOf(block: Node, toc: Node["type"]): TocStatus {
+  if (block.type === toc) return block.attrs.exportEnabled === false ? NOT_EXPORTED : EXPORTED;
+  if (block.isTextblock || block.isLeaf) return NO_TOC;
+  const known = blockStatus.get(block);
+  if (known) return known;
+  let status = NO_TOC;
+  block.descendants((node) => {
+    if (node.type === toc)
+      status = node.attrs.exportEnabled === false || status === NOT_EXPORTED ? NOT_EXPORTED : EXPORTED;
+    return node.isBlock && !node.isTextblock;
+  });
+  blockStatus.set(block, status);
+  return status;
+}
+
+/** Whether the document has TOC blocks and whether all of them export: one of three shared values. */
 export function tocStatus(doc: Node): TocStatus {
-  const cached = statusCache.get(doc);
-  if (cached) return cached;
   const toc = doc.type.schema.nodes.toc;
-  let hasToc = false;
-  let exportEnabled = true;
-  if (toc) {
-    doc.descendants((node) => {
-      if (node.type === toc) {
-        hasToc = true;
-        if (node.attrs.exportEnabled === false) exportEnabled = false;
-      }
-      return node.isBlock && !node.isTextblock;
-    });
-  }
-  const status = { hasToc, exportEnabled: hasToc && exportEnabled };
-  statusCache.set(doc, status);
+  if (!toc) return NO_TOC;
+  let status = NO_TOC;
+  doc.forEach((block) => {
+    const own = statusOf(block, toc);
+    if (own === NOT_EXPORTED || (own === EXPORTED && status === NO_TOC)) status = own;
+  });
   return status;
 }
 

@@ -123,18 +123,30 @@ export function HeadingSelector({
 
 const LINK_FOOTNOTES_DELAY_MS = 300;
 
-/** Whether links carry footnotes, read again a moment after the document changed (it scans the document). */
+/**
+ * Whether links carry footnotes, read again a moment after the document
+ * changed (it scans the document); a key renders nothing, only the new
+ * answer does.
+ */
 function useLinkFootnotesState(view: EditorView | null): boolean {
-  const tick = useSyncExternalStore(viewUpdates.subscribe, viewUpdates.get, viewUpdates.get);
   const [on, setOn] = useState(false);
   useEffect(() => {
     if (!view) {
       setOn(false);
       return;
     }
-    const timer = setTimeout(() => setOn(linksCarryFootnotes(view.state)), LINK_FOOTNOTES_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [view, tick]);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const later = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => setOn(linksCarryFootnotes(view.state)), LINK_FOOTNOTES_DELAY_MS);
+    };
+    later();
+    const off = viewUpdates.subscribe(later);
+    return () => {
+      off();
+      clearTimeout(timer);
+    };
+  }, [view]);
   return on;
 }
 
@@ -165,8 +177,9 @@ function FrontmatterButton({
   stamp(): { title: string; createdAt: number | null; updatedAt: number | null };
 }) {
   const { t } = useTranslation("layout");
-  useSyncExternalStore(viewUpdates.subscribe, viewUpdates.get, viewUpdates.get);
-  const block = view ? frontmatterBlockOf(view.state) : null;
+  // Only the first block can be the front matter: the button follows it, not every key.
+  const first = useSyncExternalStore(viewUpdates.subscribe, () => view?.state.doc.firstChild ?? null);
+  const block = view && first ? frontmatterBlockOf(view.state) : null;
   const exists = !!block && block.pos >= 0;
   return (
     <ToolbarButton

@@ -143,7 +143,9 @@ function selectionHidden(doc: Node, decorations: DecorationSet, ends: number[]):
     const $pos = doc.resolve(pos);
     const index = $pos.index(0);
     if (index >= doc.childCount) continue;
-    const start = $pos.posAtIndex(index, 0);
+    // Inside a block its start is on the resolved path; only a position
+    // between blocks needs the blocks before it counted.
+    const start = $pos.depth > 0 ? $pos.before(1) : $pos.posAtIndex(index, 0);
     const found = decorations.find(start, start + doc.child(index).nodeSize, (spec) => spec === DRAWN_SPEC);
     if (!found.some((deco) => deco.from === start)) return true;
   }
