@@ -341,7 +341,7 @@ describe("switching documents", () => {
     expect(load).toHaveBeenCalledTimes(1);
   });
 
-  it("a kept document comes back in its old folder at once, then in the one its file moved to meanwhile", async () => {
+  it("a kept document comes back at once in its old folder, then in the one its file moved to meanwhile", async () => {
     const paths = new Map([
       ["a", "/one/a.md"],
       ["b", "/two/b.md"],
@@ -360,9 +360,10 @@ describe("switching documents", () => {
     await show(p, "b");
     paths.set("a", "/three/a.md");
     const back = show(p, "a");
-    expect(folders.at(-1)).toBe("/one");
+    // Back and ready in the task that asked for it.
+    expect([folders.at(-1), p.controller.view.get().ready]).toEqual(["/one", true]);
     await back;
-    expect(folders).toEqual(["/one", "/two", "/one", "/three"]);
+    await vi.waitFor(() => expect(folders).toEqual(["/one", "/two", "/one", "/three"]));
     expect(p.controller.persistState().filePath).toBe("/three/a.md");
   });
 

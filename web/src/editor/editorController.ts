@@ -529,7 +529,7 @@ export function createEditorController(deps: ControllerDeps) {
     const kept =
       cached && (draft === undefined || draft.content === cached.record.capture.markdown) ? cached.record : null;
     // Relative images of the document resolve against its folder from the first view on. A kept
-    // session takes the folder it was left with, so that it is back before anything is awaited
+    // session takes the folder it was left with, so that it is back without anything awaited
     // (in the task that handed it over); the store's path is checked once it is in.
     const keptPath = kept?.persist.filePath ?? null;
     if (deps.documentFolder) {
@@ -546,12 +546,18 @@ export function createEditorController(deps: ControllerDeps) {
       persist = { ...kept.persist, content: kept.capture.markdown };
       blocked = kept.blocked;
       if (keptPath !== null) {
-        // Its file may have moved while it was set aside.
-        const path = await store.getDocPath(id);
-        if (path !== keptPath) {
-          persist = { ...persist, filePath: path };
-          deps.documentFolder?.(path ? folderOf(path) : null);
-        }
+        // Its file may have moved while it was set aside: checked once it
+        // is back, without holding back the document (a save reads the path
+        // anew in any case).
+        const gen = generation;
+        void store.getDocPath(id).then(
+          (path) => {
+            if (!isCurrent(id, gen) || path === keptPath) return;
+            persist = { ...persist, filePath: path };
+            deps.documentFolder?.(path ? folderOf(path) : null);
+          },
+          (error) => log.warn("读取文档路径失败", error),
+        );
       }
     } else {
       loadingDocId = id;
