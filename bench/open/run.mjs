@@ -90,6 +90,7 @@ const AWAIT_OPEN = `
           return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
         };
         const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
+        split.framed = at("open.framed");
         done({ visible, editable, longest: probe.longest, split });
       });
     } else setTimeout(check, 2);
@@ -150,6 +151,7 @@ try {
     ["1 MB", 1024 * 1024],
   ].filter(([label]) => !process.argv[3] || process.argv[3].split(",").includes(label));
   const rows = [];
+  const frames = [];
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {
     await waitForHost(driver);
@@ -191,6 +193,9 @@ try {
           }),
         ),
       });
+      // When the frame rendered the handed document (the editor's switch no longer waits for it).
+      const framed = (samples) => median(samples.map((x) => x.split.framed ?? Infinity));
+      frames.push([label, framed(runs)], [`${label} switch back`, framed(switches)]);
       rows.push(row(label, runs), row(`${label} switch back`, switches));
     }
   } finally {
@@ -206,6 +211,7 @@ try {
   const at = (v) => (v === null ? "     -" : v.toFixed(0).padStart(6));
   for (const r of rows)
     console.log(`${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`);
+  for (const [label, v] of frames) console.log(`${label.padEnd(18)} frame rendered ${at(Number.isFinite(v) ? v : null)}`);
   console.log("targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable");
   for (const r of rows) printStages(r.label, r.last);
 } finally {

@@ -327,6 +327,46 @@ describe("switching documents", () => {
     expect(p.manager.getCurrentMarkdown("b")).toBe("beta\n");
   });
 
+  it("a document handed over starts its switch in the same task, and the frame's show of it after does not switch again", async () => {
+    let handOver: ((id: string, persisted: string, rev: number) => void) | null = null;
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "auto", {
+      followHandOvers: (show) => ((handOver = show), () => undefined),
+    });
+    await show(p, "a");
+    const load = vi.spyOn(p.session, "loadMarkdown");
+    handOver!("b", "beta\n", 0);
+    expect(p.manager.getRenderedDocId()).toBe("b");
+    await show(p, "b");
+    expect(p.session.getMarkdown()).toBe("beta\n");
+    expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it("a kept document comes back at once in its old folder, then in the one its file moved to meanwhile", async () => {
+    const paths = new Map([
+      ["a", "/one/a.md"],
+      ["b", "/two/b.md"],
+    ]);
+    const folders: Array<string | null> = [];
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "manual", {
+      store: {
+        getDocPath: async (id) => paths.get(id) ?? null,
+        setDocumentContent: async () => ({ updatedAt: 1 }),
+        getPreviousContent: async () => null,
+        restorePreviousContent: async () => false,
+      },
+      documentFolder: (folder) => void folders.push(folder),
+    });
+    await show(p, "a");
+    await show(p, "b");
+    paths.set("a", "/three/a.md");
+    const back = show(p, "a");
+    // Back and ready in the task that asked for it.
+    expect([folders.at(-1), p.controller.view.get().ready]).toEqual(["/one", true]);
+    await back;
+    await vi.waitFor(() => expect(folders).toEqual(["/one", "/two", "/one", "/three"]));
+    expect(p.controller.persistState().filePath).toBe("/three/a.md");
+  });
+
   it("waiting for a document that is not shown answers false once another is shown", async () => {
     const p = await editorOver({ a: "a\n", b: "b\n" });
     const waiting = p.manager.waitForDocumentReady("b");

@@ -89,6 +89,11 @@ export interface ControllerDeps {
   documentFolder?(folder: string | null): void;
   /** Moves the images the document keeps in the page's store beside its new file; "changed" when the document changed meanwhile. */
   placeKeptImages?(session: EditorSession, folder: string): Promise<"placed" | "changed">;
+  /**
+   * Tells `show` of each document the session hands the editor, as it is
+   * handed (before the frame renders it); answers the function that stops.
+   */
+  followHandOvers?(show: (id: string, persisted: string, rev: number) => void): () => void;
 }
 
 interface CachedRecord {
@@ -134,6 +139,8 @@ export function createEditorController(deps: ControllerDeps) {
   let gateWarned = false;
   let lastLeaveText: string | null = null;
   let switchTail: Promise<unknown> = Promise.resolve();
+  let switches = 0;
+  let unfollow: (() => void) | null = null;
   let waiters: Array<{ docId: string; resolve: (ok: boolean) => void }> = [];
   // The parse of the text an open is about to hand over, started before the frame renders it.
   let prepared: { text: string; result: Promise<ParseResult> } | null = null;
@@ -517,19 +524,41 @@ export function createEditorController(deps: ControllerDeps) {
     gateWarned = false;
     lastLeaveText = null;
     token = registry.issueSessionToken(id);
-    // Relative images of the document resolve against its folder from the first view on.
+    const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
+    // A cached session stands only while no draft says otherwise.
+    const kept =
+      cached && (draft === undefined || draft.content === cached.record.capture.markdown) ? cached.record : null;
+    // Relative images of the document resolve against its folder from the first view on. A kept
+    // session takes the folder it was left with, so that it is back without anything awaited
+    // (in the task that handed it over); the store's path is checked once it is in.
+    const keptPath = kept?.persist.filePath ?? null;
     if (deps.documentFolder) {
-      const path = await store.getDocPath(id);
-      deps.documentFolder(path ? folderOf(path) : null);
+      if (keptPath !== null) deps.documentFolder(folderOf(keptPath));
+      else {
+        const path = await store.getDocPath(id);
+        deps.documentFolder(path ? folderOf(path) : null);
+      }
     }
     const parsed = prepared?.text === shown ? prepared.result : undefined;
     prepared = null;
-    const cached = registry.takeCachedSession(id, persisted, rev) as { record: CachedRecord } | undefined;
-    // A cached session stands only while no draft says otherwise.
-    if (cached && (draft === undefined || draft.content === cached.record.capture.markdown)) {
-      deps.timeStage("switch.restore", () => session!.restoreSession(cached.record.capture));
-      persist = { ...cached.record.persist, content: cached.record.capture.markdown };
-      blocked = cached.record.blocked;
+    if (kept) {
+      deps.timeStage("switch.restore", () => session!.restoreSession(kept.capture));
+      persist = { ...kept.persist, content: kept.capture.markdown };
+      blocked = kept.blocked;
+      if (keptPath !== null) {
+        // Its file may have moved while it was set aside: checked once it
+        // is back, without holding back the document (a save reads the path
+        // anew in any case).
+        const gen = generation;
+        void store.getDocPath(id).then(
+          (path) => {
+            if (!isCurrent(id, gen) || path === keptPath) return;
+            persist = { ...persist, filePath: path };
+            deps.documentFolder?.(path ? folderOf(path) : null);
+          },
+          (error) => log.warn("读取文档路径失败", error),
+        );
+      }
     } else {
       loadingDocId = id;
       try {
@@ -551,8 +580,8 @@ export function createEditorController(deps: ControllerDeps) {
   /** Shows a document (the editor stays mounted); switches run one at a time. */
   function show(id: string, persisted: string, rev: number): Promise<void> {
     const run = async () => {
-      markLatest("open.switch");
       if (docId === id && revision === rev && ready) return;
+      markLatest("open.switch");
       ready = false;
       publish();
       resolveWaiters((w) => w.docId !== id, false);
@@ -565,8 +594,16 @@ export function createEditorController(deps: ControllerDeps) {
         resolveWaiters(() => true, false);
       }
     };
-    const next = switchTail.then(run, run);
-    switchTail = next.catch((error) => log.error("文档切换队列异常", error));
+    // With no switch under way it starts at once, in the task that asked
+    // for it: a hand-over's switch then runs before the frame renders it.
+    const idle = switches === 0;
+    switches++;
+    const next = idle ? run() : switchTail.then(run, run);
+    switchTail = next
+      .finally(() => {
+        switches--;
+      })
+      .catch((error) => log.error("文档切换队列异常", error));
     return next;
   }
 
@@ -607,10 +644,13 @@ export function createEditorController(deps: ControllerDeps) {
     // Only a shown document has a text here: while one is on its way in, the
     // session still holds the one before (or nothing), which is not its text.
     manager.setCurrentMarkdownProvider((id) => (id === docId && session && ready ? session.getMarkdown() : null));
+    unfollow = deps.followHandOvers?.((id, persisted, rev) => void show(id, persisted, rev)) ?? null;
     return () => detach();
   }
 
   function detach(): void {
+    unfollow?.();
+    unfollow = null;
     cancelSaveTimer();
     cancelPostCheck();
     resolveWaiters(() => true, false);

@@ -5,8 +5,10 @@ import { desktopFilePort } from "../bridge/filePort";
 import { documentMarks } from "../documents/documentMarks";
 import { draftMap } from "../documents/draftMap";
 import { dialogStartPath, diskBaselines, documentStore, fileRepository } from "../documents/wiring";
+import { followHandOvers } from "../documents/handOver";
 import { sessionRegistry } from "../documents/sessionRegistry";
 import { translate } from "../i18n";
+import { documentsPort } from "../ports/documents";
 import { preferencesPort } from "../ports/preferences";
 import { pageMessage } from "../base/pageMessage";
 import { runExclusive, showNotice } from "../ui/actions";
@@ -110,6 +112,7 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
       if (outcome.kind === "placed" && outcome.count > 0) void collectKeptImages();
       return outcome.kind;
     },
+    followHandOvers: (show) => followHandOvers(documentsPort().sessionStore, show),
   });
 }
 

@@ -5,6 +5,7 @@
 // and documents. The rules live in the modules beside it.
 import { App as AntdApp, FloatButton, Layout } from "antd";
 import {
+  memo,
   Suspense,
   useCallback,
   useEffect,
@@ -13,10 +14,12 @@ import {
   useRef,
   useState,
   useSyncExternalStore,
+  type ComponentType,
 } from "react";
 import { useTranslation } from "react-i18next";
 import { lazyWithPreload } from "../../base/lazy";
 import { isNativeShell } from "../../bridge/host";
+import { markLatest } from "../../base/milestones";
 import { pageMessage } from "../../base/pageMessage";
 import { translate } from "../../i18n";
 import { CloseDirtyDialog } from "../../documents/CloseDirtyDialog";
@@ -28,7 +31,7 @@ import { exportPublishPort } from "../../ports/exportPublish";
 import { WELCOME_GUIDE } from "../../ports/identity";
 import { mediaPort } from "../../ports/media";
 import { menuActionsPort } from "../../ports/menuActions";
-import { preferencesPort } from "../../ports/preferences";
+import { preferencesPort, type ThemeFloatButtonsProps } from "../../ports/preferences";
 import { quitPort } from "../../ports/quit";
 import { workspacePort, type WorkspaceTabActions } from "../../ports/workspace";
 import { NOTICE_KEY_REVEAL, showNotice } from "../../ui/actions";
@@ -102,6 +105,7 @@ import {
   isEditableFocus,
   isModalOpen,
 } from "./windowGuards";
+import { useStableHandlers } from "./stableHandlers";
 import { frameText } from "./texts";
 import "./frame.css";
 
@@ -175,6 +179,68 @@ function draftMirrorDeps(ids: () => { knownIds: ReadonlySet<string>; ownIds: Rea
 function useObservable<T>(store: { get(): T; subscribe(l: () => void): () => void }): T {
   return useSyncExternalStore(store.subscribe, store.get, store.get);
 }
+
+// The frame's parts, memoised: a change of the session or of the layout
+// renders again only the parts whose props it changes. Components behind
+// ports come in as props, so that one installed later still shows.
+const Header = memo(FrameHeader);
+const Activity = memo(ActivityBar);
+const Status = memo(StatusBar);
+const Drafts = memo(RecoveredDrafts);
+const Dialogs = memo(function Dialogs() {
+  return (
+    <>
+      <DialogPreloader />
+      <DialogHost />
+    </>
+  );
+});
+
+const ThemeButtons = memo(function ThemeButtons({
+  Buttons,
+  ...props
+}: ThemeFloatButtonsProps & { Buttons: ComponentType<ThemeFloatButtonsProps> }) {
+  return <Buttons {...props} />;
+});
+
+const BackTop = memo(function BackTop({ shifted }: { shifted: boolean }) {
+  const { t } = useTranslation();
+  return (
+    <FloatButton.BackTop
+      tooltip={{ title: t("layout:backToTop"), placement: "left" }}
+      visibilityHeight={300}
+      style={{ insetInlineEnd: shifted ? 384 : 24 }}
+    />
+  );
+});
+
+interface OverlayProps {
+  DrawerHost: ComponentType | null;
+  QuickOpen: ComponentType<{ onOpenFile(path: string): void }> | null;
+  QuitDialogs: ComponentType | null;
+  onOpenFile(path: string): void;
+  pathOf(id: string): string;
+}
+
+/** The drawers, dialogs and windows over the frame. */
+const Overlays = memo(function Overlays({ DrawerHost, QuickOpen, QuitDialogs, onOpenFile, pathOf }: OverlayProps) {
+  return (
+    <>
+      {DrawerHost ? <DrawerHost /> : null}
+      {QuickOpen ? <QuickOpen onOpenFile={onOpenFile} /> : null}
+      <MediaWindows store={openMedia} />
+      <DiskAlertDialog store={diskAlerts} pathOf={pathOf} />
+      <CloseDirtyDialog controller={tabClose} />
+      {QuitDialogs ? <QuitDialogs /> : null}
+    </>
+  );
+});
+
+const preloadRightSider = () => void EditorSiderLazy.preload().catch(() => undefined);
+const restoreMedia = (id: string) => openMedia.restore(id);
+const closeMedia = (id: string) => openMedia.close(id);
+const saveShown = () => void menuActions.runSave();
+const restoreDraft = (id: string) => void restoreRecoveredDraft(id);
 
 export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useFramePorts();
@@ -408,6 +474,10 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   }, []);
 
   const activeDocId = activeResourcePath === null ? session.activeDocId : null;
+  // When the frame has rendered the document it was handed (the opening benchmark reads it).
+  useLayoutEffect(() => {
+    if (activeDocId !== null) markLatest("open.framed");
+  }, [activeDocId]);
   const toggleSource = () => setSourceViewDocId((current) => toggleSourceView(current, activeDocId));
 
   const revealDeps = () => ({
@@ -458,43 +528,69 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     });
   }, [modal]);
 
-  const view = {
-    visibility,
-    togglePanel: layout.togglePanel,
-    toggleZenMode: layout.toggleZenMode,
-    showLeftTab: layout.showLeftTab,
-    showRightTab: layout.showRightTab,
-  };
-
-  const menu = useAppMenu(
-    {
-      createDocument: () => void session.createDocument().catch(() => undefined),
-      closeDocument: views.closeActive,
-      closeAllDocuments: views.closeAll,
-      quit: () => void quitPort().requestQuit(),
-      importDocument: () => void session.importDocument().catch(() => undefined),
-      exportMarkdown: () => void session.exportDocument(),
-      exportHtml: () => void exportPublishPort().exportSingleHtml(),
-      exportPdf: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("user")),
-      exportPdfPlain: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("blank")),
-      view,
-      toggleMarkdownSource: toggleSource,
-      toggleFullscreen: () => void toggleFullscreen(),
-      loadSampleDocument,
-    },
-    menuServices,
+  const view = useMemo(
+    () => ({
+      visibility,
+      togglePanel: layout.togglePanel,
+      toggleZenMode: layout.toggleZenMode,
+      showLeftTab: layout.showLeftTab,
+      showRightTab: layout.showRightTab,
+    }),
+    [visibility, layout.togglePanel, layout.toggleZenMode, layout.showLeftTab, layout.showRightTab],
   );
 
-  const contextMenu = {
-    view,
-    onRefresh: () => void refresh(),
-    onBackToTop: () => window.scrollTo({ top: 0, behavior: "smooth" }),
-    onToggleFullscreen: () => void toggleFullscreen(),
-    onExportMarkdown: () => void session.exportDocument(),
-    onExportHtml: () => void exportPublishPort().exportSingleHtml(),
-    isDark,
-    onToggleTheme: toggleTheme,
-  };
+  const handlers = useStableHandlers({
+    createDocument: () => void session.createDocument().catch(() => undefined),
+    closeDocument: () => views.closeActive(),
+    closeAllDocuments: () => views.closeAll(),
+    quit: () => void quitPort().requestQuit(),
+    importDocument: () => void session.importDocument().catch(() => undefined),
+    exportMarkdown: () => void session.exportDocument(),
+    exportHtml: () => void exportPublishPort().exportSingleHtml(),
+    exportPdf: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("user")),
+    exportPdfPlain: () => void (isFeatureEnabled("export.pdf") && exportPublishPort().exportPdf("blank")),
+    toggleMarkdownSource: () => toggleSource(),
+    toggleFullscreen: () => void toggleFullscreen(),
+    loadSampleDocument: () => loadSampleDocument(),
+    activateGroup,
+    toggleLeft: (el: HTMLElement) => {
+      layout.setTriggerElement(el);
+      layout.toggleCollapsed();
+    },
+    toggleRight: (el: HTMLElement) => {
+      layout.setTriggerElement(el);
+      layout.toggleThemeSider();
+    },
+    openFile: (path: string) => void session.openFileByPath(path, { preview: true }),
+    pathOf: (id: string) => sessionRef.current.documents.find((d) => d.id === id)?.filePath ?? "",
+    refresh: () => void refresh(),
+    activeUpdatedAt: () => sessionRef.current.getActiveDocUpdatedAt() ?? undefined,
+    contentChange: (markdown: string) => sessionRef.current.onEditorContentChange(markdown),
+    showResourceInfo: () => layout.showRightTab("resourceInfo"),
+    closeSourceView: () => setSourceViewDocId(null),
+  });
+  const menuHandlers = useMemo(
+    () => ({
+      ...handlers,
+      view: { toggleZenMode: view.toggleZenMode, showLeftTab: view.showLeftTab, showRightTab: view.showRightTab },
+    }),
+    [handlers, view.toggleZenMode, view.showLeftTab, view.showRightTab],
+  );
+  const menu = useAppMenu(menuHandlers, menuServices);
+
+  const contextMenu = useMemo(
+    () => ({
+      view,
+      onRefresh: handlers.refresh,
+      onBackToTop: () => window.scrollTo({ top: 0, behavior: "smooth" }),
+      onToggleFullscreen: handlers.toggleFullscreen,
+      onExportMarkdown: handlers.exportMarkdown,
+      onExportHtml: handlers.exportHtml,
+      isDark,
+      onToggleTheme: toggleTheme,
+    }),
+    [view, handlers, isDark, toggleTheme],
+  );
 
   const editorStage = (
     <EditorStage
@@ -506,8 +602,8 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
         documentTitle: activeName,
         documentId: activeDocId,
         documentCreatedAt: activeDoc?.createdAt,
-        getDocumentUpdatedAt: () => sessionRef.current.getActiveDocUpdatedAt() ?? undefined,
-        onCloseDocument: views.closeActive,
+        getDocumentUpdatedAt: handlers.activeUpdatedAt,
+        onCloseDocument: handlers.closeDocument,
       }}
       contextMenu={contextMenu}
       documentEditor={
@@ -517,14 +613,14 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
               docContent: session.activeDocContent,
               contentRevisions: session.contentRevisions,
               editorRebuildToken: session.editorRebuildToken,
-              onContentChange: (markdown: string) => sessionRef.current.onEditorContentChange(markdown),
+              onContentChange: handlers.contentChange,
             }
           : null
       }
       emptyState={views.emptyState}
       onNavigateImage={resources.navigateImage}
-      onShowResourceInfo={() => layout.showRightTab("resourceInfo")}
-      onCloseSourceView={() => setSourceViewDocId(null)}
+      onShowResourceInfo={handlers.showResourceInfo}
+      onCloseSourceView={handlers.closeSourceView}
     />
   );
 
@@ -555,41 +651,44 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);
-  const docked = mediaEntries
-    .filter((m) => m.presentation === "docked")
-    .map((m) => ({ id: m.id, name: fileNameOf(m.path) }));
+  const docked = useMemo(
+    () => mediaEntries.filter((m) => m.presentation === "docked").map((m) => ({ id: m.id, name: fileNameOf(m.path) })),
+    [mediaEntries],
+  );
+  const viewControls = useMemo(
+    () => ({ visibility, onTogglePanel: layout.togglePanel, onToggleZen: layout.toggleZenMode }),
+    [visibility, layout.togglePanel, layout.toggleZenMode],
+  );
+  const fullscreenToggle = useMemo(
+    () => ({ active: isFullscreen, onToggle: handlers.toggleFullscreen }),
+    [isFullscreen, handlers],
+  );
+  const themeToggle = useMemo(() => ({ isDark, onToggle: toggleTheme }), [isDark, toggleTheme]);
 
   return (
     <Layout className="app-shell" style={{ minHeight: "100vh" }} data-testid="app-root">
       {visibility.topBar ? (
         <PopupScope>
-          <FrameHeader
+          <Header
             menu={menu}
-            onPreloadRight={() => void EditorSiderLazy.preload().catch(() => undefined)}
+            onPreloadRight={preloadRightSider}
             headerRef={headerRef}
             leftVisible={visibility.leftSider}
-            onToggleLeft={(el) => {
-              layout.setTriggerElement(el);
-              layout.toggleCollapsed();
-            }}
+            onToggleLeft={handlers.toggleLeft}
             themeButton={mainView === "editor" && !flags.image}
-            onToggleRight={(el) => {
-              layout.setTriggerElement(el);
-              layout.toggleThemeSider();
-            }}
+            onToggleRight={handlers.toggleRight}
           />
         </PopupScope>
       ) : null}
       <Layout hasSider className="app-shell__body">
-        <DialogPreloader />
-        <DialogHost />
+        <Dialogs />
         {!visibility.leftSider ? <SiderEdgeToggle collapsed position="left" onToggle={layout.toggleCollapsed} /> : null}
         <PopupScope>
           <div className="app-shell-column app-shell-column--left" style={{ zIndex: 850 }}>
             {visibility.leftSider ? (
-              <ActivityBar
+              <Activity
                 leftTab={layout.leftTab}
-                onActivateGroup={activateGroup}
+                onActivateGroup={handlers.activateGroup}
                 onToggleCollapsed={layout.toggleCollapsed}
                 onRecordTrigger={layout.setTriggerElement}
               />
@@ -635,11 +734,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
             .filter(Boolean)
             .join(" ")}
         >
-          <RecoveredDrafts
-            drafts={recovered}
-            onRestore={(id) => void restoreRecoveredDraft(id)}
-            onDismiss={dismissRecoveredDrafts}
-          />
+          <Drafts drafts={recovered} onRestore={restoreDraft} onDismiss={dismissRecoveredDrafts} />
           {mainView === "editor" || !MainViewHost ? editorStage : <MainViewHost view={mainView} editor={editorStage} />}
         </Layout.Content>
         <PopupScope>
@@ -677,7 +772,8 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
                 </Suspense>
               ) : null}
             </Layout.Sider>
-            <ThemeFloatButtons
+            <ThemeButtons
+              Buttons={ThemeFloatButtons}
               visible={rightShown}
               onClose={layout.toggleThemeSider}
               onCustomize={openThemeCustomizer}
@@ -687,31 +783,28 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
         </PopupScope>
       </Layout>
       <PopupScope>
-        <StatusBar
+        <Status
           activeDocId={flags.image ? null : activeDocId}
           hasDocument={stage.kind === "document"}
           sourceView={flags.source}
-          onToggleSourceView={mainView === "editor" && !flags.image ? toggleSource : undefined}
+          onToggleSourceView={mainView === "editor" && !flags.image ? handlers.toggleMarkdownSource : undefined}
           dockedMedia={docked}
-          onRestoreMedia={(id) => openMedia.restore(id)}
-          onDestroyMedia={(id) => openMedia.close(id)}
-          viewControls={{ visibility, onTogglePanel: layout.togglePanel, onToggleZen: layout.toggleZenMode }}
-          fullscreenToggle={{ active: isFullscreen, onToggle: () => void toggleFullscreen() }}
-          themeToggle={{ isDark, onToggle: toggleTheme }}
-          onSave={() => void menuActions.runSave()}
+          onRestoreMedia={restoreMedia}
+          onDestroyMedia={closeMedia}
+          viewControls={viewControls}
+          fullscreenToggle={fullscreenToggle}
+          themeToggle={themeToggle}
+          onSave={saveShown}
         />
       </PopupScope>
-      {DrawerHost ? <DrawerHost /> : null}
-      {QuickOpen ? <QuickOpen onOpenFile={(path) => void session.openFileByPath(path, { preview: true })} /> : null}
-      <MediaWindows store={openMedia} />
-      <DiskAlertDialog store={diskAlerts} pathOf={(id) => session.documents.find((d) => d.id === id)?.filePath ?? ""} />
-      <CloseDirtyDialog controller={tabClose} />
-      {QuitDialogs ? <QuitDialogs /> : null}
-      <FloatButton.BackTop
-        tooltip={{ title: t("layout:backToTop"), placement: "left" }}
-        visibilityHeight={300}
-        style={{ insetInlineEnd: rightShown ? 384 : 24 }}
+      <Overlays
+        DrawerHost={DrawerHost}
+        QuickOpen={QuickOpen}
+        QuitDialogs={QuitDialogs}
+        onOpenFile={handlers.openFile}
+        pathOf={handlers.pathOf}
       />
+      <BackTop shifted={rightShown} />
     </Layout>
   );
 }

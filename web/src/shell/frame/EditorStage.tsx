@@ -3,7 +3,7 @@
 // the editor or as source, or an image), wrapped in the page context menu
 // everywhere but on an image.
 import { Button, Result } from "antd";
-import { Suspense, useEffect, type ReactNode } from "react";
+import { memo, Suspense, useEffect, useMemo, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { lazyWithPreload } from "../../base/lazy";
 import { documentsPort, type EditorTabBarProps } from "../../ports/documents";
@@ -51,7 +51,7 @@ export interface EditorStageProps {
 }
 
 /** The document page: the content theme's hooks and style elements, then the editor. */
-export function HomePage({
+export const HomePage = memo(function HomePage({
   docId,
   docContent,
   contentRevisions,
@@ -79,7 +79,7 @@ export function HomePage({
       ) : null}
     </>
   );
-}
+});
 
 function StagePanel({ children, centred = false }: { children?: ReactNode; centred?: boolean }) {
   return <div className={centred ? "editor-panel editor-panel--centred" : "editor-panel"}>{children}</div>;
@@ -171,13 +171,14 @@ export function EditorStage(props: EditorStageProps) {
   useEffect(() => followStageForLightFrame(stage.kind === "loading" ? undefined : shownDoc), [stage.kind, shownDoc]);
   const { EditorTabBar } = documentsPort();
   const { Toolbar } = editorPort();
+  const ToolbarPart = useMemo(() => (Toolbar ? memo(Toolbar) : null), [Toolbar]);
   const content = <StageContent {...props} />;
   return (
     <>
       <PopupScope>
         <div className="editor-stage__header">
           {tabBarVisible && flags.tabBarAllowed && EditorTabBar ? <EditorTabBar {...tabBar} /> : null}
-          {flags.toolbarAllowed && Toolbar ? <Toolbar {...toolbar} visible={toolbar.visible} /> : null}
+          {flags.toolbarAllowed && ToolbarPart ? <ToolbarPart {...toolbar} visible={toolbar.visible} /> : null}
         </div>
       </PopupScope>
       {flags.contextMenu ? <PageContextMenu {...contextMenu}>{content}</PageContextMenu> : content}

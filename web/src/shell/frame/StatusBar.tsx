@@ -4,9 +4,10 @@
 // widgets, the theme, panel, zen and fullscreen switches, the update
 // button, the maker's site and the notice bell.
 import { Badge, Button, Divider, Dropdown, Popover, Tooltip, Typography } from "antd";
-import { Fragment, useEffect, useState, type ReactNode } from "react";
+import { Fragment, memo, useEffect, useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import type { Node } from "prosemirror-model";
+import { timeStage } from "../../diagnostics/stages";
 import { siteHomeUrl } from "../../i18n";
 import { APP_NAME } from "../../ports/identity";
 import { documentsPort, type SaveStatus } from "../../ports/documents";
@@ -20,7 +21,7 @@ import { isFeatureEnabled } from "../../ui/platform/featurePolicy";
 import { openExternal } from "../../ui/platform/linkOpener";
 import type { LayoutVisibility } from "./panelState";
 import { PANEL_TOGGLES, type PanelKey } from "./panelState";
-import { countDocument, NO_COUNTS, sameCounts, type TextCounts } from "./textCounts";
+import { countDocumentUntil, NO_COUNTS, sameCounts, type TextCounts } from "./textCounts";
 import { frameText } from "./texts";
 
 export interface DockedMedia {
@@ -46,6 +47,8 @@ export interface StatusBarProps {
 /** The pause in typing after which the counts are updated, and the longest they wait while typing goes on. */
 const COUNT_PAUSE_MS = 150;
 const COUNT_MAX_WAIT_MS = 1000;
+/** The longest one task counts a document that was not counted before. */
+const COUNT_SLICE_MS = 8;
 
 /**
  * The counts of the shown editor. The editor manager's notices tell of a new
@@ -61,13 +64,21 @@ function useTextCounts(): TextCounts {
     let watched: Element | null = null;
     let timer: ReturnType<typeof setTimeout> | null = null;
     let pendingSince: number | null = null;
+    let slice: ReturnType<typeof setTimeout> | null = null;
     const recount = () => {
+      if (slice !== null) clearTimeout(slice);
+      slice = null;
       const view = manager.getState().view;
       if (!view || view.isDestroyed) return;
       const doc = view.state.doc;
       if (doc === counted) return;
+      // A long document not counted before is counted a slice per task, so no task waits for it.
+      const next = timeStage("statusBar.counts", () => countDocumentUntil(doc, performance.now() + COUNT_SLICE_MS));
+      if (next === null) {
+        slice = setTimeout(recount, 0);
+        return;
+      }
       counted = doc;
-      const next = countDocument(doc);
       setCounts((current) => (sameCounts(current, next) ? current : next));
     };
     // Counted when typing pauses (or at the longest wait while it goes on),
@@ -102,6 +113,7 @@ function useTextCounts(): TextCounts {
       unsubscribe();
       observer?.disconnect();
       if (timer !== null) clearTimeout(timer);
+      if (slice !== null) clearTimeout(slice);
     };
   }, []);
   return counts;
@@ -318,6 +330,49 @@ function Group({ className, gap, children }: { className: string; gap: number; c
   );
 }
 
+/** The right end: the extension widgets and the window's switches; it does not follow the shown document. */
+const StatusEnd = memo(function StatusEnd({
+  viewControls,
+  fullscreenToggle,
+  themeToggle,
+}: Pick<StatusBarProps, "viewControls" | "fullscreenToggle" | "themeToggle">) {
+  const { t } = useTranslation();
+  const { SlotWidgets } = preferencesPort();
+  const { UpdateStatusButton } = updatesPort();
+  const year = new Date().getFullYear();
+  const themeLabel = themeToggle
+    ? t(themeToggle.isDark ? "layout:theme.switchToLight" : "layout:theme.switchToDark")
+    : "";
+  return (
+    <Group className="app-statusbar__end" gap={8}>
+      {SlotWidgets ? <SlotWidgets slot="statusBar" /> : null}
+      {themeToggle ? (
+        <BarButton
+          label={themeLabel}
+          icon={themeToggle.isDark ? "mdicon-light" : "mdicon-dark"}
+          attrs={{ "data-theme-toggle": "" }}
+          onClick={themeToggle.onToggle}
+        />
+      ) : null}
+      {viewControls ? <ViewControls {...viewControls} fullscreenToggle={fullscreenToggle} /> : null}
+      {UpdateStatusButton && isFeatureEnabled("app.updater") ? <UpdateStatusButton /> : null}
+      <span className="status-bar__site">
+        {`© ${year} `}
+        <a
+          href={siteHomeUrl()}
+          onClick={(e) => {
+            e.preventDefault();
+            void openExternal(siteHomeUrl());
+          }}
+        >
+          {APP_NAME}
+        </a>
+      </span>
+      <NoticeBell />
+    </Group>
+  );
+});
+
 export function StatusBar({
   activeDocId = null,
   hasDocument = true,
@@ -335,9 +390,6 @@ export function StatusBar({
   const counts = useTextCounts();
   const saveStatus = documentsPort().useSaveStatus(activeDocId);
   const format = (n: number) => n.toLocaleString();
-  const { SlotWidgets } = preferencesPort();
-  const { UpdateStatusButton } = updatesPort();
-  const year = new Date().getFullYear();
 
   const sourceLabel = sourceView ? t("layout:statusBar.backToEditor") : frameText(t, "editor:markdownSource.title");
   const sourceButton = (
@@ -356,10 +408,6 @@ export function StatusBar({
       {sourceLabel}
     </Button>
   );
-
-  const themeLabel = themeToggle
-    ? t(themeToggle.isDark ? "layout:theme.switchToLight" : "layout:theme.switchToDark")
-    : "";
 
   return (
     <footer
@@ -394,32 +442,7 @@ export function StatusBar({
           <MediaDock media={dockedMedia} onRestore={onRestoreMedia} onDestroy={onDestroyMedia} />
         ) : null}
       </div>
-      <Group className="app-statusbar__end" gap={8}>
-        {SlotWidgets ? <SlotWidgets slot="statusBar" /> : null}
-        {themeToggle ? (
-          <BarButton
-            label={themeLabel}
-            icon={themeToggle.isDark ? "mdicon-light" : "mdicon-dark"}
-            attrs={{ "data-theme-toggle": "" }}
-            onClick={themeToggle.onToggle}
-          />
-        ) : null}
-        {viewControls ? <ViewControls {...viewControls} fullscreenToggle={fullscreenToggle} /> : null}
-        {UpdateStatusButton && isFeatureEnabled("app.updater") ? <UpdateStatusButton /> : null}
-        <span className="status-bar__site">
-          {`© ${year} `}
-          <a
-            href={siteHomeUrl()}
-            onClick={(e) => {
-              e.preventDefault();
-              void openExternal(siteHomeUrl());
-            }}
-          >
-            {APP_NAME}
-          </a>
-        </span>
-        <NoticeBell />
-      </Group>
+      <StatusEnd viewControls={viewControls} fullscreenToggle={fullscreenToggle} themeToggle={themeToggle} />
     </footer>
   );
 }

@@ -280,5 +280,5 @@ export function useAppMenu(handlers: MenuHandlers, services: MenuServices): AppM
         commands.get(String(key))?.(),
     [commands],
   );
-  return { items, onClick };
+  return useMemo(() => ({ items, onClick }), [items, onClick]);
 }

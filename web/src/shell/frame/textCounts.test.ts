@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { Fragment, Schema, Slice } from "prosemirror-model";
-import { countDocument, countWords } from "./textCounts";
+import { countDocument, countDocumentUntil, countWords } from "./textCounts";
 
 describe("countWords", () => {
   it.each<[string, string, [number, number, number]]>([
@@ -77,6 +77,16 @@ describe("countDocument over its blocks", () => {
   ])("%s", (_name, blocks) => {
     const doc = schema.nodes.doc.create(null, blocks);
     expect(countDocument(doc)).toEqual(whole(doc));
+  });
+
+  it("a count cut short by its deadline goes on from where it stopped, to the counts of the whole", () => {
+    const blocks = Array.from({ length: 100 }, (_, i) => p(`word${i} 字`));
+    const doc = schema.nodes.doc.create(null, blocks);
+    let calls = 1;
+    let counts = countDocumentUntil(doc, -Infinity);
+    for (; counts === null && calls < 100; calls++) counts = countDocumentUntil(doc, -Infinity);
+    expect(calls).toBeGreaterThan(1);
+    expect(counts).toEqual(whole(doc));
   });
 
   it("after edits it counts the new document, the blocks kept from before included", () => {

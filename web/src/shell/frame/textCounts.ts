@@ -67,8 +67,26 @@ function countBlock(block: Node): BlockCounts {
  * the sum over its top-level blocks, each counted once and kept.
  */
 export function countDocument(doc: Node): TextCounts {
+  return countDocumentUntil(doc, Infinity)!;
+}
+
+/**
+ * The counts of a document, or null when the clock (`performance.now()`)
+ * passed `deadline` first. The blocks counted so far are kept, so a later
+ * call goes on from where this one stopped: a long document is counted over
+ * several short tasks.
+ */
+export function countDocumentUntil(doc: Node, deadline: number): TextCounts | null {
   const blocks: BlockCounts[] = [];
-  doc.forEach((child) => void blocks.push(countBlock(child)));
+  let late = false;
+  // The clock is read after every 32 blocks not counted before, so each call counts some.
+  let fresh = 0;
+  doc.forEach((child) => {
+    if (late) return;
+    if (!blockCounts.has(child) && ++fresh % 32 === 0 && performance.now() > deadline) late = true;
+    else blocks.push(countBlock(child));
+  });
+  if (late) return null;
   let wordCount = 0;
   let chineseCharCount = 0;
   let length = 0;
