@@ -8,12 +8,25 @@
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
 import type { Plugin, PluginView } from "prosemirror-state";
 import { EditorView, type NodeViewConstructor } from "prosemirror-view";
-import { getStageTimings, recordStageTiming, timeStage, type StageStats } from "../diagnostics/stages";
+import {
+  getStageTimings,
+  keepStageTimeline,
+  recordStageTiming,
+  takeStageTimeline,
+  timeStage,
+  type StageSample,
+  type StageStats,
+} from "../diagnostics/stages";
 import { setParseStageRecorder } from "../markdown";
 
 declare global {
   interface Window {
-    __ravloEditorTrace?: { stages(): Record<string, StageStats> };
+    __ravloEditorTrace?: {
+      stages(): Record<string, StageStats>;
+      /** Starts or stops the record of samples in time order; `timeline` answers (and clears) it. */
+      keepTimeline(on: boolean): void;
+      timeline(): StageSample[];
+    };
   }
 }
 
@@ -87,5 +100,7 @@ export function installEditorTraceHook(): void {
   setParseStageRecorder(recordStageTiming);
   window.__ravloEditorTrace = {
     stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])),
+    keepTimeline: keepStageTimeline,
+    timeline: takeStageTimeline,
   };
 }
