@@ -99,7 +99,7 @@ const AWAIT_OPEN = `
       row.count += 1;
       byName.set(name, row);
     }
-    return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 12) };
+    return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
   const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
   let visible = null;
@@ -242,6 +242,7 @@ try {
         remark,
         last: samples[samples.length - 1],
         longestRun: samples.reduce((a, b) => (b.longest > a.longest ? b : a)),
+        longestEach: samples.map((x) => x.longest),
         split: Object.fromEntries(
           ["handed", "switch", "switched"].map((k) => {
             const known = samples
@@ -279,6 +280,9 @@ try {
   // The stages inside the longest gap of the run that had it: nested stages
   // count inside their parents, so the first rows are the outermost.
   for (const r of rows) {
+    console.log(
+      `  ${r.label}: longest task of each run: ${r.longestEach.map((v) => v.toFixed(0)).join(", ")} ms`,
+    );
     const gap = r.longestRun.inLongest;
     if (!gap) continue;
     console.log(

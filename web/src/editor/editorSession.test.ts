@@ -5,6 +5,8 @@ import type { EditorSession } from "./editorSession";
 import { emitDelay } from "./editorSession";
 import { PERSISTENCE_WRITE } from "./transactionMeta";
 import { verifyPersistable, type IntegrityDeps } from "./integrity";
+import { undoDepth } from "prosemirror-history";
+import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
 
 let session: EditorSession | null = null;
@@ -217,5 +219,42 @@ describe("holding input while a document comes in", () => {
     ).toBe(false);
     fire(dom, enter());
     expect(session.view.state.doc.childCount).toBe(2);
+  });
+});
+
+describe("loading a long document", () => {
+  it("shows its first blocks a run at a time, answers for the whole text meanwhile, and ends as one load of it", async () => {
+    const emitted: string[] = [];
+    session = await sessionWith("one\n", { windowed: true, onChange: (markdown) => emitted.push(markdown) });
+    const blocks = Array.from({ length: 2600 }, (_, i) =>
+      i % 100 === 50 ? "```js\nconst x = " + i + ";\n```" : `Paragraph ${i} with *some* text.`,
+    );
+    const large = blocks.join("\n\n") + "\n";
+    let done = false;
+    const loading = session.loadMarkdown(large).then(() => (done = true));
+    const parts: number[] = [];
+    while (!done) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const shown = session.view.state.doc.childCount;
+      if (done || shown === 1 || shown >= blocks.length) continue;
+      parts.push(shown);
+      expect(session.getMarkdown()).toBe(large);
+      // Nothing is applied to a part on show: an edit meanwhile is not taken.
+      session.view.dispatch(session.view.state.tr.insertText("x", 1));
+    }
+    await loading;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(emitted).toEqual([]);
+    expect(parts.length).toBeGreaterThan(1);
+    expect(parts[0]).toBeLessThan(parts[parts.length - 1]);
+    const expected = withTrailingParagraph((await session.parseDetached(large)).doc);
+    expect(session.view.state.doc.toJSON()).toEqual(expected.toJSON());
+    expect(session.getMarkdown()).toBe(large);
+    expect(undoDepth(session.view.state)).toBe(0);
+    toEndOfFirstBlock(session.view);
+    type(session.view, "!");
+    expect(session.getMarkdown()).toBe(
+      large.replace("Paragraph 0 with *some* text.", "Paragraph 0 with *some* text.!"),
+    );
   });
 });

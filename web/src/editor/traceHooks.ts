@@ -51,11 +51,13 @@ function timedCall<A extends never[], R>(stage: string, fn: (...args: A) => R): 
  * many sessions use it (before the state that holds it is made).
  */
 export function timePluginViews(plugins: readonly Plugin[]): void {
-  for (const plugin of plugins) {
+  plugins.forEach((plugin, index) => {
     const spec = plugin.spec as TimedSpec;
-    if (timed.has(spec)) continue;
+    if (timed.has(spec)) return;
     timed.add(spec);
-    const name = String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+    // A plugin made without a key of its own is named by its place in the list.
+    const key = String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+    const name = key === "plugin" ? `plugin#${index}` : key;
     if (spec.state) {
       spec.state.init = timedCall(`state.init.${name}`, spec.state.init);
       spec.state.apply = timedCall(`state.apply.${name}`, spec.state.apply);
@@ -64,16 +66,16 @@ export function timePluginViews(plugins: readonly Plugin[]): void {
     const props = plugin.props as { decorations?: (...args: never[]) => unknown };
     if (props.decorations) props.decorations = timedCall(`decorations.${name}`, props.decorations);
     const make = spec.view;
-    if (!make) continue;
+    if (!make) return;
     const stage = `view.plugin.${name}`;
     spec.view = (view) => {
-      const inner = make(view);
+      const inner = timeStage(`view.create.${name}`, () => make(view));
       return {
         update: inner.update ? (v, prev) => timeStage(stage, () => inner.update!(v, prev)) : undefined,
         destroy: inner.destroy ? () => inner.destroy!() : undefined,
       };
     };
-  }
+  });
 }
 
 /** The node views with each construction timed ("nodeView.<name>"). */
