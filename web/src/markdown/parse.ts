@@ -139,6 +139,7 @@ function preprocessHere(markdown: string, context: EditorContext) {
 
 function recordWorkerStages(answer: WorkerTree): void {
   if (answer.workerMs !== undefined) recordStage("parse.ast.worker.build", answer.workerMs);
+  for (const [step, ms] of Object.entries(answer.stages ?? {})) recordStage(`parse.ast.worker.step.${step}`, ms);
   if (answer.waitMs !== undefined) recordStage("parse.ast.worker.wait", answer.waitMs);
   if (answer.handoverMs !== undefined) recordStage("parse.ast.worker.handover", answer.handoverMs);
 }

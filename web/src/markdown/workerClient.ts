@@ -89,7 +89,7 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
     tree.children.push(structuredClone(child));
   }
   // A copy was not built by the worker: it carries none of the answer's timings.
-  const { workerMs: _built, waitMs: _waited, handoverMs: _handed, ...rest } = source;
+  const { workerMs: _built, waitMs: _waited, handoverMs: _handed, stages: _stages, ...rest } = source;
   return { ...rest, tree };
 }
 
@@ -260,6 +260,7 @@ export class ParserWorker {
         result = { tree, text: answer.text, joiner: answer.joiner };
         if (answer.ready) result.ready = true;
         if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
+        if (answer.stages) result.stages = answer.stages;
         if (answer.postedAt !== undefined && answer.workerMs !== undefined) {
           // Where the time went besides the build: waiting for the worker, and the answer's way to the page.
           result.waitMs = answer.postedAt - answer.workerMs - request.sentAt;

@@ -92,14 +92,17 @@ export function createWorkerHandler(
         message.payload.preprocess === true,
       );
       const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
+      const splitStarted = performance.now();
       const { root, parts } = splitTree(built.tree, budget);
       const id = message.id;
+      const jsonStarted = performance.now();
       answers = parts.map((part): WorkerAnswer => ({ type: "PARSE_PART", id, payload: postedPart(part) }));
+      const stages = { ...built.stages, split: jsonStarted - splitStarted, json: performance.now() - jsonStarted };
       const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
       if (built.ready) Object.assign(final, { ready: true });
       if (built.style) Object.assign(final, { style: built.style });
-      Object.assign(final, { workerMs: Date.now() - started });
+      Object.assign(final, { workerMs: Date.now() - started, stages });
       answers.push(final);
     } catch (error) {
       answers = [

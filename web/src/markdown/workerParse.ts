@@ -17,9 +17,22 @@ import type { WorkerTree } from "./workerProtocol";
 export const WORKER_PREPROCESSORS: ReadonlyArray<(text: string) => string> = [highlightShorthand, frontmatterToComment];
 
 export function parseInWorker(markdown: string, joiner: string | null, preprocess: boolean): WorkerTree {
-  if (!preprocess)
-    return { tree: readyForPage(buildTree(markdown, joiner, standardSyntaxPlugins), markdown), ready: true };
-  const prep = preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS);
-  const tree = readyForPage(buildTree(prep.text, prep.joiner, standardSyntaxPlugins), prep.text);
-  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style: detectMarkdownStyle(markdown) };
+  // How long each step took, for the page's stage table.
+  const stages: Record<string, number> = {};
+  const time = (stage: string, ms: number) => (stages[stage] = (stages[stage] ?? 0) + ms);
+  const timed = <T>(stage: string, body: () => T): T => {
+    const started = performance.now();
+    const result = body();
+    time(stage, performance.now() - started);
+    return result;
+  };
+  if (!preprocess) {
+    const built = buildTree(markdown, joiner, standardSyntaxPlugins, time);
+    return { tree: timed("readyForPage", () => readyForPage(built, markdown)), ready: true, stages };
+  }
+  const prep = timed("preprocess", () => preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS));
+  const built = buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time);
+  const tree = timed("readyForPage", () => readyForPage(built, prep.text));
+  const style = timed("style", () => detectMarkdownStyle(markdown));
+  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style, stages };
 }

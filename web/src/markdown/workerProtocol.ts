@@ -55,6 +55,8 @@ export type WorkerAnswer =
       postedAt?: number;
       /** The writing style of the file's own text, when the worker preprocessed it. */
       style?: MarkdownStyle;
+      /** How long each step of the build took, in ms. */
+      stages?: Record<string, number>;
     }
   | { type: "PARSE_ERROR"; id: string; payload: string };
 
@@ -72,6 +74,8 @@ export interface WorkerTree {
   handoverMs?: number;
   /** The writing style of the file's own text, when the worker preprocessed it. */
   style?: MarkdownStyle;
+  /** How long each step of the worker's build took, in ms (preprocess, parse, transform, ..., split, json). */
+  stages?: Record<string, number>;
 }
 
 /** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */
