@@ -242,7 +242,7 @@ try {
         remark,
         last: samples[samples.length - 1],
         longestRun: samples.reduce((a, b) => (b.longest > a.longest ? b : a)),
-        longestEach: samples.map((x) => x.longest),
+        runs: samples,
         split: Object.fromEntries(
           ["handed", "switch", "switched"].map((k) => {
             const known = samples
@@ -280,8 +280,16 @@ try {
   // The stages inside the longest gap of the run that had it: nested stages
   // count inside their parents, so the first rows are the outermost.
   for (const r of rows) {
+    const where = (run) => {
+      const gap = run.inLongest;
+      if (!gap) return `${run.longest.toFixed(0)} ms`;
+      const owner = gap.stages.find(
+        (s) => s.ms >= gap.ms / 4 && !s.name.startsWith("switch."),
+      );
+      return `${gap.ms.toFixed(0)} ms at +${gap.at.toFixed(0)} (${owner ? owner.name : "no stage"})`;
+    };
     console.log(
-      `  ${r.label}: longest task of each run: ${r.longestEach.map((v) => v.toFixed(0)).join(", ")} ms`,
+      `  ${r.label}: longest task of each run: ${r.runs.map(where).join("; ")}`,
     );
     const gap = r.longestRun.inLongest;
     if (!gap) continue;

@@ -134,7 +134,12 @@ export function emitDelay(lastWriteMs: number, waitedMs: number): number {
 
 /** One step of a load stays under this much of a frame. */
 const LOAD_SLICE_MS = 8;
-/** Top-level blocks a long document is shown with at a time while it loads. */
+/**
+ * Top-level blocks a long document is shown with at first while it loads
+ * (a few screens: the page also takes the document shown before away), and
+ * then added at a time.
+ */
+const FIRST_RUN_BLOCKS = 250;
 const BLOCKS_PER_RUN = 1000;
 
 /** Yields to the page; false when the session has ended meanwhile. */
@@ -268,8 +273,14 @@ export class EditorSession {
   /** Whether the view had the focus when input was last held. */
   private focusBeforeHold = false;
   private destroyed = false;
-  /** The whole state of a document being shown a run of blocks at a time, while it is. */
+  /**
+   * While the view shows a state for showing only (a loading document's
+   * preview or first blocks), the state the session answers for.
+   */
   private partial: EditorState | null = null;
+  /** The text being loaded, until its parse is done, and the latest preview of a long text's first part. */
+  private loadingText: string | null = null;
+  private preview: { text: string; doc: Node } | null = null;
   private setCounter = 0;
   /** The load in progress, settled either way. */
   private loading: Promise<void> | null = null;
@@ -325,7 +336,26 @@ export class EditorSession {
   }
 
   private parse(text: string, signal?: AbortSignal, background = false): Promise<ParseResult> {
-    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background });
+    const onPreview = background ? undefined : (doc: Node) => this.previewArrived(text, doc);
+    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background, onPreview });
+  }
+
+  /** The first part of a long text being parsed: shown at once when that text is the one loading. */
+  private previewArrived(text: string, doc: Node): void {
+    this.preview = { text, doc };
+    if (this.loadingText === text) this.showPreview(doc);
+  }
+
+  /**
+   * Shows the first part of the document being loaded, for showing only
+   * (see `showInRuns`); the session answers for the document shown before
+   * until the load is done.
+   */
+  private showPreview(doc: Node): void {
+    if (this.partial || this.showingPlugins.length === 0 || this.destroyed) return;
+    this.partial = this.view.state;
+    const shown = EditorState.create({ doc, plugins: this.showingPlugins });
+    timeStage("load.preview", () => this.view.updateState(shown));
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -504,7 +534,7 @@ export class EditorSession {
   // ---------------------------------------------------------------- changes
 
   private dispatch(tr: Transaction): void {
-    // Nothing is applied to a state shown while a document loads a run at a time.
+    // Nothing is applied to a state shown only, while a document loads.
     if (this.destroyed || this.partial) return;
     try {
       const before = this.view.state;
@@ -649,7 +679,25 @@ export class EditorSession {
    * `EditorState.create` of the whole document makes.
    */
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
+    const before = this.view.state;
+    this.loadingText = text;
+    if (this.preview?.text === text) this.showPreview(this.preview.doc);
+    try {
+      await this.loadParsed(text, signal, parsed);
+    } finally {
+      this.loadingText = null;
+      this.preview = null;
+      // A load that did not finish puts back what was shown before its preview.
+      if (this.partial === before) {
+        this.partial = null;
+        if (!this.destroyed) this.view.updateState(before);
+      }
+    }
+  }
+
+  private async loadParsed(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const result = await timeStage("load.parse", () => parsed ?? this.parse(text, signal));
+    this.loadingText = null;
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
@@ -665,6 +713,7 @@ export class EditorSession {
     this.snapshot = snapshot;
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
     if (!(await this.showInRuns(state))) return;
+    this.partial = null;
     timeStage("load.updateState", () => this.view.updateState(state));
   }
 
@@ -709,10 +758,10 @@ export class EditorSession {
     this.partial = whole;
     try {
       let shown = EditorState.create({
-        doc: doc.type.create(doc.attrs, blocks.slice(0, BLOCKS_PER_RUN)),
+        doc: doc.type.create(doc.attrs, blocks.slice(0, FIRST_RUN_BLOCKS)),
         plugins: this.showingPlugins,
       });
-      for (let from = BLOCKS_PER_RUN; ; from += BLOCKS_PER_RUN) {
+      for (let from = FIRST_RUN_BLOCKS; ; from += BLOCKS_PER_RUN) {
         const next = shown;
         timeStage("load.showRun", () => this.view.updateState(next));
         if (!(await pause(this))) return false;

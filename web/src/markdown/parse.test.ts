@@ -404,6 +404,36 @@ describe("worker-backed parsing", () => {
     },
   );
 
+  test("a long text's first part is shown ahead as the whole document's first blocks; one with a definition gets none", async () => {
+    const context = defaultMarkdownContext();
+    const section = (n: number) =>
+      `## Part ${n}\n\nSome *text* with \`code\` and a [link](https://x.example) ${n}.\n\n- one\n- two\n\n\`\`\`js\nconst x = ${n};\n\n\nlet y;\n\`\`\`\n\n> quoted\nlazy\n\n`;
+    let long = "";
+    for (let n = 0; long.length < 210_000; n++) long += section(n);
+    for (const [text, previewed] of [
+      [long, true],
+      [long + "[r]: https://r.example\n", false],
+    ] as const) {
+      configureParserWorker(() => loopbackWorker(1500));
+      const order: string[] = [];
+      let preview: import("prosemirror-model").Node | null = null;
+      const result = await parseMarkdownToDoc(text, {
+        context,
+        onPreview: (doc) => {
+          order.push("preview");
+          preview = doc;
+        },
+      }).then((r) => (order.push("whole"), r));
+      expect(order).toEqual(previewed ? ["preview", "whole"] : ["whole"]);
+      expect(result.doc.eq(parseMarkdownSync(text, { context }).doc)).toBe(true);
+      if (!preview) continue;
+      const part = preview as import("prosemirror-model").Node;
+      expect(part.childCount).toBeGreaterThan(10);
+      expect(part.childCount).toBeLessThan(result.doc.childCount);
+      part.forEach((block, _offset, index) => expect(block.eq(result.doc.child(index))).toBe(true));
+    }
+  });
+
   test("an open does not wait behind a background parse", async () => {
     const held = fakeWorker();
     const workers: WorkerLike[] = [];

@@ -154,16 +154,18 @@ async function sourceTree(
   context: EditorContext,
   signal?: AbortSignal,
   background = false,
+  preview?: (tree: Root) => void,
 ): Promise<{ tree: Root; prep: string; ready: boolean; style?: MarkdownStyle }> {
   let prepared: { text: string; joiner: string | null } | null = null;
   const parser = background ? backgroundClient : client;
+
   if (parser?.usable) {
     try {
       const inWorker = sameFunctions(preprocessorsOf(context), WORKER_PREPROCESSORS);
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const answer = await parser.parseSource(markdown, signal);
+        const answer = await parser.parseSource(markdown, signal, preview);
         const { tree, text, ready, style } = answer;
         recordStage("parse.ast.worker", now() - started);
         recordWorkerStages(answer);
@@ -233,6 +235,11 @@ export interface ParseOptions {
   signal?: AbortSignal;
   /** A check nobody waits on to see the text: parsed on the background worker. */
   background?: boolean;
+  /**
+   * Given the document of a long text's first part when the worker builds
+   * one ahead of the whole (for showing only: it is no part of the result).
+   */
+  onPreview?: (doc: Node) => void;
 }
 
 /**
@@ -246,7 +253,24 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    const { tree, prep, ready, style } = await sourceTree(markdown, context, signal, options.background === true);
+    const onPreview = options.onPreview;
+    const preview = onPreview
+      ? (part: Root) => {
+          const started = now();
+          const conversion = createTreeConversion(part, schema, convertRulesFor(context, schema));
+          conversion.step(() => false);
+          const { doc } = conversion.finish();
+          recordStage("parse.preview", now() - started);
+          if (!signal?.aborted) onPreview(doc);
+        }
+      : undefined;
+    const { tree, prep, ready, style } = await sourceTree(
+      markdown,
+      context,
+      signal,
+      options.background === true,
+      preview,
+    );
     if (signal?.aborted) throw new ParseAbortError();
     const started = now();
     // The tree builder already removed the joiner; bare addresses are

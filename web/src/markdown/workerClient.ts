@@ -45,6 +45,8 @@ interface Waiter {
   resolve: (result: WorkerTree) => void;
   reject: (error: unknown) => void;
   cleanup: () => void;
+  /** Given the tree of the text's first part when the worker sends one ahead. */
+  preview?: (tree: Root) => void;
 }
 
 interface Request {
@@ -140,9 +142,17 @@ export class ParserWorker {
     return this.request(markdown, joiner, false, signal);
   }
 
-  /** The tree of a file's own text, preprocessed in the worker, with the preprocessed text. */
-  async parseSource(markdown: string, signal?: AbortSignal): Promise<WorkerTree & { text: string }> {
-    const result = await this.request(markdown, null, true, signal);
+  /**
+   * The tree of a file's own text, preprocessed in the worker, with the
+   * preprocessed text; `preview` is given the tree of a long text's first
+   * part ahead of it (read-only, for showing only).
+   */
+  async parseSource(
+    markdown: string,
+    signal?: AbortSignal,
+    preview?: (tree: Root) => void,
+  ): Promise<WorkerTree & { text: string }> {
+    const result = await this.request(markdown, null, true, signal, preview);
     if (typeof result.text !== "string") throw new Error("ParserWorker: answer lacks the preprocessed text");
     return { ...result, text: result.text, joiner: result.joiner ?? null };
   }
@@ -152,6 +162,7 @@ export class ParserWorker {
     joiner: string | null,
     preprocess: boolean,
     signal?: AbortSignal,
+    preview?: (tree: Root) => void,
   ): Promise<WorkerTree> {
     if (signal?.aborted) return Promise.reject(new ParseAbortError());
     const key = keyOf(markdown, joiner, preprocess);
@@ -169,14 +180,14 @@ export class ParserWorker {
       this.pending.set(request.id, request);
       this.inflight.set(key, request);
       const payload: ParseRequestMessage["payload"] = preprocess
-        ? { markdown, preprocess: true }
+        ? { markdown, preprocess: true, ...(preview ? { preview: true } : {}) }
         : { markdown, joiner };
       worker.postMessage({ type: "PARSE", id: request.id, payload });
       this.restartIdle();
     }
     const req = request;
     return new Promise<WorkerTree>((resolve, reject) => {
-      const waiter: Waiter = { resolve, reject, cleanup: () => {} };
+      const waiter: Waiter = { resolve, reject, cleanup: () => {}, preview };
       if (signal) {
         const onAbort = () => {
           req.waiters.delete(waiter);
@@ -246,6 +257,17 @@ export class ParserWorker {
     if (!request) return;
     if (answer.type === "PARSE_PART") {
       request.parts.push(receivedPart(answer.payload));
+      return;
+    }
+    if (answer.type === "PARSE_PREVIEW") {
+      const shown = [...request.waiters].filter((w) => w.preview);
+      if (shown.length === 0) return;
+      try {
+        const tree = JSON.parse(answer.payload) as Root;
+        for (const waiter of shown) waiter.preview!(tree);
+      } catch {
+        // A preview that cannot be shown is left out: the whole tree follows.
+      }
       return;
     }
     this.pending.delete(answer.id);

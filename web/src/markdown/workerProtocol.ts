@@ -9,8 +9,9 @@ export interface ParseRequestMessage {
   /**
    * `preprocess`: the markdown is the file's own text and the worker does the
    * reader's preprocessing; otherwise it is already preprocessed with `joiner`.
+   * `preview`: a long text's first part is answered ahead of the whole.
    */
-  payload: { markdown: string; joiner?: string | null; preprocess?: boolean };
+  payload: { markdown: string; joiner?: string | null; preprocess?: boolean; preview?: boolean };
 }
 
 /** Children to append, in order, to the node found by child indices from the root. */
@@ -58,7 +59,9 @@ export type WorkerAnswer =
       /** How long each step of the build took, in ms. */
       stages?: Record<string, number>;
     }
-  | { type: "PARSE_ERROR"; id: string; payload: string };
+  | { type: "PARSE_ERROR"; id: string; payload: string }
+  /** The tree (as JSON) of the text's first part, ahead of the whole tree; for showing only. */
+  | { type: "PARSE_PREVIEW"; id: string; payload: string };
 
 /** A tree with the text it was built from, when the worker preprocessed that text. */
 export interface WorkerTree {
