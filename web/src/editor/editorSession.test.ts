@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { parseMarkdownSync, serializeDocumentResult } from "../markdown";
+import { configureParserWorker, ParseAbortError, parseMarkdownSync, serializeDocumentResult } from "../markdown";
+import { loopbackWorker } from "../markdown/testing/loopbackWorker";
 import type { EditorSession } from "./editorSession";
 import { emitDelay } from "./editorSession";
 import { PERSISTENCE_WRITE } from "./transactionMeta";
@@ -256,5 +257,41 @@ describe("loading a long document", () => {
     expect(session.getMarkdown()).toBe(
       large.replace("Paragraph 0 with *some* text.", "Paragraph 0 with *some* text.!"),
     );
+  });
+});
+
+describe("a long text's first part while it is parsed", () => {
+  afterEach(() => configureParserWorker(null));
+  const long = Array.from({ length: 7000 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";
+  const shows = (s: EditorSession) => s.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0") === true;
+
+  it("is shown at once, the session answering for the document before it until the whole one is in", async () => {
+    configureParserWorker(() => loopbackWorker());
+    session = await sessionWith("before\n", { windowed: true });
+    let done = false;
+    const loading = session.loadMarkdown(long).then(() => (done = true));
+    const answers = new Set<string>();
+    while (!done) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (done || !shows(session)) continue;
+      const text = session.getMarkdown();
+      answers.add(text === "before\n" ? "before" : text === long ? "whole" : "other");
+    }
+    await loading;
+    expect([...answers].sort()).toEqual(["before", "whole"]);
+    expect(session.view.state.doc.childCount).toBe(7000);
+    expect(session.getMarkdown()).toBe(long);
+  });
+
+  it("gives way to the document shown before when its load is given up", async () => {
+    configureParserWorker(() => loopbackWorker());
+    session = await sessionWith("before\n", { windowed: true });
+    const abort = new AbortController();
+    const loading = session.loadMarkdown(long, abort.signal);
+    while (!shows(session)) await new Promise((resolve) => setTimeout(resolve, 0));
+    abort.abort();
+    await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
+    expect(session.view.state.doc.textContent).toBe("before");
+    expect(session.getMarkdown()).toBe("before\n");
   });
 });

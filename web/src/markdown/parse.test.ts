@@ -16,6 +16,7 @@ import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./prep
 import { detectMarkdownStyle } from "./style";
 import { CACHE_MAX_CHARS, ParserWorker, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
+import { loopbackWorker } from "./testing/loopbackWorker";
 import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
@@ -351,25 +352,6 @@ describe("worker-backed parsing", () => {
     configureParserWorker(null);
     setParseStageRecorder(null);
   });
-
-  /** A worker that runs the real worker code, answering asynchronously as a real one does. */
-  function loopbackWorker(budget: number, log: ParseRequestMessage[] = []): WorkerLike {
-    const w: WorkerLike = {
-      onmessage: null,
-      onerror: null,
-      terminate() {},
-      postMessage(message) {
-        log.push(message);
-        setTimeout(() => void handle(structuredClone(message)), 0);
-      },
-    };
-    const handle = createWorkerHandler(
-      { postMessage: (answer) => setTimeout(() => w.onmessage?.({ data: structuredClone(answer) }), 0) },
-      parseInWorker,
-      budget,
-    );
-    return w;
-  }
 
   const documents = [
     "\uFEFF---\r\ntitle: x\r\n---\r\n\r\n# Title\r\n\r\n中文**「重点」**中文 ==mark==\r\n",
