@@ -3,7 +3,9 @@
 // 1 MB document with one typed character, beside an fsync'd atomic write of
 // the same bytes (temporary file, fsync, rename) made by this script in the
 // same run; and Ctrl+S 1.7 s after the previous save of the 100 KB document,
-// while the check after that save may still run.
+// while the check after that save may still run. Beside each size: the
+// page's own stages of a save (medians), and the target: three times the
+// atomic write plus the serialisation of the edited document.
 //
 // "On disk" is seen by this script: the document's file is replaced by a new
 // one (a new inode) holding the typed text. Both ends are read on the same
@@ -110,15 +112,27 @@ async function waitForReplace(path, oldIno, marker, timeoutMs = 180000) {
   }
 }
 
+const STAGES = `return window.__ravloEditorTrace ? window.__ravloEditorTrace.stages() : {}`;
+// The page's stage totals (ms) that one save added, by stage.
+const stageDelta = (before, after) =>
+  Object.fromEntries(
+    Object.entries(after)
+      .map(([name, s]) => [name, s.totalMs - (before[name]?.totalMs ?? 0)])
+      .filter(([, ms]) => ms > 0),
+  );
+const lastStages = [];
+
 /** Types a marker, presses Ctrl+S and answers the time from the key to the bytes on disk. */
 async function saveOnce(driver, path, marker, beforeSave = 0) {
   await driver.actions().sendKeys(marker).perform();
   if (beforeSave > 0) await sleep(beforeSave);
   const oldIno = statSync(path).ino;
+  const stagesBefore = await driver.executeScript(STAGES);
   const seen = waitForReplace(path, oldIno, marker);
   await driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
   const onDisk = await seen;
   const keyAt = await driver.executeScript("return window.__saveKeyAt[window.__saveKeyAt.length - 1]");
+  lastStages.push(stageDelta(stagesBefore, await driver.executeScript(STAGES)));
   return onDisk - keyAt;
 }
 
@@ -156,6 +170,7 @@ for (const [label, bytes] of [
     await saveOnce(driver, file, "Wq");
     await sleep(bytes > 500_000 ? 15000 : 4000);
     const saves = [];
+    lastStages.length = 0;
     for (let round = 0; round < ROUNDS; round++) {
       saves.push(await saveOnce(driver, file, marker(round), 600));
       note(`save ${round}: ${saves[round].toFixed(1)} ms`);
@@ -180,9 +195,13 @@ for (const [label, bytes] of [
         later.push(onDisk - keyAt);
         await sleep(4000);
       }
-      soon = median(later);
+      soon = { median: median(later), all: later };
     }
-    return { save: median(saves), all: saves, base, soon };
+    const names = [...new Set(lastStages.flatMap((d) => Object.keys(d)))];
+    const stages = names
+      .map((name) => ({ name, ms: median(lastStages.map((d) => d[name] ?? 0)) }))
+      .sort((a, b) => b.ms - a.ms);
+    return { save: median(saves), all: saves, base, soon, stages };
   });
   rows.push({ label, ...result });
 }
@@ -193,5 +212,17 @@ for (const r of rows) {
     `  ${r.label.padEnd(7)} save ${ms(r.save).padStart(10)}   atomic write ${ms(r.base).padStart(8)}   ratio ${(r.save / r.base).toFixed(1)}x   (each: ${r.all.map((v) => v.toFixed(0)).join(", ")} ms)`,
   );
 }
+for (const r of rows) {
+  // The page's own stages of a save (medians): the serialisation of the edited
+  // document is part of the target's baseline.
+  const serialised = r.stages.find((st) => st.name === "serialize.getMarkdown")?.ms ?? 0;
+  console.log(
+    `  ${r.label.padEnd(7)} target 3 x (atomic write + serialisation ${ms(serialised)}) = ${ms(3 * (r.base + serialised))}: ${r.save <= 3 * (r.base + serialised) ? "met" : "not met"}`,
+  );
+  console.log(`    stages: ${r.stages.filter((st) => st.ms >= 0.5).map((st) => `${st.name} ${ms(st.ms)}`).join(", ")}`);
+}
 const first = rows.find((r) => r.soon !== null);
-if (first) console.log(`Ctrl+S 1.7 s after the previous save, ${first.label}: ${ms(first.soon)}`);
+if (first)
+  console.log(
+    `Ctrl+S 1.7 s after the previous save, ${first.label}: ${ms(first.soon.median)}   (each: ${first.soon.all.map((v) => v.toFixed(0)).join(", ")} ms)`,
+  );

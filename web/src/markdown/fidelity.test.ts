@@ -170,6 +170,35 @@ describe("edits", () => {
     expect(save(replaceChild(doc, 2, null), snapshot)).toBe("# Title\r\n\r\nFirst para.\r\n\r\nThird para.\r\n");
   });
 
+  test.each([
+    ["the first block copied before itself", (kids: Node[]) => [kids[0], ...kids]],
+    ["the first block deleted", (kids: Node[]) => kids.slice(1)],
+    ["a block moved to the front", (kids: Node[]) => [kids[2], kids[0], kids[1]]],
+  ])("a byte-order mark stays at the start of the file when %s", (_name, change) => {
+    const { doc, snapshot } = open("\uFEFF# Title\n\nPara one.\n\nPara two.\n");
+    const kids: Node[] = [];
+    doc.forEach((n) => kids.push(n));
+    const changed = doc.copy(Fragment.from(change(kids)));
+    const out = save(changed, snapshot);
+    expect(out.startsWith("\uFEFF") && out.indexOf("\uFEFF", 1) < 0, JSON.stringify(out)).toBe(true);
+    expect(out.slice(1, 2)).not.toBe("\n");
+    expect(open(out).doc.eq(changed)).toBe(true);
+  });
+
+  test.each([
+    ["the paragraph between two ordered lists deleted", "1. a\n2. b\n\nPara.\n\n3. c\n", (k: Node[]) => [k[0], k[2]]],
+    ["the paragraph between two bullet lists deleted", "- a\n\nPara.\n\n- c\n", (k: Node[]) => [k[0], k[2]]],
+    ["a list copied after itself", "1. a\n2. b\n\nPara.\n", (k: Node[]) => [k[0], k[0], k[1]]],
+    ["the second of two lists edited", "* a\n\n- b\n\nPara.\n", (k: Node[]) => [k[0], edited(k[1]), k[2]]],
+  ])("two lists of one kind side by side still read back as two when %s", (_name, raw, change) => {
+    const { doc, snapshot } = open(raw);
+    const kids: Node[] = [];
+    doc.forEach((n) => kids.push(n));
+    const changed = doc.copy(Fragment.from(change(kids)));
+    const out = save(changed, snapshot);
+    expect(open(out).doc.eq(changed), JSON.stringify(out)).toBe(true);
+  });
+
   test("a paragraph added after the last block follows one blank line and the file ends with one line break", () => {
     const { doc, snapshot } = open("A.\n\nB.\n\n\n");
     const schema = doc.type.schema;

@@ -360,6 +360,16 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
     if (s <= last) return fail("reordered-blocks");
     last = s;
   }
+  // Two lists of one kind that come to stand next to each other read back as
+  // one list unless their markers differ. Only the normalised writer picks
+  // the markers, so unless the pair stood so in the loaded text, it writes.
+  for (let i = 1; i < nodes.length; i++) {
+    const kind = nodes[i].type.name;
+    if ((kind !== "bullet_list" && kind !== "ordered_list") || nodes[i - 1].type.name !== kind) continue;
+    const [a, b] = [segmentAt[i - 1], segmentAt[i]];
+    if (a < 0 && b < 0) continue; // one run, written together
+    if (a < 0 || !(b === a || b === a + 1)) return fail("lists-joined");
+  }
   const ops: PlanOp[] = [];
   let s = 0;
   const handleUpTo = (end: number): GiveWay | null => {
@@ -472,8 +482,12 @@ export function assembleFidelity(
     if (eol === "\r\n") text = text.replace(/\r?\n/g, "\r\n");
     chunkText.set(op, text);
   }
+  // The byte-order mark belongs to the file, not to its first block: it is
+  // written once at the start, wherever the first loaded block ends up.
+  const bom = raw.charCodeAt(0) === 0xfeff ? "\uFEFF" : "";
+  const done = (markdown: string) => ({ ok: true as const, markdown: bom + markdown });
   let buffer = "";
-  let cursor = 0;
+  let cursor = bom.length;
   let separate = false;
   const endsWithBreaks = () => {
     buffer = trimEndBlank(buffer) + eol + eol;
@@ -542,12 +556,12 @@ export function assembleFidelity(
   if (separate) {
     const rest = withoutRegenerated(raw.slice(cursor), regenerated).replace(LEADING_BLANK_LINES, "");
     buffer = trimEndBlank(buffer);
-    if (!rest) return { ok: true, markdown: buffer + eol };
-    if (!buffer) return { ok: true, markdown: rest };
-    return { ok: true, markdown: buffer + eol + eol + rest + (/[\r\n]$/.test(rest) ? "" : eol) };
+    if (!rest) return done(buffer + eol);
+    if (!buffer) return done(rest);
+    return done(buffer + eol + eol + rest + (/[\r\n]$/.test(rest) ? "" : eol));
   }
   copyTo(raw.length);
-  return { ok: true, markdown: buffer };
+  return done(buffer);
 }
 
 interface FootnotePlacement {

@@ -14,7 +14,7 @@ import { serializeDocumentResult } from "./serialize";
 import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
 import { detectMarkdownStyle } from "./style";
-import { CACHE_MAX_CHARS, ParserWorker, type WorkerLike } from "./workerClient";
+import { CACHE_MAX_CHARS, ParserWorker, RECYCLE_CHARS, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
 import { loopbackWorker } from "./testing/loopbackWorker";
 import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
@@ -285,6 +285,35 @@ describe("parse worker client", () => {
     timers.fire();
     await expect(p).rejects.toThrow("Worker terminated before response");
     expect(worker.terminated).toBe(true);
+  });
+
+  test("a worker idle after the tree of a long text is replaced by a fresh one; kept trees stay", async () => {
+    const workers: FakeWorker[] = [];
+    const timers = manualTimers();
+    const client = new ParserWorker(
+      () => {
+        workers.push(fakeWorker());
+        return workers[workers.length - 1];
+      },
+      timers,
+      undefined,
+      undefined,
+      true,
+    );
+    const small = client.parse("small");
+    workers[0].answer({ type: "PARSE_RESULT", id: workers[0].sent[0].id, payload: root("s") });
+    await small;
+    // A short text's worker only ends after the long idle time, with the rest.
+    expect(timers.timers.size).toBe(1);
+    const long = client.parse("x".repeat(RECYCLE_CHARS));
+    workers[0].answer({ type: "PARSE_RESULT", id: workers[0].sent[1].id, payload: root("l") });
+    await long;
+    timers.fire();
+    expect(workers[0].terminated).toBe(true);
+    expect(workers).toHaveLength(2);
+    expect(workers[1].terminated).toBe(false);
+    await client.parse("small");
+    expect(workers[1].sent).toHaveLength(0);
   });
 
   test("a worker error rejects every waiter and the next parse starts a new worker", async () => {

@@ -101,7 +101,7 @@ const BACKGROUND_IDLE_MS = 20_000;
 export function configureParserWorker(factory: WorkerFactory | null): void {
   client?.terminate();
   backgroundClient?.terminate();
-  client = factory ? new ParserWorker(factory) : null;
+  client = factory ? new ParserWorker(factory, undefined, undefined, undefined, true) : null;
   backgroundClient = factory ? new ParserWorker(factory, undefined, undefined, BACKGROUND_IDLE_MS) : null;
   workerFailures = 0;
 }

@@ -23,6 +23,13 @@ export class ParseAbortError extends Error {
 
 export const WORKER_TERMINATED = "Worker terminated before response";
 export const IDLE_MS = 300_000;
+/**
+ * A worker that built the tree of a text this long keeps a heap to match
+ * (hundreds of MB for a 1 MB text) until it ends, so it is replaced once it
+ * has been idle for `RECYCLE_MS`.
+ */
+export const RECYCLE_CHARS = 256 * 1024;
+export const RECYCLE_MS = 3_000;
 const CACHE_SIZE = 4;
 /**
  * Trees of longer texts are not kept: a large tree is tens of megabytes the
@@ -117,6 +124,8 @@ export class ParserWorker {
   private readonly inflight = new Map<string, Request>();
   private readonly astCache = new Map<string, WorkerTree>();
   private idleTimer: unknown = null;
+  /** A long text was parsed since the worker started. */
+  private heavy = false;
   private counter = 0;
   private creationFailure: unknown = null;
 
@@ -125,6 +134,8 @@ export class ParserWorker {
     private readonly timers: Timers = defaultTimers,
     private readonly now: () => number = Date.now,
     private readonly idleMs = IDLE_MS,
+    /** Start the replacement of a worker that was recycled at once, so the next parse finds it loaded. */
+    private readonly keepWarm = false,
   ) {}
 
   /** Whether a parse can be tried on the worker at all. */
@@ -218,6 +229,7 @@ export class ParserWorker {
     this.idleTimer = null;
     this.worker?.terminate();
     this.worker = null;
+    this.heavy = false;
   }
 
   private obtainWorker(): WorkerLike {
@@ -298,6 +310,7 @@ export class ParserWorker {
       error = new Error("ParserWorker: payload is not a Remark AST");
     }
     request.parts = [];
+    if (request.key.length >= RECYCLE_CHARS) this.heavy = true;
     if (result) {
       const delivered = result;
       // The first waiter shares the delivered tree with the cache and must
@@ -332,9 +345,29 @@ export class ParserWorker {
 
   private restartIdle(): void {
     if (this.idleTimer !== null) this.timers.clearTimeout(this.idleTimer);
-    this.idleTimer = this.timers.setTimeout(() => {
-      this.idleTimer = null;
-      this.terminate();
-    }, this.idleMs);
+    const recycle = this.heavy && this.pending.size === 0;
+    this.idleTimer = this.timers.setTimeout(
+      () => {
+        this.idleTimer = null;
+        if (!recycle) this.terminate();
+        else if (this.pending.size > 0) this.restartIdle();
+        else this.recycle();
+      },
+      recycle ? RECYCLE_MS : this.idleMs,
+    );
+  }
+
+  /** Ends an idle worker with a large heap; its kept trees stay on the page. */
+  private recycle(): void {
+    this.worker?.terminate();
+    this.worker = null;
+    this.heavy = false;
+    if (!this.keepWarm) return;
+    try {
+      this.obtainWorker();
+      this.restartIdle();
+    } catch {
+      // The next parse reports it.
+    }
   }
 }

@@ -1,6 +1,9 @@
 // How tall a top-level block is when it is drawn only as a placeholder: the
 // height it had when it was last on screen, else an estimate from its text,
-// calibrated against the blocks measured so far.
+// calibrated against the blocks measured so far: text by its room per
+// character, and each kind of block (a level of heading, a code block, a
+// list…) by how its measured blocks compared with their estimates, which
+// takes in margins, padding and a code block's header that text alone does not.
 import type { Node } from "prosemirror-model";
 
 export class BlockHeights {
@@ -9,6 +12,8 @@ export class BlockHeights {
   private charsPerLine = 80;
   private pxPerChar = 0;
   private charsSeen = 0;
+  /** Per kind of block: the measured heights and the estimates of the same blocks, summed. */
+  private kinds = new Map<string, { measured: number; estimated: number }>();
 
   /** Takes the editing area's type size and width, so that estimates fit the page. */
   calibrate(dom: HTMLElement): void {
@@ -22,8 +27,15 @@ export class BlockHeights {
 
   remember(node: Node, height: number): void {
     if (!(height > 0)) return;
+    const first = !this.measured.has(node);
     this.measured.set(node, height);
-    if (node.isTextblock && node.content.size > 40) {
+    if (first && !longText(node)) {
+      const kind = this.kinds.get(kindOf(node)) ?? { measured: 0, estimated: 0 };
+      kind.measured += height;
+      kind.estimated += this.fromText(node);
+      this.kinds.set(kindOf(node), kind);
+    }
+    if (longText(node)) {
       // Paragraph-like blocks teach the estimate how much room text takes.
       this.pxPerChar = (this.pxPerChar * this.charsSeen + height) / (this.charsSeen + node.content.size);
       this.charsSeen += node.content.size;
@@ -35,15 +47,26 @@ export class BlockHeights {
   }
 
   private estimate(node: Node): number {
+    const raw = this.fromText(node);
+    if (longText(node)) return raw;
+    const kind = this.kinds.get(kindOf(node));
+    return kind && kind.estimated > 0 ? (raw * kind.measured) / kind.estimated : raw;
+  }
+
+  private fromText(node: Node): number {
     if (node.type.spec.code) return (node.textContent.split("\n").length + 1) * this.lineHeight;
     if (node.isTextblock) {
       const size = node.content.size;
-      if (this.pxPerChar > 0 && size > 40) return Math.max(this.lineHeight, size * this.pxPerChar);
+      if (this.pxPerChar > 0 && longText(node)) return Math.max(this.lineHeight, size * this.pxPerChar);
       return Math.max(1, Math.ceil(size / this.charsPerLine)) * this.lineHeight + this.lineHeight / 2;
     }
     if (node.isLeaf) return this.lineHeight * 3;
     let sum = 0;
-    node.forEach((child) => (sum += this.estimate(child)));
+    node.forEach((child) => (sum += this.fromText(child)));
     return Math.max(this.lineHeight, sum);
   }
 }
+
+/** Text long enough to wrap, whose room goes by its room per character. */
+const longText = (node: Node) => node.isTextblock && node.content.size > 40;
+const kindOf = (node: Node) => (node.type.name === "heading" ? `heading${node.attrs.level}` : node.type.name);

@@ -102,3 +102,30 @@ describe("the drawn window of a long document", () => {
     expect(window.active).toBe(false);
   });
 });
+
+describe("block heights", () => {
+  const kinds = new Schema({
+    nodes: {
+      doc: { content: "block+" },
+      paragraph: { group: "block", content: "text*" },
+      heading: { group: "block", content: "text*", attrs: { level: { default: 1 } } },
+      code_block: { group: "block", content: "text*", code: true },
+      text: {},
+    },
+  });
+  const code = (lines: number) => kinds.node("code_block", null, [kinds.text(Array(lines).fill("x").join("\n"))]);
+  const heading = (level: number) => kinds.node("heading", { level }, [kinds.text("Title")]);
+
+  it("an undrawn block's estimate follows how the measured blocks of its kind compared with theirs", () => {
+    const heights = new BlockHeights();
+    const fresh = new BlockHeights();
+    const before = { code: fresh.heightOf(code(9)), h1: fresh.heightOf(heading(1)), h2: fresh.heightOf(heading(2)) };
+    // Code blocks take twice what their lines say (header, padding); level-one headings 3 times.
+    heights.remember(code(3), 2 * fresh.heightOf(code(3)));
+    heights.remember(code(5), 2 * fresh.heightOf(code(5)));
+    heights.remember(heading(1), 3 * before.h1);
+    expect(heights.heightOf(code(9))).toBeCloseTo(2 * before.code);
+    expect(heights.heightOf(heading(1))).toBe(3 * before.h1);
+    expect(heights.heightOf(heading(2))).toBe(before.h2);
+  });
+});
