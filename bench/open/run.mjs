@@ -19,9 +19,14 @@
 // painted, each after the hand-over reached the page.
 //
 // Beside each row the editor's own stage times of the last run of that size
-// (parse, state set-up, view update, plugin state, decorations, node views,
-// plugin views: the page's stage table, summed over the run); what the
-// visible time has beyond them is the engine's style, layout and paint.
+// (parse, the parse worker's own steps, state set-up, view update, plugin
+// state, decorations, node views, plugin views: the page's stage table,
+// summed over the run); what the visible time has beyond them is the
+// engine's style, layout and paint.
+//
+// Last, the longest task of each run, where it fell after the hand-over and
+// the stage that took most of it ("no stage": none of the editor's stages ran
+// in it), and the stages inside the longest of all.
 //
 // Run (after ./scripts/build.sh):
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs] [sizes, e.g. "1 MB"]
@@ -63,7 +68,7 @@ async function remarkParseMs(text) {
 const ARM = `
   const done = arguments[arguments.length - 1];
   const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, stop: false };
-  window.__ravloEditorTrace?.keepTimeline(true);
+  window.__ravloEditorTrace?.keepTimeline?.(true);
   let last = performance.now();
   const tick = () => {
     const now = performance.now();
@@ -120,8 +125,8 @@ const AWAIT_OPEN = `
           return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
         };
         const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
-        const timeline = window.__ravloEditorTrace?.timeline() ?? [];
-        window.__ravloEditorTrace?.keepTimeline(false);
+        const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
+        window.__ravloEditorTrace?.keepTimeline?.(false);
         done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt) });
       });
     } else setTimeout(check, 2);
