@@ -15,6 +15,7 @@ import {
   editingDomParser,
   editorViewSlice,
   markdownStyleSlice,
+  nextTask,
   parseMarkdownToDoc,
   schemaSlice,
   serializeDocumentResult,
@@ -143,8 +144,9 @@ const FIRST_RUN_BLOCKS = 250;
 const BLOCKS_PER_RUN = 1000;
 
 /** Yields to the page; false when the session has ended meanwhile. */
-function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
-  return new Promise((resolve) => setTimeout(() => resolve(!session.isDestroyed()), 0));
+async function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
+  await nextTask();
+  return !session.isDestroyed();
 }
 
 /**

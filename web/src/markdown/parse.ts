@@ -192,7 +192,24 @@ async function sourceTree(
 
 /** One slice of main-thread work stays under a frame. */
 const SLICE_MS = 8;
-const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Resolves in a task of its own after the page's waiting work (input,
+ * frames, timers) had its turn. A posted message, not a zero timeout: nested
+ * timeouts are held back to 4 ms each, which over the hundreds of slices of
+ * a long document's open adds up to a good part of a second.
+ */
+export function nextTask(): Promise<void> {
+  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 function fatalResult(markdown: string, schema: Schema, error: unknown): ParseResult {
   log.error("解析失败，已降级为纯文本视图:", error);
@@ -279,7 +296,7 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), ready ? undefined : prep);
     let sliceStart = now();
     while (!conversion.step(() => now() - sliceStart > SLICE_MS)) {
-      await yieldToPage();
+      await nextTask();
       if (signal?.aborted) throw new ParseAbortError();
       sliceStart = now();
     }

@@ -12,10 +12,10 @@ import { previewCut } from "./previewCut";
 import type { WorkerTree } from "./workerProtocol";
 
 /** A text this long gets a tree of its first part sent ahead of the whole one... */
-export const PREVIEW_FROM_CHARS = 200_000;
+export const PREVIEW_FROM_CHARS = 64_000;
 /** ...cut at the first place that allows it in this stretch (a few screens of text). */
-const PREVIEW_CUT_FROM = 16_000;
-const PREVIEW_CUT_UNTIL = 64_000;
+const PREVIEW_CUT_FROM = 6_000;
+const PREVIEW_CUT_UNTIL = 24_000;
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
