@@ -19,9 +19,14 @@
 // painted, each after the hand-over reached the page.
 //
 // Beside each row the editor's own stage times of the last run of that size
-// (parse, state set-up, view update, plugin state, decorations, node views,
-// plugin views: the page's stage table, summed over the run); what the
-// visible time has beyond them is the engine's style, layout and paint.
+// (parse, the parse worker's own steps, state set-up, view update, plugin
+// state, decorations, node views, plugin views: the page's stage table,
+// summed over the run); what the visible time has beyond them is the
+// engine's style, layout and paint.
+//
+// Last, the longest task of each run, where it fell after the hand-over and
+// the stage that took most of it ("no stage": none of the editor's stages ran
+// in it), and the stages inside the longest of all.
 //
 // Run (after ./scripts/build.sh):
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs] [sizes, e.g. "1 MB"]
@@ -29,7 +34,14 @@ import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { createRequire } from "node:module";
-import { cleanup, makeHome, programPath, repoRoot, startProgram, waitForHost } from "../../tests/e2e/harness.mjs";
+import {
+  cleanup,
+  makeHome,
+  programPath,
+  repoRoot,
+  startProgram,
+  waitForHost,
+} from "../../tests/e2e/harness.mjs";
 import { ofSize } from "../lib/documents.mjs";
 
 const require = createRequire(join(repoRoot, "web/package.json"));
@@ -55,11 +67,15 @@ async function remarkParseMs(text) {
 // Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
 const ARM = `
   const done = arguments[arguments.length - 1];
-  const probe = window.__openProbe = { opened: null, longest: 0, stop: false };
+  const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, stop: false };
+  window.__ravloEditorTrace?.keepTimeline?.(true);
   let last = performance.now();
   const tick = () => {
     const now = performance.now();
-    if (probe.opened !== null) probe.longest = Math.max(probe.longest, now - last - 4);
+    if (probe.opened !== null && now - last - 4 > probe.longest) {
+      probe.longest = now - last - 4;
+      probe.longestAt = [last, now];
+    }
     last = now;
     if (!probe.stop) setTimeout(tick, 4);
   };
@@ -71,6 +87,25 @@ const ARM = `
 const AWAIT_OPEN = `
   const [before, marker, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
   const probe = window.__openProbe;
+  // The stages that ran inside the longest gap, by name: time inside it and
+  // samples. A stage that began before the gap and ended after it awaited
+  // across it (a span of several tasks) and is left out, as are the worker's
+  // own stages, which ran on its thread.
+  const insideGap = (timeline, gap) => {
+    if (!gap) return null;
+    const [from, to] = gap;
+    const byName = new Map();
+    for (const { name, end, ms } of timeline) {
+      const start = end - ms;
+      if (name.startsWith("parse.ast.worker") || end <= from || start >= to) continue;
+      if (start < from - 1 && end > to + 1) continue;
+      const row = byName.get(name) ?? { name, ms: 0, count: 0 };
+      row.ms += Math.min(end, to) - Math.max(start, from);
+      row.count += 1;
+      byName.set(name, row);
+    }
+    return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
+  };
   const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
   let visible = null;
   const check = () => {
@@ -91,7 +126,9 @@ const AWAIT_OPEN = `
         };
         const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
         split.framed = at("open.framed");
-        done({ visible, editable, longest: probe.longest, split });
+        const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
+        window.__ravloEditorTrace?.keepTimeline?.(false);
+        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt) });
       });
     } else setTimeout(check, 2);
   };
@@ -105,26 +142,43 @@ function stageDelta(before, after) {
   for (const [name, stats] of Object.entries(after)) {
     const was = before[name] ?? { count: 0, totalMs: 0 };
     const count = stats.count - was.count;
-    if (count > 0) rows.push({ name, count, ms: stats.totalMs - was.totalMs, max: stats.maxMs });
+    if (count > 0)
+      rows.push({
+        name,
+        count,
+        ms: stats.totalMs - was.totalMs,
+        max: stats.maxMs,
+      });
   }
   return rows.sort((a, b) => b.ms - a.ms);
 }
 
 async function openOnce(driver, env, file, marker) {
   await driver.executeAsyncScript(ARM);
-  const before = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`);
+  const before = await driver.executeScript(
+    `return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`,
+  );
   const stagesBefore = await driver.executeScript(STAGES);
   const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
-  if (handed.status !== 0) throw new Error(`second start failed: ${handed.stderr}`);
+  if (handed.status !== 0)
+    throw new Error(`second start failed: ${handed.stderr}`);
   const result = await driver.executeAsyncScript(AWAIT_OPEN, before, marker);
-  return { ...result, stages: stageDelta(stagesBefore, await driver.executeScript(STAGES)) };
+  return {
+    ...result,
+    stages: stageDelta(stagesBefore, await driver.executeScript(STAGES)),
+  };
 }
 
 /** The stage table of one run: the larger stages, one per line. */
 function printStages(label, run) {
   const shown = run.stages.filter((s) => s.ms >= 2).slice(0, 24);
-  console.log(`  ${label}: stages of the last run (ms total / count / largest)`);
-  for (const s of shown) console.log(`    ${s.name.padEnd(40)} ${s.ms.toFixed(1).padStart(9)} ${String(s.count).padStart(6)} ${s.max.toFixed(1).padStart(9)}`);
+  console.log(
+    `  ${label}: stages of the last run (ms total / count / largest)`,
+  );
+  for (const s of shown)
+    console.log(
+      `    ${s.name.padEnd(40)} ${s.ms.toFixed(1).padStart(9)} ${String(s.count).padStart(6)} ${s.max.toFixed(1).padStart(9)}`,
+    );
 }
 
 // The shown document's blocks as static HTML in a blank frame: from writing it to the first painted frame.
@@ -149,13 +203,21 @@ try {
     ["10 KB", 10 * 1024],
     ["100 KB", 100 * 1024],
     ["1 MB", 1024 * 1024],
-  ].filter(([label]) => !process.argv[3] || process.argv[3].split(",").includes(label));
+  ].filter(
+    ([label]) => !process.argv[3] || process.argv[3].split(",").includes(label),
+  );
   const rows = [];
   const frames = [];
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {
     await waitForHost(driver);
-    await driver.wait(async () => driver.executeScript(`return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"]')`), 120000);
+    await driver.wait(
+      async () =>
+        driver.executeScript(
+          `return !!document.querySelector('[data-testid="markdown-editor"][data-ready="true"]')`,
+        ),
+      120000,
+    );
     for (const [label, bytes] of sizes) {
       const text = ofSize(bytes);
       const runs = [];
@@ -186,9 +248,13 @@ try {
         staticHtml: median(statics),
         remark,
         last: samples[samples.length - 1],
+        longestRun: samples.reduce((a, b) => (b.longest > a.longest ? b : a)),
+        runs: samples,
         split: Object.fromEntries(
           ["handed", "switch", "switched"].map((k) => {
-            const known = samples.map((x) => x.split[k]).filter((v) => v !== null);
+            const known = samples
+              .map((x) => x.split[k])
+              .filter((v) => v !== null);
             return [k, known.length > 0 ? median(known) : null];
           }),
         ),
@@ -201,19 +267,51 @@ try {
   } finally {
     await stop();
   }
-  console.log(`open (median of ${RUNS})   visible    editable   longest task   static HTML   remark-parse   visible/static  editable/remark`);
+  console.log(
+    `open (median of ${RUNS})   visible    editable   longest task   static HTML   remark-parse   visible/static  editable/remark`,
+  );
   for (const r of rows) {
     console.log(
       `${r.label.padEnd(18)} ${ms(r.visible)}  ${ms(r.editable)}  ${ms(r.longest)}     ${ms(r.staticHtml)}    ${ms(r.remark)}     ${(r.visible / r.staticHtml).toFixed(2).padStart(6)}x        ${(r.editable / r.remark).toFixed(2).padStart(6)}x`,
     );
   }
-  console.log("\nsplit of an open (median ms after the hand-over reached the page): handed to the editor, switch begun, switch done, text painted");
+  console.log(
+    "\nsplit of an open (median ms after the hand-over reached the page): handed to the editor, switch begun, switch done, text painted",
+  );
   const at = (v) => (v === null ? "     -" : v.toFixed(0).padStart(6));
   for (const r of rows)
-    console.log(`${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`);
+    console.log(
+      `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
+    );
   for (const [label, v] of frames) console.log(`${label.padEnd(18)} frame rendered ${at(Number.isFinite(v) ? v : null)}`);
-  console.log("targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable");
+  console.log(
+    "targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable",
+  );
   for (const r of rows) printStages(r.label, r.last);
+  // The stages inside the longest gap of the run that had it: nested stages
+  // count inside their parents, so the first rows are the outermost.
+  for (const r of rows) {
+    const where = (run) => {
+      const gap = run.inLongest;
+      if (!gap) return `${run.longest.toFixed(0)} ms`;
+      const owner = gap.stages.find(
+        (s) => s.ms >= gap.ms / 4 && !s.name.startsWith("switch."),
+      );
+      return `${gap.ms.toFixed(0)} ms at +${gap.at.toFixed(0)} (${owner ? owner.name : "no stage"})`;
+    };
+    console.log(
+      `  ${r.label}: longest task of each run: ${r.runs.map(where).join("; ")}`,
+    );
+    const gap = r.longestRun.inLongest;
+    if (!gap) continue;
+    console.log(
+      `  ${r.label}: longest task ${gap.ms.toFixed(0)} ms at +${gap.at.toFixed(0)} ms; stages inside it (ms / samples):`,
+    );
+    for (const s of gap.stages)
+      console.log(
+        `    ${s.name.padEnd(40)} ${s.ms.toFixed(1).padStart(9)} ${String(s.count).padStart(6)}`,
+      );
+  }
 } finally {
   cleanup(home);
 }

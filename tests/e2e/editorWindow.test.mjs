@@ -84,12 +84,20 @@ test("a long document draws only the blocks near the view, and every view of it 
     const ACTIVE = "return document.querySelector('.outline-panel__item--active')?.textContent.trim() ?? null";
     await driver.executeScript(SCROLL_TO, 0.5);
     await frames(driver);
+    // The section of the block at the reading line, read from its own text:
+    // its heading may lie above the drawn blocks.
     const heading = await driver.executeScript(`
       const line = 200;
-      const heads = [...document.querySelectorAll('.ProseMirror > h2')].filter((h) => h.getClientRects().length);
-      return heads.filter((h) => h.getBoundingClientRect().top <= line).at(-1)?.textContent ?? null`);
+      const blocks = [...document.querySelector('.ProseMirror').children].filter(
+        (b) => b.getClientRects().length && !b.classList.contains('block-spacer'),
+      );
+      const block = blocks.filter((b) => b.getBoundingClientRect().top <= line).at(-1);
+      if (!block) return null;
+      if (block.tagName === 'H2') return block.textContent;
+      const n = /^Paragraph (\\d+):/.exec(block.textContent);
+      return n ? 'Section ' + Math.floor(Number(n[1]) / 100) : null`);
     await driver.wait(async () => (await driver.executeScript(ACTIVE)) === heading, 5000).catch(() => {});
-    assert.ok(heading, "a drawn heading above the reading line");
+    assert.ok(heading, "a drawn block at the reading line");
     assert.equal(await driver.executeScript(ACTIVE), heading);
     await driver.executeScript(
       "[...document.querySelectorAll('.outline-panel__item')].find((i) => i.textContent.trim() === 'Section 3').click()",

@@ -12,9 +12,33 @@ export interface StageStats {
 
 const stages = new Map<string, StageStats>();
 
+/** One sample with when it ended, on the page clock. */
+export interface StageSample {
+  name: string;
+  end: number;
+  ms: number;
+}
+
+// The samples in the order they ended, kept only while a benchmark asks for
+// them (to name the stages inside the page's longest task).
+let timeline: StageSample[] | null = null;
+
+/** Starts (or, with false, stops and drops) the record of samples in time order. */
+export function keepStageTimeline(on: boolean): void {
+  timeline = on ? [] : null;
+}
+
+/** The samples recorded since the last call, oldest first. */
+export function takeStageTimeline(): StageSample[] {
+  const taken = timeline ?? [];
+  if (timeline) timeline = [];
+  return taken;
+}
+
 /** Adds one sample to the named stage; negative and non-finite samples are dropped. */
 export function recordStageTiming(name: string, ms: number): void {
   if (!Number.isFinite(ms) || ms < 0) return;
+  timeline?.push({ name, end: performance.now(), ms });
   const stats = stages.get(name);
   if (!stats) {
     stages.set(name, { count: 1, totalMs: ms, maxMs: ms, lastMs: ms });

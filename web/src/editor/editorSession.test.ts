@@ -1,10 +1,13 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { parseMarkdownSync, serializeDocumentResult } from "../markdown";
+import { configureParserWorker, ParseAbortError, parseMarkdownSync, serializeDocumentResult } from "../markdown";
+import { loopbackWorker } from "../markdown/testing/loopbackWorker";
 import type { EditorSession } from "./editorSession";
 import { emitDelay } from "./editorSession";
 import { PERSISTENCE_WRITE } from "./transactionMeta";
 import { verifyPersistable, type IntegrityDeps } from "./integrity";
+import { undoDepth } from "prosemirror-history";
+import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
 
 let session: EditorSession | null = null;
@@ -217,5 +220,78 @@ describe("holding input while a document comes in", () => {
     ).toBe(false);
     fire(dom, enter());
     expect(session.view.state.doc.childCount).toBe(2);
+  });
+});
+
+describe("loading a long document", () => {
+  it("shows its first blocks a run at a time, answers for the whole text meanwhile, and ends as one load of it", async () => {
+    const emitted: string[] = [];
+    session = await sessionWith("one\n", { windowed: true, onChange: (markdown) => emitted.push(markdown) });
+    const blocks = Array.from({ length: 2600 }, (_, i) =>
+      i % 100 === 50 ? "```js\nconst x = " + i + ";\n```" : `Paragraph ${i} with *some* text.`,
+    );
+    const large = blocks.join("\n\n") + "\n";
+    let done = false;
+    const loading = session.loadMarkdown(large).then(() => (done = true));
+    const parts: number[] = [];
+    while (!done) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const shown = session.view.state.doc.childCount;
+      if (done || shown === 1 || shown >= blocks.length) continue;
+      parts.push(shown);
+      expect(session.getMarkdown()).toBe(large);
+      // Nothing is applied to a part on show: an edit meanwhile is not taken.
+      session.view.dispatch(session.view.state.tr.insertText("x", 1));
+    }
+    await loading;
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(emitted).toEqual([]);
+    expect(parts.length).toBeGreaterThan(1);
+    expect(parts[0]).toBeLessThan(parts[parts.length - 1]);
+    const expected = withTrailingParagraph((await session.parseDetached(large)).doc);
+    expect(session.view.state.doc.toJSON()).toEqual(expected.toJSON());
+    expect(session.getMarkdown()).toBe(large);
+    expect(undoDepth(session.view.state)).toBe(0);
+    toEndOfFirstBlock(session.view);
+    type(session.view, "!");
+    expect(session.getMarkdown()).toBe(
+      large.replace("Paragraph 0 with *some* text.", "Paragraph 0 with *some* text.!"),
+    );
+  });
+});
+
+describe("a long text's first part while it is parsed", () => {
+  afterEach(() => configureParserWorker(null));
+  const long = Array.from({ length: 7000 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";
+  const shows = (s: EditorSession) => s.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0") === true;
+
+  it("is shown at once, the session answering for the document before it until the whole one is in", async () => {
+    configureParserWorker(() => loopbackWorker());
+    session = await sessionWith("before\n", { windowed: true });
+    let done = false;
+    const loading = session.loadMarkdown(long).then(() => (done = true));
+    const answers = new Set<string>();
+    while (!done) {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      if (done || !shows(session)) continue;
+      const text = session.getMarkdown();
+      answers.add(text === "before\n" ? "before" : text === long ? "whole" : "other");
+    }
+    await loading;
+    expect([...answers].sort()).toEqual(["before", "whole"]);
+    expect(session.view.state.doc.childCount).toBe(7000);
+    expect(session.getMarkdown()).toBe(long);
+  });
+
+  it("gives way to the document shown before when its load is given up", async () => {
+    configureParserWorker(() => loopbackWorker());
+    session = await sessionWith("before\n", { windowed: true });
+    const abort = new AbortController();
+    const loading = session.loadMarkdown(long, abort.signal);
+    while (!shows(session)) await new Promise((resolve) => setTimeout(resolve, 0));
+    abort.abort();
+    await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
+    expect(session.view.state.doc.textContent).toBe("before");
+    expect(session.getMarkdown()).toBe("before\n");
   });
 });

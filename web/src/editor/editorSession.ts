@@ -15,6 +15,7 @@ import {
   editingDomParser,
   editorViewSlice,
   markdownStyleSlice,
+  nextTask,
   parseMarkdownToDoc,
   schemaSlice,
   serializeDocumentResult,
@@ -132,6 +133,41 @@ export function emitDelay(lastWriteMs: number, waitedMs: number): number {
   return Math.max(0, Math.min(pause, MAX_EMIT_WAIT_MS - waitedMs));
 }
 
+/** One step of a load stays under this much of a frame. */
+const LOAD_SLICE_MS = 8;
+/**
+ * Top-level blocks a long document is shown with at first while it loads
+ * (a few screens: the page also takes the document shown before away), and
+ * then added at a time.
+ */
+const FIRST_RUN_BLOCKS = 250;
+const BLOCKS_PER_RUN = 1000;
+
+/** Yields to the page; false when the session has ended meanwhile. */
+async function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
+  await nextTask();
+  return !session.isDestroyed();
+}
+
+/**
+ * A plugin with the node and mark views the plugins give, so that a view
+ * showing a state with it and then one with the plugins keeps its blocks'
+ * views (new views would have it draw the document anew).
+ */
+function sameViewsAs(plugins: readonly Plugin[]): Plugin {
+  const nodeViews: Record<string, unknown> = {};
+  const markViews: Record<string, unknown> = {};
+  const add = (into: Record<string, unknown>, views: unknown) => {
+    for (const [name, view] of Object.entries((views as Record<string, unknown> | undefined) ?? {}))
+      if (!(name in into)) into[name] = view;
+  };
+  for (const plugin of plugins) {
+    add(nodeViews, plugin.props.nodeViews);
+    add(markViews, plugin.props.markViews);
+  }
+  return new Plugin({ props: { nodeViews, markViews } as Plugin["props"] });
+}
+
 const alwaysOn: SessionPreferences = {
   inputRulesEnabled: () => true,
   spellcheck: () => false,
@@ -222,6 +258,8 @@ export class EditorSession {
   private readonly prefs: SessionPreferences;
   private readonly rules: RuleSource;
   private plugins: Plugin[] = [];
+  /** The plugins of the states that show a long document's first blocks while it loads. */
+  private showingPlugins: Plugin[] = [];
   private monitor: SelectionMonitor = createSelectionMonitor();
   private snapshot: FidelitySnapshot | null = null;
   private readonly heights = new BlockHeights();
@@ -237,6 +275,14 @@ export class EditorSession {
   /** Whether the view had the focus when input was last held. */
   private focusBeforeHold = false;
   private destroyed = false;
+  /**
+   * While the view shows a state for showing only (a loading document's
+   * preview or first blocks), the state the session answers for.
+   */
+  private partial: EditorState | null = null;
+  /** The text being loaded, until its parse is done, and the latest preview of a long text's first part. */
+  private loadingText: string | null = null;
+  private preview: { text: string; doc: Node } | null = null;
   private setCounter = 0;
   /** The load in progress, settled either way. */
   private loading: Promise<void> | null = null;
@@ -292,7 +338,26 @@ export class EditorSession {
   }
 
   private parse(text: string, signal?: AbortSignal, background = false): Promise<ParseResult> {
-    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background });
+    const onPreview = background ? undefined : (doc: Node) => this.previewArrived(text, doc);
+    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background, onPreview });
+  }
+
+  /** The first part of a long text being parsed: shown at once when that text is the one loading. */
+  private previewArrived(text: string, doc: Node): void {
+    this.preview = { text, doc };
+    if (this.loadingText === text) this.showPreview(doc);
+  }
+
+  /**
+   * Shows the first part of the document being loaded, for showing only
+   * (see `showInRuns`); the session answers for the document shown before
+   * until the load is done.
+   */
+  private showPreview(doc: Node): void {
+    if (this.partial || this.showingPlugins.length === 0 || this.destroyed) return;
+    this.partial = this.view.state;
+    const shown = EditorState.create({ doc, plugins: this.showingPlugins });
+    timeStage("load.preview", () => this.view.updateState(shown));
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -394,8 +459,9 @@ export class EditorSession {
 
   private buildPlugins(options: EditorSessionOptions): Plugin[] {
     const extra = (options.plugins ?? []).filter((p): p is Plugin => p instanceof Plugin);
+    const hold = inputHoldPlugin(() => this.inputHeld);
     const plugins: Plugin[] = [
-      inputHoldPlugin(() => this.inputHeld),
+      hold,
       history({ newGroupDelay: 500, depth: 100 }),
       dropCursor({ width: 2, color: "var(--color-primary, #5e81ac)" }),
       gapCursor(),
@@ -411,7 +477,11 @@ export class EditorSession {
       ...buildKeymaps(this.schema),
     ];
     if (this.schema.nodes.table) plugins.push(tableEditing());
-    if (options.windowed) plugins.push(blockWindowPlugin(this.heights));
+    if (options.windowed) {
+      const window = blockWindowPlugin(this.heights);
+      plugins.push(window);
+      this.showingPlugins = [hold, window, sameViewsAs(plugins)];
+    }
     timePluginViews(plugins);
     installEditorTraceHook();
     return plugins;
@@ -466,7 +536,8 @@ export class EditorSession {
   // ---------------------------------------------------------------- changes
 
   private dispatch(tr: Transaction): void {
-    if (this.destroyed) return;
+    // Nothing is applied to a state shown only, while a document loads.
+    if (this.destroyed || this.partial) return;
     try {
       const before = this.view.state;
       const state = timeStage("transaction.apply", () => before.apply(tr));
@@ -535,7 +606,7 @@ export class EditorSession {
   getMarkdown(options?: WriteOptions): string {
     return timeStage("serialize.getMarkdown", () => {
       this.flush();
-      const doc = this.view.state.doc;
+      const doc = (this.partial ?? this.view.state).doc;
       const remembered = this.remembered;
       if (
         !options &&
@@ -601,19 +672,107 @@ export class EditorSession {
     while (this.loading) await this.loading;
   }
 
+  /**
+   * Loads in steps that each stay a fraction of a frame, yielding to the page
+   * between them: the parse's conversion, the fidelity snapshot, the state
+   * (its plugins set up a few at a time) and, for a long document, its
+   * first blocks shown and then the rest a run at a time, before the whole
+   * state is shown. The state shown in the end is the one a single
+   * `EditorState.create` of the whole document makes.
+   */
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
+    const before = this.view.state;
+    this.loadingText = text;
+    if (this.preview?.text === text) this.showPreview(this.preview.doc);
+    try {
+      await this.loadParsed(text, signal, parsed);
+    } finally {
+      this.loadingText = null;
+      this.preview = null;
+      // A load that did not finish puts back what was shown before its preview.
+      if (this.partial === before) {
+        this.partial = null;
+        if (!this.destroyed) this.view.updateState(before);
+      }
+    }
+  }
+
+  private async loadParsed(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const result = await timeStage("load.parse", () => parsed ?? this.parse(text, signal));
+    this.loadingText = null;
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
+    const doc = withTrailingParagraph(result.doc);
+    if (!(await pause(this))) return;
+    const snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
+    if (!(await pause(this))) return;
+    const state = await this.stateInSlices(doc);
+    if (!state) return;
     // The worker reads the style beside the tree; else it is read here.
     if (result.style) this.context.set(markdownStyleSlice, result.style);
     else timeStage("load.styleDetect", () => detectStyle(this.context, text, "replace"));
-    const doc = withTrailingParagraph(result.doc);
-    this.snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
+    this.snapshot = snapshot;
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
-    const state = timeStage("load.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }));
+    if (!(await this.showInRuns(state))) return;
+    this.partial = null;
     timeStage("load.updateState", () => this.view.updateState(state));
+  }
+
+  /**
+   * The state of a document with the session's plugins, made as
+   * `EditorState.create` makes it but a few plugins' set-up at a time:
+   * reconfiguring keeps the fields already made and sets up the added
+   * plugins in their order. Null when the session ended meanwhile.
+   */
+  private async stateInSlices(doc: Node): Promise<EditorState | null> {
+    const plugins = this.plugins;
+    let state = EditorState.create({ doc });
+    let sliceStart = performance.now();
+    for (let count = 1; count <= plugins.length; count++) {
+      state = timeStage("load.stateCreate", () => state.reconfigure({ plugins: plugins.slice(0, count) }));
+      if (count < plugins.length && performance.now() - sliceStart > LOAD_SLICE_MS) {
+        if (!(await pause(this))) return null;
+        sliceStart = performance.now();
+      }
+    }
+    return state;
+  }
+
+  /**
+   * Shows a long document's top-level blocks a run at a time before its
+   * whole state, so that the view's building of its blocks (and the engine's
+   * styling of them) is spread over several tasks, the first blocks on
+   * screen after the first. The states shown meanwhile hold the document's
+   * first blocks and only the plugins that hold input and window the blocks
+   * (the others' set-up and updates would cost each run as much as the
+   * whole document's once): they are for showing only, nothing is
+   * dispatched on them, and the session answers for the whole document
+   * (`this.partial`). The last of them holds the document's own block
+   * nodes, so showing the whole state after them keeps every block's view.
+   * False when the session ended meanwhile.
+   */
+  private async showInRuns(whole: EditorState): Promise<boolean> {
+    const doc = whole.doc;
+    if (!this.options.windowed || doc.childCount < 2 * BLOCKS_PER_RUN) return true;
+    const blocks: Node[] = [];
+    doc.forEach((node) => void blocks.push(node));
+    this.partial = whole;
+    try {
+      let shown = EditorState.create({
+        doc: doc.type.create(doc.attrs, blocks.slice(0, FIRST_RUN_BLOCKS)),
+        plugins: this.showingPlugins,
+      });
+      for (let from = FIRST_RUN_BLOCKS; ; from += BLOCKS_PER_RUN) {
+        const next = shown;
+        timeStage("load.showRun", () => this.view.updateState(next));
+        if (!(await pause(this))) return false;
+        if (from >= blocks.length) return true;
+        shown = shown.apply(shown.tr.insert(shown.doc.content.size, blocks.slice(from, from + BLOCKS_PER_RUN)));
+      }
+    } finally {
+      this.partial = null;
+    }
   }
 
   /** Replaces the content with the parsed text; a later call supersedes one still parsing. */
@@ -678,7 +837,7 @@ export class EditorSession {
 
   captureSession(): CapturedSession {
     return {
-      state: this.view.state,
+      state: this.partial ?? this.view.state,
       fidelity: this.snapshot,
       markdown: this.getMarkdown(),
       markdownStyle: this.context.get(markdownStyleSlice),
@@ -767,6 +926,10 @@ export class EditorSession {
   /** Runs f with the session's context. */
   action<T>(f: (context: EditorContext) => T): T {
     return f(this.context);
+  }
+
+  isDestroyed(): boolean {
+    return this.destroyed;
   }
 
   destroy(): void {

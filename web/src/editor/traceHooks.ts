@@ -9,12 +9,25 @@
 // such a page) gets `window.__ravloEditorTrace` to read the stage table.
 import type { Plugin, PluginView } from "prosemirror-state";
 import { EditorView, type NodeViewConstructor } from "prosemirror-view";
-import { getStageTimings, recordStageTiming, timeStage, type StageStats } from "../diagnostics/stages";
+import {
+  getStageTimings,
+  keepStageTimeline,
+  recordStageTiming,
+  takeStageTimeline,
+  timeStage,
+  type StageSample,
+  type StageStats,
+} from "../diagnostics/stages";
 import { setParseStageRecorder } from "../markdown";
 
 declare global {
   interface Window {
-    __ravloEditorTrace?: { stages(): Record<string, StageStats> };
+    __ravloEditorTrace?: {
+      stages(): Record<string, StageStats>;
+      /** Starts or stops the record of samples in time order; `timeline` answers (and clears) it. */
+      keepTimeline(on: boolean): void;
+      timeline(): StageSample[];
+    };
   }
 }
 
@@ -39,11 +52,13 @@ function timedCall<A extends never[], R>(stage: string, fn: (...args: A) => R): 
  * many sessions use it (before the state that holds it is made).
  */
 export function timePluginViews(plugins: readonly Plugin[]): void {
-  for (const plugin of plugins) {
+  plugins.forEach((plugin, index) => {
     const spec = plugin.spec as TimedSpec;
-    if (timed.has(spec)) continue;
+    if (timed.has(spec)) return;
     timed.add(spec);
-    const name = String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+    // A plugin made without a key of its own is named by its place in the list.
+    const key = String((plugin as unknown as { key: string }).key).replace(/\$\d*$/, "");
+    const name = key === "plugin" ? `plugin#${index}` : key;
     if (spec.state) {
       spec.state.init = timedCall(`state.init.${name}`, spec.state.init);
       spec.state.apply = timedCall(`state.apply.${name}`, spec.state.apply);
@@ -55,16 +70,16 @@ export function timePluginViews(plugins: readonly Plugin[]): void {
     if (props.handleKeyDown) props.handleKeyDown = timedCall(`keydown.${name}`, props.handleKeyDown);
     if (props.handleTextInput) props.handleTextInput = timedCall(`textInput.${name}`, props.handleTextInput);
     const make = spec.view;
-    if (!make) continue;
+    if (!make) return;
     const stage = `view.plugin.${name}`;
     spec.view = (view) => {
-      const inner = make(view);
+      const inner = timeStage(`view.create.${name}`, () => make(view));
       return {
         update: inner.update ? (v, prev) => timeStage(stage, () => inner.update!(v, prev)) : undefined,
         destroy: inner.destroy ? () => inner.destroy!() : undefined,
       };
     };
-  }
+  });
 }
 
 /** The node views with each construction timed ("nodeView.<name>"). */
@@ -119,5 +134,7 @@ export function installEditorTraceHook(): void {
   setParseStageRecorder(recordStageTiming);
   window.__ravloEditorTrace = {
     stages: () => Object.fromEntries([...getStageTimings()].map(([k, v]) => [k, { ...v }])),
+    keepTimeline: keepStageTimeline,
+    timeline: takeStageTimeline,
   };
 }

@@ -95,6 +95,7 @@ export {
   createMarkdownContext,
   defaultMarkdownContext,
   moduleWorkerFactory,
+  nextTask,
   parseMarkdownSync,
   parseMarkdownToDoc,
   setParseStageRecorder,

@@ -16,6 +16,7 @@ import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./prep
 import { detectMarkdownStyle } from "./style";
 import { CACHE_MAX_CHARS, ParserWorker, RECYCLE_CHARS, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree } from "./workerHost";
+import { loopbackWorker } from "./testing/loopbackWorker";
 import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
@@ -381,25 +382,6 @@ describe("worker-backed parsing", () => {
     setParseStageRecorder(null);
   });
 
-  /** A worker that runs the real worker code, answering asynchronously as a real one does. */
-  function loopbackWorker(budget: number, log: ParseRequestMessage[] = []): WorkerLike {
-    const w: WorkerLike = {
-      onmessage: null,
-      onerror: null,
-      terminate() {},
-      postMessage(message) {
-        log.push(message);
-        setTimeout(() => void handle(structuredClone(message)), 0);
-      },
-    };
-    const handle = createWorkerHandler(
-      { postMessage: (answer) => setTimeout(() => w.onmessage?.({ data: structuredClone(answer) }), 0) },
-      parseInWorker,
-      budget,
-    );
-    return w;
-  }
-
   const documents = [
     "\uFEFF---\r\ntitle: x\r\n---\r\n\r\n# Title\r\n\r\n中文**「重点」**中文 ==mark==\r\n",
     "-item\n-second\n  * nested **b**\n    1. deep\n\npara\n2. next\n\n| a | b |\n| - | - |\n| 1 | 2 |\n\n[^n]: note\n\na[^n] ![i][r]\n\n[r]: x.png\n",
@@ -432,6 +414,36 @@ describe("worker-backed parsing", () => {
       }
     },
   );
+
+  test("a long text's first part is shown ahead as the whole document's first blocks; one with a definition gets none", async () => {
+    const context = defaultMarkdownContext();
+    const section = (n: number) =>
+      `## Part ${n}\n\nSome *text* with \`code\` and a [link](https://x.example) ${n}.\n\n- one\n- two\n\n\`\`\`js\nconst x = ${n};\n\n\nlet y;\n\`\`\`\n\n> quoted\nlazy\n\n`;
+    let long = "";
+    for (let n = 0; long.length < 210_000; n++) long += section(n);
+    for (const [text, previewed] of [
+      [long, true],
+      [long + "[r]: https://r.example\n", false],
+    ] as const) {
+      configureParserWorker(() => loopbackWorker(1500));
+      const order: string[] = [];
+      let preview: import("prosemirror-model").Node | null = null;
+      const result = await parseMarkdownToDoc(text, {
+        context,
+        onPreview: (doc) => {
+          order.push("preview");
+          preview = doc;
+        },
+      }).then((r) => (order.push("whole"), r));
+      expect(order).toEqual(previewed ? ["preview", "whole"] : ["whole"]);
+      expect(result.doc.eq(parseMarkdownSync(text, { context }).doc)).toBe(true);
+      if (!preview) continue;
+      const part = preview as import("prosemirror-model").Node;
+      expect(part.childCount).toBeGreaterThan(10);
+      expect(part.childCount).toBeLessThan(result.doc.childCount);
+      part.forEach((block, _offset, index) => expect(block.eq(result.doc.child(index))).toBe(true));
+    }
+  });
 
   test("an open does not wait behind a background parse", async () => {
     const held = fakeWorker();

@@ -139,6 +139,7 @@ function preprocessHere(markdown: string, context: EditorContext) {
 
 function recordWorkerStages(answer: WorkerTree): void {
   if (answer.workerMs !== undefined) recordStage("parse.ast.worker.build", answer.workerMs);
+  for (const [step, ms] of Object.entries(answer.stages ?? {})) recordStage(`parse.ast.worker.step.${step}`, ms);
   if (answer.waitMs !== undefined) recordStage("parse.ast.worker.wait", answer.waitMs);
   if (answer.handoverMs !== undefined) recordStage("parse.ast.worker.handover", answer.handoverMs);
 }
@@ -153,16 +154,18 @@ async function sourceTree(
   context: EditorContext,
   signal?: AbortSignal,
   background = false,
+  preview?: (tree: Root) => void,
 ): Promise<{ tree: Root; prep: string; ready: boolean; style?: MarkdownStyle }> {
   let prepared: { text: string; joiner: string | null } | null = null;
   const parser = background ? backgroundClient : client;
+
   if (parser?.usable) {
     try {
       const inWorker = sameFunctions(preprocessorsOf(context), WORKER_PREPROCESSORS);
       if (!inWorker) prepared = preprocessHere(markdown, context);
       const started = now();
       if (inWorker) {
-        const answer = await parser.parseSource(markdown, signal);
+        const answer = await parser.parseSource(markdown, signal, preview);
         const { tree, text, ready, style } = answer;
         recordStage("parse.ast.worker", now() - started);
         recordWorkerStages(answer);
@@ -189,7 +192,24 @@ async function sourceTree(
 
 /** One slice of main-thread work stays under a frame. */
 const SLICE_MS = 8;
-const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Resolves in a task of its own after the page's waiting work (input,
+ * frames, timers) had its turn. A posted message, not a zero timeout: nested
+ * timeouts are held back to 4 ms each, which over the hundreds of slices of
+ * a long document's open adds up to a good part of a second.
+ */
+export function nextTask(): Promise<void> {
+  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
 
 function fatalResult(markdown: string, schema: Schema, error: unknown): ParseResult {
   log.error("解析失败，已降级为纯文本视图:", error);
@@ -232,6 +252,11 @@ export interface ParseOptions {
   signal?: AbortSignal;
   /** A check nobody waits on to see the text: parsed on the background worker. */
   background?: boolean;
+  /**
+   * Given the document of a long text's first part when the worker builds
+   * one ahead of the whole (for showing only: it is no part of the result).
+   */
+  onPreview?: (doc: Node) => void;
 }
 
 /**
@@ -245,7 +270,24 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   const signal = options.signal;
   if (signal?.aborted) throw new ParseAbortError();
   try {
-    const { tree, prep, ready, style } = await sourceTree(markdown, context, signal, options.background === true);
+    const onPreview = options.onPreview;
+    const preview = onPreview
+      ? (part: Root) => {
+          const started = now();
+          const conversion = createTreeConversion(part, schema, convertRulesFor(context, schema));
+          conversion.step(() => false);
+          const { doc } = conversion.finish();
+          recordStage("parse.preview", now() - started);
+          if (!signal?.aborted) onPreview(doc);
+        }
+      : undefined;
+    const { tree, prep, ready, style } = await sourceTree(
+      markdown,
+      context,
+      signal,
+      options.background === true,
+      preview,
+    );
     if (signal?.aborted) throw new ParseAbortError();
     const started = now();
     // The tree builder already removed the joiner; bare addresses are
@@ -254,7 +296,7 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), ready ? undefined : prep);
     let sliceStart = now();
     while (!conversion.step(() => now() - sliceStart > SLICE_MS)) {
-      await yieldToPage();
+      await nextTask();
       if (signal?.aborted) throw new ParseAbortError();
       sliceStart = now();
     }

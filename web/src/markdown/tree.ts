@@ -52,9 +52,19 @@ export function processorFor(plugins: readonly SyntaxPlugin[]): Processor {
   return processor;
 }
 
-/** Parses preprocessed text and runs the syntax plugins. */
-export function buildTree(text: string, joiner: string | null, plugins: readonly SyntaxPlugin[]): Root {
+/** Parses preprocessed text and runs the syntax plugins; `time` is told how long each of the two took. */
+export function buildTree(
+  text: string,
+  joiner: string | null,
+  plugins: readonly SyntaxPlugin[],
+  time?: (stage: "parse" | "transform", ms: number) => void,
+): Root {
   const processor = processorFor(plugins);
+  const started = performance.now();
   const tree = processor.parse(text) as Root;
-  return processor.runSync(tree, { data: { joiner }, value: text } as never) as Root;
+  const parsed = performance.now();
+  const done = processor.runSync(tree, { data: { joiner }, value: text } as never) as Root;
+  time?.("parse", parsed - started);
+  time?.("transform", performance.now() - parsed);
+  return done;
 }

@@ -52,6 +52,8 @@ interface Waiter {
   resolve: (result: WorkerTree) => void;
   reject: (error: unknown) => void;
   cleanup: () => void;
+  /** Given the tree of the text's first part when the worker sends one ahead. */
+  preview?: (tree: Root) => void;
 }
 
 interface Request {
@@ -96,7 +98,7 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
     tree.children.push(structuredClone(child));
   }
   // A copy was not built by the worker: it carries none of the answer's timings.
-  const { workerMs: _built, waitMs: _waited, handoverMs: _handed, ...rest } = source;
+  const { workerMs: _built, waitMs: _waited, handoverMs: _handed, stages: _stages, ...rest } = source;
   return { ...rest, tree };
 }
 
@@ -151,9 +153,17 @@ export class ParserWorker {
     return this.request(markdown, joiner, false, signal);
   }
 
-  /** The tree of a file's own text, preprocessed in the worker, with the preprocessed text. */
-  async parseSource(markdown: string, signal?: AbortSignal): Promise<WorkerTree & { text: string }> {
-    const result = await this.request(markdown, null, true, signal);
+  /**
+   * The tree of a file's own text, preprocessed in the worker, with the
+   * preprocessed text; `preview` is given the tree of a long text's first
+   * part ahead of it (read-only, for showing only).
+   */
+  async parseSource(
+    markdown: string,
+    signal?: AbortSignal,
+    preview?: (tree: Root) => void,
+  ): Promise<WorkerTree & { text: string }> {
+    const result = await this.request(markdown, null, true, signal, preview);
     if (typeof result.text !== "string") throw new Error("ParserWorker: answer lacks the preprocessed text");
     return { ...result, text: result.text, joiner: result.joiner ?? null };
   }
@@ -163,6 +173,7 @@ export class ParserWorker {
     joiner: string | null,
     preprocess: boolean,
     signal?: AbortSignal,
+    preview?: (tree: Root) => void,
   ): Promise<WorkerTree> {
     if (signal?.aborted) return Promise.reject(new ParseAbortError());
     const key = keyOf(markdown, joiner, preprocess);
@@ -180,14 +191,14 @@ export class ParserWorker {
       this.pending.set(request.id, request);
       this.inflight.set(key, request);
       const payload: ParseRequestMessage["payload"] = preprocess
-        ? { markdown, preprocess: true }
+        ? { markdown, preprocess: true, ...(preview ? { preview: true } : {}) }
         : { markdown, joiner };
       worker.postMessage({ type: "PARSE", id: request.id, payload });
       this.restartIdle();
     }
     const req = request;
     return new Promise<WorkerTree>((resolve, reject) => {
-      const waiter: Waiter = { resolve, reject, cleanup: () => {} };
+      const waiter: Waiter = { resolve, reject, cleanup: () => {}, preview };
       if (signal) {
         const onAbort = () => {
           req.waiters.delete(waiter);
@@ -260,6 +271,17 @@ export class ParserWorker {
       request.parts.push(receivedPart(answer.payload));
       return;
     }
+    if (answer.type === "PARSE_PREVIEW") {
+      const shown = [...request.waiters].filter((w) => w.preview);
+      if (shown.length === 0) return;
+      try {
+        const tree = JSON.parse(answer.payload) as Root;
+        for (const waiter of shown) waiter.preview!(tree);
+      } catch {
+        // A preview that cannot be shown is left out: the whole tree follows.
+      }
+      return;
+    }
     this.pending.delete(answer.id);
     if (this.inflight.get(request.key) === request) this.inflight.delete(request.key);
     let error: Error | null = null;
@@ -272,6 +294,7 @@ export class ParserWorker {
         result = { tree, text: answer.text, joiner: answer.joiner };
         if (answer.ready) result.ready = true;
         if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
+        if (answer.stages) result.stages = answer.stages;
         if (answer.postedAt !== undefined && answer.workerMs !== undefined) {
           // Where the time went besides the build: waiting for the worker, and the answer's way to the page.
           result.waitMs = answer.postedAt - answer.workerMs - request.sentAt;

@@ -72,6 +72,7 @@ export function createWorkerHandler(
     markdown: string,
     joiner: string | null,
     preprocess: boolean,
+    preview?: (tree: Root) => void,
   ) => Root | WorkerTree | Promise<Root | WorkerTree>,
   budget = PART_NODES,
 ) {
@@ -86,20 +87,28 @@ export function createWorkerHandler(
     let answers: WorkerAnswer[];
     try {
       const started = Date.now();
+      const id = message.id;
+      // Posted at once: the page shows it while the whole tree is built.
+      const preview = (tree: Root) => {
+        if (!cancelled.has(id)) scope.postMessage({ type: "PARSE_PREVIEW", id, payload: JSON.stringify(tree) });
+      };
       const result = await parse(
         message.payload.markdown,
         message.payload.joiner ?? null,
         message.payload.preprocess === true,
+        message.payload.preview === true ? preview : undefined,
       );
       const built: WorkerTree = isRoot(result) ? { tree: result } : (result as WorkerTree);
+      const splitStarted = performance.now();
       const { root, parts } = splitTree(built.tree, budget);
-      const id = message.id;
+      const jsonStarted = performance.now();
       answers = parts.map((part): WorkerAnswer => ({ type: "PARSE_PART", id, payload: postedPart(part) }));
+      const stages = { ...built.stages, split: jsonStarted - splitStarted, json: performance.now() - jsonStarted };
       const final: WorkerAnswer = { type: "PARSE_RESULT", id, payload: root, parts: parts.length };
       if (built.text !== undefined) Object.assign(final, { text: built.text, joiner: built.joiner ?? null });
       if (built.ready) Object.assign(final, { ready: true });
       if (built.style) Object.assign(final, { style: built.style });
-      Object.assign(final, { workerMs: Date.now() - started });
+      Object.assign(final, { workerMs: Date.now() - started, stages });
       answers.push(final);
     } catch (error) {
       answers = [

@@ -7,7 +7,15 @@ import { readyForPage } from "./autolinks";
 import { detectMarkdownStyle } from "./style";
 import { standardSyntaxPlugins } from "./syntax";
 import { frontmatterToComment, highlightShorthand, normaliseSource, preprocessMarkdown } from "./preprocess";
+import type { Root } from "mdast";
+import { previewCut } from "./previewCut";
 import type { WorkerTree } from "./workerProtocol";
+
+/** A text this long gets a tree of its first part sent ahead of the whole one... */
+export const PREVIEW_FROM_CHARS = 64_000;
+/** ...cut at the first place that allows it in this stretch (a few screens of text). */
+const PREVIEW_CUT_FROM = 6_000;
+const PREVIEW_CUT_UNTIL = 24_000;
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
@@ -16,10 +24,40 @@ import type { WorkerTree } from "./workerProtocol";
  */
 export const WORKER_PREPROCESSORS: ReadonlyArray<(text: string) => string> = [highlightShorthand, frontmatterToComment];
 
-export function parseInWorker(markdown: string, joiner: string | null, preprocess: boolean): WorkerTree {
-  if (!preprocess)
-    return { tree: readyForPage(buildTree(markdown, joiner, standardSyntaxPlugins), markdown), ready: true };
-  const prep = preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS);
-  const tree = readyForPage(buildTree(prep.text, prep.joiner, standardSyntaxPlugins), prep.text);
-  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style: detectMarkdownStyle(markdown) };
+/**
+ * The tree of a file's text, built as the page builds it. With `preview`, a
+ * long text's first part (see `previewCut`) is built first and handed to it.
+ */
+export function parseInWorker(
+  markdown: string,
+  joiner: string | null,
+  preprocess: boolean,
+  preview?: (tree: Root) => void,
+): WorkerTree {
+  // How long each step took, for the page's stage table.
+  const stages: Record<string, number> = {};
+  const time = (stage: string, ms: number) => (stages[stage] = (stages[stage] ?? 0) + ms);
+  const timed = <T>(stage: string, body: () => T): T => {
+    const started = performance.now();
+    const result = body();
+    time(stage, performance.now() - started);
+    return result;
+  };
+  if (!preprocess) {
+    const built = buildTree(markdown, joiner, standardSyntaxPlugins, time);
+    return { tree: timed("readyForPage", () => readyForPage(built, markdown)), ready: true, stages };
+  }
+  const prep = timed("preprocess", () => preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS));
+  const cut =
+    preview && prep.text.length >= PREVIEW_FROM_CHARS
+      ? previewCut(prep.text, PREVIEW_CUT_FROM, PREVIEW_CUT_UNTIL)
+      : null;
+  if (preview && cut !== null) {
+    const part = prep.text.slice(0, cut);
+    timed("preview", () => preview(readyForPage(buildTree(part, prep.joiner, standardSyntaxPlugins), part)));
+  }
+  const built = buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time);
+  const tree = timed("readyForPage", () => readyForPage(built, prep.text));
+  const style = timed("style", () => detectMarkdownStyle(markdown));
+  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style, stages };
 }

@@ -9,8 +9,9 @@ export interface ParseRequestMessage {
   /**
    * `preprocess`: the markdown is the file's own text and the worker does the
    * reader's preprocessing; otherwise it is already preprocessed with `joiner`.
+   * `preview`: a long text's first part is answered ahead of the whole.
    */
-  payload: { markdown: string; joiner?: string | null; preprocess?: boolean };
+  payload: { markdown: string; joiner?: string | null; preprocess?: boolean; preview?: boolean };
 }
 
 /** Children to append, in order, to the node found by child indices from the root. */
@@ -55,8 +56,12 @@ export type WorkerAnswer =
       postedAt?: number;
       /** The writing style of the file's own text, when the worker preprocessed it. */
       style?: MarkdownStyle;
+      /** How long each step of the build took, in ms. */
+      stages?: Record<string, number>;
     }
-  | { type: "PARSE_ERROR"; id: string; payload: string };
+  | { type: "PARSE_ERROR"; id: string; payload: string }
+  /** The tree (as JSON) of the text's first part, ahead of the whole tree; for showing only. */
+  | { type: "PARSE_PREVIEW"; id: string; payload: string };
 
 /** A tree with the text it was built from, when the worker preprocessed that text. */
 export interface WorkerTree {
@@ -72,6 +77,8 @@ export interface WorkerTree {
   handoverMs?: number;
   /** The writing style of the file's own text, when the worker preprocessed it. */
   style?: MarkdownStyle;
+  /** How long each step of the worker's build took, in ms (preprocess, parse, transform, ..., split, json). */
+  stages?: Record<string, number>;
 }
 
 /** Nodes per tree part: small enough that receiving one part is a fraction of a frame. */

@@ -52,9 +52,21 @@ function yielding(made: NodeView, node: Node, view: EditorView): NodeView {
   return made;
 }
 
+// Where the last look-up of a top-level block ended. The view makes a
+// document's node views in order, so walking on from there finds each start
+// in a step or two; resolving each position anew walks the top level from
+// its first block, which is quadratic in the blocks of a long document.
+let cursor: { doc: Node; index: number; pos: number } | null = null;
+
 function isTopLevel(view: EditorView, getPos: () => number | undefined): boolean {
   const pos = getPos();
-  return pos !== undefined && pos <= view.state.doc.content.size && view.state.doc.resolve(pos).depth === 0;
+  const doc = view.state.doc;
+  if (pos === undefined || pos > doc.content.size) return false;
+  let at = cursor !== null && cursor.doc === doc && cursor.pos <= pos ? cursor : { doc, index: 0, pos: 0 };
+  while (at.index < doc.childCount && at.pos < pos)
+    at = { doc, index: at.index + 1, pos: at.pos + doc.child(at.index).nodeSize };
+  cursor = at;
+  return at.pos === pos && at.index < doc.childCount;
 }
 
 /**

@@ -1,0 +1,44 @@
+// Where a long text may be cut so that the blocks of its first part read as
+// the first blocks of the whole text: the parse worker sends the tree of that
+// part ahead of the whole one, for the page to show while the rest is parsed.
+
+import { classifyFenceLines } from "./fences";
+import { htmlBlockLines } from "./htmlBlocks";
+
+/** A reference or footnote definition anywhere: it may give meaning to text before the cut. */
+const DEFINITION = /^[ \t]{0,3}\[[^\]\n]+\]:/m;
+/**
+ * The line after the cut begins a block that continues nothing before it: no
+ * indentation, quote, list item, HTML, table row, setext underline, fence or
+ * formula.
+ */
+const FRESH_START = /^[^\s>*+\-<|=~`$[:]/;
+const ORDERED_ITEM = /^\d{1,9}[.)](?:\s|$)/;
+
+/**
+ * The offset of the first line after a blank line, from `from` on and
+ * before `until`, that starts a block reading the same whichever text
+ * follows; null when there is none or the text has definitions.
+ */
+export function previewCut(text: string, from: number, until: number): number | null {
+  if (text.length <= until || DEFINITION.test(text)) return null;
+  const lines = text.slice(0, until).split("\n");
+  // The last line may be cut short: it is only ever read as the line after a blank one.
+  const fences = classifyFenceLines(lines);
+  const html = htmlBlockLines(lines);
+  let offset = 0;
+  for (let i = 0; i < lines.length - 1; i++) {
+    const next = offset + lines[i].length + 1;
+    if (
+      next >= from &&
+      lines[i].trim() === "" &&
+      fences[i] === "outside" &&
+      !html[i] &&
+      FRESH_START.test(lines[i + 1]) &&
+      !ORDERED_ITEM.test(lines[i + 1])
+    )
+      return next;
+    offset = next;
+  }
+  return null;
+}
