@@ -2,7 +2,7 @@
 // and the files queued for this window, then preferences and the desktop
 // platform services, then renders the frame inside the page-wide providers.
 import { App as AntdApp, ConfigProvider } from "antd";
-import { startTransition, StrictMode, useEffect, useSyncExternalStore } from "react";
+import { startTransition, StrictMode, useEffect, useLayoutEffect, useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i18n";
@@ -44,6 +44,8 @@ const startShell = createShellStart(
 );
 
 function SplashRemover(): null {
+  // The first of the frame's layout effects: its DOM is written.
+  useLayoutEffect(() => void performance.mark("boot.frameCommitted"), []);
   useEffect(() => {
     let cancelled = false;
     void (async () => {
@@ -71,6 +73,13 @@ function SplashRemover(): null {
   return null;
 }
 
+/** Put after the frame: its effects run after all of the frame's own, and mark the end of each phase. */
+function FramePhaseMarks(): null {
+  useLayoutEffect(() => void performance.mark("boot.frameLayoutEffects"), []);
+  useEffect(() => void performance.mark("boot.frameEffects"), []);
+  return null;
+}
+
 function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useSyncExternalStore(subscribeLanguage, getLanguage, getLanguage);
   const { themeConfig } = preferencesPort().useUiTheme();
@@ -87,6 +96,7 @@ function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
           <AppRoutes bootOpenPaths={bootOpenPaths} />
         </MemoryRouter>
       </AntdApp>
+      <FramePhaseMarks />
     </ConfigProvider>
   );
 }
