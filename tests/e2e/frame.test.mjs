@@ -1,6 +1,7 @@
 // The application frame in the real program: files routed to the window
 // open once the page is ready, the native title follows the active document,
-// the left panel keeps its width across a restart, the reload keys go to the
+// the interface's font lists name only installed families, the left panel
+// keeps its width across a restart, the reload keys go to the
 // page's own guarded refresh, right-clicks show the page's menu and never the
 // browser's, stray file drops never navigate, and screenshots of the frame in
 // both themes are left under build/e2e-artifacts for a look.
@@ -84,6 +85,30 @@ test("a file routed while the page loads is opened once the page is ready", asyn
     secondStart(env, file);
     await driver.wait(async () => (await editorText(driver)) === "routed\n\nopened after the page was ready", 15000);
     assert.deepEqual(await tabNames(driver), ["routed"]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the frame's interface font lists name only families an installed font answers, ending in a generic one", async () => {
+  const { driver, stop, home } = await startFrame();
+  try {
+    const r = await driver.executeScript(`
+      const families = (el) => getComputedStyle(el).fontFamily.split(",").map((f) => f.trim().replace(/^(["'])(.*)\\1$/, "$2"));
+      const probe = document.createElement("span");
+      probe.textContent = "mmmmmmmmmmlli1WQ@#";
+      probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap";
+      document.body.appendChild(probe);
+      const width = (family) => ((probe.style.fontFamily = family), probe.getBoundingClientRect().width);
+      const answered = (f) => ["monospace", "serif"].some((b) => width('"' + f + '", ' + b) !== width(b));
+      const list = families(document.querySelector(".ant-app"));
+      const named = list.slice(0, -1).filter((f) => !/^(-apple-system|system-ui|ui-.*|sans-serif|serif|monospace)$/.test(f));
+      const result = { list, missing: named.filter((f) => !answered(f)) };
+      probe.remove();
+      return result;`);
+    assert.deepEqual(r.missing, [], JSON.stringify(r.list));
+    assert.match(r.list.at(-1), /^(sans-serif|serif|monospace|system-ui|.*Emoji)$/, JSON.stringify(r.list));
   } finally {
     await stop();
     cleanup(home);

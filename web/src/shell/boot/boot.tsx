@@ -1,8 +1,8 @@
 // The page's start-up: prepares language, storage, window slot, state signal
 // and the files queued for this window, then preferences and the desktop
 // platform services, then renders the frame inside the page-wide providers.
-import { App as AntdApp, ConfigProvider } from "antd";
-import { startTransition, StrictMode, useEffect, useLayoutEffect, useSyncExternalStore } from "react";
+import { App as AntdApp, ConfigProvider, theme as antdTheme, type ThemeConfig } from "antd";
+import { startTransition, StrictMode, useEffect, useLayoutEffect, useMemo, useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i18n";
@@ -18,6 +18,7 @@ import { removeBootSplash } from "./splash";
 import { afterNextPaint, watchDocumentPaint } from "./paintMarks";
 import { createShellStart } from "./shellStart";
 import { activeLightFrame } from "./lightFrame";
+import { missingFamilies, namedFamilies, withoutFamilies } from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
 import { editorPort } from "../../ports/editor";
 import { isEditableFocus } from "../frame/windowGuards";
@@ -80,12 +81,35 @@ function FramePhaseMarks(): null {
   return null;
 }
 
+const FONT_TOKENS = ["fontFamily", "fontFamilyCode"] as const;
+/** Whether each family the interface's font lists named is missing, looked up once per page. */
+const familyMissing = new Map<string, boolean>();
+
+/** The interface theme with its font lists naming only families an installed font answers. */
+export function withInstalledFonts(config: ThemeConfig | undefined, doc: Document = document): ThemeConfig | undefined {
+  const lists = FONT_TOKENS.map((name) => config?.token?.[name] ?? antdTheme.defaultSeed[name]);
+  const unknown = [...namedFamilies(lists)].filter((f) => !familyMissing.has(f));
+  if (unknown.length > 0) {
+    const missing = missingFamilies(unknown, doc);
+    for (const f of unknown) familyMissing.set(f, missing.has(f));
+  }
+  const missing = new Set([...familyMissing].filter(([, gone]) => gone).map(([f]) => f));
+  const token = { ...config?.token };
+  let changed = false;
+  FONT_TOKENS.forEach((name, i) => {
+    const kept = withoutFamilies(lists[i]!, missing);
+    if (kept !== lists[i]) ((token[name] = kept), (changed = true));
+  });
+  return changed ? { ...config, token } : config;
+}
+
 function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useSyncExternalStore(subscribeLanguage, getLanguage, getLanguage);
   const { themeConfig } = preferencesPort().useUiTheme();
   const { ThemeTokenBridge } = preferencesPort();
+  const theme = useMemo(() => withInstalledFonts(themeConfig), [themeConfig]);
   return (
-    <ConfigProvider locale={getAntdLocale()} theme={themeConfig}>
+    <ConfigProvider locale={getAntdLocale()} theme={theme}>
       <SplashRemover />
       <ThemeTokenBridge />
       <AntdApp>
