@@ -92,9 +92,11 @@ test("a file routed while the page loads is opened once the page is ready", asyn
   }
 });
 
-test("the frame's interface font lists name only families an installed font answers, ending in a generic one", async () => {
+test("the frame's interface font lists name only families an installed font answers, ending in a generic one; the answers are kept for the next start", async () => {
   const { driver, stop, home } = await startFrame();
   try {
+    const KEPT = "ravlo-missing-font-families";
+    await driver.wait(async () => driver.executeScript(`return !!localStorage.getItem("${KEPT}")`), 15000, "the kept answers");
     const r = await driver.executeScript(`
       const families = (el) => getComputedStyle(el).fontFamily.split(",").map((f) => f.trim().replace(/^(["'])(.*)\\1$/, "$2"));
       const probe = document.createElement("span");
@@ -105,10 +107,13 @@ test("the frame's interface font lists name only families an installed font answ
       const answered = (f) => ["monospace", "serif"].some((b) => width('"' + f + '", ' + b) !== width(b));
       const list = families(document.querySelector(".ant-app"));
       const named = list.slice(0, -1).filter((f) => !/^(-apple-system|system-ui|ui-.*|sans-serif|serif|monospace)$/.test(f));
-      const result = { list, missing: named.filter((f) => !answered(f)) };
+      const kept = JSON.parse(localStorage.getItem("${KEPT}"));
+      const result = { list, missing: named.filter((f) => !answered(f)), kept: kept.length, wrong: kept.filter(([f, gone]) => gone === answered(f)) };
       probe.remove();
       return result;`);
     assert.deepEqual(r.missing, [], JSON.stringify(r.list));
+    assert.ok(r.kept > 0);
+    assert.deepEqual(r.wrong, []);
     assert.match(r.list.at(-1), /^(sans-serif|serif|monospace|system-ui|.*Emoji)$/, JSON.stringify(r.list));
   } finally {
     await stop();

@@ -24,6 +24,7 @@ import { editorPort } from "../../ports/editor";
 import { isEditableFocus } from "../frame/windowGuards";
 import type { BootPreparation } from "./prepare";
 import { scopedLog } from "../../base/logger";
+import { whenIdle } from "../../base/idle";
 const log = scopedLog("Boot");
 
 /** How long the light frame may stay up after the frame's own first paint when the document's text does not come. */
@@ -66,6 +67,7 @@ function SplashRemover(): null {
       if (root) keepLightFrame(root, shownDocumentId, 3000);
       await startShell();
       markMilestone("boot.shell");
+      refreshFontRecord();
     })();
     return () => {
       cancelled = true;
@@ -82,8 +84,51 @@ function FramePhaseMarks(): null {
 }
 
 const FONT_TOKENS = ["fontFamily", "fontFamilyCode"] as const;
-/** Whether each family the interface's font lists named is missing, looked up once per page. */
-const familyMissing = new Map<string, boolean>();
+const MISSING_FONTS_KEY = "ravlo-missing-font-families";
+
+function readFontRecord(): [string, boolean][] {
+  try {
+    const rec: unknown = JSON.parse(localStorage.getItem(MISSING_FONTS_KEY) ?? "[]");
+    return Array.isArray(rec)
+      ? rec.filter(
+          (e): e is [string, boolean] => Array.isArray(e) && typeof e[0] === "string" && typeof e[1] === "boolean",
+        )
+      : [];
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Whether each family the interface's font lists name is missing: as the
+ * last start found it, else looked up before the first render (a first
+ * start). The look-ups cost the first render about 3 ms a family.
+ */
+const familyMissing = new Map<string, boolean>(readFontRecord());
+
+/**
+ * Looks each family up again once the start is done, one a task, and keeps
+ * the answers for the next start, so that a font installed since is used
+ * from then on.
+ */
+function refreshFontRecord(doc: Document = document): void {
+  const families = [...familyMissing.keys()];
+  const found: [string, boolean][] = [];
+  const step = () => {
+    const family = families.shift();
+    if (family === undefined) {
+      try {
+        localStorage.setItem(MISSING_FONTS_KEY, JSON.stringify(found));
+      } catch {
+        /* without a record the next start looks them up itself */
+      }
+      return;
+    }
+    found.push([family, missingFamilies([family], doc).has(family)]);
+    setTimeout(step, 0);
+  };
+  whenIdle(step, 5000, 3000);
+}
 
 /** The interface theme with its font lists naming only families an installed font answers. */
 export function withInstalledFonts(config: ThemeConfig | undefined, doc: Document = document): ThemeConfig | undefined {
@@ -98,7 +143,9 @@ export function withInstalledFonts(config: ThemeConfig | undefined, doc: Documen
   let changed = false;
   FONT_TOKENS.forEach((name, i) => {
     const kept = withoutFamilies(lists[i]!, missing);
-    if (kept !== lists[i]) ((token[name] = kept), (changed = true));
+    if (kept === lists[i]) return;
+    token[name] = kept;
+    changed = true;
   });
   return changed ? { ...config, token } : config;
 }
