@@ -14,8 +14,10 @@
 //   the driver's script after that): whether the editor had it once it took
 //   over from the light frame, and the time from the key event's time stamp
 //   to the first painted frame showing it (in the copy or in the editor);
-// and the page's boot milestones of the later start, so the next change is
-// measured against the same split (boot.framePainted and boot.editorPainted
+// and the page's boot milestones of the first and the later start, so the
+// next change is measured against the same split, with the phases between
+// them (the page's chunk asked for and run, the frame's first commit, the end
+// of its layout effects and of its effects; boot.framePainted and boot.editorPainted
 // are the frame's and its editor's own paints, under the light frame). "Painted" is the task after the next
 // animation frame, taken the same way in the program and in the bare window.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/run.mjs [runs]
@@ -60,9 +62,10 @@ const MILESTONES = `
   Promise.resolve(window.__perfReport ? window.__perfReport() : "").then((report) => {
     const out = {};
     for (const m of String(report).matchAll(/^(boot\\.\\w+)\\s+(-?[\\d.]+)ms/gm)) out[m[1]] = Number(m[2]);
-    // The frame's and its editor's own paints, apart from the light frame's.
-    for (const m of performance.getEntriesByName("boot.framePainted")) out[m.name] = m.startTime;
-    for (const m of performance.getEntriesByName("boot.editorPainted")) out[m.name] = m.startTime;
+    // The frame's and its editor's own paints, apart from the light frame's,
+    // and the phases of the start-up between them (the page's chunk asked
+    // for and run, the frame's first commit and the end of its effects).
+    for (const m of performance.getEntriesByType("mark")) if (m.name.startsWith("boot.") && !(m.name in out)) out[m.name] = m.startTime;
     done(out);
   }, () => done({}));`;
 
@@ -238,10 +241,12 @@ console.log(
     `   target: every key, shown <= ${KEY_TARGET_MS} ms`,
 );
 for (const k of keys) if (!k.keyAccepted) console.log(`  a key was lost (focus on "${k.lostAt}")`);
-console.log("boot milestones of the later start (ms from process start, median)");
-const names = Object.keys(later.ours[0].marks).filter((n) => n !== "boot.processStart");
-names.sort((a, b) => later.ours[0].marks[a] - later.ours[0].marks[b]);
-for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(later.ours.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
+for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
+  console.log(`boot milestones of the ${which} start (ms from process start, median)`);
+  const names = Object.keys(starts[0].marks).filter((n) => n !== "boot.processStart");
+  names.sort((a, b) => starts[0].marks[a] - starts[0].marks[b]);
+  for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(starts.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
+}
 
 const chunk = entryChunk(join(repoRoot, "dist-desktop"));
 const modules = process.env.RAVLO_BENCH_NO_MODULES ? "not counted" : String(entryModules());

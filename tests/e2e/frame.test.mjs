@@ -1,6 +1,8 @@
 // The application frame in the real program: files routed to the window
 // open once the page is ready, the native title follows the active document,
-// the left panel keeps its width across a restart, the reload keys go to the
+// the interface's font lists name only installed families, the writing aid's
+// panel shows the first time it is asked for, the left panel
+// keeps its width across a restart, the reload keys go to the
 // page's own guarded refresh, right-clicks show the page's menu and never the
 // browser's, stray file drops never navigate, and screenshots of the frame in
 // both themes are left under build/e2e-artifacts for a look.
@@ -10,11 +12,11 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, makeHome, programPath, repoRoot, startFrame, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { chooseFromMenu, cleanup, invoke, makeHome, programPath, repoRoot, startFrame, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
 import { viewableTopLevels, xClick } from "./xpointer.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
-const { By, Key } = require("selenium-webdriver");
+const { By, Key, until } = require("selenium-webdriver");
 
 const ARTIFACTS = join(repoRoot, "build", "e2e-artifacts");
 const TABS = ".editor-stage__header [role='tab']";
@@ -86,6 +88,53 @@ test("a file routed while the page loads is opened once the page is ready", asyn
     assert.deepEqual(await tabNames(driver), ["routed"]);
   } finally {
     await stop();
+    cleanup(home);
+  }
+});
+
+test("the frame's interface font lists name only families an installed font answers, ending in a generic one; the answers are kept for the next start", async () => {
+  const { driver, stop, home } = await startFrame();
+  try {
+    const KEPT = "ravlo-missing-font-families";
+    await driver.wait(async () => driver.executeScript(`return !!localStorage.getItem("${KEPT}")`), 15000, "the kept answers");
+    const r = await driver.executeScript(`
+      const families = (el) => getComputedStyle(el).fontFamily.split(",").map((f) => f.trim().replace(/^(["'])(.*)\\1$/, "$2"));
+      const probe = document.createElement("span");
+      probe.textContent = "mmmmmmmmmmlli1WQ@#";
+      probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap";
+      document.body.appendChild(probe);
+      const width = (family) => ((probe.style.fontFamily = family), probe.getBoundingClientRect().width);
+      const answered = (f) => ["monospace", "serif"].some((b) => width('"' + f + '", ' + b) !== width(b));
+      const list = families(document.querySelector(".ant-app"));
+      const named = list.slice(0, -1).filter((f) => !/^(-apple-system|system-ui|ui-.*|sans-serif|serif|monospace)$/.test(f));
+      const kept = JSON.parse(localStorage.getItem("${KEPT}"));
+      const result = { list, missing: named.filter((f) => !answered(f)), kept: kept.length, wrong: kept.filter(([f, gone]) => gone === answered(f)) };
+      probe.remove();
+      return result;`);
+    assert.deepEqual(r.missing, [], JSON.stringify(r.list));
+    assert.ok(r.kept > 0);
+    assert.deepEqual(r.wrong, []);
+    assert.match(r.list.at(-1), /^(sans-serif|serif|monospace|system-ui|.*Emoji)$/, JSON.stringify(r.list));
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the writing aid's panel shows its controls the first time it is asked for, with a fresh profile's settings", async () => {
+  const home = makeHome();
+  const file = join(home, "doc.md");
+  writeFileSync(file, "Some text.\n");
+  const program = await startFrame({ home, args: [file] });
+  const { driver } = program;
+  try {
+    await driver.wait(until.elementLocated(By.css('[data-testid="markdown-editor"][data-ready="true"]')), 15000);
+    await chooseFromMenu(driver, ["view", "right-tab-writingAid"]);
+    const panel = await driver.wait(until.elementLocated(By.css('[data-testid="writing-aid-panel"]')), 10000);
+    await driver.wait(until.elementIsVisible(panel), 5000);
+    assert.ok((await panel.findElements(By.css(".ant-switch"))).length >= 2);
+  } finally {
+    await program.stop();
     cleanup(home);
   }
 });

@@ -1,7 +1,8 @@
 // Images and media in the real program: a picture pasted into a saved
 // document lands content-named under its "assets" folder and the Markdown
 // refers to it; an image deleted and brought back by undo shows again; the
-// toolbar's image button and the Insert menu insert a picture by its address; an image
+// crop dialog opens the first time it is asked for; the toolbar's image
+// button and the Insert menu insert a picture by its address; an image
 // reference to a file that is no image is never read; a video of the
 // workspace opens from the tree in the preview and seeks. (The engine's media
 // player takes no custom scheme, so the preview plays such a file from its
@@ -13,7 +14,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync
 import { tmpdir } from "node:os";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, pastePng, pngOf, repoRoot, showWorkspace, startProgram, typeAtEnd, waitForHost } from "./harness.mjs";
+import { autoSaveHome, chooseFromMenu, cleanup, makeHome, openInEditor, openWorkspace, pastePng, pngOf, repoRoot, showWorkspace, startProgram, texts, typeAtEnd, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -72,6 +73,31 @@ test("a picture pasted into a saved document lands under assets; deleted and und
       return states.length === 2 && states.every((s) => s.loaded);
     }, 10000);
     assert.deepEqual(readdirSync(join(folder, "assets")), [name]);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the crop dialog, a module of its own, opens the first time an image's crop is asked for", async () => {
+  const home = makeHome();
+  const doc = join(home, "doc.md");
+  writeFileSync(join(home, "p.png"), pngOf(40, 30, 3, Buffer.alloc(40 * 30 * 3, 200)));
+  writeFileSync(doc, "Intro.\n\n![p](p.png)\n");
+  const { driver, stop } = await openInEditor(home, doc);
+  try {
+    await driver.wait(async () => (await imageStates(driver)).some((s) => s.loaded), 10000);
+    await driver.findElement(By.css(".ProseMirror [data-editor='img-block'] img")).click();
+    const toolbar = await driver.wait(until.elementLocated(By.css("[data-testid='image-toolbar']")), 5000);
+    const label = texts("editor", "image.cropImage");
+    const buttons = await toolbar.findElements(By.css("button[aria-label]"));
+    let crop = null;
+    for (const b of buttons) if (label.includes(await b.getAttribute("aria-label"))) crop = b;
+    assert.ok(crop, "the toolbar has its crop button");
+    await crop.click();
+    const dialog = await driver.wait(until.elementLocated(By.css("[data-testid='image-crop']")), 10000);
+    await driver.wait(until.elementIsVisible(dialog), 5000);
+    assert.ok(await driver.findElement(By.css("[data-testid='crop-confirm']")).isDisplayed());
   } finally {
     await stop();
     cleanup(home);

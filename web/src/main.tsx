@@ -56,4 +56,15 @@ const parseWorker = (): Worker => {
   return worker;
 };
 
-void lightPainted.then(() => import("./shell/boot/pageStart")).then((m) => m.startPage(parseWorker));
+// The start-up's phases go on the performance time line beside the
+// milestones (the start-up benchmark prints them): here the page's chunk is
+// asked for, and its modules have run once `startPage` is called.
+void lightPainted
+  .then(() => {
+    performance.mark("boot.chunkRequested");
+    return import("./shell/boot/pageStart");
+  })
+  .then((m) => {
+    performance.mark("boot.chunkEvaluated");
+    return m.startPage(parseWorker);
+  });

@@ -42,7 +42,7 @@ import { openImageInsertDialog } from "./image/imagePlugin";
 import { materialiseInView } from "./image/materialise";
 import { registerInsertAction } from "./insertActions";
 import { registerRichBlockInserts } from "./blocks";
-import { WritingAidPanel } from "./writingAid/WritingAidPanel";
+import { LazyWritingAidPanel, preloadWritingAidPanel } from "./writingAid/lazyPanel";
 import "./writingAid/writingAid.css";
 import { insertTable } from "./tables/tableCommands";
 import { Toolbar } from "./toolbar/Toolbar";
@@ -72,9 +72,10 @@ export function installEditorPort(): () => void {
     insertEmptyMathBlock,
     insertDefaultMermaidBlock,
     useFrontmatterPresence,
-    WritingAidPanel,
+    WritingAidPanel: LazyWritingAidPanel,
     openImageInsertDialog,
   });
+  preloadWritingAidPanel();
   const removeImages = installImagesPort(materialiseInView);
   const removeImageInsert = registerInsertAction("image", openImageInsertDialog);
   const removeRichInserts = registerRichBlockInserts();

@@ -1,14 +1,19 @@
 // The image overlays of the window: the toolbar of the selected image and
 // the insert, replace and crop dialogs, in a root of their own on the body.
-import { useSyncExternalStore } from "react";
+import { Suspense, useSyncExternalStore } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { OverlayRootProvider } from "../../ui/overlays/OverlayRootProvider";
 import { applyCrop } from "./imageActions";
-import { CropModal } from "./CropModal";
+import { lazyWithPreload } from "../../base/lazy";
+import type { CropModalProps } from "./CropModal";
 import { ImageInsertModal } from "./ImageInsertModal";
 import { ImageToolbar } from "./ImageToolbar";
 import { imageUi, openImageDialog } from "./imageUi";
 import "./image.css";
+
+// The crop dialog and its cropper load when the overlays first mount, before
+// a crop can be asked for.
+const CropModal = lazyWithPreload<CropModalProps>(async () => ({ default: (await import("./CropModal")).CropModal }));
 
 function ImageOverlays() {
   const state = useSyncExternalStore(imageUi.subscribe, imageUi.get, imageUi.get);
@@ -23,14 +28,16 @@ function ImageOverlays() {
       {dialog?.kind === "insert" ? <ImageInsertModal view={view} onClose={close} /> : null}
       {dialog?.kind === "replace" ? <ImageInsertModal view={view} replacePos={dialog.pos} onClose={close} /> : null}
       {dialog?.kind === "crop" ? (
-        <CropModal
-          file={dialog.file}
-          sourceKey={dialog.sourceKey}
-          onCancel={close}
-          onConfirm={async (cropped) => {
-            if (await applyCrop(view, dialog.pos, cropped)) close();
-          }}
-        />
+        <Suspense fallback={null}>
+          <CropModal
+            file={dialog.file}
+            sourceKey={dialog.sourceKey}
+            onCancel={close}
+            onConfirm={async (cropped) => {
+              if (await applyCrop(view, dialog.pos, cropped)) close();
+            }}
+          />
+        </Suspense>
       ) : null}
     </>
   );
@@ -46,6 +53,7 @@ function mount(): void {
   host = document.createElement("div");
   host.className = "image-overlays";
   document.body.appendChild(host);
+  void CropModal.preload().catch(() => undefined);
   root = createRoot(host);
   root.render(
     <OverlayRootProvider>

@@ -1,8 +1,8 @@
 // The page's start-up: prepares language, storage, window slot, state signal
 // and the files queued for this window, then preferences and the desktop
 // platform services, then renders the frame inside the page-wide providers.
-import { App as AntdApp, ConfigProvider } from "antd";
-import { startTransition, StrictMode, useEffect, useSyncExternalStore } from "react";
+import { App as AntdApp, ConfigProvider, theme as antdTheme, type ThemeConfig } from "antd";
+import { startTransition, StrictMode, useEffect, useLayoutEffect, useMemo, useSyncExternalStore } from "react";
 import { createRoot } from "react-dom/client";
 import { MemoryRouter } from "react-router";
 import { getAntdLocale, getLanguage, initI18n, subscribeLanguage } from "../../i18n";
@@ -18,11 +18,13 @@ import { removeBootSplash } from "./splash";
 import { afterNextPaint, watchDocumentPaint } from "./paintMarks";
 import { createShellStart } from "./shellStart";
 import { activeLightFrame } from "./lightFrame";
+import { missingFamilies, namedFamilies, withoutFamilies } from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
 import { editorPort } from "../../ports/editor";
 import { isEditableFocus } from "../frame/windowGuards";
 import type { BootPreparation } from "./prepare";
 import { scopedLog } from "../../base/logger";
+import { whenIdle } from "../../base/idle";
 const log = scopedLog("Boot");
 
 /** How long the light frame may stay up after the frame's own first paint when the document's text does not come. */
@@ -44,6 +46,8 @@ const startShell = createShellStart(
 );
 
 function SplashRemover(): null {
+  // The first of the frame's layout effects: its DOM is written.
+  useLayoutEffect(() => void performance.mark("boot.frameCommitted"), []);
   useEffect(() => {
     let cancelled = false;
     void (async () => {
@@ -63,6 +67,7 @@ function SplashRemover(): null {
       if (root) keepLightFrame(root, shownDocumentId, 3000);
       await startShell();
       markMilestone("boot.shell");
+      refreshFontRecord();
     })();
     return () => {
       cancelled = true;
@@ -71,12 +76,87 @@ function SplashRemover(): null {
   return null;
 }
 
+/** Put after the frame: its effects run after all of the frame's own, and mark the end of each phase. */
+function FramePhaseMarks(): null {
+  useLayoutEffect(() => void performance.mark("boot.frameLayoutEffects"), []);
+  useEffect(() => void performance.mark("boot.frameEffects"), []);
+  return null;
+}
+
+const FONT_TOKENS = ["fontFamily", "fontFamilyCode"] as const;
+const MISSING_FONTS_KEY = "ravlo-missing-font-families";
+
+function readFontRecord(): [string, boolean][] {
+  try {
+    const rec: unknown = JSON.parse(localStorage.getItem(MISSING_FONTS_KEY) ?? "[]");
+    return Array.isArray(rec)
+      ? rec.filter(
+          (e): e is [string, boolean] => Array.isArray(e) && typeof e[0] === "string" && typeof e[1] === "boolean",
+        )
+      : [];
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * Whether each family the interface's font lists name is missing: as the
+ * last start found it, else looked up before the first render (a first
+ * start). The look-ups cost the first render about 3 ms a family.
+ */
+const familyMissing = new Map<string, boolean>(readFontRecord());
+
+/**
+ * Looks each family up again once the start is done, one a task, and keeps
+ * the answers for the next start, so that a font installed since is used
+ * from then on.
+ */
+function refreshFontRecord(doc: Document = document): void {
+  const families = [...familyMissing.keys()];
+  const found: [string, boolean][] = [];
+  const step = () => {
+    const family = families.shift();
+    if (family === undefined) {
+      try {
+        localStorage.setItem(MISSING_FONTS_KEY, JSON.stringify(found));
+      } catch {
+        /* without a record the next start looks them up itself */
+      }
+      return;
+    }
+    found.push([family, missingFamilies([family], doc).has(family)]);
+    setTimeout(step, 0);
+  };
+  whenIdle(step, 5000, 3000);
+}
+
+/** The interface theme with its font lists naming only families an installed font answers. */
+export function withInstalledFonts(config: ThemeConfig | undefined, doc: Document = document): ThemeConfig | undefined {
+  const lists = FONT_TOKENS.map((name) => config?.token?.[name] ?? antdTheme.defaultSeed[name]);
+  const unknown = [...namedFamilies(lists)].filter((f) => !familyMissing.has(f));
+  if (unknown.length > 0) {
+    const missing = missingFamilies(unknown, doc);
+    for (const f of unknown) familyMissing.set(f, missing.has(f));
+  }
+  const missing = new Set([...familyMissing].filter(([, gone]) => gone).map(([f]) => f));
+  const token = { ...config?.token };
+  let changed = false;
+  FONT_TOKENS.forEach((name, i) => {
+    const kept = withoutFamilies(lists[i]!, missing);
+    if (kept === lists[i]) return;
+    token[name] = kept;
+    changed = true;
+  });
+  return changed ? { ...config, token } : config;
+}
+
 function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useSyncExternalStore(subscribeLanguage, getLanguage, getLanguage);
   const { themeConfig } = preferencesPort().useUiTheme();
   const { ThemeTokenBridge } = preferencesPort();
+  const theme = useMemo(() => withInstalledFonts(themeConfig), [themeConfig]);
   return (
-    <ConfigProvider locale={getAntdLocale()} theme={themeConfig}>
+    <ConfigProvider locale={getAntdLocale()} theme={theme}>
       <SplashRemover />
       <ThemeTokenBridge />
       <AntdApp>
@@ -87,6 +167,7 @@ function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
           <AppRoutes bootOpenPaths={bootOpenPaths} />
         </MemoryRouter>
       </AntdApp>
+      <FramePhaseMarks />
     </ConfigProvider>
   );
 }

@@ -5,6 +5,7 @@
 // again now and then, when the window is hidden and before it closes.
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
+import { withoutMissingFonts } from "./fontLists";
 
 /** Past this the copy is not kept: page storage also holds the documents. */
 export const LIGHT_FRAME_MAX_CHARS = 600_000;
@@ -178,55 +179,6 @@ function copyStyles(copy: Element, doc: Document): string {
     holder.remove();
   }
   return withoutMissingFonts(out.join("\n"), doc).replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
-}
-
-const FONT_LIST = /((?:^|[{;\s])(?:font-family|--[\w-]*font-family[\w-]*)\s*:\s*)([^;}]+)/g;
-const GENERIC_FAMILY =
-  /^(?:serif|sans-serif|monospace|cursive|fantasy|system-ui|emoji|math|fangsong|ui-[\w-]+|inherit|initial|unset|revert|var\(.*)$/i;
-
-const familiesOf = (list: string) => list.split(",").map((f) => f.trim().replace(/^(["'])(.*)\1$/, "$2"));
-
-/**
- * The named font families of the rules that no installed font answers,
- * found by width: a missing family falls back to the generic one after it.
- * Each one the copy names costs its first paint a font look-up.
- */
-function missingFamilies(css: string, doc: Document): Set<string> {
-  const named = new Set<string>();
-  for (const [, , list] of css.matchAll(FONT_LIST)) {
-    for (const f of familiesOf(list!)) if (f && !GENERIC_FAMILY.test(f)) named.add(f);
-  }
-  const missing = new Set<string>();
-  if (named.size === 0) return missing;
-  const probe = doc.createElement("span");
-  probe.textContent = "mmmmmmmmmmlli1WQ@#";
-  probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap;left:-9999px;top:0";
-  doc.body.appendChild(probe);
-  try {
-    const width = (family: string) => {
-      probe.style.fontFamily = family;
-      return probe.getBoundingClientRect().width;
-    };
-    const bases = ["monospace", "serif"].map((b) => [b, width(b)] as const);
-    for (const f of named) {
-      const quoted = `"${f.replace(/["\\]/g, "")}"`;
-      if (bases.every(([b, w]) => width(`${quoted}, ${b}`) === w)) missing.add(f);
-    }
-  } finally {
-    probe.remove();
-  }
-  return missing;
-}
-
-/** The font lists of the rules without the families no installed font answers (the last one always stays). */
-function withoutMissingFonts(css: string, doc: Document): string {
-  const missing = missingFamilies(css, doc);
-  if (missing.size === 0) return css;
-  return css.replace(FONT_LIST, (whole, head: string, list: string) => {
-    const parts = list.split(",");
-    const kept = parts.filter((p, i) => i === parts.length - 1 || !missing.has(familiesOf(p)[0]!));
-    return kept.length === parts.length ? whole : head + kept.join(",").trim();
-  });
 }
 
 const attrsOf = (el: Element): [string, string][] => Array.from(el.attributes, (a) => [a.name, a.value]);

@@ -23,8 +23,30 @@ export function valuesAtDefault(aid: WritingAidRecord): Record<Group, boolean> {
   return { focus: at("focus"), typewriter: at("typewriter") };
 }
 
+type SameAid = (a: WritingAidRecord, b: WritingAidRecord) => boolean;
+const sameValues: SameAid = (a, b) =>
+  Object.keys({ ...a, ...b }).every((k) => a[k as keyof WritingAidRecord] === b[k as keyof WritingAidRecord]);
+const sameToggles: SameAid = (a, b) => a.typewriterFollow === b.typewriterFollow && a.focusMode === b.focusMode;
+
+/**
+ * The record as the store's snapshot. Each read of the preference is a fresh
+ * copy, so the last one is answered again while `same` holds: a new object
+ * at every read would have the store render the reader without end.
+ */
+function useAidSnapshot(same: SameAid): WritingAidRecord {
+  const last = useRef<WritingAidRecord | null>(null);
+  const read = useCallback(() => {
+    const aid = readAid();
+    const prev = last.current;
+    if (prev && same(prev, aid)) return prev;
+    last.current = aid;
+    return aid;
+  }, [same]);
+  return useSyncExternalStore(subscribeAid, read, read);
+}
+
 export function useWritingAidSettings() {
-  const aid = useSyncExternalStore(subscribeAid, readAid, readAid);
+  const aid = useAidSnapshot(sameValues);
   const write = (next: WritingAidRecord) => preferencesPort().setPreference("writingAid", next);
   return {
     aid,
@@ -44,13 +66,5 @@ export function useWritingAidSettings() {
 
 /** The writing-aid record; re-renders only when one of its two toggles changes. */
 export function useWritingAid(): WritingAidRecord {
-  const last = useRef<WritingAidRecord | null>(null);
-  const read = useCallback(() => {
-    const aid = readAid();
-    const prev = last.current;
-    if (prev && prev.typewriterFollow === aid.typewriterFollow && prev.focusMode === aid.focusMode) return prev;
-    last.current = aid;
-    return aid;
-  }, []);
-  return useSyncExternalStore(subscribeAid, read, read);
+  return useAidSnapshot(sameToggles);
 }

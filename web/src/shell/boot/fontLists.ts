@@ -1,0 +1,67 @@
+// Font lists without the families no installed font answers. Every family a
+// font list names costs the engine a font look-up at the first layout that
+// uses it, once for each size and weight, even when no installed font has it
+// (about 200 ms of the frame's first layout here, where one family of the
+// interface's lists is installed). A missing family falls back to the next
+// one anyway, so a list without them draws the same text.
+
+const FONT_LIST = /((?:^|[{;\s])(?:font-family|--[\w-]*font-family[\w-]*)\s*:\s*)([^;}]+)/g;
+const GENERIC_FAMILY =
+  /^(?:serif|sans-serif|monospace|cursive|fantasy|system-ui|emoji|math|fangsong|ui-[\w-]+|inherit|initial|unset|revert|var\(.*)$/i;
+
+const familiesOf = (list: string) => list.split(",").map((f) => f.trim().replace(/^(["'])(.*)\1$/, "$2"));
+
+/** The named (not generic) families of font lists. */
+export function namedFamilies(lists: Iterable<string>): Set<string> {
+  const named = new Set<string>();
+  for (const list of lists) for (const f of familiesOf(list)) if (f && !GENERIC_FAMILY.test(f)) named.add(f);
+  return named;
+}
+
+/**
+ * The families that no installed font answers, found by width: a missing
+ * family falls back to the generic one after it. A family the page declares
+ * a font of its own for is never missing (it may not have loaded yet).
+ */
+export function missingFamilies(named: Iterable<string>, doc: Document): Set<string> {
+  const missing = new Set<string>();
+  const declared = new Set<string>();
+  doc.fonts?.forEach((face) => declared.add(familiesOf(face.family)[0]!));
+  const wanted = [...named].filter((f) => !declared.has(f));
+  if (wanted.length === 0 || !doc.body) return missing;
+  const probe = doc.createElement("span");
+  probe.textContent = "mmmmmmmmmmlli1WQ@#";
+  probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap;left:-9999px;top:0";
+  doc.body.appendChild(probe);
+  try {
+    const width = (family: string) => {
+      probe.style.fontFamily = family;
+      return probe.getBoundingClientRect().width;
+    };
+    const bases = ["monospace", "serif"].map((b) => [b, width(b)] as const);
+    for (const f of wanted) {
+      const quoted = `"${f.replace(/["\\]/g, "")}"`;
+      if (bases.every(([b, w]) => width(`${quoted}, ${b}`) === w)) missing.add(f);
+    }
+  } finally {
+    probe.remove();
+  }
+  return missing;
+}
+
+/** The list without the missing families; its last family always stays. */
+export function withoutFamilies(list: string, missing: ReadonlySet<string>): string {
+  const parts = list.split(",");
+  const kept = parts.filter((p, i) => i === parts.length - 1 || !missing.has(familiesOf(p)[0]!));
+  return kept.length === parts.length ? list : kept.join(",").trim();
+}
+
+/** Style rules with their font lists (declarations and custom properties) without the missing families. */
+export function withoutMissingFonts(css: string, doc: Document): string {
+  const missing = missingFamilies(namedFamilies(Array.from(css.matchAll(FONT_LIST), (m) => m[2]!)), doc);
+  if (missing.size === 0) return css;
+  return css.replace(FONT_LIST, (whole, head: string, list: string) => {
+    const kept = withoutFamilies(list, missing);
+    return kept === list ? whole : head + kept;
+  });
+}
