@@ -33,6 +33,31 @@ const UiThemeContext = createContext<UiThemeValue | null>(null);
 const TRANSITION_CLASS = "theme-transitioning";
 const TRANSITION_MS = 300;
 
+const THEMED_PROPERTIES = new Set([
+  "color",
+  "background-color",
+  "border-top-color",
+  "border-right-color",
+  "border-bottom-color",
+  "border-left-color",
+  "box-shadow",
+  "fill",
+  "stroke",
+]);
+
+/**
+ * Ends the colour transitions the theme change started. The engine can leave
+ * one standing half-way once its element's transition rule is gone (seen on
+ * a code block given a light highlight theme just after the switch to the
+ * dark interface: it kept a grey half-way background), so every one left
+ * when the transition time is over is set to its end.
+ */
+function finishThemeTransitions(): void {
+  if (typeof document.getAnimations !== "function" || typeof CSSTransition === "undefined") return;
+  for (const animation of document.getAnimations())
+    if (animation instanceof CSSTransition && THEMED_PROPERTIES.has(animation.transitionProperty)) animation.finish();
+}
+
 export function UiThemeProvider({ children }: { children?: ReactNode }) {
   const [currentTemplateId, setCurrentId] = useState(readCurrentUiTemplateId);
   const template = useMemo(() => findUiTemplate(currentTemplateId), [currentTemplateId]);
@@ -71,6 +96,7 @@ export function UiThemeProvider({ children }: { children?: ReactNode }) {
     transitionEnd.current = setTimeout(() => {
       transitionEnd.current = null;
       root.classList.remove(TRANSITION_CLASS);
+      finishThemeTransitions();
     }, TRANSITION_MS);
   }, []);
 
