@@ -3,7 +3,7 @@
 // 1 MB document with one typed character, beside an fsync'd atomic write of
 // the same bytes (temporary file, fsync, rename) made by this script in the
 // same run; and Ctrl+S 1.7 s after the previous save of the 100 KB document,
-// while the check after that save may still run. Beside each size: the
+// while the check after that save may still run, timed from the key sent. Beside each size: the
 // page's own stages of a save (medians), and the target: three times the
 // atomic write plus the serialisation of the edited document.
 //
@@ -128,12 +128,19 @@ async function saveOnce(driver, path, marker, beforeSave = 0) {
   if (beforeSave > 0) await sleep(beforeSave);
   const oldIno = statSync(path).ino;
   const stagesBefore = await driver.executeScript(STAGES);
+  const { onDisk, keyAt } = await pressSave(driver, path, oldIno, marker);
+  lastStages.push(stageDelta(stagesBefore, await driver.executeScript(STAGES)));
+  return onDisk - keyAt;
+}
+
+/** Presses Ctrl+S; answers when the key was sent, when the page took it and when the new bytes were seen on disk. */
+async function pressSave(driver, path, oldIno, marker) {
   const seen = waitForReplace(path, oldIno, marker);
+  const sentAt = clock();
   await driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
   const onDisk = await seen;
   const keyAt = await driver.executeScript("return window.__saveKeyAt[window.__saveKeyAt.length - 1]");
-  lastStages.push(stageDelta(stagesBefore, await driver.executeScript(STAGES)));
-  return onDisk - keyAt;
+  return { sentAt, keyAt, onDisk };
 }
 
 async function withDocument(text, body) {
@@ -181,21 +188,21 @@ for (const [label, bytes] of [
     if (bytes < 500_000) {
       // Each second save comes 1.7 s after the key of the first one.
       const later = [];
+      const taken = [];
       for (let round = 0; round < ROUNDS; round++) {
         await saveOnce(driver, file, marker(round + 7));
         const firstAt = await driver.executeScript("return window.__saveKeyAt[window.__saveKeyAt.length - 1]");
         await sleep(Math.max(0, firstAt + 1500 - clock()));
         await driver.actions().sendKeys(marker(round + 13)).perform();
         await sleep(Math.max(0, firstAt + 1700 - clock()));
-        const oldIno = statSync(file).ino;
-        const seen = waitForReplace(file, oldIno, marker(round + 13));
-        await driver.actions().keyDown(Key.CONTROL).sendKeys("s").keyUp(Key.CONTROL).perform();
-        const onDisk = await seen;
-        const keyAt = await driver.executeScript("return window.__saveKeyAt[window.__saveKeyAt.length - 1]");
-        later.push(onDisk - keyAt);
+        // Timed from the key sent, not from the page's handler: a page busy
+        // with the previous save's check takes the key late.
+        const { sentAt, keyAt, onDisk } = await pressSave(driver, file, statSync(file).ino, marker(round + 13));
+        later.push(onDisk - sentAt);
+        taken.push(keyAt - sentAt);
         await sleep(4000);
       }
-      soon = { median: median(later), all: later };
+      soon = { median: median(later), all: later, taken: median(taken) };
     }
     const names = [...new Set(lastStages.flatMap((d) => Object.keys(d)))];
     const stages = names
@@ -224,5 +231,5 @@ for (const r of rows) {
 const first = rows.find((r) => r.soon !== null);
 if (first)
   console.log(
-    `Ctrl+S 1.7 s after the previous save, ${first.label}: ${ms(first.soon.median)}   (each: ${first.soon.all.map((v) => v.toFixed(0)).join(", ")} ms)`,
+    `Ctrl+S 1.7 s after the previous save, ${first.label}: ${ms(first.soon.median)} from the key sent   (each: ${first.soon.all.map((v) => v.toFixed(0)).join(", ")} ms; the page took the key after ${ms(first.soon.taken)})`,
   );

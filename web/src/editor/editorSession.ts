@@ -25,6 +25,7 @@ import {
   type WriteOptions,
   type WriteResult,
 } from "../markdown";
+import { markdownPartsOf } from "../markdown/partsContext";
 import {
   createSelectionMonitor,
   inputHoldPlugin,
@@ -40,7 +41,8 @@ import { autocompletePlugin } from "./completion/autocompletePlugin";
 import { installEditorPlugins, pluginInputRules, pluginNodeViews, pluginProseMirrorPlugins } from "./editorPlugins";
 import { htmlToDoc, htmlToSlice, sanitizeHtml } from "./ingestHtml";
 import { buildInputRules, type RuleSource } from "./inputRules";
-import { verifyPersistable, type IntegrityVerdict } from "./integrity";
+import { documentKeyInSlices, verifyPersistable, type IntegrityVerdict } from "./integrity";
+import { CheckWorkerUnavailable, checkWorkerAvailable, verifyInWorker } from "./integrityCheck";
 import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
@@ -854,8 +856,27 @@ export class EditorSession {
 
   // ---------------------------------------------------------------- checks
 
-  /** Whether the text can be stored safely; with `written`, it must also read back as that document. */
-  verifyPersistable(text: string, written?: Node | null): Promise<IntegrityVerdict> {
+  /**
+   * Whether the text can be stored safely; with `written`, it must also read
+   * back as that document. The check runs on the integrity worker when the
+   * session's plugins read and write Markdown as their parts alone do: then
+   * only the written document's key (kept per block) is worked out here.
+   */
+  async verifyPersistable(text: string, written?: Node | null): Promise<IntegrityVerdict> {
+    const parts = checkWorkerAvailable() ? markdownPartsOf(this.context) : null;
+    if (parts) {
+      const style = this.context.get(markdownStyleSlice);
+      try {
+        const key = written ? await documentKeyInSlices(written, nextTask) : null;
+        return await timeStage("check.worker", () => verifyInWorker({ text, written: key, style, parts }));
+      } catch (error) {
+        if (!(error instanceof CheckWorkerUnavailable)) throw error;
+      }
+    }
+    return this.verifyOnPage(text, written);
+  }
+
+  private verifyOnPage(text: string, written?: Node | null): Promise<IntegrityVerdict> {
     return verifyPersistable(
       text,
       // Checks parse on the background worker: an open never waits behind them.

@@ -101,9 +101,43 @@ function blockKey(node: Node): string {
   return `${node.type.name}${attrsKey(node.attrs, node.type.name)}{${children.join(";")}}`;
 }
 
+// Nodes never change, so a block's key is kept with it: a check after an
+// edit only works out the keys of the blocks the edit replaced.
+const keptKeys = new WeakMap<Node, string>();
+
+function keptKey(node: Node): string {
+  let key = keptKeys.get(node);
+  if (key === undefined) keptKeys.set(node, (key = blockKey(node)));
+  return key;
+}
+
+const documentKeyOf = (doc: Node, children: readonly string[]) =>
+  `${doc.type.name}${attrsKey(doc.attrs, doc.type.name)}{${children.filter(Boolean).join(";")}}`;
+
+/** A comparable form of a whole document (see `sameDocumentContent`); equal keys mean the same content. */
+export function documentKey(doc: Node): string {
+  const children: string[] = [];
+  doc.forEach((child) => children.push(keptKey(child)));
+  return documentKeyOf(doc, children);
+}
+
+/** The same key worked out in slices of about `sliceMs`, yielding with `next` between them. */
+export async function documentKeyInSlices(doc: Node, next: () => Promise<void>, sliceMs = 8): Promise<string> {
+  const children: string[] = [];
+  let sliceStart = performance.now();
+  for (let i = 0; i < doc.childCount; i++) {
+    if (performance.now() - sliceStart > sliceMs) {
+      await next();
+      sliceStart = performance.now();
+    }
+    children.push(keptKey(doc.child(i)));
+  }
+  return documentKeyOf(doc, children);
+}
+
 /** Whether two documents hold the same content, apart from the normalised writer's own changes. */
 export function sameDocumentContent(a: Node, b: Node): boolean {
-  return a === b || blockKey(a) === blockKey(b);
+  return a === b || documentKey(a) === documentKey(b);
 }
 
 const FENCED = new Set(["code_block", "math", "mermaid"]);
@@ -126,18 +160,24 @@ const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.
 
 /**
  * The integrity verdict of a text. With `written`, the document the text was
- * written from, the text must also read back as that document.
+ * written from (or its `documentKey`), the text must also read back as that
+ * document.
  */
 export async function verifyPersistable(
   text: string,
   deps: IntegrityDeps,
-  written?: Node | null,
+  written?: Node | string | null,
 ): Promise<IntegrityVerdict> {
   if (text.trim() === "") return { corrupt: false, detail: "empty" };
   try {
     const first = await deps.parse(text);
     if (first.degraded) return corrupt("parse-degraded:" + reasons(first.issues));
-    if (written && !sameDocumentContent(first.doc, written)) return corrupt("read-back-differs-from-written");
+    if (
+      typeof written === "string"
+        ? documentKey(first.doc) !== written
+        : written && !sameDocumentContent(first.doc, written)
+    )
+      return corrupt("read-back-differs-from-written");
     const once = deps.write(first.doc);
     if (once.degraded) return corrupt("serialize-degraded:" + reasons(once.issues));
     const second = await deps.parse(once.markdown);
