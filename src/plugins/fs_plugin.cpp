@@ -148,6 +148,18 @@ std::optional<double> millis(const struct timespec& t) {
 
 Json optional_number(std::optional<double> v) { return v ? Json(*v) : Json(nullptr); }
 
+// What changes whenever anything changes the file: its identity, size and
+// full-precision modification and status-change times (the status-change
+// time cannot be set back by any tool). Null where the file system keeps
+// whole-second times, which an equal-sized rewrite within a second would
+// leave alike.
+Json change_token(const struct stat& st) {
+  if (st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) return Json(nullptr);
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+         std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
 // The metadata of the entry itself. A link where the scope resolved none
 // was swapped in after the check.
 Result<struct stat> entry_metadata(const Target& t, const std::string& what) {
@@ -266,11 +278,24 @@ Answer write_file(const FsScope& scope, const host::Invocation& call, bool text)
   atomic.create = o.create.value_or(true);
   atomic.create_new = o.createNew.value_or(false);
   if (o.mode) atomic.mode = *o.mode;
+  struct stat written {};
+  bool known = false;
   auto r = base::write_file_atomic_at(
       t->entry.folder.get(), t->entry.name, t->path,
-      [&](int fd) { return base::write_all(fd, contents.data(), contents.size()); }, atomic);
+      [&](int fd) {
+        auto w = base::write_all(fd, contents.data(), contents.size());
+        known = w && ::fstat(fd, &written) == 0;
+        return w;
+      },
+      atomic);
   if (!r) return err(r.error());
-  return Json(nullptr);
+  // The written file's change token, as a stat of the path answers it, so
+  // the caller can tell later that the file still holds what it wrote. Only
+  // the file this call wrote gets one: one that replaced it meanwhile has
+  // another identity.
+  auto now = entry_metadata(*t, "cannot read the metadata of");
+  if (!known || !now || now->st_ino != written.st_ino || now->st_dev != written.st_dev) return Json(nullptr);
+  return Json{{"change", change_token(*now)}};
 }
 
 Answer exists(const FsScope& scope, const host::Invocation& call) {
@@ -407,6 +432,7 @@ Answer stat_path(const FsScope& scope, const host::Invocation& call) {
               {"size", static_cast<uint64_t>(st->st_size)},
               {"mtime", optional_number(millis(st->st_mtim))},
               {"atime", optional_number(millis(st->st_atim))},
+              {"change", change_token(*st)},
               {"birthtime", nullptr},
               {"readonly", (st->st_mode & 0222) == 0},
               {"dev", static_cast<uint64_t>(st->st_dev)},

@@ -169,6 +169,29 @@ test("a change made outside while the file is open asks what to do", async () =>
   }
 });
 
+test("a save after an outside rewrite of the same size does not write over it", async () => {
+  const home = makeHome();
+  const file = join(home, "kept.md");
+  writeFileSync(file, "first version\n");
+  const program = await startWithFile(home, file, "first version");
+  const { driver } = program;
+  try {
+    const editor = await typeAtEnd(driver, "ours");
+    await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
+    const saved = "first version\n\nours\n";
+    await driver.wait(async () => readFileSync(file, "utf8") === saved, 10000);
+    // Another program rewrites the file in place: same file, same size.
+    const theirs = "FIRST VERSION\n\nOURS\n";
+    writeFileSync(file, theirs);
+    await editor.sendKeys("!", Key.chord(Key.CONTROL, "s"));
+    await new Promise((r) => setTimeout(r, 3000));
+    assert.equal(readFileSync(file, "utf8"), theirs);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
 test("Ctrl+S replaces the file atomically with the typed text", async () => {
   const home = makeHome();
   const file = join(home, "saved.md");

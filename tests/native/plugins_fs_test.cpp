@@ -193,6 +193,24 @@ TEST_F(FsPluginTest, WritesReplaceTheFileThroughATemporaryFile) {
   EXPECT_EQ(slurp(p("w/fresh.md")), "x");
 }
 
+// A write answers the file's change token, which a stat answers alike until
+// anything else changes the file, even an equal-sized rewrite in place.
+TEST_F(FsPluginTest, AWriteAnswersTheChangeTokenThatAStatSeesUntilTheFileChanges) {
+  put(p("w/doc.md"), "old text");
+  grant_dir(p("w"), false);
+  auto written = fs("write_text_file", {{"path", p("w/doc.md")}, {"data", "new text"}});
+  ASSERT_TRUE(written.ok) << written.value.dump();
+  const Json token = written.value["change"];
+  ASSERT_TRUE(token.is_string()) << written.value.dump();
+  EXPECT_EQ(fs("stat", {{"path", p("w/doc.md")}}).value["change"], token);
+  {
+    std::ofstream rewrite(p("w/doc.md"), std::ios::in | std::ios::out);
+    rewrite << "NEW";
+  }
+  EXPECT_EQ(slurp(p("w/doc.md")), "NEW text");
+  EXPECT_NE(fs("stat", {{"path", p("w/doc.md")}}).value["change"], token);
+}
+
 // A save reaches the file the user has, whatever stands at its name: through
 // a link it writes the file the link leads to (the link stays), the file
 // keeps its mode and its owner, and a read-only file is not replaced.

@@ -29,11 +29,16 @@ export interface SaveDialogOptions {
   filters?: DialogFilter[];
 }
 
+/** What a text write answers: the written file's change token (see "stat"), when it can vouch for it. */
+export interface WrittenFile {
+  change?: string | null;
+}
+
 export interface DesktopFilePort {
   open(options: OpenDialogOptions): Promise<string | string[] | null>;
   save(options: SaveDialogOptions): Promise<string | null>;
   readText(path: string): Promise<string>;
-  writeText(path: string, text: string): Promise<void>;
+  writeText(path: string, text: string): Promise<WrittenFile | void | null>;
   readBytes(path: string): Promise<Uint8Array>;
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;
   /** Writes a file that must not exist yet; fails when something is at the path. */
@@ -85,9 +90,7 @@ export const nativeFilePort: DesktopFilePort = {
   open: (options) => invoke<string | string[] | null>(pluginCommand("dialog", "open"), { options }),
   save: (options) => invoke<string | null>(pluginCommand("dialog", "save"), { options }),
   readText: (path) => fs("read_text_file", { path }) as Promise<string>,
-  writeText: async (path, text) => {
-    await fs("write_text_file", { path, data: text });
-  },
+  writeText: async (path, text) => (await fs("write_text_file", { path, data: text })) as WrittenFile | null,
   readBytes: async (path) => toBytes(await fs("read_file", { path })),
   writeBytes: async (path, bytes) => {
     await fs("write_file", { path, data: Array.from(bytes) });

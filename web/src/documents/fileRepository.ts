@@ -72,6 +72,10 @@ export function createFileRepository(deps: FileRepositoryDeps) {
   const now = deps.now ?? Date.now;
   const random = deps.random ?? Math.random;
   let presenceRunning = false;
+  // The text this page last wrote at each path, with the change token the
+  // write answered: while a stat answers the same token the file still holds
+  // that text, and the check before the next save need not read it back.
+  const ownWrites = new Map<string, { change: string; text: string; hash?: string }>();
 
   // A refused grant is logged by the grant itself; the file operation that
   // follows then fails on its own, or succeeds on a path allowed before.
@@ -143,8 +147,10 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     // link at the path stays a link and its file gets the text), which keeps
     // the file's mode and owner and is renamed over it; a read-only file is
     // refused and keeps its text.
+    ownWrites.delete(path);
     try {
-      await files.writeText(path, text);
+      const written = await files.writeText(path, text);
+      if (written?.change) ownWrites.set(path, { change: written.change, text });
     } catch (error) {
       if (aside) await ignore(() => files.remove(aside as string));
       throw error;
@@ -251,6 +257,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
   /** Checks the file against the document's baseline and keeps what it read for the write that follows. */
   async function readDiskGate(id: string, path: string): Promise<DiskGateReading> {
     let seen: DiskSight;
+    let hash: string;
     try {
       await grant(path);
       let meta: FileMeta | null = null;
@@ -259,12 +266,20 @@ export function createFileRepository(deps: FileRepositoryDeps) {
       } catch {
         meta = null;
       }
-      seen = { path, text: await files.readText(path), meta: meta && meta.mtimeMs > 0 ? meta : null };
+      const own = ownWrites.get(path);
+      if (own && meta?.change === own.change) {
+        // Still the file this page wrote: its text is known.
+        seen = { path, text: own.text, meta };
+        hash = own.hash ??= fnv1aHex(own.text);
+      } else {
+        seen = { path, text: await files.readText(path), meta: meta && meta.mtimeMs > 0 ? meta : null };
+        hash = fnv1aHex(seen.text);
+      }
     } catch {
       return { state: baselines.takeMovingMark(id) ? "clean" : "unreachable", seen: null };
     }
     const baseline = baselines.getBaselineHash(id);
-    const state = baseline === null || baselines.isKnownDiskHash(id, fnv1aHex(seen.text)) ? "clean" : "diverged";
+    const state = baseline === null || baselines.isKnownDiskHash(id, hash) ? "clean" : "diverged";
     return { state, seen };
   }
 
@@ -277,6 +292,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     if (!seen.meta) return false;
     try {
       const meta = await files.stat(seen.path);
+      if (seen.meta.change && meta.change) return meta.change === seen.meta.change;
       return meta.mtimeMs === seen.meta.mtimeMs && meta.size === seen.meta.size;
     } catch {
       return false;

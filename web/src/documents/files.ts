@@ -1,20 +1,26 @@
 // The file operations the document repository needs, over the desktop file
 // port and the file-scope grants. The repository writes temporary, aside and
 // kept-version files beside a document, so every path is granted first.
-import { desktopFilePort } from "../bridge/filePort";
+import { desktopFilePort, type WrittenFile } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { invoke, pluginCommand } from "../bridge/host";
 
 export interface FileMeta {
   mtimeMs: number;
   size: number;
+  /**
+   * What changes whenever anything changes the file (its identity, size and
+   * exact times); absent where the platform cannot tell.
+   */
+  change?: string | null;
 }
 
 export interface DocumentFiles {
   /** Asks the native side to allow the path; failures are the grant's to log. */
   grant(path: string): Promise<void>;
   readText(path: string): Promise<string>;
-  writeText(path: string, text: string): Promise<void>;
+  /** Answers the written file's change token when the platform can vouch for it. */
+  writeText(path: string, text: string): Promise<WrittenFile | void | null>;
   exists(path: string): Promise<boolean>;
   /** Replaces `to` when it exists (an atomic replace on this platform). */
   rename(from: string, to: string): Promise<void>;
@@ -26,6 +32,7 @@ export interface DocumentFiles {
 interface StatAnswer {
   mtime?: unknown;
   size?: unknown;
+  change?: unknown;
 }
 
 const numberOr0 = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
@@ -46,6 +53,7 @@ export const nativeDocumentFiles: DocumentFiles = {
   copy: (from, to) => desktopFilePort().copy(from, to),
   async stat(path) {
     const answer = (await invoke(pluginCommand("fs", "stat"), { path })) as StatAnswer | null;
-    return { mtimeMs: numberOr0(answer?.mtime), size: numberOr0(answer?.size) };
+    const change = typeof answer?.change === "string" ? answer.change : null;
+    return { mtimeMs: numberOr0(answer?.mtime), size: numberOr0(answer?.size), change };
   },
 };

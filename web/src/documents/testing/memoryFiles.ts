@@ -76,9 +76,16 @@ export class MemoryFiles implements DocumentFiles {
     return f.text;
   }
 
-  async writeText(path: string, text: string): Promise<void> {
+  /** Answers the written file's change token, as the native write does. */
+  async writeText(path: string, text: string): Promise<{ change: string } | void> {
     await this.step("writeText", path);
     this.put(path, text);
+    return { change: this.changeOf(path) };
+  }
+
+  private changeOf(path: string): string {
+    const f = this.files.get(path)!;
+    return `${f.mtimeMs}:${f.text.length}`;
   }
 
   async exists(path: string): Promise<boolean> {
@@ -110,6 +117,6 @@ export class MemoryFiles implements DocumentFiles {
     await this.step("stat", path);
     const f = this.files.get(path);
     if (!f) throw this.missing(path);
-    return { mtimeMs: f.mtimeMs, size: f.text.length };
+    return { mtimeMs: f.mtimeMs, size: f.text.length, change: this.changeOf(path) };
   }
 }

@@ -121,8 +121,12 @@ export function memoryPickerDeps(
     grantDir: async () => true,
     readText: (path) => files.readText(path),
     readBytes: async (path) => encoder.encode(await files.readText(path)),
-    writeText: (path, text) => files.writeText(path, text),
-    writeBytes: async (path, bytes) => files.writeText(path, new TextDecoder().decode(bytes)),
+    writeText: async (path, text) => {
+      await files.writeText(path, text);
+    },
+    writeBytes: async (path, bytes) => {
+      await files.writeText(path, new TextDecoder().decode(bytes));
+    },
     writeBytesNew: async (path, bytes) => {
       if (files.files.has(path)) throw new Error(`exists: ${path}`);
       await files.writeText(path, new TextDecoder().decode(bytes));
