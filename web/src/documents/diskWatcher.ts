@@ -15,7 +15,8 @@ export type DiskAlertReason = "diverged" | "unreachable";
 export interface DiskWatcherDeps {
   baselines: DiskBaselines;
   readDiskMeta(path: string): Promise<FileMeta>;
-  readDiskSnapshot(path: string): Promise<{ hash: string }>;
+  /** `meta`, the file's metadata just read, lets a file this page wrote go unread. */
+  readDiskSnapshot(path: string, meta?: FileMeta | null): Promise<{ hash: string }>;
   probeExists(path: string): Promise<boolean>;
   onDiskAlert(id: string, reason: DiskAlertReason): void;
   now?(): number;
@@ -134,7 +135,7 @@ export class DiskWatcher {
     this.interval = WATCH_START_INTERVAL_MS;
     let hash: string | null = null;
     try {
-      hash = (await this.deps.readDiskSnapshot(path)).hash;
+      hash = (await this.deps.readDiskSnapshot(path, meta)).hash;
     } catch {
       hash = null;
     }

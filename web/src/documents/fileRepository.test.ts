@@ -190,18 +190,20 @@ describe("disk gate and presence", () => {
     expect(await repo.diskGate("d", DOC)).toBe("diverged");
   });
 
-  it("a file still as this page wrote it is not read again; any change since is", async () => {
+  it("a file still as this page wrote it is not read again by the save check or the watcher; any change since is", async () => {
     const { files, baselines, repo } = setup();
     files.put(DOC, "old");
     await repo.atomicWrite(DOC, "mine");
     baselines.recordBaselineFromText("d", "mine");
     const reads = () => files.log.filter((op) => op === `readText ${DOC}`).length;
     expect(await repo.readDiskGate("d", DOC)).toMatchObject({ state: "clean", seen: { text: "mine" } });
+    expect(await repo.readDiskSnapshot(DOC, await files.stat(DOC))).toEqual({ hash: fnv1aHex("mine") });
     expect(reads()).toBe(0);
     // Outside, equal in size.
     files.put(DOC, "ours");
     expect(await repo.readDiskGate("d", DOC)).toMatchObject({ state: "diverged", seen: { text: "ours" } });
-    expect(reads()).toBe(1);
+    expect(await repo.readDiskSnapshot(DOC, await files.stat(DOC))).toEqual({ hash: fnv1aHex("ours") });
+    expect(reads()).toBe(2);
   });
 
   it("counts present, gone and unknown files and marks the gone ones", async () => {

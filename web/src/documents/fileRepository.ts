@@ -214,9 +214,17 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     return true;
   }
 
-  async function readDiskSnapshot(path: string): Promise<{ hash: string }> {
+  /** The hash of the text this page last wrote at the path, while `meta` shows the file unchanged since. */
+  function ownHash(path: string, meta: FileMeta | null | undefined): string | null {
+    const own = ownWrites.get(path);
+    if (!own || !meta?.change || meta.change !== own.change) return null;
+    return (own.hash ??= fnv1aHex(own.text));
+  }
+
+  /** The hash of the file's text; `meta`, just read, spares the read of a file this page wrote. */
+  async function readDiskSnapshot(path: string, meta?: FileMeta | null): Promise<{ hash: string }> {
     await grant(path);
-    return { hash: fnv1aHex(await files.readText(path)) };
+    return { hash: ownHash(path, meta) ?? fnv1aHex(await files.readText(path)) };
   }
 
   async function readDiskMeta(path: string): Promise<FileMeta> {
@@ -266,11 +274,11 @@ export function createFileRepository(deps: FileRepositoryDeps) {
       } catch {
         meta = null;
       }
-      const own = ownWrites.get(path);
-      if (own && meta?.change === own.change) {
+      const known = ownHash(path, meta);
+      if (known !== null) {
         // Still the file this page wrote: its text is known.
-        seen = { path, text: own.text, meta };
-        hash = own.hash ??= fnv1aHex(own.text);
+        seen = { path, text: ownWrites.get(path)!.text, meta };
+        hash = known;
       } else {
         seen = { path, text: await files.readText(path), meta: meta && meta.mtimeMs > 0 ? meta : null };
         hash = fnv1aHex(seen.text);
