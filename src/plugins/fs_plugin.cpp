@@ -23,6 +23,7 @@ using base::UniqueFd;
 using bridge::Answer;
 
 constexpr const char* kNoScope = "the file-access scope is not registered";
+constexpr const char* kStalePatch = "the file is not the one the patch was made for";
 
 std::string forbidden(const std::string& path) { return "forbidden path: " + path; }
 
@@ -245,6 +246,27 @@ Result<std::string> read_file(const FsScope& scope, const host::Invocation& call
   return read_all(*t);
 }
 
+// Replaces the file with `contents` and answers the written file's change
+// token, as a stat of the path answers it, so the caller can tell later
+// that the file still holds what it wrote. Only the file this call wrote
+// gets one: one that replaced it meanwhile has another identity.
+Answer replace_answering_change(const Target& t, const std::string& contents, const base::AtomicWriteOptions& atomic) {
+  struct stat written {};
+  bool known = false;
+  auto r = base::write_file_atomic_at(
+      t.entry.folder.get(), t.entry.name, t.path,
+      [&](int fd) {
+        auto w = base::write_all(fd, contents.data(), contents.size());
+        known = w && ::fstat(fd, &written) == 0;
+        return w;
+      },
+      atomic);
+  if (!r) return err(r.error());
+  auto now = entry_metadata(t, "cannot read the metadata of");
+  if (!known || !now || now->st_ino != written.st_ino || now->st_dev != written.st_dev) return Json(nullptr);
+  return Json{{"change", change_token(*now)}};
+}
+
 Answer write_file(const FsScope& scope, const host::Invocation& call, bool text) {
   // A link at the path leads to the file that is written (the link stays a
   // link); the scope resolved it, and that file must be in the scope too.
@@ -278,24 +300,86 @@ Answer write_file(const FsScope& scope, const host::Invocation& call, bool text)
   atomic.create = o.create.value_or(true);
   atomic.create_new = o.createNew.value_or(false);
   if (o.mode) atomic.mode = *o.mode;
-  struct stat written {};
-  bool known = false;
-  auto r = base::write_file_atomic_at(
-      t->entry.folder.get(), t->entry.name, t->path,
-      [&](int fd) {
-        auto w = base::write_all(fd, contents.data(), contents.size());
-        known = w && ::fstat(fd, &written) == 0;
-        return w;
-      },
-      atomic);
-  if (!r) return err(r.error());
-  // The written file's change token, as a stat of the path answers it, so
-  // the caller can tell later that the file still holds what it wrote. Only
-  // the file this call wrote gets one: one that replaced it meanwhile has
-  // another identity.
-  auto now = entry_metadata(*t, "cannot read the metadata of");
-  if (!known || !now || now->st_ino != written.st_ino || now->st_dev != written.st_dev) return Json(nullptr);
-  return Json{{"change", change_token(*now)}};
+  return replace_answering_change(*t, contents, atomic);
+}
+
+// How many bytes of valid UTF-8 text hold its first `units` UTF-16 code
+// units; none when the text is shorter or the count ends inside a character.
+std::optional<size_t> head_bytes(std::string_view s, uint64_t units) {
+  size_t i = 0;
+  while (units > 0) {
+    if (i >= s.size()) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const uint64_t u = len == 4 ? 2 : 1;
+    if (u > units) return std::nullopt;
+    units -= u;
+    i += len;
+  }
+  return i;
+}
+
+// The same for its last `units` code units.
+std::optional<size_t> tail_bytes(std::string_view s, uint64_t units) {
+  size_t i = s.size();
+  while (units > 0) {
+    if (i == 0) return std::nullopt;
+    size_t start = i - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const uint64_t u = static_cast<unsigned char>(s[start]) >= 0xF0 ? 2 : 1;
+    if (u > units) return std::nullopt;
+    units -= u;
+    i = start;
+  }
+  return s.size() - i;
+}
+
+uint64_t utf16_units(std::string_view s) {
+  uint64_t n = 0;
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+// Replaces a text file this caller wrote with a change of it: the first
+// `keepStart` and last `keepEnd` UTF-16 code units of the file stay, `data`
+// comes between them, and the whole must come to `length` code units. The
+// file must still answer the change token `base` its caller was given; any
+// doubt refuses the patch and leaves the file, and the caller writes the
+// whole text instead. Sending only the change spares carrying a long text
+// across the bridge at every save.
+Answer patch_text_file(const FsScope& scope, const host::Invocation& call) {
+  auto t = scoped(scope, call, "path", LastComponent::Follow, "cannot write");
+  if (!t) return err(t.error());
+  auto base_token = bridge::text_arg(call, "base");
+  if (!base_token) return err(base_token.error());
+  auto data = bridge::text_arg(call, "data");
+  if (!data) return err(data.error());
+  auto keep_start = bridge::u64_arg(call, "keepStart");
+  if (!keep_start) return err(keep_start.error());
+  auto keep_end = bridge::u64_arg(call, "keepEnd");
+  if (!keep_end) return err(keep_end.error());
+  auto length = bridge::u64_arg(call, "length");
+  if (!length) return err(length.error());
+  auto fd = open_for_reading(*t);
+  if (!fd) return err(fd.error());
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0) return err(base::io_error("cannot read the metadata of", t->path, errno));
+  const Json now = change_token(st);
+  if (!now.is_string() || now.get<std::string>() != *base_token) return err(std::string(kStalePatch) + " (changed)");
+  auto old = base::read_regular_fd(fd->get(), kFileReadMaxBytes);
+  if (!old) return err("cannot read " + t->path + ": " + old.error());
+  if (!base::is_valid_utf8(*old)) return err(std::string(kStalePatch) + " (not UTF-8)");
+  const auto head = head_bytes(*old, *keep_start);
+  const auto tail = tail_bytes(*old, *keep_end);
+  if (!head || !tail || *head + *tail > old->size()) return err(std::string(kStalePatch) + " (too short)");
+  std::string contents;
+  contents.reserve(*head + data->size() + *tail);
+  contents.append(*old, 0, *head).append(*data).append(*old, old->size() - *tail, *tail);
+  if (utf16_units(contents) != *length) return err(std::string(kStalePatch) + " (another length)");
+  return replace_answering_change(*t, contents, base::AtomicWriteOptions{});
 }
 
 Answer exists(const FsScope& scope, const host::Invocation& call) {
@@ -477,6 +561,7 @@ host::Plugin make_fs_plugin() {
           read_task("read_text_file", true),
           task("write_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, false); }),
           task("write_text_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, true); }),
+          task("patch_text_file", patch_text_file),
           task("exists", exists),
           task("mkdir", make_dir),
           task("remove", remove_path),

@@ -12,9 +12,15 @@
 //
 //   read_file       {path}                              -> raw bytes
 //   read_text_file  {path}                              -> text (the file must be UTF-8)
-//   write_file      {path, data: [byte], options?}      -> null
-//   write_text_file {path, data: text, options?}        -> null
+//   write_file      {path, data: [byte], options?}      -> {change} or null
+//   write_text_file {path, data: text, options?}        -> {change} or null
 //       options: {append?, create? (default true), createNew?, mode?}
+//       change: the written file's change token, as stat answers it (none
+//       when the file that stands there now is not the one written)
+//   patch_text_file {path, base, keepStart, keepEnd, data, length} -> {change} or null
+//       the file, still with change token `base`, keeps its first keepStart
+//       and last keepEnd UTF-16 code units around `data`; the result must
+//       be `length` code units long, or nothing is written
 //   exists          {path}                              -> bool
 //   mkdir           {path, options?: {recursive?, mode?}} -> null
 //   remove          {path, options?: {recursive?}}      -> null
@@ -22,8 +28,11 @@
 //   copy_file       {fromPath, toPath}                  -> null
 //   read_dir        {path} -> [{name, isDirectory, isFile, isSymlink}]
 //   stat            {path} -> {isFile, isDirectory, isSymlink, size, mtime,
-//                              atime, birthtime, readonly, dev, ino, mode,
-//                              nlink, uid, gid} (times in ms since 1970 or null)
+//                              atime, change, birthtime, readonly, dev, ino,
+//                              mode, nlink, uid, gid} (times in ms since 1970
+//                              or null; change: a token that any change of
+//                              the file changes, null on file systems that
+//                              keep whole-second times)
 //
 // `open` and `write` (file handles) are not offered: the page writes whole
 // files with write_file.

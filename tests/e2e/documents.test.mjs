@@ -210,6 +210,16 @@ test("Ctrl+S replaces the file atomically with the typed text", async () => {
     // The saved text is no draft any more.
     await driver.wait(async () => (await mirrorEntries(driver)).length === 0, 10000);
     assert.equal(await driver.findElements(By.css(".editor-tabs__mark")).then((l) => l.length), 0);
+    // The next save sends only the change: the file still comes out whole,
+    // characters outside the basic plane included.
+    const inodeBetween = statSync(file).ino;
+    // The driver cannot type characters outside the basic plane: the page's
+    // own text input takes them, as a paste or an input method gives them.
+    await driver.executeScript(`document.execCommand("insertText", false, " é中😀 and on")`);
+    await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
+    const again = "first version\n\nsecond line, typed é中😀 and on\n";
+    await driver.wait(async () => readFileSync(file, "utf8") === again, 10000, "the second save is not on disk");
+    assert.notEqual(statSync(file).ino, inodeBetween);
   } finally {
     await program.stop();
     cleanup(home);

@@ -211,6 +211,47 @@ TEST_F(FsPluginTest, AWriteAnswersTheChangeTokenThatAStatSeesUntilTheFileChanges
   EXPECT_NE(fs("stat", {{"path", p("w/doc.md")}}).value["change"], token);
 }
 
+// A patch keeps the head and tail of the file counted in UTF-16 code units,
+// as the page counts them, and applies only to the file its token names.
+TEST_F(FsPluginTest, APatchReplacesTheMiddleOfTheFileItWasMadeForAndNothingElse) {
+  put(p("w/doc.md"), "old");
+  grant_dir(p("w"), false);
+  const std::string text = "a\u00e9\u4e2d\U0001F600z";  // a é 中 😀 z: 6 code units
+  auto written = fs("write_text_file", {{"path", p("w/doc.md")}, {"data", text}});
+  ASSERT_TRUE(written.value["change"].is_string()) << written.value.dump();
+  const Json token = written.value["change"];
+  auto patch = [&](Json base, uint64_t keep_start, uint64_t keep_end, std::string data, uint64_t length) {
+    return fs("patch_text_file", {{"path", p("w/doc.md")},
+                                  {"base", base},
+                                  {"keepStart", keep_start},
+                                  {"keepEnd", keep_end},
+                                  {"data", data},
+                                  {"length", length}});
+  };
+  struct Refused {
+    std::string name;
+    Json base;
+    uint64_t keep_start, keep_end, length;
+  };
+  const std::vector<Refused> refused = {
+      {"another file's token", "1:2:3:4.5:6.7", 5, 1, 7},
+      {"a count ending inside a character", token, 4, 1, 6},
+      {"more kept than the file holds", token, 5, 2, 8},
+      {"a length the result does not have", token, 5, 1, 8},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(patch(c.base, c.keep_start, c.keep_end, "X", c.length).ok);
+    EXPECT_EQ(slurp(p("w/doc.md")), text);
+  }
+  auto patched = patch(token, 5, 1, "X", 7);
+  ASSERT_TRUE(patched.ok) << patched.value.dump();
+  EXPECT_EQ(slurp(p("w/doc.md")), "a\u00e9\u4e2d\U0001F600Xz");
+  EXPECT_EQ(fs("stat", {{"path", p("w/doc.md")}}).value["change"], patched.value["change"]);
+  // The old token names a file that is gone.
+  EXPECT_FALSE(patch(token, 0, 0, "", 0).ok);
+}
+
 // A save reaches the file the user has, whatever stands at its name: through
 // a link it writes the file the link leads to (the link stays), the file
 // keeps its mode and its owner, and a read-only file is not replaced.

@@ -39,6 +39,16 @@ export interface DesktopFilePort {
   save(options: SaveDialogOptions): Promise<string | null>;
   readText(path: string): Promise<string>;
   writeText(path: string, text: string): Promise<WrittenFile | void | null>;
+  /**
+   * Replaces the middle of a text file the page wrote (see "patch_text_file"):
+   * `base` is the change token that write answered. Rejects, leaving the
+   * file, when the file is not that one any more.
+   */
+  patchText?(
+    path: string,
+    base: string,
+    patch: { keepStart: number; keepEnd: number; data: string; length: number },
+  ): Promise<WrittenFile | null>;
   readBytes(path: string): Promise<Uint8Array>;
   writeBytes(path: string, bytes: Uint8Array): Promise<void>;
   /** Writes a file that must not exist yet; fails when something is at the path. */
@@ -91,6 +101,7 @@ export const nativeFilePort: DesktopFilePort = {
   save: (options) => invoke<string | null>(pluginCommand("dialog", "save"), { options }),
   readText: (path) => fs("read_text_file", { path }) as Promise<string>,
   writeText: async (path, text) => (await fs("write_text_file", { path, data: text })) as WrittenFile | null,
+  patchText: async (path, base, patch) => (await fs("patch_text_file", { path, base, ...patch })) as WrittenFile | null,
   readBytes: async (path) => toBytes(await fs("read_file", { path })),
   writeBytes: async (path, bytes) => {
     await fs("write_file", { path, data: Array.from(bytes) });

@@ -206,6 +206,21 @@ describe("disk gate and presence", () => {
     expect(reads()).toBe(2);
   });
 
+  it.each([
+    ["the file as this page wrote it gets only the change", false, ["patchText"]],
+    ["a file changed since gets the whole text", true, ["patchText", "writeText"]],
+  ])("%s", async (_name, outside, writes) => {
+    const { files, repo } = setup();
+    const text = Array.from({ length: 200 }, (_, i) => `line ${i}`).join("\n");
+    await repo.atomicWrite(DOC, text);
+    if (outside) files.put(DOC, text.replace("line 7", "LINE 7"));
+    files.log.length = 0;
+    const next = text.replace("line 100", "line 100 and more");
+    await repo.atomicWrite(DOC, next);
+    expect(files.text(DOC)).toBe(next);
+    expect(files.log.filter((op) => /^(patchText|writeText) /.test(op)).map((op) => op.split(" ")[0])).toEqual(writes);
+  });
+
   it("counts present, gone and unknown files and marks the gone ones", async () => {
     const { files, baselines, repo } = setup();
     files.put("/a.md", "");

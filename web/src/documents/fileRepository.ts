@@ -7,6 +7,7 @@
 import type { DiskBaselines } from "./diskState";
 import type { DocumentFiles, FileMeta } from "./files";
 import { fnv1aHex } from "./hash";
+import { textPatch } from "./textPatch";
 import { folderOf, joinPath } from "../ui/paths";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("fs-repository");
@@ -147,9 +148,13 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     // link at the path stays a link and its file gets the text), which keeps
     // the file's mode and owner and is renamed over it; a read-only file is
     // refused and keeps its text.
+    const own = ownWrites.get(path);
     ownWrites.delete(path);
     try {
-      const written = await files.writeText(path, text);
+      // A file still as this page wrote it gets only the change.
+      const patch = own && files.patchText ? textPatch(own.text, text) : null;
+      let written = patch ? await files.patchText!(path, own!.change, patch).catch(() => undefined) : undefined;
+      if (!written?.change) written = (await files.writeText(path, text)) || undefined;
       if (written?.change) ownWrites.set(path, { change: written.change, text });
     } catch (error) {
       if (aside) await ignore(() => files.remove(aside as string));

@@ -4,6 +4,7 @@
 import { desktopFilePort, type WrittenFile } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { invoke, pluginCommand } from "../bridge/host";
+import type { TextPatch } from "./textPatch";
 
 export interface FileMeta {
   mtimeMs: number;
@@ -21,6 +22,8 @@ export interface DocumentFiles {
   readText(path: string): Promise<string>;
   /** Answers the written file's change token when the platform can vouch for it. */
   writeText(path: string, text: string): Promise<WrittenFile | void | null>;
+  /** Replaces the middle of a file this page wrote, still as its change token `base` says; absent where unsupported. */
+  patchText?(path: string, base: string, patch: TextPatch): Promise<WrittenFile | null>;
   exists(path: string): Promise<boolean>;
   /** Replaces `to` when it exists (an atomic replace on this platform). */
   rename(from: string, to: string): Promise<void>;
@@ -39,7 +42,8 @@ const numberOr0 = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ?
 
 /**
  * Native file access. Sends "plugin:fs|read_text_file" {path},
- * "write_text_file" {path, data}, "exists" {path}, "rename" {oldPath,
+ * "write_text_file" {path, data}, "patch_text_file" {path, base, keepStart,
+ * keepEnd, data, length}, "exists" {path}, "rename" {oldPath,
  * newPath}, "remove" {path}, "copy_file" {fromPath, toPath} through the file
  * port, and "stat" {path} directly (the port offers only the folder flag).
  */
@@ -47,6 +51,10 @@ export const nativeDocumentFiles: DocumentFiles = {
   grant: (path) => fsGrant.grantFileScope(path),
   readText: (path) => desktopFilePort().readText(path),
   writeText: (path, text) => desktopFilePort().writeText(path, text),
+  patchText: (path, base, patch) => {
+    const port = desktopFilePort();
+    return port.patchText ? port.patchText(path, base, patch) : Promise.reject(new Error("no patch write"));
+  },
   exists: (path) => desktopFilePort().exists(path),
   rename: (from, to) => desktopFilePort().rename(from, to),
   remove: (path) => desktopFilePort().remove(path),

@@ -2,8 +2,10 @@
 // tests: files are texts by path, every operation is recorded, and failures
 // can be scripted per operation and path.
 import type { DocumentFiles, FileMeta } from "../files";
+import { applyPatch, type TextPatch } from "../textPatch";
 
-export type FileOp = "grant" | "readText" | "writeText" | "exists" | "rename" | "remove" | "copy" | "stat";
+export type FileOp =
+  "grant" | "readText" | "writeText" | "patchText" | "exists" | "rename" | "remove" | "copy" | "stat";
 
 interface ScriptedFailure {
   op: FileOp;
@@ -79,6 +81,16 @@ export class MemoryFiles implements DocumentFiles {
   /** Answers the written file's change token, as the native write does. */
   async writeText(path: string, text: string): Promise<{ change: string } | void> {
     await this.step("writeText", path);
+    this.put(path, text);
+    return { change: this.changeOf(path) };
+  }
+
+  /** Applies a patch as the native side does, only to the file its token names. */
+  async patchText(path: string, base: string, patch: TextPatch): Promise<{ change: string }> {
+    await this.step("patchText", path);
+    const f = this.files.get(path);
+    const text = f && this.changeOf(path) === base ? applyPatch(f.text, patch) : null;
+    if (text === null) throw new Error(`the file is not the one the patch was made for: ${path}`);
     this.put(path, text);
     return { change: this.changeOf(path) };
   }
