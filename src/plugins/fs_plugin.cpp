@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "access/fs_scope.h"
 #include "base/atomic_write.h"
@@ -308,6 +309,16 @@ Answer write_file(const FsScope& scope, const host::Invocation& call, bool text)
 std::optional<size_t> head_bytes(std::string_view s, uint64_t units) {
   size_t i = 0;
   while (units > 0) {
+    // Runs of ASCII, most of a Markdown text, eight bytes at a time.
+    if (units >= 8 && i + 8 <= s.size()) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        units -= 8;
+        continue;
+      }
+    }
     if (i >= s.size()) return std::nullopt;
     const auto lead = static_cast<unsigned char>(s[i]);
     const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -371,14 +382,14 @@ Answer patch_text_file(const FsScope& scope, const host::Invocation& call) {
   if (!now.is_string() || now.get<std::string>() != *base_token) return err(std::string(kStalePatch) + " (changed)");
   auto old = base::read_regular_fd(fd->get(), kFileReadMaxBytes);
   if (!old) return err("cannot read " + t->path + ": " + old.error());
-  if (!base::is_valid_utf8(*old)) return err(std::string(kStalePatch) + " (not UTF-8)");
   const auto head = head_bytes(*old, *keep_start);
   const auto tail = tail_bytes(*old, *keep_end);
   if (!head || !tail || *head + *tail > old->size()) return err(std::string(kStalePatch) + " (too short)");
+  if (*keep_start + *keep_end + utf16_units(*data) != *length)
+    return err(std::string(kStalePatch) + " (another length)");
   std::string contents;
   contents.reserve(*head + data->size() + *tail);
   contents.append(*old, 0, *head).append(*data).append(*old, old->size() - *tail, *tail);
-  if (utf16_units(contents) != *length) return err(std::string(kStalePatch) + " (another length)");
   return replace_answering_change(*t, contents, base::AtomicWriteOptions{});
 }
 
