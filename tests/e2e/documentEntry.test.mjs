@@ -143,3 +143,29 @@ test("the outline and the word count show the document entered by a tab or from 
     cleanup(home);
   }
 });
+
+test("text typed while a long document opens is typed into it once it is in, not lost", async () => {
+  const home = makeHome();
+  const long = join(home, "long.md");
+  const other = join(home, "other.md");
+  writeFileSync(long, paragraphs(20000));
+  writeFileSync(other, "# Other\n\nshort\n");
+  const { driver, stop, env } = await startProgram({ home, args: [other] });
+  try {
+    await waitForPage(driver);
+    await waitShown(driver, other);
+    handOver(env, long);
+    // Its tab is there while its text is still on its way in.
+    await driver.wait(async () => ((await activePath(driver)) ?? "").startsWith(long), 20000);
+    await driver.actions().sendKeys("Typed").perform();
+    const early = (await driver.findElements(READY_EDITOR)).length === 0;
+    await waitShown(driver, long);
+    const text = () => driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').textContent`);
+    await driver.wait(async () => (await text()).includes("Typed"), 10000, "the keys typed during the open are not in the document");
+    assert.ok(early, "the keys came after the document was in: the test did not type during the open");
+    assert.ok(!(await text()).includes("TypedTyped"));
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});

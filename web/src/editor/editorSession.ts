@@ -47,6 +47,7 @@ import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { createFrameKeepAlive } from "./frameKeepAlive";
+import { holdTextKeys } from "./heldKeys";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
@@ -276,6 +277,8 @@ export class EditorSession {
   private inputHeld = false;
   /** Whether the view had the focus when input was last held. */
   private focusBeforeHold = false;
+  /** Stops keeping the text keys typed while input is held and answers them. */
+  private releaseHeldKeys: (() => string) | null = null;
   private destroyed = false;
   /**
    * While the view shows a state for showing only (a loading document's
@@ -514,7 +517,8 @@ export class EditorSession {
   /**
    * Holds the view's input (a document is on its way in) or lets it go. A
    * held view gives up the focus, so no composition can start in it; it gets
-   * it back on release when nothing else took it meanwhile.
+   * it back on release when nothing else took it meanwhile. Text keys typed
+   * meanwhile are kept and typed in at the caret on release.
    */
   holdInput(held: boolean): void {
     if (held === this.inputHeld || this.destroyed) return;
@@ -523,11 +527,16 @@ export class EditorSession {
     if (held) {
       this.focusBeforeHold = this.view.hasFocus();
       if (this.focusBeforeHold) dom.blur();
-    } else if (this.focusBeforeHold) {
-      this.focusBeforeHold = false;
-      const active = dom.ownerDocument.activeElement;
-      if (active === null || active === dom.ownerDocument.body) dom.focus({ preventScroll: true });
+      this.releaseHeldKeys = holdTextKeys(dom);
+      return;
     }
+    const keys = this.releaseHeldKeys?.() ?? "";
+    this.releaseHeldKeys = null;
+    const active = dom.ownerDocument.activeElement;
+    const free = active === null || active === dom.ownerDocument.body;
+    if ((this.focusBeforeHold || keys) && free) dom.focus({ preventScroll: true });
+    this.focusBeforeHold = false;
+    if (keys) this.dispatch(this.view.state.tr.insertText(keys).scrollIntoView());
   }
 
   /** Subscribes the one selection listener; answers its removal. */
@@ -957,6 +966,8 @@ export class EditorSession {
     if (this.destroyed) return;
     timeStage("session.teardown", () => {
       this.destroyed = true;
+      this.releaseHeldKeys?.();
+      this.releaseHeldKeys = null;
       this.dropPending();
       for (const cleanup of this.cleanups.splice(0)) cleanup();
       try {
