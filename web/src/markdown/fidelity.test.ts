@@ -2,7 +2,13 @@ import { describe, expect, test, vi } from "vitest";
 import { Fragment, type Node } from "prosemirror-model";
 import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
 import { serializeDocumentResult } from "./serialize";
-import { formatFidelitySummary, resetFidelityCounters } from "./fidelity";
+import {
+  assembleFidelity,
+  formatFidelitySummary,
+  planFidelity,
+  resetFidelityCounters,
+  writeWithFidelity,
+} from "./fidelity";
 import { writeNormalised } from "./write";
 import { referenceHtml, tightLists } from "./testing/testReference";
 
@@ -324,6 +330,60 @@ describe("writes after many edits", () => {
     for (const step of [29, 17, 3]) {
       const cold = fresh.serializeDocumentResult(docs[step], {}, undefined, context, snapshot).markdown;
       expect(written[step], `step ${step}`).toBe(cold);
+    }
+  });
+});
+
+describe("writes that keep the unedited blocks as runs", () => {
+  // The write plans only the blocks between the unedited ones at the start
+  // and the end of the document: after any run of edits its text (or its
+  // giving way) is the block-by-block plan's.
+  const seeded = (seed: number) => () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+  const blocksOf = (doc: Node) => {
+    const kids: Node[] = [];
+    doc.forEach((n) => kids.push(n));
+    return kids;
+  };
+  const texts: Record<string, string> = {
+    ...corpus,
+    footnotes: "Intro[^a].\n\nOther[^b].\n\n- x[^a]\n\nMore.\n\n[^a]: Old note.\n\n[^b]: Kept.\n",
+    neighbouringLists: "- a\n- b\n\n* c\n\n[x]: /x\n\n* d\n\n1. one\n\n1) two\n\nText.\n\n- e\n\n| a |\n|---|\n| 1 |\n",
+    long: Object.values(corpus)
+      .map((raw) => raw.replace(/^\uFEFF/, "").replace(/\r\n/g, "\n"))
+      .filter((raw) => !/^(---|\+\+\+)\n/.test(raw))
+      .join("\n"),
+  };
+  const blockByBlock = (doc: Node, snapshot: NonNullable<ReturnType<typeof open>["snapshot"]>) => {
+    const plan = planFidelity(doc, snapshot);
+    const out = "ops" in plan ? assembleFidelity(plan, snapshot, context) : plan;
+    return out.ok ? out.markdown : null;
+  };
+  const inRuns = (doc: Node, snapshot: NonNullable<ReturnType<typeof open>["snapshot"]>) => {
+    const out = writeWithFidelity(doc, snapshot, context);
+    return out.ok ? out.markdown : null;
+  };
+
+  test.each(Object.keys(texts))("%s", (name) => {
+    const { doc: loaded, snapshot } = open(texts[name]);
+    expect(snapshot?.wholeText).toBeFalsy();
+    const original = blocksOf(loaded);
+    const paragraph = (text: string) => loaded.type.schema.nodes.paragraph.create(null, loaded.type.schema.text(text));
+    for (let seed = 1; seed <= 12; seed++) {
+      const random = seeded(seed * 7919 + name.length);
+      let doc = loaded;
+      for (let step = 0; step < 8; step++) {
+        const kids = blocksOf(doc);
+        const at = Math.floor(random() * kids.length);
+        const kind = Math.floor(random() * 6);
+        if (kind === 0) kids[at] = edited(kids[at]);
+        else if (kind === 1 && kids.length > 1) kids.splice(at, 1);
+        else if (kind === 2) kids.splice(at, 0, kids[at]);
+        else if (kind === 3) kids.splice(at + 1, 0, paragraph(`new ${step}`));
+        else if (kind === 4 && at + 1 < kids.length) [kids[at], kids[at + 1]] = [kids[at + 1], kids[at]];
+        else if (at < original.length) kids[at] = original[at];
+        doc = doc.copy(Fragment.from(kids));
+        expect(inRuns(doc, snapshot!), `seed ${seed} step ${step}`).toBe(blockByBlock(doc, snapshot!));
+      }
     }
   });
 });
