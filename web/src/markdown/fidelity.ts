@@ -331,6 +331,83 @@ export function buildSnapshot(
 
 const hasToc = (nodes: readonly Node[] | undefined) => (nodes ?? []).some((n) => n.type.name === "toc");
 
+/**
+ * The ops for nodes `from` to `to` (their segments by
+ * `segmentAt`, -1 for a new node): each kept segment in its place, each run
+ * of new nodes written where the segments it replaces stood, the anchors
+ * between kept. With `headLast`, the segments up to it stand before as one
+ * kept run; with `tailRun`, the segments of that run after.
+ */
+function planOps(
+  segs: readonly FidelitySegment[],
+  nodes: readonly Node[],
+  segmentAt: (i: number) => number,
+  from: number,
+  to: number,
+  tailRun: { from: number; to: number } | null,
+  headLast = -1,
+): PlanOp[] | GiveWay {
+  const ops: PlanOp[] = [];
+  let s = 0;
+  const handleUpTo = (end: number): GiveWay | null => {
+    for (; s < end; s++) {
+      if (segs[s].kind === "anchor") ops.push({ op: "seg", segment: s });
+      else {
+        if (hasToc(segs[s].nodes)) return fail("hostile-node");
+        ops.push({ op: "drop", segment: s });
+      }
+    }
+    return null;
+  };
+  if (headLast >= 0) {
+    ops.push({ op: "run", from: 0, to: headLast });
+    s = headLast + 1;
+  }
+  let i = from;
+  while (i < to) {
+    const e = segmentAt(i);
+    if (e >= 0) {
+      const bad = handleUpTo(e);
+      if (bad) return bad;
+      ops.push({ op: "seg", segment: e });
+      s = e + 1;
+      while (i < to && segmentAt(i) === e) i++;
+      continue;
+    }
+    const run: Node[] = [];
+    while (i < to && segmentAt(i) < 0) run.push(nodes[i++]);
+    if (hasToc(run)) return fail("hostile-node");
+    const p = i < nodes.length ? segmentAt(i) : segs.length;
+    const blocks: number[] = [];
+    for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
+    if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
+    const held: number[] = [];
+    // Definitions after the last block (footnotes at the end of a file) stay
+    // after text added at the end.
+    const atEnd = p === segs.length && !blocks.length;
+    for (let k = s; k < p; k++) {
+      if (segs[k].kind !== "anchor") continue;
+      if (!atEnd && (!blocks.length || k < blocks[0])) ops.push({ op: "seg", segment: k });
+      else held.push(k);
+    }
+    const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
+    ops.push({ op: "chunk", nodes: run, consume });
+    for (const k of held) {
+      if (consume && segs[k].rawFrom < consume.to) return fail("anchor-consumed");
+      ops.push({ op: "seg", segment: k });
+    }
+    s = p;
+  }
+  if (tailRun) {
+    const bad = handleUpTo(tailRun.from);
+    if (bad) return bad;
+    ops.push({ op: "run", ...tailRun });
+    s = tailRun.to + 1;
+  }
+  const bad = handleUpTo(segs.length);
+  return bad ?? ops;
+}
+
 export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPlan | GiveWay {
   const nodes = withoutTrailingPlaceholder(doc);
   const segs = snapshot.segments;
@@ -372,55 +449,8 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
     if (a < 0 && b < 0) continue; // one run, written together
     if (a < 0 || !(b === a || b === a + 1)) return fail("lists-joined");
   }
-  const ops: PlanOp[] = [];
-  let s = 0;
-  const handleUpTo = (end: number): GiveWay | null => {
-    for (; s < end; s++) {
-      if (segs[s].kind === "anchor") ops.push({ op: "seg", segment: s });
-      else {
-        if (hasToc(segs[s].nodes)) return fail("hostile-node");
-        ops.push({ op: "drop", segment: s });
-      }
-    }
-    return null;
-  };
-  let i = 0;
-  while (i < nodes.length) {
-    const e = segmentAt[i];
-    if (e >= 0) {
-      const bad = handleUpTo(e);
-      if (bad) return bad;
-      ops.push({ op: "seg", segment: e });
-      s = e + 1;
-      while (i < nodes.length && segmentAt[i] === e) i++;
-      continue;
-    }
-    const run: Node[] = [];
-    while (i < nodes.length && segmentAt[i] < 0) run.push(nodes[i++]);
-    if (hasToc(run)) return fail("hostile-node");
-    const p = i < nodes.length ? segmentAt[i] : segs.length;
-    const blocks: number[] = [];
-    for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
-    if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
-    const held: number[] = [];
-    // Definitions after the last block (footnotes at the end of a file) stay
-    // after text added at the end.
-    const atEnd = p === segs.length && !blocks.length;
-    for (let k = s; k < p; k++) {
-      if (segs[k].kind !== "anchor") continue;
-      if (!atEnd && (!blocks.length || k < blocks[0])) ops.push({ op: "seg", segment: k });
-      else held.push(k);
-    }
-    const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
-    ops.push({ op: "chunk", nodes: run, consume });
-    for (const k of held) {
-      if (consume && segs[k].rawFrom < consume.to) return fail("anchor-consumed");
-      ops.push({ op: "seg", segment: k });
-    }
-    s = p;
-  }
-  const bad = handleUpTo(segs.length);
-  if (bad) return bad;
+  const ops = planOps(segs, nodes, (i) => segmentAt[i], 0, nodes.length, null);
+  if (!Array.isArray(ops)) return ops;
   const allClean = ops.every((op) => op.op === "seg");
   if (!allClean) {
     for (const op of ops) {
@@ -558,64 +588,9 @@ export function planInRuns(doc: Node, snapshot: FidelitySnapshot): FidelityPlan 
     return fail("lists-joined");
   for (let i = Math.max(1, head); i <= Math.min(m - 1, middleEnd); i++)
     if (!listsApart(nodes[i - 1], nodes[i], segmentAt(i - 1), segmentAt(i))) return fail("lists-joined");
-  const ops: PlanOp[] = [];
-  let s = 0;
-  const handleUpTo = (end: number): GiveWay | null => {
-    for (; s < end; s++) {
-      if (segs[s].kind === "anchor") ops.push({ op: "seg", segment: s });
-      else {
-        if (hasToc(segs[s].nodes)) return fail("hostile-node");
-        ops.push({ op: "drop", segment: s });
-      }
-    }
-    return null;
-  };
-  if (head > 0) {
-    ops.push({ op: "run", from: 0, to: headLast });
-    s = headLast + 1;
-  }
-  let i = head;
-  while (i < middleEnd) {
-    const e = segmentAt(i);
-    if (e >= 0) {
-      const bad = handleUpTo(e);
-      if (bad) return bad;
-      ops.push({ op: "seg", segment: e });
-      s = e + 1;
-      while (i < middleEnd && segmentAt(i) === e) i++;
-      continue;
-    }
-    const run: Node[] = [];
-    while (i < middleEnd && segmentAt(i) < 0) run.push(nodes[i++]);
-    if (hasToc(run)) return fail("hostile-node");
-    const p = i < m ? segmentAt(i) : segs.length;
-    const blocks: number[] = [];
-    for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
-    if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
-    const held: number[] = [];
-    const atEnd = p === segs.length && !blocks.length;
-    for (let k = s; k < p; k++) {
-      if (segs[k].kind !== "anchor") continue;
-      if (!atEnd && (!blocks.length || k < blocks[0])) ops.push({ op: "seg", segment: k });
-      else held.push(k);
-    }
-    const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
-    ops.push({ op: "chunk", nodes: run, consume });
-    for (const k of held) {
-      if (consume && segs[k].rawFrom < consume.to) return fail("anchor-consumed");
-      ops.push({ op: "seg", segment: k });
-    }
-    s = p;
-  }
-  if (tail > 0) {
-    const bad = handleUpTo(tailFirst);
-    if (bad) return bad;
-    const tailLast = loaded.segmentOf[n - 1];
-    ops.push({ op: "run", from: tailFirst, to: tailLast });
-    s = tailLast + 1;
-  }
-  const bad = handleUpTo(segs.length);
-  if (bad) return bad;
+  const tailRun = tail > 0 ? { from: tailFirst, to: loaded.segmentOf[n - 1] } : null;
+  const ops = planOps(segs, nodes, segmentAt, head, middleEnd, tailRun, head > 0 ? headLast : -1);
+  if (!Array.isArray(ops)) return ops;
   const allClean = ops.every((op) => op.op === "seg" || op.op === "run");
   if (!allClean) {
     for (const op of ops) {
