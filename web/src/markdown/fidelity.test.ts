@@ -2,7 +2,13 @@ import { describe, expect, test, vi } from "vitest";
 import { Fragment, type Node } from "prosemirror-model";
 import { defaultMarkdownContext, parseMarkdownSync } from "./parse";
 import { serializeDocumentResult } from "./serialize";
-import { formatFidelitySummary, resetFidelityCounters } from "./fidelity";
+import {
+  assembleFidelity,
+  formatFidelitySummary,
+  planFidelity,
+  resetFidelityCounters,
+  writeWithFidelity,
+} from "./fidelity";
 import { writeNormalised } from "./write";
 import { referenceHtml, tightLists } from "./testing/testReference";
 
@@ -288,16 +294,38 @@ describe("edits", () => {
   });
 });
 
+/** A repeatable sequence of numbers in [0, 1). */
+const seeded = (seed: number) => () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+
+function blocks(doc: Node): Node[] {
+  const kids: Node[] = [];
+  doc.forEach((n) => kids.push(n));
+  return kids;
+}
+
+/**
+ * One random edit of the top level, of the first `kinds` kinds: a block
+ * edited, removed, standing twice, put back as loaded, a new paragraph
+ * after it, or swapped with the next.
+ */
+function randomEdit(doc: Node, original: readonly Node[], random: () => number, kinds: number): Node {
+  const kids = blocks(doc);
+  const at = Math.floor(random() * kids.length);
+  const kind = Math.floor(random() * kinds);
+  const schema = doc.type.schema;
+  if (kind === 0) kids[at] = edited(kids[at]);
+  else if (kind === 1 && kids.length > 1) kids.splice(at, 1);
+  else if (kind === 2) kids.splice(at, 0, kids[at]);
+  else if (kind === 4) kids.splice(at + 1, 0, schema.nodes.paragraph.create(null, schema.text("new")));
+  else if (kind === 5 && at + 1 < kids.length) [kids[at], kids[at + 1]] = [kids[at + 1], kids[at]];
+  else if (at < original.length) kids[at] = original[at];
+  return doc.copy(Fragment.from(kids));
+}
+
 describe("writes after many edits", () => {
   // The writer keeps per-block facts from one write to the next (blocks are
   // immutable): after any run of edits, each written at every step, the text
   // is the one a writer that kept nothing (a fresh copy of the module) writes.
-  const seeded = (seed: number) => () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
-  const blocks = (doc: Node) => {
-    const kids: Node[] = [];
-    doc.forEach((n) => kids.push(n));
-    return kids;
-  };
   const FOOTNOTES = "Intro[^a].\n\nOther[^b].\n\nMore.\n\n[^a]: Old note.\n\n[^b]: Kept.\n";
 
   test.each(Object.keys(corpus).concat("footnotes"))("%s", async (name) => {
@@ -308,14 +336,7 @@ describe("writes after many edits", () => {
     const written: string[] = [];
     let doc = loaded;
     for (let step = 0; step < 30; step++) {
-      const kids = blocks(doc);
-      const at = Math.floor(random() * kids.length);
-      const kind = Math.floor(random() * 4);
-      if (kind === 0) kids[at] = edited(kids[at]);
-      else if (kind === 1 && kids.length > 1) kids.splice(at, 1);
-      else if (kind === 2) kids.splice(at, 0, kids[at]);
-      else if (at < original.length) kids[at] = original[at];
-      doc = doc.copy(Fragment.from(kids));
+      doc = randomEdit(doc, original, random, 4);
       docs.push(doc);
       written.push(save(doc, snapshot));
     }
@@ -324,6 +345,44 @@ describe("writes after many edits", () => {
     for (const step of [29, 17, 3]) {
       const cold = fresh.serializeDocumentResult(docs[step], {}, undefined, context, snapshot).markdown;
       expect(written[step], `step ${step}`).toBe(cold);
+    }
+  });
+});
+
+describe("writes that keep the unedited blocks as runs", () => {
+  // The write plans only the blocks between the unedited ones at the start
+  // and the end of the document: after any run of edits its text (or its
+  // giving way) is the block-by-block plan's.
+  const texts: Record<string, string> = {
+    ...corpus,
+    footnotes: "Intro[^a].\n\nOther[^b].\n\n- x[^a]\n\nMore.\n\n[^a]: Old note.\n\n[^b]: Kept.\n",
+    neighbouringLists: "- a\n- b\n\n* c\n\n[x]: /x\n\n* d\n\n1. one\n\n1) two\n\nText.\n\n- e\n\n| a |\n|---|\n| 1 |\n",
+    long: Object.values(corpus)
+      .map((raw) => raw.replace(/^\uFEFF/, "").replace(/\r\n/g, "\n"))
+      .filter((raw) => !/^(---|\+\+\+)\n/.test(raw))
+      .join("\n"),
+  };
+  const blockByBlock = (doc: Node, snapshot: NonNullable<ReturnType<typeof open>["snapshot"]>) => {
+    const plan = planFidelity(doc, snapshot);
+    const out = "ops" in plan ? assembleFidelity(plan, snapshot, context) : plan;
+    return out.ok ? out.markdown : null;
+  };
+  const inRuns = (doc: Node, snapshot: NonNullable<ReturnType<typeof open>["snapshot"]>) => {
+    const out = writeWithFidelity(doc, snapshot, context);
+    return out.ok ? out.markdown : null;
+  };
+
+  test.each(Object.keys(texts))("%s", (name) => {
+    const { doc: loaded, snapshot } = open(texts[name]);
+    expect(snapshot?.wholeText).toBeFalsy();
+    const original = blocks(loaded);
+    for (let seed = 1; seed <= 12; seed++) {
+      const random = seeded(seed * 7919 + name.length);
+      let doc = loaded;
+      for (let step = 0; step < 8; step++) {
+        doc = randomEdit(doc, original, random, 6);
+        expect(inRuns(doc, snapshot!), `seed ${seed} step ${step}`).toBe(blockByBlock(doc, snapshot!));
+      }
     }
   });
 });

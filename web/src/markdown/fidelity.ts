@@ -41,6 +41,8 @@ export interface FidelitySnapshot {
 
 export type PlanOp =
   | { op: "seg"; segment: number }
+  /** Segments `from` to `to` kept as loaded, every one as a "seg" op would keep it. */
+  | { op: "run"; from: number; to: number }
   | { op: "drop"; segment: number }
   | { op: "chunk"; nodes: Node[]; consume: { from: number; to: number } | null };
 
@@ -329,6 +331,83 @@ export function buildSnapshot(
 
 const hasToc = (nodes: readonly Node[] | undefined) => (nodes ?? []).some((n) => n.type.name === "toc");
 
+/**
+ * The ops for nodes `from` to `to` (their segments by
+ * `segmentAt`, -1 for a new node): each kept segment in its place, each run
+ * of new nodes written where the segments it replaces stood, the anchors
+ * between kept. With `headLast`, the segments up to it stand before as one
+ * kept run; with `tailRun`, the segments of that run after.
+ */
+function planOps(
+  segs: readonly FidelitySegment[],
+  nodes: readonly Node[],
+  segmentAt: (i: number) => number,
+  from: number,
+  to: number,
+  tailRun: { from: number; to: number } | null,
+  headLast = -1,
+): PlanOp[] | GiveWay {
+  const ops: PlanOp[] = [];
+  let s = 0;
+  const handleUpTo = (end: number): GiveWay | null => {
+    for (; s < end; s++) {
+      if (segs[s].kind === "anchor") ops.push({ op: "seg", segment: s });
+      else {
+        if (hasToc(segs[s].nodes)) return fail("hostile-node");
+        ops.push({ op: "drop", segment: s });
+      }
+    }
+    return null;
+  };
+  if (headLast >= 0) {
+    ops.push({ op: "run", from: 0, to: headLast });
+    s = headLast + 1;
+  }
+  let i = from;
+  while (i < to) {
+    const e = segmentAt(i);
+    if (e >= 0) {
+      const bad = handleUpTo(e);
+      if (bad) return bad;
+      ops.push({ op: "seg", segment: e });
+      s = e + 1;
+      while (i < to && segmentAt(i) === e) i++;
+      continue;
+    }
+    const run: Node[] = [];
+    while (i < to && segmentAt(i) < 0) run.push(nodes[i++]);
+    if (hasToc(run)) return fail("hostile-node");
+    const p = i < nodes.length ? segmentAt(i) : segs.length;
+    const blocks: number[] = [];
+    for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
+    if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
+    const held: number[] = [];
+    // Definitions after the last block (footnotes at the end of a file) stay
+    // after text added at the end.
+    const atEnd = p === segs.length && !blocks.length;
+    for (let k = s; k < p; k++) {
+      if (segs[k].kind !== "anchor") continue;
+      if (!atEnd && (!blocks.length || k < blocks[0])) ops.push({ op: "seg", segment: k });
+      else held.push(k);
+    }
+    const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
+    ops.push({ op: "chunk", nodes: run, consume });
+    for (const k of held) {
+      if (consume && segs[k].rawFrom < consume.to) return fail("anchor-consumed");
+      ops.push({ op: "seg", segment: k });
+    }
+    s = p;
+  }
+  if (tailRun) {
+    const bad = handleUpTo(tailRun.from);
+    if (bad) return bad;
+    ops.push({ op: "run", ...tailRun });
+    s = tailRun.to + 1;
+  }
+  const bad = handleUpTo(segs.length);
+  return bad ?? ops;
+}
+
 export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPlan | GiveWay {
   const nodes = withoutTrailingPlaceholder(doc);
   const segs = snapshot.segments;
@@ -370,55 +449,8 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
     if (a < 0 && b < 0) continue; // one run, written together
     if (a < 0 || !(b === a || b === a + 1)) return fail("lists-joined");
   }
-  const ops: PlanOp[] = [];
-  let s = 0;
-  const handleUpTo = (end: number): GiveWay | null => {
-    for (; s < end; s++) {
-      if (segs[s].kind === "anchor") ops.push({ op: "seg", segment: s });
-      else {
-        if (hasToc(segs[s].nodes)) return fail("hostile-node");
-        ops.push({ op: "drop", segment: s });
-      }
-    }
-    return null;
-  };
-  let i = 0;
-  while (i < nodes.length) {
-    const e = segmentAt[i];
-    if (e >= 0) {
-      const bad = handleUpTo(e);
-      if (bad) return bad;
-      ops.push({ op: "seg", segment: e });
-      s = e + 1;
-      while (i < nodes.length && segmentAt[i] === e) i++;
-      continue;
-    }
-    const run: Node[] = [];
-    while (i < nodes.length && segmentAt[i] < 0) run.push(nodes[i++]);
-    if (hasToc(run)) return fail("hostile-node");
-    const p = i < nodes.length ? segmentAt[i] : segs.length;
-    const blocks: number[] = [];
-    for (let k = s; k < p; k++) if (segs[k].kind === "block") blocks.push(k);
-    if (blocks.some((k) => hasToc(segs[k].nodes))) return fail("hostile-node");
-    const held: number[] = [];
-    // Definitions after the last block (footnotes at the end of a file) stay
-    // after text added at the end.
-    const atEnd = p === segs.length && !blocks.length;
-    for (let k = s; k < p; k++) {
-      if (segs[k].kind !== "anchor") continue;
-      if (!atEnd && (!blocks.length || k < blocks[0])) ops.push({ op: "seg", segment: k });
-      else held.push(k);
-    }
-    const consume = blocks.length ? { from: segs[blocks[0]].rawFrom, to: segs[blocks[blocks.length - 1]].rawTo } : null;
-    ops.push({ op: "chunk", nodes: run, consume });
-    for (const k of held) {
-      if (consume && segs[k].rawFrom < consume.to) return fail("anchor-consumed");
-      ops.push({ op: "seg", segment: k });
-    }
-    s = p;
-  }
-  const bad = handleUpTo(segs.length);
-  if (bad) return bad;
+  const ops = planOps(segs, nodes, (i) => segmentAt[i], 0, nodes.length, null);
+  if (!Array.isArray(ops)) return ops;
   const allClean = ops.every((op) => op.op === "seg");
   if (!allClean) {
     for (const op of ops) {
@@ -434,10 +466,198 @@ export function planFidelity(doc: Node, snapshot: FidelitySnapshot): FidelityPla
   return { ops, allClean, anyNonVerbatim: !allClean, footnotes };
 }
 
+// ---------------------------------------------------------------- plan in runs
+
+/**
+ * What a block snapshot knows of its loaded document, made once per
+ * snapshot: its top-level nodes in order with their segments, so that a
+ * write finds the blocks an edit left in place at the start and the end of
+ * the document by comparing nodes, and plans only the blocks between.
+ */
+interface LoadedBlocks {
+  nodes: Node[];
+  segmentOf: Int32Array;
+  /** Whether each node is the first of its segment. */
+  first: Uint8Array;
+  /** Pairs of neighbouring lists that could not stand so, counted up to each node (the pair it ends included). */
+  listsJoined: Int32Array;
+  /** The block segments holding a table of contents, in order. */
+  tocSegments: number[];
+  /** The footnote references of the loaded nodes in order, with the node each stands under. */
+  refs: { index: number; ref: FootnoteRef }[];
+}
+
+const loadedBlocks = new WeakMap<FidelitySnapshot, LoadedBlocks>();
+
+const isList = (node: Node) => node.type.name === "bullet_list" || node.type.name === "ordered_list";
+
+/** Whether two neighbouring nodes, at segments a and b (-1 for none), can be written as they stand. */
+function listsApart(before: Node, after: Node, a: number, b: number): boolean {
+  if (!isList(after) || before.type.name !== after.type.name) return true;
+  if (a < 0 && b < 0) return true;
+  return a >= 0 && (b === a || b === a + 1);
+}
+
+function loadedBlocksOf(snapshot: FidelitySnapshot): LoadedBlocks {
+  const known = loadedBlocks.get(snapshot);
+  if (known) return known;
+  const nodes: Node[] = [];
+  const segmentOf: number[] = [];
+  const first: number[] = [];
+  const tocSegments: number[] = [];
+  snapshot.segments.forEach((seg, index) => {
+    if (seg.kind !== "block") return;
+    if (hasToc(seg.nodes)) tocSegments.push(index);
+    seg.nodes!.forEach((node, k) => {
+      nodes.push(node);
+      segmentOf.push(index);
+      first.push(k === 0 ? 1 : 0);
+    });
+  });
+  const listsJoined = new Int32Array(nodes.length);
+  const refs: LoadedBlocks["refs"] = [];
+  nodes.forEach((node, i) => {
+    const joined = i > 0 && !listsApart(nodes[i - 1], node, segmentOf[i - 1], segmentOf[i]);
+    listsJoined[i] = (i > 0 ? listsJoined[i - 1] : 0) + (joined ? 1 : 0);
+    for (const ref of footnoteRefsOf(node)) refs.push({ index: i, ref });
+  });
+  const made = {
+    nodes,
+    segmentOf: Int32Array.from(segmentOf),
+    first: Uint8Array.from(first),
+    listsJoined,
+    tocSegments,
+    refs,
+  };
+  loadedBlocks.set(snapshot, made);
+  return made;
+}
+
+/**
+ * The plan `planFidelity` makes, with the loaded blocks an edit left in
+ * place before and after it standing as two runs, so that its cost is that
+ * of the blocks between; null where only the block-by-block plan can tell
+ * (a node of a kept run standing again between them).
+ */
+export function planInRuns(doc: Node, snapshot: FidelitySnapshot): FidelityPlan | GiveWay | null {
+  if (snapshot.wholeText) return null;
+  const loaded = loadedBlocksOf(snapshot);
+  const kept = loaded.nodes;
+  const nodes = withoutTrailingPlaceholder(doc);
+  const segs = snapshot.segments;
+  const [n, m] = [kept.length, nodes.length];
+  // The kept runs: nodes as loaded from the start and from the end, each
+  // ending on a segment's edge.
+  const limit = Math.min(n, m);
+  let head = 0;
+  while (head < limit && nodes[head] === kept[head]) head++;
+  while (head > 0 && head < n && !loaded.first[head]) head--;
+  let tail = 0;
+  while (tail < limit - head && nodes[m - 1 - tail] === kept[n - 1 - tail]) tail++;
+  while (tail > 0 && !loaded.first[n - tail]) tail--;
+  const headLast = head > 0 ? loaded.segmentOf[head - 1] : -1;
+  const tailFirst = tail > 0 ? loaded.segmentOf[n - tail] : segs.length;
+  const middleEnd = m - tail;
+  // The middle's segments, as the block-by-block plan finds them.
+  const middle = new Int32Array(middleEnd - head).fill(-1);
+  const starts = new Map<number, number>();
+  for (let i = middleEnd - 1; i >= head; i--) {
+    const index = snapshot.nodeToSegment.get(nodes[i]);
+    if (index === undefined) continue;
+    if (index <= headLast || index >= tailFirst) return null;
+    if (!starts.has(index) && segs[index].nodes?.[0] === nodes[i]) starts.set(index, i);
+  }
+  for (const [index, start] of starts) {
+    const seg = segs[index];
+    if (seg.kind !== "block") continue;
+    if (seg.nodes!.every((node, k) => nodes[start + k] === node))
+      seg.nodes!.forEach((_, k) => (middle[start + k - head] = index));
+  }
+  const segmentAt = (i: number) =>
+    i < head ? loaded.segmentOf[i] : i >= middleEnd ? loaded.segmentOf[i - m + n] : middle[i - head];
+  let last = headLast;
+  for (let i = head; i < m; i++) {
+    const s = segmentAt(i);
+    if (s < 0 || (i > 0 && segmentAt(i - 1) === s)) continue;
+    if (s <= last) return fail("reordered-blocks");
+    last = s;
+    if (i >= middleEnd) break;
+  }
+  const joinedIn = (from: number, to: number) => to > from && loaded.listsJoined[to] - loaded.listsJoined[from] > 0;
+  if ((head > 1 && loaded.listsJoined[head - 1] > 0) || (tail > 1 && joinedIn(n - tail, n - 1)))
+    return fail("lists-joined");
+  for (let i = Math.max(1, head); i <= Math.min(m - 1, middleEnd); i++)
+    if (!listsApart(nodes[i - 1], nodes[i], segmentAt(i - 1), segmentAt(i))) return fail("lists-joined");
+  const tailRun = tail > 0 ? { from: tailFirst, to: loaded.segmentOf[n - 1] } : null;
+  const ops = planOps(segs, nodes, segmentAt, head, middleEnd, tailRun, head > 0 ? headLast : -1);
+  if (!Array.isArray(ops)) return ops;
+  const allClean = ops.every((op) => op.op === "seg" || op.op === "run");
+  if (!allClean) {
+    for (const op of ops) {
+      if (op.op === "seg" && segs[op.segment].kind === "block" && hasToc(segs[op.segment].nodes))
+        return fail("hostile-node");
+      if (op.op === "run" && loaded.tocSegments.some((k) => k >= op.from && k <= op.to)) return fail("hostile-node");
+    }
+  }
+  const footnotes = new Map<string, FootnoteRef>();
+  const note = (ref: FootnoteRef) => {
+    if (!footnotes.has(ref.id.toLowerCase())) footnotes.set(ref.id.toLowerCase(), ref);
+  };
+  if (!allClean) {
+    for (const { index, ref } of loaded.refs) if (index < head) note(ref);
+    for (let k = head; k < middleEnd; k++) for (const ref of footnoteRefsOf(nodes[k])) note(ref);
+    for (const { index, ref } of loaded.refs) if (index >= n - tail) note(ref);
+  }
+  return { ops, allClean, anyNonVerbatim: !allClean, footnotes };
+}
+
 // ---------------------------------------------------------------- assemble
 
 const LEADING_BLANK_LINES = /^(?:[ \t]*(?:\r\n|\r|\n))+/;
-const trimEndBlank = (s: string) => s.replace(/[ \t\r\n]+$/, "");
+// Both look only at the end of the text: a pattern anchored at the end is
+// tried from every position of a whole document's text.
+const isBlankChar = (code: number) => code === 32 || code === 9 || code === 13 || code === 10;
+function trimEndBlank(s: string): string {
+  let end = s.length;
+  while (end > 0 && isBlankChar(s.charCodeAt(end - 1))) end--;
+  return end === s.length ? s : s.slice(0, end);
+}
+const endsWithBreak = (s: string) => s.endsWith("\n") || s.endsWith("\r");
+
+/**
+ * Text written in pieces and joined once at the end, so that trimming its
+ * end or looking at its last character touches only its last pieces, not
+ * the whole document written so far.
+ */
+class Pieces {
+  private readonly parts: string[] = [];
+
+  get empty(): boolean {
+    return this.parts.length === 0;
+  }
+
+  add(text: string): void {
+    if (text) this.parts.push(text);
+  }
+
+  trimEnd(): void {
+    while (this.parts.length) {
+      const last = trimEndBlank(this.parts.pop()!);
+      if (last) {
+        this.parts.push(last);
+        return;
+      }
+    }
+  }
+
+  endsWithBreak(): boolean {
+    return this.parts.length > 0 && endsWithBreak(this.parts[this.parts.length - 1]);
+  }
+
+  text(): string {
+    return this.parts.join("");
+  }
+}
 
 const CONTINUATION = /^(?: {2,}|\t)[ \t]*\S/;
 const BLANK_LINE = /^[ \t]*(?:\r\n|\r|\n)?$/;
@@ -486,27 +706,55 @@ export function assembleFidelity(
   // written once at the start, wherever the first loaded block ends up.
   const bom = raw.charCodeAt(0) === 0xfeff ? "\uFEFF" : "";
   const done = (markdown: string) => ({ ok: true as const, markdown: bom + markdown });
-  let buffer = "";
+  const buffer = new Pieces();
   let cursor = bom.length;
   let separate = false;
   const endsWithBreaks = () => {
-    buffer = trimEndBlank(buffer) + eol + eol;
+    buffer.trimEnd();
+    buffer.add(eol + eol);
   };
   const emit = (text: string) => {
     if (separate) {
       text = text.replace(LEADING_BLANK_LINES, "");
       if (!text) return;
-      if (buffer) {
-        buffer = trimEndBlank(buffer);
-        buffer += eol + eol;
+      if (!buffer.empty) {
+        buffer.trimEnd();
+        buffer.add(eol + eol);
       }
       separate = false;
     }
-    buffer += text;
+    buffer.add(text);
   };
   const copyTo = (p: number) => {
     if (p > cursor) emit(withoutRegenerated(raw.slice(cursor, p), regenerated));
     cursor = Math.max(cursor, p);
+  };
+  /** Writes a segment kept as loaded (a footnote definition placed as the document's notes ask). */
+  const keep = (index: number) => {
+    const seg = segments[index];
+    const placed = footnotes?.text.get(index);
+    if (placed !== undefined) {
+      copyTo(seg.rawFrom);
+      cursor = seg.rawTo;
+      if (placed === null) {
+        // A definition dropped between blocks leaves one blank line; in a run of definitions, none.
+        if (LEADING_BLANK_LINES.test(raw.slice(cursor)) || !raw.slice(cursor).trim()) separate = true;
+      } else emit(placed);
+      if (index === footnotes!.last && footnotes!.added) {
+        if (separate) emit(footnotes!.added);
+        else buffer.add((!buffer.empty && !buffer.endsWithBreak() ? eol : "") + footnotes!.added);
+      }
+      return;
+    }
+    if (seg.kind === "anchor" && seg.identifier && regenerated.has(seg.identifier)) {
+      copyTo(seg.rawFrom);
+      cursor = seg.rawTo;
+      separate = true;
+      return;
+    }
+    copyTo(seg.rawFrom);
+    emit(raw.slice(seg.rawFrom, seg.rawTo));
+    cursor = seg.rawTo;
   };
   for (const op of plan.ops) {
     if (op.op === "drop") {
@@ -522,46 +770,30 @@ export function assembleFidelity(
         cursor = op.consume.to;
       } else {
         copyTo(cursor);
-        if (text && buffer && !separate) endsWithBreaks();
+        if (text && !buffer.empty && !separate) endsWithBreaks();
       }
       if (text) emit(text);
       separate = true;
-    } else {
-      const seg = segments[op.segment];
-      const placed = footnotes?.text.get(op.segment);
-      if (placed !== undefined) {
-        copyTo(seg.rawFrom);
-        cursor = seg.rawTo;
-        if (placed === null) {
-          // A definition dropped between blocks leaves one blank line; in a run of definitions, none.
-          if (LEADING_BLANK_LINES.test(raw.slice(cursor)) || !raw.slice(cursor).trim()) separate = true;
-        } else emit(placed);
-        if (op.segment === footnotes!.last && footnotes!.added) {
-          if (separate) emit(footnotes!.added);
-          else buffer += (buffer && !/[\r\n]$/.test(buffer) ? eol : "") + footnotes!.added;
-        }
-        continue;
+    } else if (op.op === "run") {
+      let index = op.from;
+      // Once a segment is written, the rest of a run of plain segments is
+      // the loaded text from there to its end, written in one piece.
+      while (index <= op.to && (separate || footnotes || regenerated.size)) keep(index++);
+      if (index <= op.to) {
+        buffer.add(raw.slice(cursor, segments[op.to].rawTo));
+        cursor = segments[op.to].rawTo;
       }
-      if (seg.kind === "anchor" && seg.identifier && regenerated.has(seg.identifier)) {
-        copyTo(seg.rawFrom);
-        cursor = seg.rawTo;
-        separate = true;
-        continue;
-      }
-      copyTo(seg.rawFrom);
-      emit(raw.slice(seg.rawFrom, seg.rawTo));
-      cursor = seg.rawTo;
-    }
+    } else keep(op.segment);
   }
   if (separate) {
     const rest = withoutRegenerated(raw.slice(cursor), regenerated).replace(LEADING_BLANK_LINES, "");
-    buffer = trimEndBlank(buffer);
-    if (!rest) return done(buffer + eol);
-    if (!buffer) return done(rest);
-    return done(buffer + eol + eol + rest + (/[\r\n]$/.test(rest) ? "" : eol));
+    buffer.trimEnd();
+    if (!rest) return done(buffer.text() + eol);
+    if (buffer.empty) return done(rest);
+    return done(buffer.text() + eol + eol + rest + (endsWithBreak(rest) ? "" : eol));
   }
   copyTo(raw.length);
-  return done(buffer);
+  return done(buffer.text());
 }
 
 interface FootnotePlacement {
@@ -571,6 +803,20 @@ interface FootnotePlacement {
   /** The last footnote definition segment, after which definitions without one are written. */
   last: number;
   added: string;
+}
+
+const footnoteAnchors = new WeakMap<FidelitySnapshot, number[]>();
+
+/** The footnote definition segments of a snapshot, found once. */
+function footnoteAnchorsOf(snapshot: FidelitySnapshot): number[] {
+  let anchors = footnoteAnchors.get(snapshot);
+  if (!anchors) {
+    anchors = snapshot.segments.flatMap((seg, index) =>
+      seg.kind === "anchor" && seg.astType === "footnoteDefinition" ? [index] : [],
+    );
+    footnoteAnchors.set(snapshot, anchors);
+  }
+  return anchors;
 }
 
 const DEFINITION_LABEL = /^( {0,3}\[\^)([^\]^]+)(\]:)/;
@@ -590,13 +836,12 @@ function footnotePlacement(
 ): FootnotePlacement | GiveWay | null {
   const { raw, eol, segments } = snapshot;
   const current = plan.footnotes;
-  const anchors = segments.flatMap((seg, index) =>
-    seg.kind === "anchor" && seg.astType === "footnoteDefinition" ? [index] : [],
-  );
-  if (!current || !anchors.length) return null;
+  if (!current) return null;
+  const anchors = footnoteAnchorsOf(snapshot);
+  if (!anchors.length) return null;
   const loaded = snapshot.footnoteLabels ?? new Set<string>();
   const rawOf = (seg: FidelitySegment) => raw.slice(seg.rawFrom, seg.rawTo);
-  const withEol = (text: string) => (/[\r\n]$/.test(text) ? text : text + eol);
+  const withEol = (text: string) => (endsWithBreak(text) ? text : text + eol);
   const byNote = new Map<string, FidelitySegment>();
   for (const index of anchors) {
     const seg = segments[index];
@@ -647,7 +892,7 @@ export function writeWithFidelity(
   counters.assembliesAttempted++;
   let result: { ok: true; markdown: string } | GiveWay;
   try {
-    const plan = planFidelity(doc, snapshot);
+    const plan = planInRuns(doc, snapshot) ?? planFidelity(doc, snapshot);
     result = "ops" in plan ? assembleFidelity(plan, snapshot, context, options) : plan;
   } catch (error) {
     log.warn("保真装配异常，回退全量规范化序列化:", error);

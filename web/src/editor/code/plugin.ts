@@ -69,6 +69,22 @@ export function buildDecorations(state: EditorState): DecorationSet {
 }
 
 /**
+ * The colours without those of the text block a one-step change lies
+ * inside (they are coloured anew anyway): mapping a set through a change
+ * inside the colours of a top-level block rebuilds the set's tree over the
+ * whole document's blocks.
+ */
+function withoutEditedBlock(tr: Transaction, set: DecorationSet): DecorationSet {
+  if (tr.steps.length !== 1) return set;
+  let out = set;
+  tr.mapping.maps[0].forEach((oldStart, oldEnd) => {
+    const $start = tr.before.resolve(oldStart);
+    if ($start.parent.isTextblock && oldEnd <= $start.end()) out = out.remove(out.find($start.start(), $start.end()));
+  });
+  return out;
+}
+
+/**
  * The colours after a change: the old ones mapped, those in the changed
  * ranges and the text blocks they touch dropped, and the code blocks among
  * these (and a newly labelled one) coloured again; the rest of the document
@@ -82,7 +98,7 @@ export function updateDecorations(
 ): DecorationSet {
   const hljs = grammarsLoaded();
   const doc = tr.doc;
-  let next = set.map(tr.mapping, doc);
+  let next = withoutEditedBlock(tr, set).map(tr.mapping, doc);
   const ranges = changedRanges([tr]);
   if (labelled !== undefined) ranges.push({ from: labelled, to: labelled + 1 });
   for (const { from, to } of ranges) next = next.remove(next.find(from, to));

@@ -2,10 +2,10 @@
 // view and the caret is drawn as an empty hidden element of its own tag, so
 // the engine lays out, paints and reads back (for the input method) only the
 // blocks near the view. A block drawn in full turns into a placeholder, and
-// back, when the window's decorations change.
+// back, when the window is drawn anew.
 import { DOMSerializer, type Node } from "prosemirror-model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "prosemirror-view";
-import { isDrawn, windowActive } from "./windowState";
+import { blockDrawn, drawnMarked, isDrawn, windowActive } from "./windowState";
 
 export const PLACEHOLDER_ATTR = "data-block-placeholder";
 
@@ -27,7 +27,8 @@ function placeholderView(node: Node, view: EditorView): NodeView {
   return {
     dom,
     update(next, outer) {
-      if (isDrawn(outer) || !windowActive(view.state) || next.type !== current.type) return false;
+      if (!windowActive(view.state) || next.type !== current.type || (drawnMarked(view) && isDrawn(outer)))
+        return false;
       current = next;
       return true;
     },
@@ -41,7 +42,7 @@ function yielding(made: NodeView, node: Node, view: EditorView): NodeView {
   const own = made.update?.bind(made);
   let current = node;
   made.update = (next, outer, inner) => {
-    if (!isDrawn(outer) && windowActive(view.state)) return false;
+    if (windowActive(view.state) && drawnMarked(view) && !isDrawn(outer)) return false;
     if (own) return own(next, outer, inner);
     // What the view library does for a node view without an update of its own.
     if (!made.contentDOM && !next.isLeaf) return false;
@@ -58,8 +59,7 @@ function yielding(made: NodeView, node: Node, view: EditorView): NodeView {
 // its first block, which is quadratic in the blocks of a long document.
 let cursor: { doc: Node; index: number; pos: number } | null = null;
 
-function isTopLevel(view: EditorView, getPos: () => number | undefined): boolean {
-  const pos = getPos();
+function isTopLevel(view: EditorView, pos: number | undefined): boolean {
   const doc = view.state.doc;
   if (pos === undefined || pos > doc.content.size) return false;
   let at = cursor !== null && cursor.doc === doc && cursor.pos <= pos ? cursor : { doc, index: 0, pos: 0 };
@@ -82,8 +82,9 @@ export function windowedNodeViews(
   for (const name of blockTypes) {
     const own = views[name];
     out[name] = (node, view, getPos, outer: Outer, inner) => {
-      const windowed = windowActive(view.state) && isTopLevel(view, getPos);
-      if (windowed && !isDrawn(outer)) return placeholderView(node, view);
+      const pos = getPos();
+      const windowed = windowActive(view.state) && isTopLevel(view, pos);
+      if (windowed && !blockDrawn(view, pos!, outer)) return placeholderView(node, view);
       const made = own?.(node, view, getPos, outer, inner);
       if (!windowed) return made as NodeView;
       if (made) return yielding(made, node, view);

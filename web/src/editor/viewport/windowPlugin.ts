@@ -11,7 +11,17 @@ import type { EditorView } from "prosemirror-view";
 import { scrollContainerOf } from "../blocks/blockHandle";
 import { PLACEHOLDER_ATTR } from "./blockViews";
 import { BlockHeights } from "./heights";
-import { applyWindow, blockAround, initialWindow, windowKey, type WindowMeta, type WindowState } from "./windowState";
+import {
+  applyWindow,
+  blockAround,
+  initialWindow,
+  shownBuild,
+  shownDecorations,
+  windowKey,
+  windowShown,
+  type WindowMeta,
+  type WindowState,
+} from "./windowState";
 
 /** Blocks are drawn this many view heights above and below the view. */
 const MARGIN_VIEWS = 1.5;
@@ -68,10 +78,12 @@ class WindowView {
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     this.resize?.observe(view.dom);
     heights.calibrate(view.dom as HTMLElement);
+    windowShown(view);
     this.later();
   }
 
   update(view: EditorView, previous: EditorState): void {
+    windowShown(view);
     const now = windowKey.getState(view.state);
     const before = windowKey.getState(previous);
     if (!now?.active) return;
@@ -278,16 +290,19 @@ export function drawWholeDocument(view: EditorView): () => void {
 }
 
 export function blockWindowPlugin(heights: BlockHeights): Plugin<WindowState> {
+  let shownIn: EditorView | null = null;
   return new Plugin<WindowState>({
     key: windowKey,
     state: {
       init: (_config, state) => initialWindow(state, heights),
-      apply: (tr, value, _old, state) => applyWindow(tr, value, state, heights),
+      apply: (tr, value, _old, state) =>
+        applyWindow(tr, value, state, heights, (build) => shownIn !== null && shownBuild(shownIn) === build),
     },
     props: {
-      decorations: (state) => windowKey.getState(state)?.decorations,
+      decorations: (state) => shownDecorations(state, shownIn),
     },
     view: (view) => {
+      shownIn = view;
       const made = new WindowView(view, heights);
       views.set(view, made);
       return made;

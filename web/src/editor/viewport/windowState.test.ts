@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { Schema } from "prosemirror-model";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { BlockHeights } from "./heights";
-import { applyWindow, initialWindow, isDrawn, type WindowState } from "./windowState";
+import { applyWindow, initialWindow, isDrawn, windowKey, type WindowState } from "./windowState";
 
 const schema = new Schema({
   nodes: {
@@ -94,6 +94,42 @@ describe("the drawn window of a long document", () => {
     ));
     expect(drawn(state, window)).toEqual(expect.arrayContaining([10, 11, 12]));
   });
+
+  it.each([
+    ["shown", true],
+    ["not shown", false],
+  ])(
+    "after typing, a drawing anew marks the blocks the view may still show drawn as hidden (the drawing between %s)",
+    (_label, seen) => {
+      // Drawn at the top, typed in, then drawn around block 200, then around block 300.
+      const hiddenIn = (window: WindowState, state: EditorState) =>
+        window.marked
+          .find(undefined, undefined, (spec) => spec.blockHidden === true)
+          .map((d) => state.doc.resolve(d.from).index(0));
+      let state = EditorState.create({ doc: doc(400) });
+      let window = initialWindow(state, heights);
+      const top = drawn(state, window);
+      const shown = new Set([window.build]);
+      const apply = (make: (s: EditorState) => ReturnType<EditorState["tr"]["insertText"]>) => {
+        const tr = make(state);
+        state = state.apply(tr);
+        window = applyWindow(tr, window, state, heights, (build) => shown.has(build));
+      };
+      apply((s) => s.tr.insertText("typed", 3));
+      expect(window.marked.find().length).toBe(window.decorations.find().length);
+      expect(hiddenIn(window, state)).toEqual([]);
+      const around = (index: number) => ({ from: startOf(state, index), to: startOf(state, index + 20) });
+      apply((s) => s.tr.setMeta(windowKey, around(200)));
+      const middle = drawn(state, window);
+      expect(hiddenIn(window, state)).toEqual(top.filter((i) => !middle.includes(i)));
+      if (seen) shown.add(window.build);
+      apply((s) => s.tr.insertText("more", 3));
+      apply((s) => s.tr.setMeta(windowKey, around(300)));
+      const now = drawn(state, window);
+      const before = seen ? middle : [...new Set([...top, ...middle])].sort((a, b) => a - b);
+      expect(hiddenIn(window, state)).toEqual(before.filter((i) => !now.includes(i)));
+    },
+  );
 
   it("stops windowing once the document is short again", () => {
     let state = EditorState.create({ doc: doc(400) });

@@ -8,10 +8,14 @@
 // out whatever the document's length. Only the drawn blocks are decorated
 // because the view library looks through a node's decorations once for
 // each of its children: thousands at the top level would cost a quadratic
-// walk on every update.
+// walk on every update. Even the drawn blocks' few dozen cost the walk over
+// a long document's top level several milliseconds a key, so the view is
+// given them only when it shows a window drawn anew; while the edits stay
+// inside blocks it is given the spacers alone, and each block stays drawn
+// or hidden as it was (a block view made meanwhile asks the window).
 import type { Node } from "prosemirror-model";
 import { PluginKey, type EditorState, type Transaction } from "prosemirror-state";
-import { Decoration, DecorationSet } from "prosemirror-view";
+import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
 import type { BlockHeights } from "./heights";
 
 /** A document is windowed from this many top-level blocks, and stays so down to the lower figure. */
@@ -21,6 +25,7 @@ export const WINDOW_UNTIL_BLOCKS = 100;
 const FIRST_WINDOW_BLOCKS = 60;
 
 const DRAWN_SPEC = Object.freeze({ blockDrawn: true });
+const HIDDEN_SPEC = Object.freeze({ blockHidden: true });
 
 export interface WindowState {
   /** Which state the window was first made for (a document shown anew gets a new one). */
@@ -29,7 +34,23 @@ export interface WindowState {
   /** The drawn range, from the start of its first block to the end of its last. */
   from: number;
   to: number;
+  /** A "drawn" decoration on each drawn block and a spacer for each run of hidden ones. */
   decorations: DecorationSet;
+  /** The spacers alone. */
+  spacers: DecorationSet;
+  /**
+   * The blocks the view may still show drawn (those drawn by the last
+   * drawing it showed, or by any since), mapped to this state's document.
+   */
+  before: DecorationSet;
+  /**
+   * What the view is given when it shows this drawing first: `decorations`,
+   * and a "hidden" decoration on each block of `before` drawn no longer, so
+   * that the view looks at it again although it had no decoration either.
+   */
+  marked: DecorationSet;
+  /** Which drawing of the window this is: each drawing anew has its own. */
+  build: number;
 }
 
 export interface WindowMeta {
@@ -52,6 +73,47 @@ export function drawnRange(state: EditorState): { from: number; to: number } | n
 
 export function windowActive(state: EditorState): boolean {
   return windowKey.getState(state)?.active ?? false;
+}
+
+/** The drawing of the window each view last showed. */
+const shownBuilds = new WeakMap<EditorView, number>();
+
+/** Notes that the view has shown its state's window. */
+export function windowShown(view: EditorView): void {
+  const window = windowKey.getState(view.state);
+  if (window) shownBuilds.set(view, window.build);
+}
+
+/** The drawing of the window the view last showed. */
+export function shownBuild(view: EditorView): number | undefined {
+  return shownBuilds.get(view);
+}
+
+/**
+ * Whether the view is being given the "drawn" decorations: when its state's
+ * window was drawn anew since it last showed one. A block is then drawn
+ * exactly when it has its decoration; else every block stays as it was.
+ */
+export function drawnMarked(view: EditorView): boolean {
+  const window = windowKey.getState(view.state);
+  return !window || shownBuilds.get(view) !== window.build;
+}
+
+/** What the view is given of the window's decorations (see `drawnMarked`). */
+export function shownDecorations(state: EditorState, view: EditorView | null): DecorationSet | undefined {
+  const window = windowKey.getState(state);
+  if (!window) return undefined;
+  return view && shownBuilds.get(view) === window.build ? window.spacers : window.marked;
+}
+
+/** Whether a top-level block view made at `pos` with the view's decorations `outer` is drawn. */
+export function blockDrawn(view: EditorView, pos: number, outer: readonly Decoration[]): boolean {
+  const window = windowKey.getState(view.state);
+  if (!window?.active) return true;
+  if (drawnMarked(view)) return isDrawn(outer);
+  const node = view.state.doc.nodeAt(pos);
+  if (!node) return false;
+  return window.decorations.find(pos, pos + node.nodeSize, (spec) => spec === DRAWN_SPEC).some((d) => d.from === pos);
 }
 
 /** The start of the top-level block at a position, and its end. */
@@ -80,15 +142,21 @@ function placeholders(
   to: number,
   keep: readonly number[],
   heights: BlockHeights,
-): DecorationSet {
+  before: DecorationSet,
+): { decorations: DecorationSet; spacers: DecorationSet; marked: DecorationSet } {
   const decorations: Decoration[] = [];
+  const spacers: Decoration[] = [];
+  const hidden: Decoration[] = [];
+  const wasDrawn = new Map(before.find().map((deco) => [deco.from, deco.to]));
   const last = doc.childCount - 1;
   let runStart = -1;
   let runHeight = 0;
   const endRun = () => {
     if (runStart < 0) return;
     const height = Math.round(runHeight);
-    decorations.push(Decoration.widget(runStart, () => spacer(height), { side: -1, key: `spacer:${height}` }));
+    const widget = Decoration.widget(runStart, () => spacer(height), { side: -1, key: `spacer:${height}` });
+    decorations.push(widget);
+    spacers.push(widget);
     runStart = -1;
     runHeight = 0;
   };
@@ -101,11 +169,25 @@ function placeholders(
       decorations.push(Decoration.node(offset, end, {}, DRAWN_SPEC));
       return;
     }
+    if (wasDrawn.get(offset) === end) hidden.push(Decoration.node(offset, end, {}, HIDDEN_SPEC));
     if (runStart < 0) runStart = offset;
     runHeight += heights.heightOf(node);
   });
   endRun();
-  return DecorationSet.create(doc, decorations);
+  const all = DecorationSet.create(doc, decorations);
+  return {
+    decorations: all,
+    spacers: DecorationSet.create(doc, spacers),
+    marked: hidden.length ? all.add(doc, hidden) : all,
+  };
+}
+
+/** The "drawn" decorations of a set. */
+function drawnOnly(doc: Node, set: DecorationSet): DecorationSet {
+  return DecorationSet.create(
+    doc,
+    set.find(undefined, undefined, (spec) => spec === DRAWN_SPEC),
+  );
 }
 
 function selectionEnds(state: { selection: { from: number; to: number } }): number[] {
@@ -119,6 +201,7 @@ function firstWindow(doc: Node): { from: number; to: number } {
 }
 
 let births = 0;
+let builds = 0;
 
 function build(
   born: number,
@@ -127,10 +210,24 @@ function build(
   ends: number[],
   wasActive: boolean,
   heights: BlockHeights,
+  before: DecorationSet = DecorationSet.empty,
 ): WindowState {
   const active = doc.childCount >= (wasActive ? WINDOW_UNTIL_BLOCKS : WINDOW_FROM_BLOCKS);
-  if (!active) return { born, active, from: 0, to: doc.content.size, decorations: DecorationSet.empty };
-  return { born, active, ...range, decorations: placeholders(doc, range.from, range.to, ends, heights) };
+  const empty = DecorationSet.empty;
+  if (!active)
+    return {
+      born,
+      active,
+      from: 0,
+      to: doc.content.size,
+      decorations: empty,
+      spacers: empty,
+      before: empty,
+      marked: empty,
+      build: ++builds,
+    };
+  const made = placeholders(doc, range.from, range.to, ends, heights, before);
+  return { born, active, ...range, ...made, before, build: ++builds };
 }
 
 export function initialWindow(state: EditorState, heights: BlockHeights): WindowState {
@@ -152,29 +249,60 @@ function selectionHidden(doc: Node, decorations: DecorationSet, ends: number[]):
   return false;
 }
 
+/**
+ * The window after a transaction; `shown` tells whether the view has shown
+ * a drawing (by default it may not have, which draws a block that may still
+ * be drawn in the view as hidden once more than needed).
+ */
 export function applyWindow(
   tr: Transaction,
   value: WindowState,
   state: EditorState,
   heights: BlockHeights,
+  shown: (build: number) => boolean = () => false,
 ): WindowState {
   const meta = tr.getMeta(windowKey) as WindowMeta | undefined;
-  if (meta) return build(value.born, state.doc, meta, selectionEnds(state), value.active, heights);
+  // What the view may show drawn: what the last drawing shown drew, or, if
+  // this one was not shown, that and what it was drawn over.
+  const drawnBefore = () => {
+    const drawn = drawnOnly(state.doc, value.decorations.map(tr.mapping, state.doc));
+    return shown(value.build) ? drawn : drawn.add(state.doc, value.before.map(tr.mapping, state.doc).find());
+  };
+  if (meta) return build(value.born, state.doc, meta, selectionEnds(state), value.active, heights, drawnBefore());
   if (!tr.docChanged && !tr.selectionSet) return value;
   const from = tr.mapping.map(value.from, -1);
   const to = tr.mapping.map(value.to, 1);
   const ends = selectionEnds(state);
-  const rebuild = () => build(value.born, state.doc, { from, to }, ends, value.active, heights);
+  const rebuild = () => build(value.born, state.doc, { from, to }, ends, value.active, heights, drawnBefore());
   if (!tr.docChanged) return value.active && selectionHidden(state.doc, value.decorations, ends) ? rebuild() : value;
-  // A change that keeps the top level as it was (typing in a block) keeps
-  // the drawn blocks: their decorations are mapped. One that adds, removes
-  // or replaces top-level blocks (a paste, a split, a changed block type)
-  // may bring a block into the window undecorated: the window is drawn anew.
-  if (!value.active || tr.before.childCount !== state.doc.childCount) return rebuild();
+  // A change inside top-level blocks (typing in a block) keeps the drawn
+  // blocks: their decorations are mapped. One that adds, removes, moves or
+  // replaces top-level blocks (a paste, a split, a changed block type) may
+  // bring a block into the window undecorated: the window is drawn anew.
+  if (!value.active || tr.before.childCount !== state.doc.childCount || !insideBlocks(tr)) return rebuild();
   const decorations = value.decorations.map(tr.mapping, state.doc);
   if (drawnCount(decorations) !== drawnCount(value.decorations) || selectionHidden(state.doc, decorations, ends))
     return rebuild();
-  return { born: value.born, active: true, from, to, decorations };
+  const spacers = value.spacers.map(tr.mapping, state.doc);
+  // Once the view has shown this drawing, what it was drawn over is no longer needed.
+  if (shown(value.build))
+    return { ...value, from, to, decorations, spacers, before: DecorationSet.empty, marked: decorations };
+  const [before, marked] = [value.before.map(tr.mapping, state.doc), value.marked.map(tr.mapping, state.doc)];
+  return { ...value, from, to, decorations, spacers, before, marked };
+}
+
+/** Whether every range the transaction replaced lies inside one top-level block. */
+function insideBlocks(tr: Transaction): boolean {
+  return tr.mapping.maps.every((map, i) => {
+    const doc = tr.docs[i] ?? tr.before;
+    let inside = true;
+    map.forEach((oldStart, oldEnd) => {
+      if (!inside) return;
+      const [$start, $end] = [doc.resolve(oldStart), doc.resolve(oldEnd)];
+      inside = $start.depth > 0 && $end.depth > 0 && $start.index(0) === $end.index(0);
+    });
+    return inside;
+  });
 }
 
 function drawnCount(decorations: DecorationSet): number {
