@@ -8,8 +8,18 @@ import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
-import { readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
+import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
 import { afterNextPaint } from "./shell/boot/paintMarks";
+import { watchLongTasks } from "./shell/boot/taskGaps";
+
+/** Resolves in a task of its own, after the page's waiting input and frames. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
 
 function pageLocalStorage(): Storage | null {
   try {
@@ -31,6 +41,7 @@ const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");
       if (light.hasText) markMilestone("boot.documentPainted");
+      watchLongTasks(() => activeLightFrame() !== light);
     })
   : Promise.resolve();
 
@@ -56,14 +67,27 @@ const parseWorker = (): Worker => {
   return worker;
 };
 
-// The start-up's phases go on the performance time line beside the
-// milestones (the start-up benchmark prints them): here the page's chunk is
-// asked for, and its modules have run once `startPage` is called.
+// The page's chunk runs in steps, each its own task, so that no single task
+// holds the page for the whole of it: the rendering library first, then the
+// editor with its parser and plugins, then the frame, whose modules find the
+// others run already. Between steps the page's waiting work has its turn (a
+// key typed into the light frame's copy is taken and shown). The start-up's
+// phases go on the performance time line beside the milestones (the
+// start-up benchmark prints them): here the page's chunk is asked for, each
+// step has run, and its modules have all run once `startPage` is called.
+const step = (name: string, load: () => Promise<unknown>) => async (): Promise<void> => {
+  await load();
+  performance.mark(`boot.step.${name}`);
+  await nextTask();
+};
+
 void lightPainted
-  .then(() => {
-    performance.mark("boot.chunkRequested");
-    return import("./shell/boot/pageStart");
-  })
+  .then(() => performance.mark("boot.chunkRequested"))
+  .then(step("react", () => import("react-dom/client")))
+  .then(step("markdown", () => import("./markdown")))
+  .then(step("view", () => import("prosemirror-view")))
+  .then(step("editor", () => import("./editor/install")))
+  .then(() => import("./shell/boot/pageStart"))
   .then((m) => {
     performance.mark("boot.chunkEvaluated");
     return m.startPage(parseWorker);
