@@ -86,6 +86,9 @@ void lightPainted
   .then(step("react", () => import("react-dom/client")))
   .then(step("markdown", () => import("./markdown")))
   .then(step("view", () => import("prosemirror-view")))
+  .then(step("header", () => import("./shell/frame/SiteHeader")))
+  .then(step("editorView", () => import("./editor/MarkdownEditor")))
+  .then(step("toolbar", () => import("./editor/toolbar/Toolbar")))
   .then(step("editor", () => import("./editor/install")))
   .then(() => import("./shell/boot/pageStart"))
   .then((m) => {
