@@ -1,7 +1,7 @@
 // The page's entry script, kept small: it runs as soon as the page has
 // loaded, while the splash is on the screen, starts the parse worker and
 // paints the light frame when there is one, and loads the rest of the page as
-// one chunk whose modules are fetched together. The sheets it imports make
+// one chunk whose modules are fetched together, run in steps (below). The sheets it imports make
 // up the main sheet, the last of the page's sheets; the four before it are
 // linked from index.html.
 import "./assets/iconfont/iconfont.css";
@@ -68,13 +68,17 @@ const parseWorker = (): Worker => {
 };
 
 // The page's chunk runs in steps, each its own task, so that no single task
-// holds the page for the whole of it: the rendering library first, then the
-// editor with its parser and plugins, then the frame, whose modules find the
-// others run already. Between steps the page's waiting work has its turn (a
-// key typed into the light frame's copy is taken and shown). The start-up's
-// phases go on the performance time line beside the milestones (the
-// start-up benchmark prints them): here the page's chunk is asked for, each
-// step has run, and its modules have all run once `startPage` is called.
+// holds the page for the whole of it: the rendering library, the parser, the
+// editor's view, the header's interface parts and the editor's libraries
+// run ahead, then the frame and the editor, whose modules find those run
+// already (a step's modules run in the order they always do; only the steps
+// come first). A step carries no sheets (the build checks it): its rules
+// would come ahead of the page chunk's and change their order. Between steps
+// the page's waiting work has its turn (a key typed into the light frame's
+// copy is taken and shown). The start-up's phases go on the performance
+// time line beside the milestones (the start-up benchmark prints them):
+// here the page's chunk is asked for, each step has run, and its modules
+// have all run once `startPage` is called.
 const step = (name: string, load: () => Promise<unknown>) => async (): Promise<void> => {
   await load();
   performance.mark(`boot.step.${name}`);
@@ -87,9 +91,7 @@ void lightPainted
   .then(step("markdown", () => import("./markdown")))
   .then(step("view", () => import("prosemirror-view")))
   .then(step("header", () => import("./shell/frame/SiteHeader")))
-  .then(step("editorView", () => import("./editor/MarkdownEditor")))
-  .then(step("toolbar", () => import("./editor/toolbar/Toolbar")))
-  .then(step("editor", () => import("./editor/install")))
+  .then(step("libraries", () => Promise.all([import("js-yaml"), import("dompurify"), import("prosemirror-tables")])))
   .then(() => import("./shell/boot/pageStart"))
   .then((m) => {
     performance.mark("boot.chunkEvaluated");
