@@ -37,13 +37,30 @@ const log = scopedLog("Boot");
 /** How long the light frame may stay up after the frame's own first paint when the document's text does not come. */
 const LIGHT_FRAME_PATIENCE_MS = 15_000;
 
-/** Ends the light frame and types the text keys it held into the editor, at its caret. */
+/**
+ * Ends the light frame and types the keys it held into the editor, at its
+ * caret, in order: text as typed, an Enter or a Backspace through the
+ * editor's own key handling, as if it had been pressed there.
+ */
 function takeOverFromLightFrame(): void {
   const held = activeLightFrame()?.end();
-  if (!held) return;
+  if (!held?.length) return;
   const view = editorPort().editorManager.getState().view;
   if (!view) return;
-  view.dispatch(view.state.tr.insertText(held));
+  for (const k of held) {
+    if ("text" in k) {
+      view.dispatch(view.state.tr.insertText(k.text));
+      continue;
+    }
+    const event = new KeyboardEvent("keydown", { key: k.key, shiftKey: k.shiftKey, cancelable: true });
+    const handled = view.someProp("handleKeyDown", (handle) => handle(view, event));
+    // Without a binding of its own a Backspace takes the character before an empty selection back.
+    if (!handled && k.key === "Backspace") {
+      const { empty, from, $from } = view.state.selection;
+      const before = [...$from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc")].pop();
+      if (empty && before) view.dispatch(view.state.tr.delete(from - before.length, from));
+    }
+  }
   if (!isEditableFocus()) view.focus();
 }
 
