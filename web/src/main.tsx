@@ -69,7 +69,8 @@ const parseWorker = (): Worker => {
 
 // The page's chunk runs in steps, each its own task, so that no single task
 // holds the page for the whole of it: the rendering library, the parser, the
-// editor's view, the header's interface parts and the editor's libraries
+// editor's view, the header's interface parts, the editor's libraries, its
+// wiring and commands, and the frame's preferences, themes and status bar
 // run ahead, then the frame and the editor, whose modules find those run
 // already (a step's modules run in the order they always do; only the steps
 // come first). A step carries no sheets (the build checks it): its rules
@@ -92,6 +93,13 @@ void lightPainted
   .then(step("view", () => import("prosemirror-view")))
   .then(step("header", () => import("./shell/frame/SiteHeader")))
   .then(step("libraries", () => Promise.all([import("js-yaml"), import("dompurify"), import("prosemirror-tables")])))
+  .then(step("editorWiring", () => import("./editor/wiring")))
+  .then(step("editorCommands", () => Promise.all([import("./editor/commands"), import("./editor/keymap")])))
+  .then(
+    step("frameParts", () =>
+      Promise.all([import("./preferences/install"), import("./themes/install"), import("./shell/frame/StatusBar")]),
+    ),
+  )
   .then(() => import("./shell/boot/pageStart"))
   .then((m) => {
     performance.mark("boot.chunkEvaluated");
