@@ -73,6 +73,28 @@ function headSheets(): Plugin[] {
   ];
 }
 
+// The entry script runs the page's chunk in steps (see src/main.tsx); a step
+// is only a set of modules run ahead. A step with sheets of its own would
+// have them linked ahead of the page chunk's sheet, changing the order of
+// the page's rules, so the build fails when a chunk the entry loads, other
+// than the page's chunk, carries any.
+function sheetlessSteps(pageChunk: string): Plugin {
+  return {
+    name: "ravlo-sheetless-steps",
+    apply: "build",
+    generateBundle(_, bundle) {
+      const entry = Object.values(bundle).find((o) => o.type === "chunk" && o.isEntry && o.name === "index");
+      if (!entry || entry.type !== "chunk") return;
+      for (const name of entry.dynamicImports) {
+        const chunk = bundle[name];
+        if (chunk?.type !== "chunk" || chunk.name === pageChunk) continue;
+        const sheets = [...(chunk.viteMetadata?.importedCss ?? [])];
+        if (sheets.length > 0) this.error(`[steps] ${chunk.name} carries sheets (${sheets.join(", ")})`);
+      }
+    },
+  };
+}
+
 // The page is embedded into the native program from ../dist-desktop; the
 // development server (port 1421) is only for working on the page in a browser.
 // Addresses in the built page are relative, so it loads from wherever the
@@ -87,7 +109,7 @@ const namedReferences = createRequire(import.meta.url).resolve("decode-named-cha
 export default defineConfig({
   base: "./",
   resolve: { alias: [{ find: /^decode-named-character-reference$/, replacement: namedReferences }] },
-  plugins: [mathjaxAssets(), ...headSheets()],
+  plugins: [mathjaxAssets(), ...headSheets(), sheetlessSteps("pageStart")],
   build: {
     outDir: "../dist-desktop",
     emptyOutDir: true,

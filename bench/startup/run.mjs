@@ -14,6 +14,8 @@
 //   the driver's script after that): whether the editor had it once it took
 //   over from the light frame, and the time from the key event's time stamp
 //   to the first painted frame showing it (in the copy or in the editor);
+// the longest task between the copy's paint and the editor taking over
+// (what a key typed into the copy waits at most to be taken and shown);
 // and the page's boot milestones of the first and the later start, so the
 // next change is measured against the same split, with the phases between
 // them (the page's chunk asked for and run, the frame's first commit, the end
@@ -66,6 +68,13 @@ const MILESTONES = `
     // and the phases of the start-up between them (the page's chunk asked
     // for and run, the frame's first commit and the end of its effects).
     for (const m of performance.getEntriesByType("mark")) if (m.name.startsWith("boot.") && !(m.name in out)) out[m.name] = m.startTime;
+    // The longest task while the light frame's copy held keys: its start and end.
+    for (const m of performance.getEntriesByName("boot.longestTask", "measure")) {
+      out["boot.longestTaskFrom"] = m.startTime;
+      out["boot.longestTaskTo"] = m.startTime + m.duration;
+    }
+    // And every task over 50 ms meanwhile, as start and end pairs.
+    out.longTasks = performance.getEntriesByName("boot.longTask", "measure").map((m) => [m.startTime, m.startTime + m.duration]);
     done(out);
   }, () => done({}));`;
 
@@ -78,7 +87,10 @@ async function milestonesWhen(driver, names, timeoutMs = 60000) {
     } catch {
       /* the page is still loading */
     }
-    if (names.every((n) => n in got)) return got;
+    if (names.every((n) => n in got)) {
+      const { longTasks = [], ...marks } = got;
+      return Object.assign(marks, { longTasks });
+    }
     if (Date.now() > deadline) throw new Error(`milestones ${names.filter((n) => !(n in got))} not reached: ${JSON.stringify(got)}`);
     await new Promise((r) => setTimeout(r, 20));
   }
@@ -138,8 +150,9 @@ async function ravloOnce(home, args, { key = false } = {}) {
       out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
       out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
       if (!out.keyAccepted) out.lostAt = r.active;
-      // The frame's and the editor's own paints, which come after the light frame's.
-      out.marks = await milestonesWhen(driver, wanted);
+      // The frame's and the editor's own paints, which come after the light
+      // frame's, and the longest task while the copy was up.
+      out.marks = await milestonesWhen(driver, [...wanted, "boot.longestTaskTo"]);
     } else {
       // The engine writes page storage to disk a moment after the page set
       // it: the session to restore is on disk before this start ends.
@@ -240,10 +253,25 @@ console.log(
     (shown.length ? `, typed at +${median(keys.map((k) => k.keyAfterText ?? NaN)).toFixed(0)} ms, shown in ${ms(median(shown))} (max ${Math.max(...shown).toFixed(0)} ms)` : "") +
     `   target: every key, shown <= ${KEY_TARGET_MS} ms`,
 );
+const held = keys.filter((k) => "boot.longestTaskTo" in k.marks).map((k) => k.marks["boot.longestTaskTo"] - k.marks["boot.longestTaskFrom"]);
+if (held.length)
+  console.log(`longest task while the copy held keys (copy painted -> editor took over): median ${ms(median(held))}, max ${ms(Math.max(...held))}   target <= ${KEY_TARGET_MS} ms`);
 for (const k of keys) if (!k.keyAccepted) console.log(`  a key was lost (focus on "${k.lostAt}")`);
+// Where the long tasks fell: each of the later starts' tasks over 50 ms
+// while the copy held keys, with the phase marks inside or just before it.
+for (const [i, k] of keys.entries()) {
+  const at = (t) => t - k.marks["boot.processStart"];
+  const phases = Object.entries(k.marks).filter(([n, t]) => typeof t === "number" && !n.startsWith("boot.longestTask"));
+  const tasks = k.marks.longTasks.map(([from, to]) => {
+    const before = phases.filter(([, t]) => t <= from).sort((a, b) => b[1] - a[1])[0]?.[0] ?? "-";
+    const inside = phases.filter(([, t]) => t > from && t <= to).map(([n]) => n);
+    return `${at(from).toFixed(0)}-${at(to).toFixed(0)} (${(to - from).toFixed(0)} ms, after ${before}${inside.length ? `, holds ${inside.join(" ")}` : ""})`;
+  });
+  console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}`);
+}
 for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
   console.log(`boot milestones of the ${which} start (ms from process start, median)`);
-  const names = Object.keys(starts[0].marks).filter((n) => n !== "boot.processStart");
+  const names = Object.keys(starts[0].marks).filter((n) => n !== "boot.processStart" && n !== "longTasks");
   names.sort((a, b) => starts[0].marks[a] - starts[0].marks[b]);
   for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(starts.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
 }

@@ -1,7 +1,9 @@
 // A window's document session in the real program: a document open in one
 // window is brought forward there when another window asks for it, the
 // window main gets its tabs back after a restart, and Save As into another
-// folder takes the document's images along without replacing a file there.
+// folder takes the document's images along without replacing a file there;
+// keys typed into the still copy of the last frame at a later start reach
+// the editor.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
@@ -15,6 +17,8 @@ import {
   idOfTab,
   invoke,
   makeHome,
+  openInEditor,
+  READY_EDITOR,
   repoRoot,
   startProgram,
   waitForHost,
@@ -22,7 +26,7 @@ import {
 } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
-const { By, until } = require("selenium-webdriver");
+const { By, Key, until } = require("selenium-webdriver");
 
 // The frame's own tabs, not those of the still copy of the last frame that may cover it at start-up.
 const TAB = By.css("body > #root .editor-tabs__tab");
@@ -223,6 +227,62 @@ test("a file that is not UTF-8 says so in its own words and is left as it is", a
     assert.deepEqual([after.ino, after.mtimeMs, after.size], [before.ino, before.mtimeMs, before.size]);
   } finally {
     await program.stop();
+    cleanup(home);
+  }
+});
+
+test("keys typed into the still copy of the last frame at a later start reach the editor in order, a Backspace and an Enter as typed there", async () => {
+  const home = makeHome();
+  // No a, b or c in the text: the keys' letters are found by themselves.
+  const file = join(home, "notes.md");
+  writeFileSync(file, "# Notes\n\nFirst line\n\nSecond line\n");
+  try {
+    const first = await openInEditor(home, file);
+    try {
+      // The copy is taken once the page is idle after the document showed; the
+      // engine writes page storage to disk a moment after.
+      await new Promise((r) => setTimeout(r, 3000));
+    } finally {
+      await first.stop();
+    }
+    const { driver, stop } = await startProgram({ home });
+    try {
+      await driver.wait(async () => {
+        try {
+          return await driver.executeScript("return !!document.querySelector('#light-frame .ravlo-light-doc')");
+        } catch {
+          return false;
+        }
+      }, 15000);
+      // Notes whether the copy was still up at each key, so a key that came
+      // only after the editor took over shows as such.
+      await driver.executeScript(`
+        window.__e2eKeys = [];
+        addEventListener("keydown", (e) => window.__e2eKeys.push([e.key, !!document.getElementById("light-frame")]), true);`);
+      await driver.actions().sendKeys("ab", Key.BACK_SPACE, Key.ENTER, "c").perform();
+      const editor = await driver.wait(until.elementLocated(READY_EDITOR), 20000);
+      await driver.wait(async () => !(await driver.executeScript("return !!document.getElementById('light-frame')")), 20000);
+      assert.deepEqual(await driver.executeScript("return window.__e2eKeys"), [
+        ["a", true],
+        ["b", true],
+        ["Backspace", true],
+        ["Enter", true],
+        ["c", true],
+      ]);
+      const blocks = await driver.wait(async () => {
+        const texts = await editor.findElements(By.css(":scope > *")).then((els) => Promise.all(els.map((e) => e.getText())));
+        return texts.some((t) => t.includes("c")) ? texts : null;
+      }, 10000);
+      const all = blocks.join("\n");
+      assert.equal(all.includes("b"), false, all);
+      assert.equal(all.split("a").length - 1, 1, all);
+      const at = blocks.findIndex((t) => t.includes("a"));
+      // The Enter split the block at the caret: "a" ends one block, "c" starts the next.
+      assert.ok(at >= 0 && blocks[at].endsWith("a") && blocks[at + 1]?.startsWith("c"), all);
+    } finally {
+      await stop();
+    }
+  } finally {
     cleanup(home);
   }
 });

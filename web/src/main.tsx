@@ -1,15 +1,25 @@
 // The page's entry script, kept small: it runs as soon as the page has
 // loaded, while the splash is on the screen, starts the parse worker and
 // paints the light frame when there is one, and loads the rest of the page as
-// one chunk whose modules are fetched together. The sheets it imports make
+// one chunk whose modules are fetched together, run in steps (below). The sheets it imports make
 // up the main sheet, the last of the page's sheets; the four before it are
 // linked from index.html.
 import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
-import { readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
+import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
 import { afterNextPaint } from "./shell/boot/paintMarks";
+import { watchLongTasks } from "./shell/boot/taskGaps";
+
+/** Resolves in a task of its own, after the page's waiting input and frames. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
 
 function pageLocalStorage(): Storage | null {
   try {
@@ -31,6 +41,7 @@ const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");
       if (light.hasText) markMilestone("boot.documentPainted");
+      watchLongTasks(() => activeLightFrame() !== light);
     })
   : Promise.resolve();
 
@@ -56,14 +67,40 @@ const parseWorker = (): Worker => {
   return worker;
 };
 
-// The start-up's phases go on the performance time line beside the
-// milestones (the start-up benchmark prints them): here the page's chunk is
-// asked for, and its modules have run once `startPage` is called.
+// The page's chunk runs in steps, each its own task, so that no single task
+// holds the page for the whole of it: the rendering library, the parser, the
+// editor's view, the header's interface parts, the editor's libraries, its
+// wiring and commands, and the frame's preferences, themes and status bar
+// run ahead, then the frame and the editor, whose modules find those run
+// already (a step's modules run in the order they always do; only the steps
+// come first). A step carries no sheets (the build checks it): its rules
+// would come ahead of the page chunk's and change their order. Between steps
+// the page's waiting work has its turn (a key typed into the light frame's
+// copy is taken and shown). The start-up's phases go on the performance
+// time line beside the milestones (the start-up benchmark prints them):
+// here the page's chunk is asked for, each step has run, and its modules
+// have all run once `startPage` is called.
+const step = (name: string, load: () => Promise<unknown>) => async (): Promise<void> => {
+  await load();
+  performance.mark(`boot.step.${name}`);
+  await nextTask();
+};
+
 void lightPainted
-  .then(() => {
-    performance.mark("boot.chunkRequested");
-    return import("./shell/boot/pageStart");
-  })
+  .then(() => performance.mark("boot.chunkRequested"))
+  .then(step("react", () => import("react-dom/client")))
+  .then(step("markdown", () => import("./markdown")))
+  .then(step("view", () => import("prosemirror-view")))
+  .then(step("header", () => import("./shell/frame/SiteHeader")))
+  .then(step("libraries", () => Promise.all([import("js-yaml"), import("dompurify"), import("prosemirror-tables")])))
+  .then(step("editorWiring", () => import("./editor/wiring")))
+  .then(step("editorCommands", () => Promise.all([import("./editor/commands"), import("./editor/keymap")])))
+  .then(
+    step("frameParts", () =>
+      Promise.all([import("./preferences/install"), import("./themes/install"), import("./shell/frame/StatusBar")]),
+    ),
+  )
+  .then(() => import("./shell/boot/pageStart"))
   .then((m) => {
     performance.mark("boot.chunkEvaluated");
     return m.startPage(parseWorker);

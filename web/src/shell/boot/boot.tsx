@@ -18,7 +18,14 @@ import { removeBootSplash } from "./splash";
 import { afterNextPaint, watchDocumentPaint } from "./paintMarks";
 import { createShellStart } from "./shellStart";
 import { activeLightFrame } from "./lightFrame";
-import { missingFamilies, namedFamilies, withoutFamilies } from "./fontLists";
+import {
+  missingFamilies,
+  namedFamilies,
+  readFamilyRecord,
+  storeFamilyRecord,
+  withoutFamilies,
+  type FamilyRecord,
+} from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
 import { editorPort } from "../../ports/editor";
 import { isEditableFocus } from "../frame/windowGuards";
@@ -30,13 +37,30 @@ const log = scopedLog("Boot");
 /** How long the light frame may stay up after the frame's own first paint when the document's text does not come. */
 const LIGHT_FRAME_PATIENCE_MS = 15_000;
 
-/** Ends the light frame and types the text keys it held into the editor, at its caret. */
+/**
+ * Ends the light frame and types the keys it held into the editor, at its
+ * caret, in order: text as typed, an Enter or a Backspace through the
+ * editor's own key handling, as if it had been pressed there.
+ */
 function takeOverFromLightFrame(): void {
   const held = activeLightFrame()?.end();
-  if (!held) return;
+  if (!held?.length) return;
   const view = editorPort().editorManager.getState().view;
   if (!view) return;
-  view.dispatch(view.state.tr.insertText(held));
+  for (const k of held) {
+    if ("text" in k) {
+      view.dispatch(view.state.tr.insertText(k.text));
+      continue;
+    }
+    const event = new KeyboardEvent("keydown", { key: k.key, shiftKey: k.shiftKey, cancelable: true });
+    const handled = view.someProp("handleKeyDown", (handle) => handle(view, event));
+    // Without a binding of its own a Backspace takes the character before an empty selection back.
+    if (!handled && k.key === "Backspace") {
+      const { empty, from, $from } = view.state.selection;
+      const before = [...$from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc")].pop();
+      if (empty && before) view.dispatch(view.state.tr.delete(from - before.length, from));
+    }
+  }
   if (!isEditableFocus()) view.focus();
 }
 
@@ -86,16 +110,11 @@ function FramePhaseMarks(): null {
 const FONT_TOKENS = ["fontFamily", "fontFamilyCode"] as const;
 const MISSING_FONTS_KEY = "ravlo-missing-font-families";
 
-function readFontRecord(): [string, boolean][] {
+function pageStorage(): Storage | null {
   try {
-    const rec: unknown = JSON.parse(localStorage.getItem(MISSING_FONTS_KEY) ?? "[]");
-    return Array.isArray(rec)
-      ? rec.filter(
-          (e): e is [string, boolean] => Array.isArray(e) && typeof e[0] === "string" && typeof e[1] === "boolean",
-        )
-      : [];
+    return localStorage;
   } catch {
-    return [];
+    return null;
   }
 }
 
@@ -104,7 +123,7 @@ function readFontRecord(): [string, boolean][] {
  * last start found it, else looked up before the first render (a first
  * start). The look-ups cost the first render about 3 ms a family.
  */
-const familyMissing = new Map<string, boolean>(readFontRecord());
+const familyMissing = new Map<string, boolean>(readFamilyRecord(pageStorage(), MISSING_FONTS_KEY));
 
 /**
  * Looks each family up again once the start is done, one a task, and keeps
@@ -113,17 +132,10 @@ const familyMissing = new Map<string, boolean>(readFontRecord());
  */
 function refreshFontRecord(doc: Document = document): void {
   const families = [...familyMissing.keys()];
-  const found: [string, boolean][] = [];
+  const found: FamilyRecord = [];
   const step = () => {
     const family = families.shift();
-    if (family === undefined) {
-      try {
-        localStorage.setItem(MISSING_FONTS_KEY, JSON.stringify(found));
-      } catch {
-        /* without a record the next start looks them up itself */
-      }
-      return;
-    }
+    if (family === undefined) return storeFamilyRecord(pageStorage(), MISSING_FONTS_KEY, found);
     found.push([family, missingFamilies([family], doc).has(family)]);
     setTimeout(step, 0);
   };
@@ -137,6 +149,9 @@ export function withInstalledFonts(config: ThemeConfig | undefined, doc: Documen
   if (unknown.length > 0) {
     const missing = missingFamilies(unknown, doc);
     for (const f of unknown) familyMissing.set(f, missing.has(f));
+    // Kept at once, not only after the refresh once the start is done: a
+    // later start renders without the look-ups even when this one was short.
+    storeFamilyRecord(pageStorage(), MISSING_FONTS_KEY, [...familyMissing]);
   }
   const missing = new Set([...familyMissing].filter(([, gone]) => gone).map(([f]) => f));
   const token = { ...config?.token };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { namedFamilies, withoutFamilies } from "./fontLists";
+import { namedFamilies, readFamilyRecord, storeFamilyRecord, withoutFamilies } from "./fontLists";
 
 describe("font lists without missing families", () => {
   const missing = new Set(["Segoe UI", "Helvetica Neue", "Menlo"]);
@@ -21,5 +21,51 @@ describe("font lists without missing families", () => {
     expect([
       ...namedFamilies([`Inter, ui-sans-serif, system-ui, 'Noto Sans', sans-serif`, "var(--x), Menlo, monospace"]),
     ]).toEqual(["Inter", "Noto Sans", "Menlo"]);
+  });
+});
+
+describe("the kept record of missing families", () => {
+  const KEY = "fonts";
+  const storageWith = (raw: string | null) => ({ getItem: (k: string) => (k === KEY ? raw : null) });
+
+  it("reads back what was kept", () => {
+    const kept = new Map<string, string>();
+    const storage = {
+      getItem: (k: string) => kept.get(k) ?? null,
+      setItem: (k: string, v: string) => void kept.set(k, v),
+    };
+    storeFamilyRecord(storage, KEY, [
+      ["Segoe UI", true],
+      ["Noto Sans", false],
+    ]);
+    expect(readFamilyRecord(storage, KEY)).toEqual([
+      ["Segoe UI", true],
+      ["Noto Sans", false],
+    ]);
+  });
+
+  it.each([
+    ["nothing kept", null, []],
+    ["not JSON", "{", []],
+    ["not a list", '{"a":true}', []],
+    [
+      "entries of another shape are left out",
+      '[["A",true],["B","yes"],[3,false],"C",["D",false]]',
+      [
+        ["A", true],
+        ["D", false],
+      ],
+    ],
+  ])("%s", (_, raw, expected) => {
+    expect(readFamilyRecord(storageWith(raw), KEY)).toEqual(expected);
+  });
+
+  it("a storage that refuses the write is no fault", () => {
+    const full = {
+      setItem: () => {
+        throw new Error("quota");
+      },
+    };
+    expect(() => storeFamilyRecord(full, KEY, [["A", true]])).not.toThrow();
   });
 });

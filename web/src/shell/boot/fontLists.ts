@@ -65,3 +65,29 @@ export function withoutMissingFonts(css: string, doc: Document): string {
     return kept === list ? whole : head + kept;
   });
 }
+
+/** Whether each family was found missing, as kept in page storage for the next start. */
+export type FamilyRecord = [family: string, missing: boolean][];
+
+/** The kept record; entries of any other shape are left out, and an unreadable record is empty. */
+export function readFamilyRecord(storage: Pick<Storage, "getItem"> | null, key: string): FamilyRecord {
+  try {
+    const rec: unknown = JSON.parse(storage?.getItem(key) ?? "[]");
+    return Array.isArray(rec)
+      ? rec.filter(
+          (e): e is [string, boolean] => Array.isArray(e) && typeof e[0] === "string" && typeof e[1] === "boolean",
+        )
+      : [];
+  } catch {
+    return [];
+  }
+}
+
+/** Keeps the record; without page storage the next start looks the families up itself. */
+export function storeFamilyRecord(storage: Pick<Storage, "setItem"> | null, key: string, rec: FamilyRecord): void {
+  try {
+    storage?.setItem(key, JSON.stringify(rec));
+  } catch {
+    /* looked up again at the next start */
+  }
+}

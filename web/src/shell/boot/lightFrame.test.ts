@@ -51,7 +51,7 @@ describe("the light frame", () => {
     expect(document.querySelector(".ravlo-light-doc h1")!.textContent).toBe("Title");
   });
 
-  it("holds text keys typed while nothing has the focus, shows them at the copied caret and hands them over once", async () => {
+  it("holds the keys typed while nothing has the focus, shows their text at the copied caret and hands them over once", async () => {
     const root = pageWithFrame();
     getSelection()!.collapse(root.querySelector("p")!.firstChild!, 5);
     const rec = captureLightFrame(root, "doc-1");
@@ -61,15 +61,55 @@ describe("the light frame", () => {
     typeKey("s", { ctrlKey: true });
     typeKey("Enter");
     typeKey("é");
+    typeKey("Tab");
     document.getElementById("elsewhere")!.focus();
     typeKey("z");
     expect(document.querySelector(".ravlo-light-doc p")!.textContent).toBe("Firstxé line");
-    expect(light.end()).toBe("xé");
-    expect(light.end()).toBe("");
+    expect(light.end()).toEqual([{ text: "x" }, { key: "Enter", shiftKey: false }, { text: "é" }]);
+    expect(light.end()).toEqual([]);
     expect(activeLightFrame()).toBeNull();
     typeKey("y");
     await new Promise((r) => setTimeout(r, 50));
     expect(document.getElementById("light-frame")).toBeNull();
+  });
+
+  it.each([
+    [
+      "a Backspace takes back the character typed before it",
+      ["a", "b", "Backspace", "c"],
+      "Firstac line",
+      [{ text: "ab" }, { key: "Backspace", shiftKey: false }, { text: "c" }],
+    ],
+    [
+      "and the copied text before the caret",
+      ["Backspace", "Backspace"],
+      "Fir line",
+      [
+        { key: "Backspace", shiftKey: false },
+        { key: "Backspace", shiftKey: false },
+      ],
+    ],
+    [
+      "a character of two code units whole",
+      ["😀", "Backspace"],
+      "First line",
+      [{ text: "😀" }, { key: "Backspace", shiftKey: false }],
+    ],
+    [
+      "a Shift+Enter is held with its Shift, its text unshown",
+      ["Shift+Enter", "q"],
+      "Firstq line",
+      [{ key: "Enter", shiftKey: true }, { text: "q" }],
+    ],
+  ])("%s", (_, keys, shown, held) => {
+    const root = pageWithFrame();
+    getSelection()!.collapse(root.querySelector("p")!.firstChild!, 5);
+    const rec = captureLightFrame(root, "doc-1");
+    document.body.innerHTML = `<div id="root"></div>`;
+    const light = showLightFrame(rec)!;
+    for (const k of keys) typeKey(k.replace("Shift+", ""), { shiftKey: k.startsWith("Shift+") });
+    expect(document.querySelector(".ravlo-light-doc p")!.textContent).toBe(shown);
+    expect(light.end()).toEqual(held);
   });
 
   it("puts the theme's attributes back as it found them, save those the frame wrote meanwhile", async () => {

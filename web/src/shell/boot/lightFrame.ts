@@ -3,9 +3,9 @@
 // storage, before the page's chunk has even loaded; the frame renders under
 // the copy and takes over once it has painted its own document text. The
 // copy takes no pointer input (clicks reach the frame under it) and holds
-// the text keys typed while nothing else has the focus, showing them at the
-// caret it was copied with; the frame types them into its editor when it
-// takes over. Only this module and the capture beside it know the record.
+// the text keys, Enters and Backspaces typed while nothing else has the
+// focus, showing the text at the caret it was copied with; the frame types
+// them into its editor when it takes over. Only this module and the capture beside it know the record.
 
 import { currentWindowLabel } from "../../bridge/host";
 
@@ -38,12 +38,15 @@ export interface LightFrameRecord {
   scrolls: [number[], number][];
 }
 
+/** A key the copy held: text typed, or an Enter or a Backspace (with Shift or not) for the editor's own handling. */
+export type HeldKey = { text: string } | { key: "Enter" | "Backspace"; shiftKey: boolean };
+
 export interface LightFrame {
   readonly docId: string | null;
   /** Whether the copy shows a document's text. */
   readonly hasText: boolean;
-  /** Takes the copy down after the next frame and answers the text keys held meanwhile. Later calls answer "". */
-  end(): string;
+  /** Takes the copy down after the next frame and answers the keys held meanwhile, in order. Later calls answer none. */
+  end(): HeldKey[];
 }
 
 let current: LightFrame | null = null;
@@ -73,8 +76,9 @@ function childAt(node: Node, path: readonly number[]): Node | null {
   return at;
 }
 
-const isTextKey = (e: KeyboardEvent) =>
-  !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing && [...e.key].length === 1;
+const isPlainKey = (e: KeyboardEvent) => !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing;
+const isTextKey = (e: KeyboardEvent) => isPlainKey(e) && [...e.key].length === 1;
+const isEditKey = (e: KeyboardEvent) => isPlainKey(e) && (e.key === "Enter" || e.key === "Backspace");
 
 /**
  * Paints the stored copy (and takes the splash down), or answers null when
@@ -137,15 +141,30 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
 
   const caretNode = lightDoc && rec.caret && rec.caret.length > 0 ? childAt(lightDoc, rec.caret.slice(0, -1)) : null;
   let caretOffset = rec.caret?.[rec.caret.length - 1] ?? 0;
-  let held = "";
+  let held: HeldKey[] = [];
+  // Text is shown at the caret at once; a Backspace takes back a character
+  // typed or copied before the caret in its text node. An Enter is held only:
+  // what it does (a new paragraph, list item or line) is the editor's.
   const onKey = (e: KeyboardEvent) => {
-    if (e.defaultPrevented || !isTextKey(e)) return;
+    if (e.defaultPrevented || !(isTextKey(e) || isEditKey(e))) return;
     const active = doc.activeElement;
     if (active && active !== doc.body && active !== html) return;
     e.preventDefault();
-    held += e.key;
-    if (caretNode instanceof Text && caretOffset <= caretNode.length) {
-      caretNode.insertData(caretOffset, e.key);
+    const shown = caretNode instanceof Text && caretOffset <= caretNode.length ? caretNode : null;
+    if (e.key === "Enter" || e.key === "Backspace") {
+      held.push({ key: e.key, shiftKey: e.shiftKey });
+      if (e.key === "Backspace" && shown && caretOffset > 0) {
+        const before = [...shown.data.slice(0, caretOffset)].pop()!;
+        shown.deleteData(caretOffset - before.length, before.length);
+        caretOffset -= before.length;
+      }
+      return;
+    }
+    const last = held[held.length - 1];
+    if (last && "text" in last) last.text += e.key;
+    else held.push({ text: e.key });
+    if (shown) {
+      shown.insertData(caretOffset, e.key);
       caretOffset += e.key.length;
     }
   };
@@ -156,7 +175,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     docId: rec.docId,
     hasText,
     end() {
-      if (ended) return "";
+      if (ended) return [];
       ended = true;
       if (current === frame) current = null;
       doc.defaultView?.removeEventListener("keydown", onKey, true);
@@ -172,7 +191,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       if (raf) raf.call(doc.defaultView, remove);
       else remove();
       const keys = held;
-      held = "";
+      held = [];
       return keys;
     },
   };
