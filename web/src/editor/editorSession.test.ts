@@ -219,27 +219,25 @@ describe("holding input while a document comes in", () => {
       fire(dom, new InputEvent("beforeinput", { inputType: "insertText", data: "x", bubbles: true, cancelable: true })),
     ).toBe(false);
     fire(dom, enter());
-    expect(session.view.state.doc.childCount).toBe(2);
+    // The Enter held meanwhile was typed in on release, then this one.
+    expect(session.view.state.doc.childCount).toBe(3);
   });
 
-  it("text keys typed while held are typed in at the caret on release; keys aimed elsewhere are left alone", async () => {
+  it("keys typed while held are typed in at the caret on release; keys aimed elsewhere are left alone", async () => {
     session = await sessionWith("one");
     toEndOfFirstBlock(session.view);
     const key = (key: string, init: KeyboardEventInit = {}) =>
       new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init });
     session.holdInput(true);
-    const taken = [key("a"), key(" "), key("s", { ctrlKey: true }), key("Enter"), key("b")].map((e) =>
-      fire(document.body, e),
-    );
-    expect(taken).toEqual([true, true, false, false, true]);
+    const keys = [key("a"), key("s", { ctrlKey: true }), key("Enter"), key("b"), key("Backspace"), key("c")];
+    expect(keys.map((e) => fire(document.body, e))).toEqual([true, false, true, true, true, true]);
     const field = document.body.appendChild(document.createElement("input"));
     field.focus();
     expect(fire(field, key("z"))).toBe(false);
     field.remove();
     expect(session.view.state.doc.textContent).toBe("one");
     session.holdInput(false);
-    expect(session.view.state.doc.textContent).toBe("onea b");
-    expect(session.getMarkdown()).toBe("onea b\n");
+    expect(session.getMarkdown()).toBe("onea\n\nc\n");
     // Released, the keys are the view's own again.
     expect(fire(document.body, key("c"))).toBe(false);
   });

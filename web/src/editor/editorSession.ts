@@ -47,12 +47,13 @@ import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { createFrameKeepAlive } from "./frameKeepAlive";
-import { holdTextKeys } from "./heldKeys";
+import { holdKeys, typeHeldKeys } from "./heldKeys";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
 import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
 import { editingAreaMargins } from "../ui/hooks/band";
+import type { HeldKey } from "../base/heldKeys";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("MarkdownEditor");
 // Its lines carry their scope in their own texts.
@@ -277,8 +278,8 @@ export class EditorSession {
   private inputHeld = false;
   /** Whether the view had the focus when input was last held. */
   private focusBeforeHold = false;
-  /** Stops keeping the text keys typed while input is held and answers them. */
-  private releaseHeldKeys: (() => string) | null = null;
+  /** Stops keeping the keys typed while input is held and answers them. */
+  private releaseHeldKeys: (() => HeldKey[]) | null = null;
   private destroyed = false;
   /**
    * While the view shows a state for showing only (a loading document's
@@ -517,8 +518,9 @@ export class EditorSession {
   /**
    * Holds the view's input (a document is on its way in) or lets it go. A
    * held view gives up the focus, so no composition can start in it; it gets
-   * it back on release when nothing else took it meanwhile. Text keys typed
-   * meanwhile are kept and typed in at the caret on release.
+   * it back on release when nothing else took it meanwhile. Keys typed
+   * meanwhile (text, Enter, Backspace) are kept and typed in at the caret on
+   * release.
    */
   holdInput(held: boolean): void {
     if (held === this.inputHeld || this.destroyed) return;
@@ -527,16 +529,16 @@ export class EditorSession {
     if (held) {
       this.focusBeforeHold = this.view.hasFocus();
       if (this.focusBeforeHold) dom.blur();
-      this.releaseHeldKeys = holdTextKeys(dom);
+      this.releaseHeldKeys = holdKeys(dom);
       return;
     }
-    const keys = this.releaseHeldKeys?.() ?? "";
+    const keys = this.releaseHeldKeys?.() ?? [];
     this.releaseHeldKeys = null;
     const active = dom.ownerDocument.activeElement;
     const free = active === null || active === dom.ownerDocument.body;
-    if ((this.focusBeforeHold || keys) && free) dom.focus({ preventScroll: true });
+    if ((this.focusBeforeHold || keys.length > 0) && free) dom.focus({ preventScroll: true });
     this.focusBeforeHold = false;
-    if (keys) this.dispatch(this.view.state.tr.insertText(keys).scrollIntoView());
+    typeHeldKeys(this.view, keys);
   }
 
   /** Subscribes the one selection listener; answers its removal. */

@@ -1,27 +1,46 @@
-// The text keys typed while the view is held (a document is on its way in,
-// see `EditorSession.holdInput`): the held view takes no input and gives up
-// the focus, so its keys would go nowhere. They are kept here, from keys
-// aimed at the view or at nothing in particular, and typed in once the
-// document is shown.
-import { isTextKey } from "../base/textKeys";
+// The keys typed while the view is held (a document is on its way in, see
+// `EditorSession.holdInput`): the held view takes no input and gives up the
+// focus, so its keys would go nowhere. They are kept here, from keys aimed at
+// the view or at nothing in particular, and typed in once the document is
+// shown, as the stored copy's keys are at start-up.
+import type { EditorView } from "prosemirror-view";
+import { holdKey, isEditKey, isTextKey, type HeldKey } from "../base/heldKeys";
 
 /** Starts keeping the keys; the answered function stops and answers them. */
-export function holdTextKeys(dom: HTMLElement): () => string {
+export function holdKeys(dom: HTMLElement): () => HeldKey[] {
   const doc = dom.ownerDocument;
   const win = doc.defaultView;
-  let held = "";
+  let held: HeldKey[] = [];
   const onKey = (e: KeyboardEvent) => {
-    if (e.defaultPrevented || !isTextKey(e)) return;
+    if (e.defaultPrevented || !(isTextKey(e) || isEditKey(e))) return;
     const active = doc.activeElement;
     if (active && active !== doc.body && active !== doc.documentElement && !dom.contains(active)) return;
     e.preventDefault();
-    held += e.key;
+    holdKey(held, e);
   };
   win?.addEventListener("keydown", onKey, true);
   return () => {
     win?.removeEventListener("keydown", onKey, true);
     const keys = held;
-    held = "";
+    held = [];
     return keys;
   };
+}
+
+/** Types held keys in at the view's caret: text as typed, Enter and Backspace through the editor's key handling. */
+export function typeHeldKeys(view: EditorView, held: readonly HeldKey[]): void {
+  for (const k of held) {
+    if ("text" in k) {
+      view.dispatch(view.state.tr.insertText(k.text).scrollIntoView());
+      continue;
+    }
+    const event = new KeyboardEvent("keydown", { key: k.key, shiftKey: k.shiftKey, cancelable: true });
+    const handled = view.someProp("handleKeyDown", (handle) => handle(view, event));
+    // Without a binding of its own a Backspace takes the character before an empty selection back.
+    if (!handled && k.key === "Backspace") {
+      const { empty, from, $from } = view.state.selection;
+      const before = [...$from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc")].pop();
+      if (empty && before) view.dispatch(view.state.tr.delete(from - before.length, from));
+    }
+  }
 }

@@ -28,6 +28,7 @@ import {
 } from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
 import { editorPort } from "../../ports/editor";
+import { typeHeldKeys } from "../../editor/heldKeys";
 import { isEditableFocus } from "../frame/windowGuards";
 import type { BootPreparation } from "./prepare";
 import { scopedLog } from "../../base/logger";
@@ -47,20 +48,7 @@ function takeOverFromLightFrame(): void {
   if (!held?.length) return;
   const view = editorPort().editorManager.getState().view;
   if (!view) return;
-  for (const k of held) {
-    if ("text" in k) {
-      view.dispatch(view.state.tr.insertText(k.text));
-      continue;
-    }
-    const event = new KeyboardEvent("keydown", { key: k.key, shiftKey: k.shiftKey, cancelable: true });
-    const handled = view.someProp("handleKeyDown", (handle) => handle(view, event));
-    // Without a binding of its own a Backspace takes the character before an empty selection back.
-    if (!handled && k.key === "Backspace") {
-      const { empty, from, $from } = view.state.selection;
-      const before = [...$from.parent.textBetween(0, $from.parentOffset, undefined, "\ufffc")].pop();
-      if (empty && before) view.dispatch(view.state.tr.delete(from - before.length, from));
-    }
-  }
+  typeHeldKeys(view, held);
   if (!isEditableFocus()) view.focus();
 }
 

@@ -8,6 +8,7 @@
 // them into its editor when it takes over. Only this module and the capture beside it know the record.
 
 import { currentWindowLabel } from "../../bridge/host";
+import { holdKey, isEditKey, isTextKey, type HeldKey } from "../../base/heldKeys";
 
 /** The copy is kept per window: a window opened later starts without another window's copy. */
 export function lightFrameKey(): string {
@@ -39,7 +40,7 @@ export interface LightFrameRecord {
 }
 
 /** A key the copy held: text typed, or an Enter or a Backspace (with Shift or not) for the editor's own handling. */
-export type HeldKey = { text: string } | { key: "Enter" | "Backspace"; shiftKey: boolean };
+export type { HeldKey };
 
 export interface LightFrame {
   readonly docId: string | null;
@@ -75,10 +76,6 @@ function childAt(node: Node, path: readonly number[]): Node | null {
   for (const i of path) at = at?.childNodes[i] ?? null;
   return at;
 }
-
-const isPlainKey = (e: KeyboardEvent) => !e.ctrlKey && !e.metaKey && !e.altKey && !e.isComposing;
-const isTextKey = (e: KeyboardEvent) => isPlainKey(e) && [...e.key].length === 1;
-const isEditKey = (e: KeyboardEvent) => isPlainKey(e) && (e.key === "Enter" || e.key === "Backspace");
 
 /**
  * Paints the stored copy (and takes the splash down), or answers null when
@@ -151,8 +148,8 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     if (active && active !== doc.body && active !== html) return;
     e.preventDefault();
     const shown = caretNode instanceof Text && caretOffset <= caretNode.length ? caretNode : null;
+    holdKey(held, e);
     if (e.key === "Enter" || e.key === "Backspace") {
-      held.push({ key: e.key, shiftKey: e.shiftKey });
       if (e.key === "Backspace" && shown && caretOffset > 0) {
         const before = [...shown.data.slice(0, caretOffset)].pop()!;
         shown.deleteData(caretOffset - before.length, before.length);
@@ -160,9 +157,6 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       }
       return;
     }
-    const last = held[held.length - 1];
-    if (last && "text" in last) last.text += e.key;
-    else held.push({ text: e.key });
     if (shown) {
       shown.insertData(caretOffset, e.key);
       caretOffset += e.key.length;
