@@ -260,6 +260,26 @@ describe("loading a long document", () => {
   });
 });
 
+describe("loading a short document", () => {
+  it("is parsed, set up and shown in one task: nothing queued meanwhile runs before it is in", async () => {
+    session = await sessionWith("before\n", { windowed: true });
+    const text = Array.from({ length: 120 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";
+    const seen: string[] = [];
+    const shown = session;
+    const note = () => seen.push(shown.view.state.doc.firstChild!.textContent);
+    const channel = new MessageChannel();
+    channel.port1.onmessage = note;
+    channel.port2.postMessage(null);
+    const timer = setTimeout(note, 0);
+    await session.loadMarkdown(text);
+    channel.port1.close();
+    clearTimeout(timer);
+    expect(seen).toEqual([]);
+    expect(session.view.state.doc.childCount).toBe(120);
+    expect(session.getMarkdown()).toBe(text);
+  });
+});
+
 describe("a long text's first part while it is parsed", () => {
   afterEach(() => configureParserWorker(null));
   const long = Array.from({ length: 7000 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";

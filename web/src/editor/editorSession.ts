@@ -16,6 +16,7 @@ import {
   editorViewSlice,
   markdownStyleSlice,
   nextTask,
+  ONE_TASK_CHARS,
   parseMarkdownToDoc,
   schemaSlice,
   serializeDocumentResult,
@@ -704,10 +705,14 @@ export class EditorSession {
     this.parseFallback(text, result);
     this.dropPending();
     const doc = withTrailingParagraph(result.doc);
-    if (!(await pause(this))) return;
+    // A short text is loaded in the task its parse ended in, shown in the frame that shows it first.
+    const whole = text.length <= ONE_TASK_CHARS;
+    if (!whole && !(await pause(this))) return;
     const snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
-    if (!(await pause(this))) return;
-    const state = await this.stateInSlices(doc);
+    if (!whole && !(await pause(this))) return;
+    const state = whole
+      ? timeStage("load.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }))
+      : await this.stateInSlices(doc);
     if (!state) return;
     // The worker reads the style beside the tree; else it is read here.
     if (result.style) this.context.set(markdownStyleSlice, result.style);
