@@ -221,6 +221,33 @@ describe("holding input while a document comes in", () => {
     fire(dom, enter());
     expect(session.view.state.doc.childCount).toBe(2);
   });
+
+  it("types the text keys held while a document loads into that document once it is in, as one change", async () => {
+    const emitted: Array<[string, boolean]> = [];
+    session = await sessionWith("before\n", { onChange: (md, info) => emitted.push([md, info.userEdit]) });
+    const field = document.body.appendChild(document.createElement("input"));
+    const key = (init: KeyboardEventInit, target: Element = document.body) =>
+      fire(target as HTMLElement, new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
+    // Before any load, a held view takes no key.
+    session.holdInput(true);
+    expect(key({ key: "z" })).toBe(false);
+    const loading = session.loadMarkdown("# Title\n\nbody\n");
+    // Held: text keys on the page; not held: chords, other keys, keys typed in a field.
+    expect(["H", "i", " ", "é"].map((k) => key({ key: k }))).toEqual([true, true, true, true]);
+    expect([key({ key: "s", ctrlKey: true }), key({ key: "Enter" })]).toEqual([false, false]);
+    field.focus();
+    expect(key({ key: "q" }, field)).toBe(false);
+    field.blur();
+    await loading;
+    expect(key({ key: "!" })).toBe(true);
+    session.holdInput(false);
+    expect(key({ key: "x" })).toBe(false);
+    field.remove();
+    expect(session.view.hasFocus()).toBe(true);
+    session.flush();
+    expect(emitted).toEqual([["# Hi é!Title\n\nbody\n", true]]);
+    expect(undoDepth(session.view.state)).toBe(1);
+  });
 });
 
 describe("loading a long document", () => {

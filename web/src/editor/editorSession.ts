@@ -175,6 +175,10 @@ const alwaysOn: SessionPreferences = {
   subscribe: () => () => undefined,
 };
 
+/** A key that types its own character: one character, no modifier, outside a composition. */
+const isTextKey = (event: KeyboardEvent) =>
+  !event.ctrlKey && !event.metaKey && !event.altKey && !event.isComposing && [...event.key].length === 1;
+
 /** Nothing outside the editor holds the focus: it is on the page itself, or already in the editor. */
 function focusIsFree(editor: HTMLElement): boolean {
   const active = editor.ownerDocument.activeElement;
@@ -275,6 +279,13 @@ export class EditorSession {
   private inputHeld = false;
   /** Whether the view had the focus when input was last held. */
   private focusBeforeHold = false;
+  /**
+   * Whether a document is on its way in while input is held (from its load's
+   * start to the release of input), and the text keys typed meanwhile, typed
+   * into it once it is in.
+   */
+  private holdingKeys = false;
+  private heldKeys = "";
   private destroyed = false;
   /**
    * While the view shows a state for showing only (a loading document's
@@ -519,15 +530,41 @@ export class EditorSession {
     if (held === this.inputHeld || this.destroyed) return;
     this.inputHeld = held;
     const dom = this.view.dom as HTMLElement;
+    const window = dom.ownerDocument.defaultView;
     if (held) {
       this.focusBeforeHold = this.view.hasFocus();
       if (this.focusBeforeHold) dom.blur();
-    } else if (this.focusBeforeHold) {
-      this.focusBeforeHold = false;
-      const active = dom.ownerDocument.activeElement;
-      if (active === null || active === dom.ownerDocument.body) dom.focus({ preventScroll: true });
+      window?.addEventListener("keydown", this.holdKey, true);
+      return;
     }
+    window?.removeEventListener("keydown", this.holdKey, true);
+    const keys = this.heldKeys;
+    this.heldKeys = "";
+    this.holdingKeys = false;
+    const active = dom.ownerDocument.activeElement;
+    const free = active === null || active === dom.ownerDocument.body;
+    if (this.focusBeforeHold || (keys !== "" && free)) {
+      this.focusBeforeHold = false;
+      if (free) dom.focus({ preventScroll: true });
+    }
+    // Typed into the document now in, at its caret: one change, undone as one.
+    if (keys !== "") this.view.dispatch(this.view.state.tr.insertText(keys).scrollIntoView());
   }
+
+  /**
+   * Holds a text key typed while input is held and no other element has the
+   * focus (the held view gave it up): the user is typing into the document
+   * coming in, which takes the key once it is in.
+   */
+  private readonly holdKey = (event: KeyboardEvent): void => {
+    if (!this.holdingKeys || event.defaultPrevented || !isTextKey(event)) return;
+    const doc = this.view.dom.ownerDocument;
+    const active = doc.activeElement;
+    if (active !== null && active !== doc.body && active !== doc.documentElement && !this.view.dom.contains(active))
+      return;
+    event.preventDefault();
+    this.heldKeys += event.key;
+  };
 
   /** Subscribes the one selection listener; answers its removal. */
   onViewUpdate(listener: (view: EditorView) => void): () => void {
@@ -655,6 +692,7 @@ export class EditorSession {
 
   /** Loads a text as a fresh document (new history), taking it as the last emitted text; `parsed` is its parse already under way. */
   async loadMarkdown(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
+    if (this.inputHeld) this.holdingKeys = true;
     const run = this.load(text, signal, parsed);
     const settled = run.then(
       () => {},
@@ -663,6 +701,10 @@ export class EditorSession {
     this.loading = settled;
     try {
       await run;
+    } catch (error) {
+      // Nothing came in: later keys go where they are typed (those held go to what is shown at the release).
+      this.holdingKeys = false;
+      throw error;
     } finally {
       if (this.loading === settled) this.loading = null;
     }
@@ -942,6 +984,7 @@ export class EditorSession {
     timeStage("session.teardown", () => {
       this.destroyed = true;
       this.dropPending();
+      this.view?.dom.ownerDocument.defaultView?.removeEventListener("keydown", this.holdKey, true);
       for (const cleanup of this.cleanups.splice(0)) cleanup();
       try {
         this.view?.destroy();
