@@ -726,7 +726,12 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
-    if (this.preview?.text === text) this.showPreview(this.preview.doc);
+    // A preview already here is shown in a task of its own: the load starts
+    // in the task that hands the document over, which renders the frame too.
+    if (this.preview?.text === text)
+      void nextTask().then(() => {
+        if (this.loadingText === text && this.preview?.text === text) this.showPreview(this.preview.doc);
+      });
     try {
       await this.loadParsed(text, signal, parsed);
     } finally {
