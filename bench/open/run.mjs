@@ -64,10 +64,13 @@ async function remarkParseMs(text) {
   return median(times);
 }
 
+// Gaps of the timer loop at least this long are kept for the trace of an open.
+const GAP_MS = 16;
 // Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
 const ARM = `
+  const GAP_MS = ${GAP_MS};
   const done = arguments[arguments.length - 1];
-  const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, stop: false };
+  const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, gaps: [], stop: false };
   window.__ravloEditorTrace?.keepTimeline?.(true);
   let last = performance.now();
   const tick = () => {
@@ -76,6 +79,7 @@ const ARM = `
       probe.longest = now - last - 4;
       probe.longestAt = [last, now];
     }
+    if (probe.opened !== null && now - last - 4 >= GAP_MS) probe.gaps.push([last, now]);
     last = now;
     if (!probe.stop) setTimeout(tick, 4);
   };
@@ -128,7 +132,14 @@ const AWAIT_OPEN = `
         split.framed = at("open.framed");
         const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
         window.__ravloEditorTrace?.keepTimeline?.(false);
-        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt) });
+        // The trace: every gap of the loop with the stages inside it, and the page's marks, after the hand-over.
+        const marks = performance.getEntriesByType("mark").filter((m) => m.startTime >= probe.opened)
+          .map((m) => ({ name: m.name, at: m.startTime - probe.opened }));
+        const gaps = probe.gaps.map((gap) => insideGap(timeline, gap));
+        const samples = timeline
+          .filter((x) => x.ms >= 2 && x.end >= probe.opened)
+          .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
+        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
       });
     } else setTimeout(check, 2);
   };
@@ -179,6 +190,42 @@ function printStages(label, run) {
     console.log(
       `    ${s.name.padEnd(40)} ${s.ms.toFixed(1).padStart(9)} ${String(s.count).padStart(6)} ${s.max.toFixed(1).padStart(9)}`,
     );
+}
+
+/**
+ * The trace of one run: in time order after the hand-over, the page's marks,
+ * the text painted and editable, and every task of at least GAP_MS with the
+ * outermost stages that ran in it ("-": none of the editor's stages, so the
+ * frame's rendering or the engine's style, layout and paint).
+ */
+function printTrace(label, run) {
+  console.log(
+    `  ${label}: trace of the last run (ms after the hand-over; tasks of ${GAP_MS} ms or more)`,
+  );
+  const lines = [
+    ...run.trace.marks.map((m) => [m.at, `mark ${m.name}`]),
+    ...run.trace.samples
+      .filter((x) => !x.name.startsWith("parse.ast.worker."))
+      .slice(0, 80)
+      .map((x) => [
+        x.at,
+        `       ${x.ms.toFixed(0).padStart(4)} ms  stage ${x.name}`,
+      ]),
+    [run.visible, "text painted"],
+    [run.editable, "editable, painted"],
+    ...run.trace.gaps.map((g) => {
+      const inside = g.stages
+        .filter((s) => s.ms >= 1 && !s.name.startsWith("switch."))
+        .slice(0, 6)
+        .map((s) => `${s.name} ${s.ms.toFixed(0)}`);
+      return [
+        g.at,
+        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}`,
+      ];
+    }),
+  ].sort((a, b) => a[0] - b[0]);
+  for (const [at, text] of lines)
+    console.log(`    +${at.toFixed(0).padStart(5)}  ${text}`);
 }
 
 // The shown document's blocks as static HTML in a blank frame: from writing it to the first painted frame.
@@ -260,8 +307,12 @@ try {
         ),
       });
       // When the frame rendered the handed document (the editor's switch no longer waits for it).
-      const framed = (samples) => median(samples.map((x) => x.split.framed ?? Infinity));
-      frames.push([label, framed(runs)], [`${label} switch back`, framed(switches)]);
+      const framed = (samples) =>
+        median(samples.map((x) => x.split.framed ?? Infinity));
+      frames.push(
+        [label, framed(runs)],
+        [`${label} switch back`, framed(switches)],
+      );
       rows.push(row(label, runs), row(`${label} switch back`, switches));
     }
   } finally {
@@ -283,11 +334,15 @@ try {
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
     );
-  for (const [label, v] of frames) console.log(`${label.padEnd(18)} frame rendered ${at(Number.isFinite(v) ? v : null)}`);
+  for (const [label, v] of frames)
+    console.log(
+      `${label.padEnd(18)} frame rendered ${at(Number.isFinite(v) ? v : null)}`,
+    );
   console.log(
     "targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable",
   );
   for (const r of rows) printStages(r.label, r.last);
+  for (const r of rows) printTrace(r.label, r.last);
   // The stages inside the longest gap of the run that had it: nested stages
   // count inside their parents, so the first rows are the outermost.
   for (const r of rows) {

@@ -1,13 +1,14 @@
 // Documents in the real program: typed text survives a crash through the
 // draft mirror and is offered back at the next start, a change made outside
-// while the file is open asks what to do, and Ctrl+S replaces the file
-// atomically with what was typed.
+// while the file is open asks what to do, Ctrl+S replaces the file
+// atomically with what was typed, and keys typed while a long document
+// loads are typed into it once it is in.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { cleanup, clickWhenStill, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost, typeAtEnd as typeAtEndOf } from "./harness.mjs";
+import { cleanup, clickWhenStill, handOver, invoke, makeHome, programPids, repoRoot, startProgram, waitForHost, typeAtEnd as typeAtEndOf } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -220,6 +221,49 @@ test("Ctrl+S replaces the file atomically with the typed text", async () => {
     const again = "first version\n\nsecond line, typed é中😀 and on\n";
     await driver.wait(async () => readFileSync(file, "utf8") === again, 10000, "the second save is not on disk");
     assert.notEqual(statSync(file).ino, inodeBetween);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("keys typed while a long document loads are typed into it once it is in, saved with it and undone as one change", async () => {
+  const home = makeHome();
+  const first = join(home, "first.md");
+  const long = join(home, "long.md");
+  writeFileSync(first, "first\n");
+  // Long enough that its load takes seconds, its top shown meanwhile.
+  const text =
+    "Long start here\n\n" +
+    Array.from({ length: 12000 }, (_, i) => `Paragraph ${i} with **some** *inline* marks, \`code\` and more words to fill it.`).join("\n\n") +
+    "\n";
+  writeFileSync(long, text);
+  const program = await startWithFile(home, first, "first");
+  const { driver } = program;
+  const top = () =>
+    driver.executeScript(
+      "const el = document.querySelector('[data-testid=\"markdown-editor\"]'); return { ready: el?.getAttribute('data-ready') === 'true', top: el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? null };",
+    );
+  try {
+    handOver(program.env, long);
+    await driver.wait(async () => (await top()).top === "Long start here", 20000);
+    assert.equal((await top()).ready, false, "the document is still loading");
+    await driver.actions().sendKeys("Typed ").perform();
+    assert.equal((await top()).ready, false, "the keys were typed while it loaded");
+    await driver.wait(async () => {
+      const now = await top();
+      return now.ready && now.top === "Typed Long start here";
+    }, 30000);
+    // Unsaved, and saved as the whole text with the keys.
+    await driver.wait(async () => (await driver.findElements(By.css(".editor-tabs__mark"))).length > 0, 10000);
+    const editor = await driver.findElement(EDITOR);
+    await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
+    await driver.wait(async () => readFileSync(long, "utf8") === "Typed " + text, 15000);
+    // One change: undoing it gives back the text as it was opened.
+    await editor.sendKeys(Key.chord(Key.CONTROL, "z"));
+    await driver.wait(async () => (await top()).top === "Long start here", 10000);
+    await editor.sendKeys(Key.chord(Key.CONTROL, "s"));
+    await driver.wait(async () => readFileSync(long, "utf8") === text, 15000);
   } finally {
     await program.stop();
     cleanup(home);

@@ -9,6 +9,7 @@ import { verifyPersistable, type IntegrityDeps } from "./integrity";
 import { undoDepth } from "prosemirror-history";
 import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
+import { typeHeldKeys } from "./heldKeys";
 
 let session: EditorSession | null = null;
 afterEach(() => {
@@ -235,11 +236,38 @@ describe("holding input while a document comes in", () => {
     field.focus();
     expect(fire(field, key("z"))).toBe(false);
     field.remove();
+    // Keys handed over meanwhile (the start-up copy's) wait with them.
+    typeHeldKeys(session.view, [{ text: "Z" }]);
     expect(session.view.state.doc.textContent).toBe("one");
     session.holdInput(false);
-    expect(session.getMarkdown()).toBe("onea\n\nc\n");
+    expect(session.getMarkdown()).toBe("onea\n\ncZ\n");
     // Released, the keys are the view's own again.
     expect(fire(document.body, key("c"))).toBe(false);
+  });
+
+  it("types the text keys held while a document loads into that document once it is in, as one change", async () => {
+    const emitted: Array<[string, boolean]> = [];
+    session = await sessionWith("before\n", { onChange: (md, info) => emitted.push([md, info.userEdit]) });
+    const field = document.body.appendChild(document.createElement("input"));
+    const key = (init: KeyboardEventInit, target: Element = document.body) =>
+      fire(target as HTMLElement, new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
+    session.holdInput(true);
+    const loading = session.loadMarkdown("# Title\n\nbody\n");
+    // Held: text keys on the page; not held: chords, other keys, keys typed in a field.
+    expect(["H", "i", " ", "é"].map((k) => key({ key: k }))).toEqual([true, true, true, true]);
+    expect([key({ key: "s", ctrlKey: true }), key({ key: "Tab" })]).toEqual([false, false]);
+    field.focus();
+    expect(key({ key: "q" }, field)).toBe(false);
+    field.blur();
+    await loading;
+    expect(key({ key: "!" })).toBe(true);
+    session.holdInput(false);
+    expect(key({ key: "x" })).toBe(false);
+    field.remove();
+    expect(session.view.hasFocus()).toBe(true);
+    session.flush();
+    expect(emitted).toEqual([["# Hi é!Title\n\nbody\n", true]]);
+    expect(undoDepth(session.view.state)).toBe(1);
   });
 });
 
@@ -277,6 +305,26 @@ describe("loading a long document", () => {
     expect(session.getMarkdown()).toBe(
       large.replace("Paragraph 0 with *some* text.", "Paragraph 0 with *some* text.!"),
     );
+  });
+});
+
+describe("loading a short document", () => {
+  it("is parsed, set up and shown in one task: nothing queued meanwhile runs before it is in", async () => {
+    session = await sessionWith("before\n", { windowed: true });
+    const text = Array.from({ length: 120 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";
+    const seen: string[] = [];
+    const shown = session;
+    const note = () => seen.push(shown.view.state.doc.firstChild!.textContent);
+    const channel = new MessageChannel();
+    channel.port1.onmessage = note;
+    channel.port2.postMessage(null);
+    const timer = setTimeout(note, 0);
+    await session.loadMarkdown(text);
+    channel.port1.close();
+    clearTimeout(timer);
+    expect(seen).toEqual([]);
+    expect(session.view.state.doc.childCount).toBe(120);
+    expect(session.getMarkdown()).toBe(text);
   });
 });
 

@@ -16,6 +16,7 @@ import {
   editorViewSlice,
   markdownStyleSlice,
   nextTask,
+  ONE_TASK_CHARS,
   parseMarkdownToDoc,
   schemaSlice,
   serializeDocumentResult,
@@ -529,7 +530,7 @@ export class EditorSession {
     if (held) {
       this.focusBeforeHold = this.view.hasFocus();
       if (this.focusBeforeHold) dom.blur();
-      this.releaseHeldKeys = holdKeys(dom);
+      this.releaseHeldKeys = holdKeys(this.view);
       return;
     }
     const keys = this.releaseHeldKeys?.() ?? [];
@@ -696,7 +697,12 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
-    if (this.preview?.text === text) this.showPreview(this.preview.doc);
+    // A preview already here is shown in a task of its own: the load starts
+    // in the task that hands the document over, which renders the frame too.
+    if (this.preview?.text === text)
+      void nextTask().then(() => {
+        if (this.loadingText === text && this.preview?.text === text) this.showPreview(this.preview.doc);
+      });
     try {
       await this.loadParsed(text, signal, parsed);
     } finally {
@@ -717,10 +723,14 @@ export class EditorSession {
     this.parseFallback(text, result);
     this.dropPending();
     const doc = withTrailingParagraph(result.doc);
-    if (!(await pause(this))) return;
+    // A short text is loaded in the task its parse ended in, shown in the frame that shows it first.
+    const whole = text.length <= ONE_TASK_CHARS;
+    if (!whole && !(await pause(this))) return;
     const snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
-    if (!(await pause(this))) return;
-    const state = await this.stateInSlices(doc);
+    if (!whole && !(await pause(this))) return;
+    const state = whole
+      ? timeStage("load.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }))
+      : await this.stateInSlices(doc);
     if (!state) return;
     // The worker reads the style beside the tree; else it is read here.
     if (result.style) this.context.set(markdownStyleSlice, result.style);

@@ -6,11 +6,16 @@
 import type { EditorView } from "prosemirror-view";
 import { holdKey, isEditKey, isTextKey, type HeldKey } from "../base/heldKeys";
 
-/** Starts keeping the keys; the answered function stops and answers them. */
-export function holdKeys(dom: HTMLElement): () => HeldKey[] {
+/** The keys being kept for each held view: keys handed to it meanwhile join them. */
+const holding = new WeakMap<EditorView, HeldKey[]>();
+
+/** Starts keeping the view's keys; the answered function stops and answers them. */
+export function holdKeys(view: EditorView): () => HeldKey[] {
+  const dom = view.dom;
   const doc = dom.ownerDocument;
   const win = doc.defaultView;
-  let held: HeldKey[] = [];
+  const held: HeldKey[] = [];
+  holding.set(view, held);
   const onKey = (e: KeyboardEvent) => {
     if (e.defaultPrevented || !(isTextKey(e) || isEditKey(e))) return;
     const active = doc.activeElement;
@@ -21,14 +26,22 @@ export function holdKeys(dom: HTMLElement): () => HeldKey[] {
   win?.addEventListener("keydown", onKey, true);
   return () => {
     win?.removeEventListener("keydown", onKey, true);
-    const keys = held;
-    held = [];
-    return keys;
+    if (holding.get(view) === held) holding.delete(view);
+    return held;
   };
 }
 
-/** Types held keys in at the view's caret: text as typed, Enter and Backspace through the editor's key handling. */
+/**
+ * Types held keys in at the view's caret: text as typed, Enter and Backspace
+ * through the editor's key handling. A view that is itself held (its
+ * document still on its way in) keeps them with its own, for its release.
+ */
 export function typeHeldKeys(view: EditorView, held: readonly HeldKey[]): void {
+  const kept = holding.get(view);
+  if (kept) {
+    kept.push(...held);
+    return;
+  }
   for (const k of held) {
     if ("text" in k) {
       view.dispatch(view.state.tr.insertText(k.text).scrollIntoView());

@@ -96,6 +96,7 @@ export {
   defaultMarkdownContext,
   moduleWorkerFactory,
   nextTask,
+  ONE_TASK_CHARS,
   parseMarkdownSync,
   parseMarkdownToDoc,
   setParseStageRecorder,

@@ -415,7 +415,7 @@ describe("worker-backed parsing", () => {
     },
   );
 
-  test("a long text's first part is shown ahead as the whole document's first blocks; one with a definition gets none", async () => {
+  test("a long text's first part is shown ahead as the whole document's first blocks; one with a definition, or with front matter reaching past the part's reach, gets none", async () => {
     const context = defaultMarkdownContext();
     const section = (n: number) =>
       `## Part ${n}\n\nSome *text* with \`code\` and a [link](https://x.example) ${n}.\n\n- one\n- two\n\n\`\`\`js\nconst x = ${n};\n\n\nlet y;\n\`\`\`\n\n> quoted\nlazy\n\n`;
@@ -424,6 +424,8 @@ describe("worker-backed parsing", () => {
     for (const [text, previewed] of [
       [long, true],
       [long + "[r]: https://r.example\n", false],
+      ["---\ntitle: t\n---\n" + long, true],
+      ["---\n" + "key: value\n\n".repeat(4000) + "---\n" + long, false],
     ] as const) {
       configureParserWorker(() => loopbackWorker(1500));
       const order: string[] = [];

@@ -192,6 +192,12 @@ async function sourceTree(
 
 /** One slice of main-thread work stays under a frame. */
 const SLICE_MS = 8;
+/**
+ * A text this short is converted, and loaded by the editor, in the task its
+ * tree arrives in: all its work together stays well under a long task, and a
+ * yield would only let the page paint the frame once without it first.
+ */
+export const ONE_TASK_CHARS = 16 * 1024;
 
 /**
  * Resolves in a task of its own after the page's waiting work (input,
@@ -294,8 +300,9 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     // unwrapped child by child inside the conversion slices, unless the
     // worker did it already.
     const conversion = createTreeConversion(tree, schema, convertRulesFor(context, schema), ready ? undefined : prep);
+    const whole = markdown.length <= ONE_TASK_CHARS;
     let sliceStart = now();
-    while (!conversion.step(() => now() - sliceStart > SLICE_MS)) {
+    while (!conversion.step(() => !whole && now() - sliceStart > SLICE_MS)) {
       await nextTask();
       if (signal?.aborted) throw new ParseAbortError();
       sliceStart = now();

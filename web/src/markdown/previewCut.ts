@@ -15,13 +15,18 @@ const DEFINITION = /^[ \t]{0,3}\[[^\]\n]+\]:/m;
 const FRESH_START = /^[^\s>*+\-<|=~`$[:]/;
 const ORDERED_ITEM = /^\d{1,9}[.)](?:\s|$)/;
 
+/** Whether the text holds a reference or footnote definition anywhere. */
+export function hasDefinitions(text: string): boolean {
+  return DEFINITION.test(text);
+}
+
 /**
  * The offset of the first line after a blank line, from `from` on and
  * before `until`, that starts a block reading the same whichever text
  * follows; null when there is none or the text has definitions.
  */
 export function previewCut(text: string, from: number, until: number): number | null {
-  if (text.length <= until || DEFINITION.test(text)) return null;
+  if (text.length <= until || hasDefinitions(text)) return null;
   const lines = text.slice(0, until).split("\n");
   // The last line may be cut short: it is only ever read as the line after a blank one.
   const fences = classifyFenceLines(lines);

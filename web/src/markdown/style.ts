@@ -84,10 +84,12 @@ export function detectMarkdownStyle(markdown: string): MarkdownStyle {
       numbers.push(String(Number(ordered[1])));
       delimiters[ordered[2] as "." | ")"]++;
     }
-    const code = withoutCode(line);
-    if (HTML_BREAK.test(code)) breaks.html++;
-    else if (/[^\\]\\[ \t]*$/.test(line)) breaks.backslash++;
-    else if (/\S {2,}$/.test(line)) breaks.spaces++;
+    // Each pattern is tried only on a line holding the characters it needs
+    // (most lines hold none of them: the patterns are what the time goes to).
+    const code = line.includes("`") ? withoutCode(line) : line;
+    if (code.includes("<") && HTML_BREAK.test(code)) breaks.html++;
+    else if (line.includes("\\") && /[^\\]\\[ \t]*$/.test(line)) breaks.backslash++;
+    else if (line.endsWith("  ") && /\S {2,}$/.test(line)) breaks.spaces++;
     if (SETEXT_EQUALS.test(line) && previous.trim() !== "") headings.setext++;
     const atx = ATX.exec(line);
     if (atx) {
@@ -99,6 +101,7 @@ export function detectMarkdownStyle(markdown: string): MarkdownStyle {
       return;
     }
     for (const c of ["*", "_"] as const) {
+      if (!code.includes(c)) continue;
       strong[c] += count(code, STRONG[c]);
       emphasis[c] += count(code.replace(STRONG[c], " "), EMPHASIS[c]);
     }

@@ -6,9 +6,15 @@ import { buildTree } from "./tree";
 import { readyForPage } from "./autolinks";
 import { detectMarkdownStyle } from "./style";
 import { standardSyntaxPlugins } from "./syntax";
-import { frontmatterToComment, highlightShorthand, normaliseSource, preprocessMarkdown } from "./preprocess";
+import {
+  frontmatterToComment,
+  highlightShorthand,
+  normaliseSource,
+  preprocessMarkdown,
+  splitLeadingFrontmatter,
+} from "./preprocess";
 import type { Root } from "mdast";
-import { previewCut } from "./previewCut";
+import { hasDefinitions, previewCut } from "./previewCut";
 import type { WorkerTree } from "./workerProtocol";
 
 /** A text this long gets a tree of its first part sent ahead of the whole one... */
@@ -16,6 +22,12 @@ export const PREVIEW_FROM_CHARS = 64_000;
 /** ...cut at the first place that allows it in this stretch (a few screens of text). */
 const PREVIEW_CUT_FROM = 6_000;
 const PREVIEW_CUT_UNTIL = 24_000;
+/**
+ * The part is cut from the preprocessed head of the text, this long, so that
+ * it goes out before the whole text is preprocessed (at 1 MB, a good part of
+ * the time to the first text shown).
+ */
+const PREVIEW_HEAD_CHARS = 40_000;
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
@@ -47,17 +59,27 @@ export function parseInWorker(
     const built = buildTree(markdown, joiner, standardSyntaxPlugins, time);
     return { tree: timed("readyForPage", () => readyForPage(built, markdown)), ready: true, stages };
   }
-  const prep = timed("preprocess", () => preprocessMarkdown(normaliseSource(markdown), WORKER_PREPROCESSORS));
-  const cut =
-    preview && prep.text.length >= PREVIEW_FROM_CHARS
-      ? previewCut(prep.text, PREVIEW_CUT_FROM, PREVIEW_CUT_UNTIL)
-      : null;
-  if (preview && cut !== null) {
-    const part = prep.text.slice(0, cut);
-    timed("preview", () => preview(readyForPage(buildTree(part, prep.joiner, standardSyntaxPlugins), part)));
-  }
+  const source = normaliseSource(markdown);
+  if (preview && source.length >= PREVIEW_FROM_CHARS) timed("preview", () => previewHead(source, preview));
+  const prep = timed("preprocess", () => preprocessMarkdown(source, WORKER_PREPROCESSORS));
   const built = buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time);
   const tree = timed("readyForPage", () => readyForPage(built, prep.text));
   const style = timed("style", () => detectMarkdownStyle(markdown));
   return { tree, text: prep.text, joiner: prep.joiner, ready: true, style, stages };
+}
+
+/**
+ * Hands over the tree of a long text's first part, cut from its head
+ * preprocessed alone: the head reads as the whole text's first part when the
+ * text has no definitions (they may give meaning to text anywhere) and its
+ * front matter, if any, ends inside the head.
+ */
+function previewHead(source: string, preview: (tree: Root) => void): void {
+  const head = source.slice(0, PREVIEW_HEAD_CHARS);
+  if (hasDefinitions(source) || splitLeadingFrontmatter(head)[0] !== splitLeadingFrontmatter(source)[0]) return;
+  const prep = preprocessMarkdown(head, WORKER_PREPROCESSORS);
+  const cut = previewCut(prep.text, PREVIEW_CUT_FROM, PREVIEW_CUT_UNTIL);
+  if (cut === null) return;
+  const part = prep.text.slice(0, cut);
+  preview(readyForPage(buildTree(part, prep.joiner, standardSyntaxPlugins), part));
 }

@@ -129,14 +129,18 @@ export function openImageInsertDialog(view: EditorView): boolean {
   return true;
 }
 
+const overlaysKey = new PluginKey("image-overlays");
+
 function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
   return new Plugin({
+    key: overlaysKey,
     view(view) {
       const unmount = mountImageOverlays();
       const el = view.dom as HTMLElement;
       // The editor's width is read when it changes (a resize observer reports
-      // it after layout), never inside a transaction, where reading it would
-      // force a layout of the whole document at every key.
+      // it after layout, the first time once it is laid out), never inside a
+      // transaction or while the view is made, where reading it would force a
+      // layout of the whole document (the view is made anew at every load).
       const measure = () => {
         if (el.clientWidth) recordEditorWidth(el.clientWidth);
       };
@@ -152,7 +156,7 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
           imageUi.set((s) => ({ ...s, view, selected, layout: s.layout + 1 }));
         scheduleFloatLayout();
       };
-      measure();
+      if (!sized) measure();
       follow();
       // The session is in the context once the view exists: give it the adapter then.
       queueMicrotask(() => {

@@ -54,7 +54,9 @@ function nextShown(dom: Element): Element | null {
 }
 
 class WindowView {
-  private container: HTMLElement;
+  /** The element that scrolls the editor: found at the first need (see `scroller`). */
+  private container: HTMLElement | null = null;
+  private calibrated = false;
   private frame = 0;
   private moving = false;
   /** The whole document is drawn on purpose, until its undoing. */
@@ -74,12 +76,24 @@ class WindowView {
     private readonly view: EditorView,
     private readonly heights: BlockHeights,
   ) {
-    this.container = scrollerOf(view.dom);
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     this.resize?.observe(view.dom);
-    heights.calibrate(view.dom as HTMLElement);
     windowShown(view);
     this.later();
+  }
+
+  /**
+   * The scrolling element, found (and the heights calibrated to the editing
+   * area) at the first need, in the first frame at the latest: not while the
+   * view is made, where reading the layout would force one of the whole
+   * document in the middle of its load.
+   */
+  private scroller(): HTMLElement {
+    if (!this.calibrated) {
+      this.calibrated = true;
+      this.heights.calibrate(this.view.dom as HTMLElement);
+    }
+    return (this.container ??= scrollerOf(this.view.dom));
   }
 
   update(view: EditorView, previous: EditorState): void {
@@ -105,7 +119,7 @@ class WindowView {
   drawAll(): () => void {
     const state = windowKey.getState(this.view.state);
     if (!state?.active) return () => {};
-    const { top } = viewportOf(this.container);
+    const { top } = viewportOf(this.scroller());
     const anchor = () => this.blockAt(windowKey.getState(this.view.state)!, top);
     this.move({ from: 0, to: this.view.state.doc.content.size }, anchor());
     this.holding = true;
@@ -225,8 +239,9 @@ class WindowView {
   private follow(): void {
     const state = windowKey.getState(this.view.state);
     if (!state?.active || this.moving || this.holding || this.view.isDestroyed || !this.view.dom.isConnected) return;
-    if (this.container.scrollHeight <= this.container.clientHeight) this.container = scrollerOf(this.view.dom);
-    const { top, bottom } = viewportOf(this.container);
+    const scroller = this.scroller();
+    if (scroller.scrollHeight <= scroller.clientHeight) this.container = scrollerOf(this.view.dom);
+    const { top, bottom } = viewportOf(this.container!);
     const height = bottom - top;
     if (height <= 0) return;
     const edges = this.blocks(state.from, state.to);
@@ -256,7 +271,7 @@ class WindowView {
       const dom = anchor && this.drawn(anchor.pos);
       if (anchor && dom) {
         const shift = dom.getBoundingClientRect().top - anchor.top;
-        if (Math.abs(shift) >= 1) this.container.scrollTop += shift;
+        if (Math.abs(shift) >= 1) this.scroller().scrollTop += shift;
       }
     } finally {
       this.moving = false;
