@@ -873,8 +873,29 @@ export class EditorSession {
       const keep = this.leaving === shown.doc && drawnRange(shown) === null;
       this.leaving = null;
       timeStage("view.swapBlocks", () => this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size));
+      this.updateUnanchored(state);
+      return;
     }
     this.view.updateState(state);
+  }
+
+  /**
+   * Where the engine has no scroll anchoring, the view holds the scroll
+   * position across an update by measuring the page before and after it;
+   * the measurement after lays out the whole update in the middle of the
+   * task. A document shown in place of another has no position to hold (a
+   * switch puts back its own): the view is told the engine anchors, for
+   * this update only.
+   */
+  private updateUnanchored(state: EditorState): void {
+    const style = this.view.dom.style as unknown as Record<string, unknown>;
+    const unanchored = style.overflowAnchor == null;
+    if (unanchored) style.overflowAnchor = "none";
+    try {
+      this.view.updateState(state);
+    } finally {
+      if (unanchored) delete style.overflowAnchor;
+    }
   }
 
   captureSession(): CapturedSession {
