@@ -189,6 +189,29 @@ describe("writing content", () => {
     expect(await store.getPreviousContent(id)).toBe("v1");
   });
 
+  it("reads a file again only when its metadata changed since this window last read it", async () => {
+    const { w, store, baselines, id } = await saved("one\n");
+    const reads = () => w.files.log.filter((line) => line === "readText /d/a.md").length;
+    // [what happens to the file before the read, the text read, the reads so far]
+    const steps: Array<[() => unknown, string, number]> = [
+      [() => undefined, "one\n", 1],
+      [() => undefined, "one\n", 1],
+      [() => w.files.put("/d/a.md", "two\n"), "two\n", 2],
+      // The write reads the file before it, and changes its metadata.
+      [() => store.setDocumentContent(id, "three\n"), "three\n", 4],
+      [() => undefined, "three\n", 4],
+      [() => w.files.failOn("stat", "/d/a.md"), "three\n", 5],
+    ];
+    for (const [before, text, count] of steps) {
+      await before();
+      expect(await store.getDocumentContent(id)).toBe(text);
+      expect(reads()).toBe(count);
+      expect(baselines.getBaselineHash(id)).toBe(fnv1aHex(text));
+    }
+    await w.files.remove("/d/a.md");
+    expect(await store.getDocumentContent(id)).toBeNull();
+  });
+
   it("best-effort save never throws", async () => {
     const { w, store, id } = await saved();
     vi.spyOn(console, "error").mockImplementation(() => undefined);

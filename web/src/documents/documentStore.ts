@@ -4,6 +4,7 @@
 import type { DiskBaselines } from "./diskState";
 import type { DocumentIndex, DocumentIndexAccess, DocumentIndexEntry } from "./documentIndex";
 import { DiskChangedError, type DiskSight, type FileRepository } from "./fileRepository";
+import type { FileMeta } from "./files";
 import { fnv1aHex } from "./hash";
 import { mapBounded } from "../base/bounded";
 import { baseNameWithoutExtension, isSameOrInside, pathKey, trimTrailingSeparators } from "../ui/paths";
@@ -64,6 +65,9 @@ export interface RewriteItem {
  */
 export const REWRITE_CONCURRENCY = 6;
 
+/** The documents whose last read text is remembered with their file's metadata. */
+export const LAST_READ_KEPT = 8;
+
 const byUpdatedDesc = (a: DocumentIndexEntry, b: DocumentIndexEntry) => b.updatedAt - a.updatedAt;
 const sameTrimmed = (a: string, b: string) => a.replace(/\s+$/, "") === b.replace(/\s+$/, "");
 
@@ -85,6 +89,43 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
   const find = (idx: DocumentIndex, id: string) => idx.documents.find((d) => d.id === id);
   const findByKey = (idx: DocumentIndex, key: string) =>
     idx.documents.find((d) => d.filePath !== undefined && pathKey(d.filePath) === key);
+
+  // The text each document's file held when this window last read it, with
+  // the file's metadata read just before it: while the metadata stays the
+  // same, the document's text is answered without reading the file again
+  // (going back to a long document reads its metadata only). Every write
+  // changes the metadata, whoever makes it; a change that kept size and time
+  // is left to the disk watcher's full check, as while the document is shown.
+  const lastRead = new Map<string, { path: string; meta: FileMeta; text: string; hash: string }>();
+
+  async function metaOf(path: string): Promise<FileMeta | null> {
+    try {
+      const meta = await repository.readDiskMeta(path);
+      return meta.mtimeMs > 0 ? meta : null;
+    } catch {
+      return null;
+    }
+  }
+
+  async function readContent(id: string, path: string): Promise<string | null> {
+    const meta = await metaOf(path);
+    const known = lastRead.get(id);
+    lastRead.delete(id);
+    if (meta && known?.path === path && known.meta.mtimeMs === meta.mtimeMs && known.meta.size === meta.size) {
+      lastRead.set(id, known);
+      baselines.recordBaselineHash(id, known.hash);
+      return known.text;
+    }
+    const text = await repository.readTextOrNull(path);
+    if (text === null) return null;
+    const hash = fnv1aHex(text);
+    baselines.recordBaselineHash(id, hash);
+    if (meta) {
+      lastRead.set(id, { path, meta, text, hash });
+      for (const old of lastRead.keys()) if (lastRead.size > LAST_READ_KEPT) lastRead.delete(old);
+    }
+    return text;
+  }
 
   /** Writes the text through the repository, noting it as this page's own write meanwhile. */
   async function writeOwn(
@@ -452,11 +493,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     getDocumentContent: (id: string) =>
       locked(async (): Promise<string | null> => {
         const path = find(await index.readIndex(), id)?.filePath;
-        if (!path) return null;
-        const record = await repository.get(path);
-        if (!record) return null;
-        baselines.recordBaselineFromText(id, record.content);
-        return record.content;
+        return path ? readContent(id, path) : null;
       }),
 
     /**

@@ -18,20 +18,31 @@ export function readScrollAnchor(view: EditorView | null): ScrollAnchor | null {
   try {
     const container = scrollContainerOf(view.dom);
     const top = !container || container === document.scrollingElement ? 0 : container.getBoundingClientRect().top;
-    let pos = 0;
-    for (let i = 0; i < view.state.doc.childCount; i++) {
-      const node = view.state.doc.child(i);
-      const dom = view.nodeDOM(pos);
-      if (dom instanceof Element) {
-        const rect = dom.getBoundingClientRect();
-        if (rect.bottom > top) return { pos, offset: top - rect.top };
-      }
-      pos += node.nodeSize;
+    // The editor's elements in order, the blocks' among them. Looking each
+    // block up by its position walks the blocks before it: a long document
+    // read far down took a walk the length of the document per block.
+    for (const dom of view.dom.children) {
+      const rect = dom.getBoundingClientRect();
+      if (rect.bottom <= top) continue;
+      const pos = blockStart(view, dom);
+      if (pos !== null) return { pos, offset: top - rect.top };
     }
   } catch {
     // A view being torn down has nothing to remember.
   }
   return null;
+}
+
+/** Where the top-level block an element of the editor draws starts; null for an element that draws none (a widget). */
+function blockStart(view: EditorView, dom: Element): number | null {
+  try {
+    const inside = view.posAtDOM(dom, 0);
+    const $pos = view.state.doc.resolve(inside);
+    const start = $pos.depth > 0 ? $pos.before(1) : inside;
+    return view.nodeDOM(start) === dom ? start : null;
+  } catch {
+    return null;
+  }
 }
 
 export function scrollEditorToTop(view: EditorView | null): void {

@@ -7,6 +7,7 @@ import { emitDelay } from "./editorSession";
 import { PERSISTENCE_WRITE } from "./transactionMeta";
 import { verifyPersistable, type IntegrityDeps } from "./integrity";
 import { undoDepth } from "prosemirror-history";
+import { Plugin } from "prosemirror-state";
 import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
 import { typeHeldKeys } from "./heldKeys";
@@ -361,5 +362,73 @@ describe("a long text's first part while it is parsed", () => {
     await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
     expect(session.view.state.doc.textContent).toBe("before");
     expect(session.getMarkdown()).toBe("before\n");
+  });
+});
+
+describe("switching back to a document", () => {
+  const a = "# A\n\nFirst *para*.\n\n```js\nconst a = 1;\n```\n\n- one\n- two\n";
+  const b = "# B\n\nOther text.\n";
+  const long = Array.from({ length: 400 }, (_, i) => `Paragraph ${i} of A.`).join("\n\n") + "\n";
+  const sameElements = (view: EditorSession["view"], elements: Element[]) =>
+    view.dom.children.length === elements.length && elements.every((el, i) => view.dom.children[i] === el);
+
+  // A short document's blocks come back as the same elements; a windowed
+  // one's are drawn again (its thousands of hidden blocks cost more to put
+  // back than to update). Either way the document is whole and editable.
+  it.each([
+    ["a short document", a, true],
+    ["a windowed document", long, false],
+  ])("%s comes back with its text, selection and history, and edits as before", async (_name, text, same) => {
+    session = await sessionWith(text, { windowed: true });
+    toEndOfFirstBlock(session.view);
+    type(session.view, "!");
+    session.flush();
+    const edited = session.getMarkdown();
+    const selection = session.view.state.selection.toJSON();
+    const elements = [...session.view.dom.children];
+    const captured = session.captureSession();
+    await session.loadMarkdown(b);
+    expect(session.view.dom.textContent).toContain("Other text.");
+    session.restoreSession(captured);
+    expect(sameElements(session.view, elements)).toBe(same);
+    expect(session.getMarkdown()).toBe(edited);
+    expect(session.view.state.selection.toJSON()).toEqual(selection);
+    expect(session.view.dom.textContent).not.toContain("Other text.");
+    type(session.view, "?");
+    session.flush();
+    expect(session.getMarkdown()).toBe(edited.replace("!", "!?"));
+    expect(session.view.dom.firstElementChild?.textContent).toMatch(/!\?$/);
+    expect(undoDepth(session.view.state)).toBeGreaterThan(0);
+  });
+
+  it("takes the kept blocks back when the load that followed is given up", async () => {
+    configureParserWorker(() => loopbackWorker());
+    try {
+      session = await sessionWith(a, { windowed: true });
+      const elements = [...session.view.dom.children];
+      session.captureSession();
+      const abort = new AbortController();
+      const longer = Array.from({ length: 7000 }, (_, i) => `Paragraph ${i}.`).join("\n\n") + "\n";
+      const loading = session.loadMarkdown(longer, abort.signal);
+      while (!session.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0"))
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      abort.abort();
+      await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
+      expect(sameElements(session.view, elements)).toBe(true);
+      expect(session.getMarkdown()).toBe(a);
+    } finally {
+      configureParserWorker(null);
+    }
+  });
+
+  it("keeps the plugins' views: one made for the session, whatever it shows", async () => {
+    let made = 0;
+    const counting = new Plugin({ view: () => ((made += 1), {}) });
+    session = await sessionWith(a, { windowed: true, plugins: [counting] });
+    const captured = session.captureSession();
+    await session.loadMarkdown(long);
+    session.restoreSession(captured);
+    await session.loadMarkdown(b);
+    expect(made).toBe(1);
   });
 });

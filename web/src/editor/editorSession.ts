@@ -53,6 +53,8 @@ import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
 import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
+import { drawnRange } from "./viewport/windowState";
+import { KeptDocViews } from "./keptDocViews";
 import { editingAreaMargins } from "../ui/hooks/band";
 import type { HeldKey } from "../base/heldKeys";
 import { scopedLog } from "../base/logger";
@@ -268,6 +270,11 @@ export class EditorSession {
   private monitor: SelectionMonitor = createSelectionMonitor();
   private snapshot: FidelitySnapshot | null = null;
   private readonly heights = new BlockHeights();
+  /** The drawn blocks of documents switched away from, and the shown document when it is being left. */
+  private readonly keptViews = new KeptDocViews();
+  private leaving: Node | null = null;
+  /** The one configuration of the session's plugins that its whole states share (see `sharing`). */
+  private config: unknown = null;
   private remembered: Remembered | null = null;
   private pending: Node | null = null;
   private pendingUserEdit = false;
@@ -364,7 +371,7 @@ export class EditorSession {
     if (this.partial || this.showingPlugins.length === 0 || this.destroyed) return;
     this.partial = this.view.state;
     const shown = EditorState.create({ doc, plugins: this.showingPlugins });
-    timeStage("load.preview", () => this.view.updateState(shown));
+    timeStage("load.preview", () => this.present(shown));
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -410,7 +417,7 @@ export class EditorSession {
 
     const state = timeStage("session.editorState", () => {
       this.plugins = this.buildPlugins(options);
-      return timeStage("session.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }));
+      return timeStage("session.stateCreate", () => this.sharing(EditorState.create({ doc, plugins: this.plugins })));
     });
     timeStage("session.viewMount", () => {
       try {
@@ -711,7 +718,7 @@ export class EditorSession {
       // A load that did not finish puts back what was shown before its preview.
       if (this.partial === before) {
         this.partial = null;
-        if (!this.destroyed) this.view.updateState(before);
+        if (!this.destroyed) this.present(before);
       }
     }
   }
@@ -739,7 +746,7 @@ export class EditorSession {
     this.remembered = { text, doc, style: this.context.get(markdownStyleSlice) };
     if (!(await this.showInRuns(state))) return;
     this.partial = null;
-    timeStage("load.updateState", () => this.view.updateState(state));
+    timeStage("load.updateState", () => this.present(state));
   }
 
   /**
@@ -759,7 +766,7 @@ export class EditorSession {
         sliceStart = performance.now();
       }
     }
-    return state;
+    return this.sharing(state);
   }
 
   /**
@@ -788,7 +795,7 @@ export class EditorSession {
       });
       for (let from = FIRST_RUN_BLOCKS; ; from += BLOCKS_PER_RUN) {
         const next = shown;
-        timeStage("load.showRun", () => this.view.updateState(next));
+        timeStage("load.showRun", () => this.present(next));
         if (!(await pause(this))) return false;
         if (from >= blocks.length) return true;
         shown = shown.apply(shown.tr.insert(shown.doc.content.size, blocks.slice(from, from + BLOCKS_PER_RUN)));
@@ -858,7 +865,65 @@ export class EditorSession {
 
   // ---------------------------------------------------------------- switching
 
+  /**
+   * A whole state of the session's plugins, made to share one configuration
+   * with the others: each made state gets a configuration of its own, equal
+   * but not the same, and a view given a state with another one takes its
+   * plugins for new ones (it makes every plugin view and looks up the node
+   * views again, and the plugin views measure the page anew).
+   */
+  private sharing(state: EditorState): EditorState {
+    const plugins = state.plugins;
+    if (plugins.length !== this.plugins.length || plugins.some((plugin, i) => plugin !== this.plugins[i])) return state;
+    const own = state as unknown as { config: unknown };
+    if (this.config === null) this.config = own.config;
+    else own.config = this.config;
+    return state;
+  }
+
+  /**
+   * Shows a state in the view. When it holds another document than the
+   * shown one, the shown one's drawn blocks are kept if it is being left
+   * (see `captureSession`), and those kept for the coming one are put back,
+   * so the view's update finds them as they were.
+   */
+  private present(state: EditorState): void {
+    const shown = this.view.state;
+    if (state.doc !== shown.doc) {
+      // A windowed document is not kept: putting its thousands of hidden
+      // blocks back costs the engine more (styling each inserted element)
+      // than the view's update reusing the shown document's hidden blocks.
+      const keep = this.leaving === shown.doc && drawnRange(shown) === null;
+      this.leaving = null;
+      timeStage("view.swapBlocks", () => this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size));
+      this.updateUnanchored(state);
+      return;
+    }
+    this.view.updateState(state);
+  }
+
+  /**
+   * Where the engine has no scroll anchoring, the view holds the scroll
+   * position across an update by measuring the page before and after it;
+   * the measurement after lays out the whole update in the middle of the
+   * task. A document shown in place of another has no position to hold (a
+   * switch puts back its own): the view is told the engine anchors, for
+   * this update only.
+   */
+  private updateUnanchored(state: EditorState): void {
+    const style = this.view.dom.style as unknown as Record<string, unknown>;
+    const unanchored = style.overflowAnchor == null;
+    if (unanchored) style.overflowAnchor = "none";
+    try {
+      this.view.updateState(state);
+    } finally {
+      if (unanchored) delete style.overflowAnchor;
+    }
+  }
+
   captureSession(): CapturedSession {
+    // The shown document's blocks are kept when the view moves to another one.
+    this.leaving = this.partial ? null : this.view.state.doc;
     return {
       state: this.partial ?? this.view.state,
       fidelity: this.snapshot,
@@ -872,7 +937,7 @@ export class EditorSession {
     this.context.set(markdownStyleSlice, captured.markdownStyle);
     this.snapshot = captured.fidelity;
     this.remembered = { text: captured.markdown, doc: captured.state.doc, style: captured.markdownStyle };
-    timeStage("restore.updateState", () => this.view.updateState(captured.state));
+    timeStage("restore.updateState", () => this.present(captured.state));
   }
 
   // ---------------------------------------------------------------- checks
@@ -982,6 +1047,7 @@ export class EditorSession {
       this.releaseHeldKeys = null;
       this.dropPending();
       for (const cleanup of this.cleanups.splice(0)) cleanup();
+      this.keptViews.clear();
       try {
         this.view?.destroy();
       } catch (error) {
