@@ -149,7 +149,8 @@ test("page script grants itself no start-up or credential file and writes nothin
     }
     assert.equal(existsSync(join(home, "notes/run.sh")), false);
     assert.equal((await fs("mkdir", { path: join(home, "notes/d"), options: { mode: 0o6755 } })).ok, false);
-    assert.deepEqual(await fs("write_text_file", { path: join(home, "notes/a.md"), data: "x", options: { mode: 0o600 } }), { ok: true, value: null });
+    const wrote = await fs("write_text_file", { path: join(home, "notes/a.md"), data: "x", options: { mode: 0o600 } });
+    assert.equal(wrote.ok, true, JSON.stringify(wrote));
     assert.equal(statSync(join(home, "notes/a.md")).mode & 0o7777, 0o600);
     assert.deepEqual(await fs("copy_file", { fromPath: join(home, "notes/tool"), toPath: join(home, "notes/copy") }), { ok: true, value: null });
     assert.equal(statSync(join(home, "notes/copy")).mode & 0o7111, 0);

@@ -91,11 +91,11 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     idx.documents.find((d) => d.filePath !== undefined && pathKey(d.filePath) === key);
 
   // The text each document's file held when this window last read it, with
-  // the file's metadata read just before it: while the metadata stays the
-  // same, the document's text is answered without reading the file again
-  // (going back to a long document reads its metadata only). Every write
-  // changes the metadata, whoever makes it; a change that kept size and time
-  // is left to the disk watcher's full check, as while the document is shown.
+  // the file's metadata read just before it: while the file's change token
+  // stays the same, the document's text is answered without reading the file
+  // again (going back to a long document reads its metadata only). Any change
+  // of the file changes the token, whoever makes it; where the platform gives
+  // no token, the file is read every time.
   const lastRead = new Map<string, { path: string; meta: FileMeta; text: string; hash: string }>();
 
   async function metaOf(path: string): Promise<FileMeta | null> {
@@ -111,7 +111,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     const meta = await metaOf(path);
     const known = lastRead.get(id);
     lastRead.delete(id);
-    if (meta && known?.path === path && known.meta.mtimeMs === meta.mtimeMs && known.meta.size === meta.size) {
+    if (meta?.change && known?.path === path && known.meta.change === meta.change) {
       lastRead.set(id, known);
       baselines.recordBaselineHash(id, known.hash);
       return known.text;

@@ -736,7 +736,7 @@ export class EditorSession {
     const snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
     if (!whole && !(await pause(this))) return;
     const state = whole
-      ? timeStage("load.stateCreate", () => EditorState.create({ doc, plugins: this.plugins }))
+      ? timeStage("load.stateCreate", () => this.sharing(EditorState.create({ doc, plugins: this.plugins })))
       : await this.stateInSlices(doc);
     if (!state) return;
     // The worker reads the style beside the tree; else it is read here.
