@@ -267,6 +267,10 @@ class WindowView {
     this.moving = true;
     try {
       this.measure(state);
+      // A selection the engine moved itself and the view has not read yet (a
+      // Ctrl+End, whose scroll brought this move about) is read first: the
+      // update would otherwise put the view's old selection back over it.
+      (this.view as unknown as { domObserver?: { flush?(): void } }).domObserver?.flush?.();
       this.view.dispatch(this.view.state.tr.setMeta(windowKey, meta).setMeta("addToHistory", false));
       const dom = anchor && this.drawn(anchor.pos);
       if (anchor && dom) {
