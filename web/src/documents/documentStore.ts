@@ -137,7 +137,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
   ): Promise<void> {
     const end = id === null ? () => undefined : baselines.beginWrite(id, hash);
     try {
-      await repository.atomicWrite(path, text, existed);
+      await repository.atomicWrite(path, text, existed, hash || undefined);
     } finally {
       end();
     }

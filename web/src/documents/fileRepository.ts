@@ -118,7 +118,8 @@ export function createFileRepository(deps: FileRepositoryDeps) {
    * the caller knows it (an unknown answer is probed only when an old version
    * is to be kept).
    */
-  async function atomicWrite(path: string, text: string, existed?: boolean): Promise<void> {
+  /** Replaces the file with `text`; `hash`, its hash when the caller has it, is kept for the checks that follow. */
+  async function atomicWrite(path: string, text: string, existed?: boolean, hash?: string): Promise<void> {
     await grant(path);
     let aside: string | null = null;
     if (deps.keepBackups()) {
@@ -155,7 +156,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
       const patch = own && files.patchText ? textPatch(own.text, text) : null;
       let written = patch ? await files.patchText!(path, own!.change, patch).catch(() => undefined) : undefined;
       if (!written?.change) written = (await files.writeText(path, text)) || undefined;
-      if (written?.change) ownWrites.set(path, { change: written.change, text });
+      if (written?.change) ownWrites.set(path, { change: written.change, text, hash });
     } catch (error) {
       if (aside) await ignore(() => files.remove(aside as string));
       throw error;
