@@ -1,9 +1,9 @@
 // The page's entry script, kept small: it runs as soon as the page has
 // loaded, while the splash is on the screen, starts the parse worker and
 // paints the light frame when there is one, and loads the rest of the page as
-// one chunk whose modules are fetched together, run in steps (below). The sheets it imports make
-// up the main sheet, the last of the page's sheets; the four before it are
-// linked from index.html.
+// one chunk whose modules are fetched together, run in steps (below). The
+// sheets it imports make up the main sheet, the last of the page's sheets;
+// the four before it are linked from index.html.
 import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
