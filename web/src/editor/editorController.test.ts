@@ -367,6 +367,30 @@ describe("switching documents", () => {
     expect(p.controller.persistState().filePath).toBe("/three/a.md");
   });
 
+  it("a document the window's list holds starts loading at once from its listed path, then takes the path its file moved to", async () => {
+    const reads: string[] = [];
+    const folders: Array<string | null> = [];
+    const p = await editorOver({ a: "alpha\n" }, "manual", {
+      store: {
+        getDocPath: async (id) => (reads.push(id), "/moved/a.md"),
+        setDocumentContent: async () => ({ updatedAt: 1 }),
+        getPreviousContent: async () => null,
+        restorePreviousContent: async () => false,
+      },
+      documentFolder: (folder) => void folders.push(folder),
+      listedPath: (id) => (id === "a" ? "/listed/a.md" : undefined),
+    });
+    const load = vi.spyOn(p.session, "loadMarkdown");
+    const shown = show(p, "a");
+    // In the task that asked for it, before any read of the path.
+    expect([load.mock.calls.length, reads, folders]).toEqual([1, [], ["/listed"]]);
+    await shown;
+    expect(p.session.getMarkdown()).toBe("alpha\n");
+    await vi.waitFor(() => expect(p.controller.persistState().filePath).toBe("/moved/a.md"));
+    expect(folders).toEqual(["/listed", "/moved"]);
+    expect(reads).toEqual(["a"]);
+  });
+
   it("waiting for a document that is not shown answers false once another is shown", async () => {
     const p = await editorOver({ a: "a\n", b: "b\n" });
     const waiting = p.manager.waitForDocumentReady("b");

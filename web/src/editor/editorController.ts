@@ -87,6 +87,11 @@ export interface ControllerDeps {
   injectDates?(text: string, previousContent: string): string;
   /** Told the folder of the shown document whenever it is known anew (null: the document has no file). */
   documentFolder?(folder: string | null): void;
+  /**
+   * The document's path as the window's list of documents has it, without a
+   * read (null: no file; undefined: not in the list).
+   */
+  listedPath?(id: string): string | null | undefined;
   /** Moves the images the document keeps in the page's store beside its new file; "changed" when the document changed meanwhile. */
   placeKeptImages?(session: EditorSession, folder: string): Promise<"placed" | "changed">;
   /**
@@ -510,6 +515,23 @@ export function createEditorController(deps: ControllerDeps) {
     registry.cacheSession(id, record, null, revision);
   }
 
+  /**
+   * The shown document's file may have moved since its path was last read:
+   * checked without holding the document back (a save reads the path anew
+   * in any case).
+   */
+  function recheckPath(id: string, known: string | null): void {
+    const gen = generation;
+    void store.getDocPath(id).then(
+      (path) => {
+        if (!isCurrent(id, gen) || path === known) return;
+        persist = { ...persist, filePath: path };
+        deps.documentFolder?.(path ? folderOf(path) : null);
+      },
+      (error) => log.warn("读取文档路径失败", error),
+    );
+  }
+
   async function enter(id: string, persisted: string, rev: number): Promise<void> {
     if (!session) return;
     const draft = drafts.getDraft(id);
@@ -532,11 +554,17 @@ export function createEditorController(deps: ControllerDeps) {
     // session takes the folder it was left with, so that it is back without anything awaited
     // (in the task that handed it over); the store's path is checked once it is in.
     const keptPath = kept?.persist.filePath ?? null;
+    // The path known here for the folder is the document's path once it is
+    // in (checked again after, like a kept one's): the load does not wait
+    // for a second read at its end. The window's list has it for a document
+    // it shows, so the load starts in the task that handed it over.
+    let entryPath: { path: string | null } | null = null;
     if (deps.documentFolder) {
       if (keptPath !== null) deps.documentFolder(folderOf(keptPath));
       else {
-        const path = await store.getDocPath(id);
-        deps.documentFolder(path ? folderOf(path) : null);
+        const listed = deps.listedPath?.(id);
+        entryPath = { path: listed !== undefined ? listed : await store.getDocPath(id) };
+        deps.documentFolder(entryPath.path ? folderOf(entryPath.path) : null);
       }
     }
     const parsed = prepared?.text === shown ? prepared.result : undefined;
@@ -545,20 +573,7 @@ export function createEditorController(deps: ControllerDeps) {
       deps.timeStage("switch.restore", () => session!.restoreSession(kept.capture));
       persist = { ...kept.persist, content: kept.capture.markdown };
       blocked = kept.blocked;
-      if (keptPath !== null) {
-        // Its file may have moved while it was set aside: checked once it
-        // is back, without holding back the document (a save reads the path
-        // anew in any case).
-        const gen = generation;
-        void store.getDocPath(id).then(
-          (path) => {
-            if (!isCurrent(id, gen) || path === keptPath) return;
-            persist = { ...persist, filePath: path };
-            deps.documentFolder?.(path ? folderOf(path) : null);
-          },
-          (error) => log.warn("读取文档路径失败", error),
-        );
-      }
+      if (keptPath !== null) recheckPath(id, keptPath);
     } else {
       loadingDocId = id;
       try {
@@ -567,13 +582,16 @@ export function createEditorController(deps: ControllerDeps) {
         loadingDocId = null;
       }
       const text = deps.timeStage("switch.text", () => session!.getMarkdown());
-      persist = { ...emptyPersist(text, shown === persisted ? text : persisted), filePath: await store.getDocPath(id) };
+      const filePath = entryPath ? entryPath.path : await store.getDocPath(id);
+      persist = { ...emptyPersist(text, shown === persisted ? text : persisted), filePath };
+      if (entryPath) recheckPath(id, filePath);
     }
-    if (persist.filePath === null) persist = { ...persist, filePath: await store.getDocPath(id) };
+    if (persist.filePath === null)
+      persist = { ...persist, filePath: entryPath ? entryPath.path : await store.getDocPath(id) };
     markLatest("open.switched");
-    session.holdInput(false);
+    deps.timeStage("switch.release", () => session!.holdInput(false));
     ready = true;
-    publish();
+    deps.timeStage("switch.publish", () => publish());
     resolveWaiters((w) => w.docId === id, true);
   }
 

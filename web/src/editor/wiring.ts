@@ -107,6 +107,12 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
     // A save whose body changed sets the front matter's `updated` date.
     injectDates: (text, previousContent) => injectFrontmatterDates(text, { previousContent }),
     documentFolder: setCurrentDocumentFolder,
+    listedPath: (id) => {
+      const entry = documentsPort()
+        .sessionStore.get()
+        .documents.find((d) => d.id === id);
+      return entry ? (entry.filePath ?? null) : undefined;
+    },
     async placeKeptImages(session, folder) {
       const outcome = await materialiseInView(session.view, folder);
       if (outcome.kind === "placed" && outcome.count > 0) void collectKeptImages();
