@@ -648,7 +648,7 @@ export function createEditorController(deps: ControllerDeps) {
     manager.setPreLeaveFlush(flushBeforeLeave);
     manager.setPrepareHandler((text) => {
       if (prepared?.text === text) return;
-      const result = next.parseDetached(text);
+      const result = next.parseDetached(text, true);
       result.catch(() => undefined);
       prepared = { text, result };
     });

@@ -351,9 +351,10 @@ export class EditorSession {
     this.protocols.events.emit("error", { scope, error });
   }
 
-  private parse(text: string, signal?: AbortSignal, background = false): Promise<ParseResult> {
+  private parse(text: string, signal?: AbortSignal, background = false, headFirst = false): Promise<ParseResult> {
     const onPreview = background ? undefined : (doc: Node) => this.previewArrived(text, doc);
-    return parseMarkdownToDoc(text, { context: this.context, schema: this.schema, signal, background, onPreview });
+    const options = { context: this.context, schema: this.schema, signal, background, onPreview, headFirst };
+    return parseMarkdownToDoc(text, options);
   }
 
   /** The first part of a long text being parsed: shown at once when that text is the one loading. */
@@ -544,7 +545,8 @@ export class EditorSession {
     this.releaseHeldKeys = null;
     const active = dom.ownerDocument.activeElement;
     const free = active === null || active === dom.ownerDocument.body;
-    if ((this.focusBeforeHold || keys.length > 0) && free) dom.focus({ preventScroll: true });
+    if ((this.focusBeforeHold || keys.length > 0) && free)
+      timeStage("release.focus", () => dom.focus({ preventScroll: true }));
     this.focusBeforeHold = false;
     typeHeldKeys(this.view, keys);
   }
@@ -652,9 +654,13 @@ export class EditorSession {
     return serializeDocumentResult(doc, {}, undefined, this.context, null);
   }
 
-  /** Parses Markdown with the session's schema and plugins without touching the document (a paste). */
-  parseDetached(text: string): Promise<ParseResult> {
-    return this.parse(text);
+  /**
+   * Parses Markdown with the session's schema and plugins without touching
+   * the document (a paste); `opening`: a text about to be loaded, whose first
+   * part is then shown as soon as it is parsed.
+   */
+  parseDetached(text: string, opening = false): Promise<ParseResult> {
+    return this.parse(text, undefined, false, opening);
   }
 
   /** The document the text last emitted (or loaded) was written from, when it is still the shown one. */

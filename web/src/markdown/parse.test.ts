@@ -447,6 +447,31 @@ describe("worker-backed parsing", () => {
     }
   });
 
+  test("a shorter text about to be shown gets its first screen ahead from some length on; a paste's, or a text short enough to come whole as soon, gets none", async () => {
+    const context = defaultMarkdownContext();
+    const sections = (chars: number) => {
+      let text = "";
+      for (let n = 0; text.length < chars; n++)
+        text += `## Part ${n}\n\nSome *text* and \`code\` ${n}.\n\n- one\n- two\n\n`;
+      return text;
+    };
+    for (const [text, headFirst, previewed] of [
+      [sections(30_000), true, true],
+      [sections(30_000), false, false],
+      [sections(12_000), true, false],
+    ] as const) {
+      configureParserWorker(() => loopbackWorker(1500));
+      let preview: import("prosemirror-model").Node | null = null;
+      const result = await parseMarkdownToDoc(text, { context, headFirst, onPreview: (doc) => (preview = doc) });
+      expect(preview !== null).toBe(previewed);
+      if (!preview) continue;
+      const part = preview as import("prosemirror-model").Node;
+      expect(part.textContent.length).toBeLessThan(2_500);
+      expect(part.childCount).toBeGreaterThan(3);
+      part.forEach((block, _offset, index) => expect(block.eq(result.doc.child(index))).toBe(true));
+    }
+  });
+
   test("an open does not wait behind a background parse", async () => {
     const held = fakeWorker();
     const workers: WorkerLike[] = [];

@@ -16,7 +16,7 @@ import {
 } from "./schema";
 import { markdownPluginParts } from "./extensions";
 import { normaliseSource, preprocessMarkdown } from "./preprocess";
-import { WORKER_PREPROCESSORS } from "./workerParse";
+import { PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS } from "./workerParse";
 import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
@@ -263,6 +263,11 @@ export interface ParseOptions {
    * one ahead of the whole (for showing only: it is no part of the result).
    */
   onPreview?: (doc: Node) => void;
+  /**
+   * A text about to be shown: its first part is sent ahead (to `onPreview`)
+   * even when it is shorter than the worker sends one ahead of by itself.
+   */
+  headFirst?: boolean;
 }
 
 /**
@@ -277,16 +282,19 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
   if (signal?.aborted) throw new ParseAbortError();
   try {
     const onPreview = options.onPreview;
-    const preview = onPreview
-      ? (part: Root) => {
-          const started = now();
-          const conversion = createTreeConversion(part, schema, convertRulesFor(context, schema));
-          conversion.step(() => false);
-          const { doc } = conversion.finish();
-          recordStage("parse.preview", now() - started);
-          if (!signal?.aborted) onPreview(doc);
-        }
-      : undefined;
+    // A preview of a shorter text costs the worker the parse of its first
+    // part before the whole: only for a text about to be shown.
+    const preview =
+      onPreview && (options.headFirst === true || markdown.length >= PREVIEW_FROM_CHARS)
+        ? (part: Root) => {
+            const started = now();
+            const conversion = createTreeConversion(part, schema, convertRulesFor(context, schema));
+            conversion.step(() => false);
+            const { doc } = conversion.finish();
+            recordStage("parse.preview", now() - started);
+            if (!signal?.aborted) onPreview(doc);
+          }
+        : undefined;
     const { tree, prep, ready, style } = await sourceTree(
       markdown,
       context,

@@ -17,7 +17,10 @@ import type { Root } from "mdast";
 import { hasDefinitions, previewCut } from "./previewCut";
 import type { WorkerTree } from "./workerProtocol";
 
-/** A text this long gets a tree of its first part sent ahead of the whole one... */
+/**
+ * A text this long gets a tree of its first part sent ahead of the whole
+ * one (a shorter one when the page asks for it)...
+ */
 export const PREVIEW_FROM_CHARS = 64_000;
 /** ...cut at the first place that allows it in this stretch (a few screens of text). */
 const PREVIEW_CUT_FROM = 6_000;
@@ -28,6 +31,14 @@ const PREVIEW_CUT_UNTIL = 24_000;
  * the time to the first text shown).
  */
 const PREVIEW_HEAD_CHARS = 40_000;
+/**
+ * A shorter text's first part: about a screen, from a text this long on,
+ * whose whole parse takes several times as long as the part's. A shorter
+ * one is shown whole about as soon: the frame's rendering of the hand-over
+ * holds the page's first paint until about when its tree arrives.
+ */
+const SHORT_PREVIEW_FROM_CHARS = 20_000;
+const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
@@ -60,7 +71,7 @@ export function parseInWorker(
     return { tree: timed("readyForPage", () => readyForPage(built, markdown)), ready: true, stages };
   }
   const source = normaliseSource(markdown);
-  if (preview && source.length >= PREVIEW_FROM_CHARS) timed("preview", () => previewHead(source, preview));
+  if (preview && source.length >= SHORT_PREVIEW_FROM_CHARS) timed("preview", () => previewHead(source, preview));
   const prep = timed("preprocess", () => preprocessMarkdown(source, WORKER_PREPROCESSORS));
   const built = buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time);
   const tree = timed("readyForPage", () => readyForPage(built, prep.text));
@@ -69,17 +80,21 @@ export function parseInWorker(
 }
 
 /**
- * Hands over the tree of a long text's first part, cut from its head
+ * Hands over the tree of a text's first part, cut from its head
  * preprocessed alone: the head reads as the whole text's first part when the
  * text has no definitions (they may give meaning to text anywhere) and its
  * front matter, if any, ends inside the head.
  */
 function previewHead(source: string, preview: (tree: Root) => void): void {
-  const head = source.slice(0, PREVIEW_HEAD_CHARS);
+  const cut =
+    source.length >= PREVIEW_FROM_CHARS
+      ? { from: PREVIEW_CUT_FROM, until: PREVIEW_CUT_UNTIL, headChars: PREVIEW_HEAD_CHARS }
+      : SHORT_PREVIEW;
+  const head = source.slice(0, cut.headChars);
   if (hasDefinitions(source) || splitLeadingFrontmatter(head)[0] !== splitLeadingFrontmatter(source)[0]) return;
   const prep = preprocessMarkdown(head, WORKER_PREPROCESSORS);
-  const cut = previewCut(prep.text, PREVIEW_CUT_FROM, PREVIEW_CUT_UNTIL);
-  if (cut === null) return;
-  const part = prep.text.slice(0, cut);
+  const at = previewCut(prep.text, cut.from, cut.until);
+  if (at === null) return;
+  const part = prep.text.slice(0, at);
   preview(readyForPage(buildTree(part, prep.joiner, standardSyntaxPlugins), part));
 }
