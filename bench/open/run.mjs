@@ -1,5 +1,5 @@
 // Opening benchmark in the real program (WebKitGTK through WebDriver, under
-// Xvfb): for a 10 KB, a 100 KB and a 1 MB document handed to the running
+// Xvfb): for a 10 KB, a 40 KB, a 100 KB and a 1 MB document handed to the running
 // program (a second start with the file), the time from the hand-over
 // reaching the page to the first frame showing the document's text
 // ("visible") and to the first frame in which it can be edited
@@ -111,37 +111,43 @@ const AWAIT_OPEN = `
     return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
   const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
+  // Each is the first frame painted after it was seen: the text in the view,
+  // and the editor ready with it (the same frame when both came before it).
   let visible = null;
+  let editable = null;
   const check = () => {
     const el = document.querySelector('[data-testid="markdown-editor"]');
     const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
     if (visible === null && probe.opened !== null && text.includes(marker)) {
       visible = -1;
-      painted(() => { visible = performance.now() - probe.opened; });
+      painted(() => { visible = performance.now() - probe.opened; finish(); });
     }
-    if (visible !== null && visible >= 0 && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
-      painted(() => {
-        const editable = performance.now() - probe.opened;
-        probe.stop = true;
-        // Where the open went: the document handed to the editor, its switch begun and done (the page's marks).
-        const at = (name) => {
-          const mark = performance.getEntriesByName(name, "mark").at(-1);
-          return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
-        };
-        const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
-        split.framed = at("open.framed");
-        const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
-        window.__ravloEditorTrace?.keepTimeline?.(false);
-        // The trace: every gap of the loop with the stages inside it, and the page's marks, after the hand-over.
-        const marks = performance.getEntriesByType("mark").filter((m) => m.startTime >= probe.opened)
-          .map((m) => ({ name: m.name, at: m.startTime - probe.opened }));
-        const gaps = probe.gaps.map((gap) => insideGap(timeline, gap));
-        const samples = timeline
-          .filter((x) => x.ms >= 2 && x.end >= probe.opened)
-          .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
-        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
-      });
-    } else setTimeout(check, 2);
+    if (editable === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
+      editable = -1;
+      painted(() => { editable = performance.now() - probe.opened; finish(); });
+    }
+    if (editable === null) setTimeout(check, 2);
+  };
+  const finish = () => {
+    if (visible === null || visible < 0 || editable === null || editable < 0) return;
+    probe.stop = true;
+    // Where the open went: the document handed to the editor, its switch begun and done (the page's marks).
+    const at = (name) => {
+      const mark = performance.getEntriesByName(name, "mark").at(-1);
+      return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
+    };
+    const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
+    split.framed = at("open.framed");
+    const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
+    window.__ravloEditorTrace?.keepTimeline?.(false);
+    // The trace: every gap of the loop with the stages inside it, and the page's marks, after the hand-over.
+    const marks = performance.getEntriesByType("mark").filter((m) => m.startTime >= probe.opened)
+      .map((m) => ({ name: m.name, at: m.startTime - probe.opened }));
+    const gaps = probe.gaps.map((gap) => insideGap(timeline, gap));
+    const samples = timeline
+      .filter((x) => x.ms >= 2 && x.end >= probe.opened)
+      .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
+    done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
   };
   check();`;
 
@@ -248,6 +254,7 @@ try {
   writeFileSync(empty, "");
   const sizes = [
     ["10 KB", 10 * 1024],
+    ["40 KB", 40 * 1024],
     ["100 KB", 100 * 1024],
     ["1 MB", 1024 * 1024],
   ].filter(
