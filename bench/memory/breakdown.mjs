@@ -36,7 +36,12 @@ function webProcesses(home) {
   return pids;
 }
 
-const rssMiB = (pid) => Number(/^Rss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]) >> 10;
+/** RSS and the private dirty part of it (what the engine's memory pressure handler counts), MiB. */
+function resident(pid) {
+  const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+  const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(rollup)?.[1] ?? 0) >> 10;
+  return `${field("Rss")} (private dirty ${field("Private_Dirty")}, lazy free ${field("LazyFree")}, anonymous ${field("Anonymous")})`;
+}
 
 /** RSS (kB) by mapping name; anonymous mappings by protection and size class. */
 function mappings(pid) {
@@ -78,7 +83,7 @@ try {
   const shown = Date.now();
   for (let i = 0; i <= seconds * 2; i++) {
     const at = ((Date.now() - shown) / 1000).toFixed(1);
-    console.log(`+${at.padStart(5)} s  RSS ${webProcesses(home).map(rssMiB).join(" + ")} MiB`);
+    console.log(`+${at.padStart(5)} s  RSS ${webProcesses(home).map(resident).join(" + ")} MiB`);
     await sleep(500);
   }
   printMappings("ravloMD", home);
