@@ -4,18 +4,19 @@
 // network process is left out on both sides) with a 1 MB document, and with
 // an empty one, once the editor is ready and a few quiet seconds have passed.
 // Beside it, two bare WebKitGTK windows (bench_bare_html) of the same size:
-// one showing the program's DOM as it stands as static HTML (scripts removed;
-// a long document's window draws only the blocks near the view, so this page
-// holds a few screens of the document), and one showing that page with the
-// whole document in the editor's place, as static HTML from a CommonMark
-// renderer: the bare window holding the document's HTML.
+// one showing the program's DOM as it stands as static HTML (scripts removed,
+// linked style sheets written in; a long document's window draws only the
+// blocks near the view, so this page holds a few screens of the document),
+// and one showing that page with the whole document in the editor's place,
+// as static HTML from a CommonMark renderer: the bare window holding the
+// document's HTML.
 // RSS counts every page the process touches; PSS splits shared pages among
 // the processes that share them. The machine's available memory is printed
 // with each row: the engine releases memory when the system runs short, so a
 // reading taken then is low.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/memory/run.mjs
+//   xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/memory/run.mjs
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -49,10 +50,21 @@ function webProcessMemory(home) {
   return { rss, pss };
 }
 
-/** The page as static HTML; with an argument, that HTML in the editor's place. */
+/**
+ * The page as static HTML, its linked style sheets written in (the bare
+ * window's file cannot load them from the program's scheme); with an
+ * argument, that HTML in the editor's place.
+ */
 const PAGE_HTML = `
   const copy = document.documentElement.cloneNode(true);
   copy.querySelectorAll('script').forEach((s) => s.remove());
+  const sheets = new Map([...document.styleSheets].filter((s) => s.href).map((s) => [s.href, s]));
+  copy.querySelectorAll('link[rel=stylesheet]').forEach((link) => {
+    const sheet = sheets.get(link.href);
+    const style = document.createElement('style');
+    style.textContent = sheet ? [...sheet.cssRules].map((r) => r.cssText).join('\\n') : '';
+    link.replaceWith(style);
+  });
   const editor = copy.querySelector('.ProseMirror');
   if (arguments[0] !== undefined && editor) editor.innerHTML = arguments[0];
   return '<!doctype html>' + copy.outerHTML;`;
