@@ -1,13 +1,22 @@
-// Memory benchmark in the real program (WebKitGTK under Xvfb): the web
-// process's memory with one window showing a 1 MB document, and with an
-// empty one, once the editor is ready and a few quiet seconds have passed.
-// Beside it: a bare WebKitGTK window (bench_bare_html) showing the same
-// page as static HTML (the program's DOM as it stands, scripts removed).
+// Memory benchmark in the real program (WebKitGTK under Xvfb): the memory
+// of the web process of the program's one window (every WebKitWebProcess
+// started for the run's home; the page's workers are threads of it, the
+// network process is left out on both sides) with a 1 MB document, and with
+// an empty one, once the editor is ready and a few quiet seconds have passed.
+// Beside it, two bare WebKitGTK windows (bench_bare_html) of the same size:
+// one showing the program's DOM as it stands as static HTML (scripts removed,
+// linked style sheets written in; a long document's window draws only the
+// blocks near the view, so this page holds a few screens of the document),
+// and one showing that page with the whole document in the editor's place,
+// as static HTML from a CommonMark renderer: the bare window holding the
+// document's HTML.
 // RSS counts every page the process touches; PSS splits shared pages among
-// the processes that share them.
+// the processes that share them. The machine's available memory is printed
+// with each row: the engine releases memory when the system runs short, so a
+// reading taken then is low.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/memory/run.mjs
+//   xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/memory/run.mjs
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -17,6 +26,7 @@ import { createRequire } from "node:module";
 
 const require = createRequire(join(repoRoot, "web/package.json"));
 const { until } = require("selenium-webdriver");
+const { micromark } = await import(require.resolve("micromark"));
 const SETTLE_MS = 5000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const mib = (kb) => `${(kb / 1024).toFixed(0).padStart(6)} MiB`;
@@ -40,10 +50,26 @@ function webProcessMemory(home) {
   return { rss, pss };
 }
 
+/**
+ * The page as static HTML, its linked style sheets written in (the bare
+ * window's file cannot load them from the program's scheme); with an
+ * argument, that HTML in the editor's place.
+ */
 const PAGE_HTML = `
   const copy = document.documentElement.cloneNode(true);
   copy.querySelectorAll('script').forEach((s) => s.remove());
+  const sheets = new Map([...document.styleSheets].filter((s) => s.href).map((s) => [s.href, s]));
+  copy.querySelectorAll('link[rel=stylesheet]').forEach((link) => {
+    const sheet = sheets.get(link.href);
+    const style = document.createElement('style');
+    style.textContent = sheet ? [...sheet.cssRules].map((r) => r.cssText).join('\\n') : '';
+    link.replaceWith(style);
+  });
+  const editor = copy.querySelector('.ProseMirror');
+  if (arguments[0] !== undefined && editor) editor.innerHTML = arguments[0];
   return '<!doctype html>' + copy.outerHTML;`;
+
+const availableMiB = () => Number(/^MemAvailable:\s+(\d+)/m.exec(readFileSync("/proc/meminfo", "utf8"))[1]) >> 10;
 
 async function inProgram(text, marker) {
   const home = makeHome();
@@ -56,8 +82,10 @@ async function inProgram(text, marker) {
     if (marker) await driver.wait(async () => (await editor.getText()).includes(marker), 120000);
     await sleep(SETTLE_MS);
     const memory = webProcessMemory(home);
+    const available = availableMiB();
     const html = await driver.executeScript(PAGE_HTML);
-    return { memory, html };
+    const wholeHtml = await driver.executeScript(PAGE_HTML, micromark(text));
+    return { memory, available, html, wholeHtml };
   } finally {
     await stop();
     cleanup(home);
@@ -76,7 +104,7 @@ async function inBareWindow(html) {
       child.on("exit", () => reject(new Error("the bare window ended")));
     });
     await sleep(SETTLE_MS);
-    return webProcessMemory(home);
+    return { ...webProcessMemory(home), available: availableMiB() };
   } finally {
     child.kill("SIGKILL");
     cleanup(home);
@@ -89,12 +117,19 @@ for (const [label, text, marker] of [
   ["1 MB document", ofSize(1_000_000), "Section 0"],
 ]) {
   const program = await inProgram(text, marker);
-  const bare = await inBareWindow(program.html);
-  rows.push({ label, program: program.memory, bare });
+  const drawn = await inBareWindow(program.html);
+  const whole = await inBareWindow(program.wholeHtml);
+  rows.push({ label, program: { ...program.memory, available: program.available }, drawn, whole });
 }
-console.log("web process memory      ravloMD RSS    bare RSS      ratio   ravloMD PSS    bare PSS      ratio");
-for (const { label, program, bare } of rows)
+const cell = (bare, program) =>
+  `${mib(bare.rss)} ${(program.rss / bare.rss).toFixed(2).padStart(5)}x ${mib(bare.pss)} ${(program.pss / bare.pss).toFixed(2).padStart(5)}x`;
+console.log(
+  "web process memory      ravloMD RSS / PSS           bare, DOM as drawn: RSS  ratio  PSS  ratio     bare, whole document: RSS  ratio  PSS  ratio   available MiB (ravloMD, drawn, whole)",
+);
+for (const { label, program, drawn, whole } of rows)
   console.log(
-    `${label.padEnd(18)} ${mib(program.rss)}  ${mib(bare.rss)}  ${(program.rss / bare.rss).toFixed(2).padStart(6)}x  ${mib(program.pss)}  ${mib(bare.pss)}  ${(program.pss / bare.pss).toFixed(2).padStart(6)}x`,
+    `${label.padEnd(18)} ${mib(program.rss)} ${mib(program.pss)}     ${cell(drawn, program)}     ${cell(whole, program)}     ${program.available} ${drawn.available} ${whole.available}`,
   );
-console.log("target: 1 MB document <= 1.5x the bare window holding its HTML");
+console.log(
+  "ratios are ravloMD / bare; target: 1 MB document <= 1.5x the bare window holding its HTML (the whole document's column)",
+);
