@@ -9,7 +9,7 @@ import type { Node } from "prosemirror-model";
 import { Plugin, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { scrollContainerOf } from "../blocks/blockHandle";
-import { PLACEHOLDER_ATTR } from "./blockViews";
+import { PLACEHOLDER_ATTR, placeRooms, ROOM_ATTR } from "./blockViews";
 import { BlockHeights } from "./heights";
 import {
   applyWindow,
@@ -46,10 +46,10 @@ interface Block {
   node: Node;
 }
 
-/** The element after `dom` that takes room (hidden blocks take none). */
+/** The element after `dom` that takes room (hidden blocks take none, but for the first of each run). */
 function nextShown(dom: Element): Element | null {
   let next = dom.nextElementSibling;
-  while (next && next.hasAttribute(PLACEHOLDER_ATTR)) next = next.nextElementSibling;
+  while (next && next.hasAttribute(PLACEHOLDER_ATTR) && !next.hasAttribute(ROOM_ATTR)) next = next.nextElementSibling;
   return next;
 }
 
@@ -59,6 +59,8 @@ class WindowView {
   private calibrated = false;
   private frame = 0;
   private moving = false;
+  /** The drawing of the window whose runs' rooms the placeholders hold. */
+  private roomsOf: number;
   /** The whole document is drawn on purpose, until its undoing. */
   private holding = false;
   // Scroll events do not bubble: one listener in the capture phase hears
@@ -78,6 +80,9 @@ class WindowView {
   ) {
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     this.resize?.observe(view.dom);
+    const window = windowKey.getState(view.state);
+    this.roomsOf = window?.build ?? 0;
+    if (window) placeRooms(view, window.runs);
     windowShown(view);
     this.later();
   }
@@ -100,6 +105,10 @@ class WindowView {
     windowShown(view);
     const now = windowKey.getState(view.state);
     const before = windowKey.getState(previous);
+    if (now && now.build !== this.roomsOf) {
+      this.roomsOf = now.build;
+      placeRooms(view, now.runs);
+    }
     if (!now?.active) return;
     if (now.born !== before?.born || !before.active || view.state.doc.childCount !== previous.doc.childCount)
       this.later();
