@@ -1,22 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { Schema, type Node } from "prosemirror-model";
+import type { Node } from "prosemirror-model";
 import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { PLACEHOLDER_ATTR, ROOM_ATTR, windowedNodeViews } from "./blockViews";
+import { blocks, schema } from "./testDocs";
 import { BlockHeights, blockWindowPlugin } from "./windowPlugin";
 import { windowKey } from "./windowState";
-
-const schema = new Schema({
-  nodes: {
-    doc: { content: "block+" },
-    paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] },
-    text: {},
-  },
-});
-
-const blocks = (count: number) =>
-  Array.from({ length: count }, (_, i) => schema.node("paragraph", null, [schema.text(`block ${i}`)]));
 
 let view: EditorView | null = null;
 afterEach(() => {
