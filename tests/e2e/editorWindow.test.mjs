@@ -23,19 +23,20 @@ function longDocument() {
 }
 
 // The top-level blocks drawn, and whether the editor's part of the view shows
-// text at a row of points down its middle (a point on a spacer is a gap).
+// text at a row of points down its middle (a point on the box holding the
+// room of a run of undrawn blocks is a gap).
 const DRAWN = `
   const pm = document.querySelector('.ProseMirror');
-  const drawn = [...pm.children].filter((c) => !c.hasAttribute('data-block-placeholder') && !c.classList.contains('block-spacer'));
+  const drawn = [...pm.children].filter((c) => !c.hasAttribute('data-block-placeholder'));
   const box = pm.getBoundingClientRect();
   let scroller = pm.parentElement;
   while (scroller && !(/(auto|scroll)/.test(getComputedStyle(scroller).overflowY) && scroller.scrollHeight > scroller.clientHeight)) scroller = scroller.parentElement;
   scroller ??= document.scrollingElement;
   const view = scroller === document.scrollingElement ? { top: 0, bottom: innerHeight } : scroller.getBoundingClientRect();
   const gaps = [];
+  const rooms = [...pm.querySelectorAll('[data-block-placeholder]')].map((p) => p.getBoundingClientRect()).filter((r) => r.height > 0);
   for (let y = Math.max(view.top, box.top) + 60; y < Math.min(view.bottom, box.bottom) - 60; y += 80) {
-    const at = document.elementFromPoint(box.left + box.width / 2, y);
-    if (at && at.closest('.block-spacer')) gaps.push(Math.round(y));
+    if (rooms.some((r) => y >= r.top && y < r.bottom)) gaps.push(Math.round(y));
   }
   return { drawn: drawn.length, gaps, scrollHeight: scroller.scrollHeight, clientHeight: scroller.clientHeight };`;
 
@@ -89,7 +90,7 @@ test("a long document draws only the blocks near the view, and every view of it 
     const heading = await driver.executeScript(`
       const line = 200;
       const blocks = [...document.querySelector('.ProseMirror').children].filter(
-        (b) => b.getClientRects().length && !b.classList.contains('block-spacer'),
+        (b) => b.getClientRects().length && !b.hasAttribute('data-block-placeholder'),
       );
       const block = blocks.filter((b) => b.getBoundingClientRect().top <= line).at(-1);
       if (!block) return null;

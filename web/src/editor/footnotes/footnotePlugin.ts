@@ -8,6 +8,7 @@
 import { keymap } from "prosemirror-keymap";
 import type { Node, NodeType } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirror-state";
+import { AddMarkStep, AttrStep, RemoveMarkStep, ReplaceAroundStep, ReplaceStep } from "prosemirror-transform";
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
 import { translate } from "../../i18n";
 import type { EditorPlugin } from "../../markdown";
@@ -28,6 +29,8 @@ export const footnoteKey = new PluginKey<FootnoteState>("footnote");
 interface FootnoteState {
   refs: FootnoteRef[];
   decorations: DecorationSet;
+  /** Whether the document holds any footnote node (a reference or the notes' section title). */
+  any: boolean;
 }
 
 /** Whether any step of the transaction changed content holding a node of the type (before or after). */
@@ -50,6 +53,29 @@ function touches(tr: Transaction, types: readonly NodeType[]): boolean {
     });
     return found;
   });
+}
+
+/**
+ * `touches` for a transaction on a document holding no footnote node: only
+ * content a step brings in can hold one, so typing in a long document does
+ * not walk its blocks to the change. A step of a kind not known here is
+ * looked at as `touches` does.
+ */
+function changesFootnotes(tr: Transaction, types: readonly NodeType[], hadAny: boolean): boolean {
+  if (hadAny) return touches(tr, types);
+  for (const step of tr.steps) {
+    if (step instanceof ReplaceStep || step instanceof ReplaceAroundStep) {
+      let found = false;
+      step.slice.content.descendants((node) => {
+        if (types.includes(node.type)) found = true;
+        return !found;
+      });
+      if (found) return true;
+    } else if (!(step instanceof AddMarkStep || step instanceof RemoveMarkStep || step instanceof AttrStep)) {
+      return touches(tr, types);
+    }
+  }
+  return false;
 }
 
 function footnoteTypes(state: EditorState): NodeType[] {
@@ -132,7 +158,14 @@ function decorationsFor(doc: Node, refs: readonly FootnoteRef[]): DecorationSet 
 
 function build(doc: Node): FootnoteState {
   const refs = footnoteRefs(doc);
-  return { refs, decorations: decorationsFor(doc, refs) };
+  const meta = doc.type.schema.nodes.footnoteMeta;
+  let any = refs.length > 0;
+  if (!any && meta)
+    doc.descendants((node) => {
+      if (node.type === meta) any = true;
+      return !any;
+    });
+  return { refs, decorations: decorationsFor(doc, refs), any };
 }
 
 /** A reference shown as "[n]" (its place in document order), its note as the tooltip. */
@@ -183,19 +216,25 @@ export function footnotePlugin(): Plugin<FootnoteState> {
       init: (_config, state) => build(state.doc),
       apply(tr, value, _old, state) {
         if (!tr.docChanged) return value;
-        if (touches(tr, footnoteTypes(state))) return build(state.doc);
+        if (changesFootnotes(tr, footnoteTypes(state), value.any)) return build(state.doc);
+        if (!value.any) return value;
         return {
           refs: value.refs.map((r) => ({ ...r, pos: tr.mapping.map(r.pos) })),
           decorations: value.decorations.map(tr.mapping, tr.doc),
+          any: true,
         };
       },
     },
-    appendTransaction(transactions, _old, state) {
+    appendTransaction(transactions, old, state) {
       if (!state.schema.nodes.footnoteRef || !transactions.some((tr) => tr.docChanged)) return null;
       // The plugin's references are current (rebuilt when footnotes were touched, else mapped).
       const refs = footnoteKey.getState(state)?.refs ?? footnoteRefs(state.doc);
       const tr = numberFootnotes(state, refs) ?? state.tr;
-      if (transactions.some((t) => t.docChanged && touches(t, footnoteTypes(state))))
+      // A footnote one of the transactions brought in is found in its steps
+      // (so a later one touching it is not needed to see it).
+      const hadAny = footnoteKey.getState(old)?.any ?? true;
+      const types = footnoteTypes(state);
+      if (transactions.some((t) => t.docChanged && changesFootnotes(t, types, hadAny)))
         cleanFootnoteMeta(state, tr, refs.length > 0);
       return tr.docChanged ? tr : null;
     },

@@ -66,6 +66,28 @@ describe("labels after edits", () => {
     );
   });
 
+  it.each([
+    ["inserted from the command", (s: EditorSession) => insertFootnoteReference(s.view)],
+    [
+      "pasted in a paragraph",
+      (s: EditorSession) => {
+        const { state } = s.view;
+        const ref = state.schema.nodes.footnoteRef.create({ id: "9", content: "pasted" });
+        const paragraph = state.schema.nodes.paragraph.create(null, [state.schema.text("Pasted"), ref]);
+        s.view.dispatch(state.tr.replaceSelectionWith(paragraph));
+      },
+    ],
+  ])("a document without footnotes numbers and lists its first one %s, after typing", async (_how, add) => {
+    session = await sessionWith("One.\n\nTwo.\n");
+    cursorAfter(session, "Two");
+    type(session.view, " more");
+    expect(shown(session)).toEqual([]);
+    add(session);
+    expect(footnoteRefs(session.view.state.doc).map((r) => r.id)).toEqual(["1"]);
+    expect(shown(session)).toEqual(["[1]"]);
+    expect(session.view.dom.parentElement?.querySelector(".footnote-content")).not.toBeNull();
+  });
+
   it("a copied reference gets the next number and keeps it when its note changes; the original paragraph is not rewritten", async () => {
     session = await sessionWith("One[^1].\n\nTwo.\n\n[^1]: first\n");
     const { view } = session;

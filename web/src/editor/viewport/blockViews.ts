@@ -1,19 +1,80 @@
 // Node views of top-level blocks in a windowed editor: a block far from the
 // view and the caret is drawn as an empty hidden element of its own tag, so
 // the engine lays out, paints and reads back (for the input method) only the
-// blocks near the view. A block drawn in full turns into a placeholder, and
+// blocks near the view; the first of each run of them is an empty box as
+// tall as the whole run. A block drawn in full turns into a placeholder, and
 // back, when the window is drawn anew.
 import { DOMSerializer, type Node } from "prosemirror-model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "prosemirror-view";
-import { blockDrawn, drawnMarked, isDrawn, windowActive } from "./windowState";
+import { blockDrawn, drawnMarked, isDrawn, roomAt, windowActive, type Run } from "./windowState";
 
 export const PLACEHOLDER_ATTR = "data-block-placeholder";
+/** On the placeholder that holds the room of its run of hidden blocks (its height is set on it). */
+export const ROOM_ATTR = "data-block-room";
 
 type Outer = readonly Decoration[];
 
-function placeholderView(node: Node, view: EditorView): NodeView {
+/** The placeholders of each view that hold a run's room. */
+const holding = new WeakMap<EditorView, Set<HTMLElement>>();
+
+function holdRoom(view: EditorView, dom: HTMLElement, height: number | null): void {
+  let held = holding.get(view);
+  if (height === null) {
+    if (!dom.hasAttribute(ROOM_ATTR)) return;
+    dom.removeAttribute(ROOM_ATTR);
+    dom.style.removeProperty("height");
+    held?.delete(dom);
+    return;
+  }
+  const px = `${height}px`;
+  if (dom.style.height !== px) dom.style.height = px;
+  if (!dom.hasAttribute(ROOM_ATTR)) dom.setAttribute(ROOM_ATTR, "");
+  if (!held) holding.set(view, (held = new Set()));
+  held.add(dom);
+}
+
+/** Where each placeholder's block starts. */
+const placeholderPos = new WeakMap<Element, () => number | undefined>();
+
+/**
+ * The placeholder that holds a run's room: its first block's, or, when that
+ * block is still drawn in full (drawn while the document was too short to
+ * window, as a preview of a long one's start is, and never redrawn since),
+ * the first placeholder after it in the run.
+ */
+function roomHolder(view: EditorView, run: Run): HTMLElement | null {
+  const first = view.nodeDOM(run.pos);
+  if (!(first instanceof HTMLElement)) return null;
+  if (first.hasAttribute(PLACEHOLDER_ATTR)) return first;
+  for (let dom = first.nextElementSibling; dom; dom = dom.nextElementSibling) {
+    if (!(dom instanceof HTMLElement) || !dom.hasAttribute(PLACEHOLDER_ATTR)) continue;
+    const pos = placeholderPos.get(dom)?.();
+    return pos !== undefined && pos < run.end ? dom : null;
+  }
+  return null;
+}
+
+/**
+ * Gives each run's room to its placeholder, and takes it from those that
+ * hold one no more: for a window drawn anew, whose view kept the
+ * placeholders it had (one made since took its room itself), and for a
+ * view the window is first shown in.
+ */
+export function placeRooms(view: EditorView, runs: readonly Run[]): void {
+  const before = [...(holding.get(view) ?? [])];
+  const holders = new Set<HTMLElement>();
+  for (const run of runs) {
+    const dom = roomHolder(view, run);
+    if (!dom) continue;
+    holdRoom(view, dom, run.height);
+    holders.add(dom);
+  }
+  for (const dom of before) if (!holders.has(dom)) holdRoom(view, dom, null);
+}
+
+function placeholderView(node: Node, view: EditorView, pos: number, getPos: () => number | undefined): NodeView {
   // The block's own tag, so that rules naming neighbours (`h2 + p`) still
-  // see it; it is hidden, its room stood in for by the run's spacer.
+  // see it; it is hidden, or an empty box holding its run's room.
   const toDOM = node.type.spec.toDOM;
   let dom: HTMLElement;
   try {
@@ -23,6 +84,10 @@ function placeholderView(node: Node, view: EditorView): NodeView {
   }
   dom.replaceChildren();
   dom.setAttribute(PLACEHOLDER_ATTR, "");
+  dom.contentEditable = "false";
+  placeholderPos.set(dom, getPos);
+  const room = roomAt(view.state, pos);
+  if (room !== null) holdRoom(view, dom, room);
   let current = node;
   return {
     dom,
@@ -84,7 +149,7 @@ export function windowedNodeViews(
     out[name] = (node, view, getPos, outer: Outer, inner) => {
       const pos = getPos();
       const windowed = windowActive(view.state) && isTopLevel(view, pos);
-      if (windowed && !blockDrawn(view, pos!, outer)) return placeholderView(node, view);
+      if (windowed && !blockDrawn(view, pos!, outer)) return placeholderView(node, view, pos!, getPos);
       const made = own?.(node, view, getPos, outer, inner);
       if (!windowed) return made as NodeView;
       if (made) return yielding(made, node, view);

@@ -8,8 +8,9 @@
 import type { Node } from "prosemirror-model";
 import { Plugin, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { timeStage } from "../../diagnostics/stages";
 import { scrollContainerOf } from "../blocks/blockHandle";
-import { PLACEHOLDER_ATTR } from "./blockViews";
+import { PLACEHOLDER_ATTR, placeRooms, ROOM_ATTR } from "./blockViews";
 import { BlockHeights } from "./heights";
 import {
   applyWindow,
@@ -40,16 +41,19 @@ function viewportOf(container: HTMLElement): { top: number; bottom: number } {
   return { top: Math.max(rect.top, 0), bottom: Math.min(rect.bottom, window.innerHeight) };
 }
 
+/** An element the view drew, with the view's record of what it draws. */
+type ViewElement = Element & { pmViewDesc?: { node?: Node | null } };
+
 interface Block {
   index: number;
   pos: number;
   node: Node;
 }
 
-/** The element after `dom` that takes room (hidden blocks take none). */
+/** The element after `dom` that takes room (hidden blocks take none, but for the first of each run). */
 function nextShown(dom: Element): Element | null {
   let next = dom.nextElementSibling;
-  while (next && next.hasAttribute(PLACEHOLDER_ATTR)) next = next.nextElementSibling;
+  while (next && next.hasAttribute(PLACEHOLDER_ATTR) && !next.hasAttribute(ROOM_ATTR)) next = next.nextElementSibling;
   return next;
 }
 
@@ -59,6 +63,8 @@ class WindowView {
   private calibrated = false;
   private frame = 0;
   private moving = false;
+  /** The drawing of the window whose runs' rooms the placeholders hold. */
+  private roomsOf: number;
   /** The whole document is drawn on purpose, until its undoing. */
   private holding = false;
   // Scroll events do not bubble: one listener in the capture phase hears
@@ -78,6 +84,9 @@ class WindowView {
   ) {
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
     this.resize?.observe(view.dom);
+    const window = windowKey.getState(view.state);
+    this.roomsOf = window?.build ?? 0;
+    if (window) placeRooms(view, window.runs);
     windowShown(view);
     this.later();
   }
@@ -100,6 +109,10 @@ class WindowView {
     windowShown(view);
     const now = windowKey.getState(view.state);
     const before = windowKey.getState(previous);
+    if (now && now.build !== this.roomsOf) {
+      this.roomsOf = now.build;
+      placeRooms(view, now.runs);
+    }
     if (!now?.active) return;
     if (now.born !== before?.born || !before.active || view.state.doc.childCount !== previous.doc.childCount)
       this.later();
@@ -158,10 +171,34 @@ class WindowView {
     return dom instanceof HTMLElement && !dom.hasAttribute(PLACEHOLDER_ATTR) ? dom : null;
   }
 
+  /**
+   * The drawn element of each of a range of consecutive top-level blocks
+   * (null for a hidden one). The view looks a position up by walking the
+   * top level from its start; the elements follow the blocks' order, so
+   * after the first each is the next element that draws a block (one
+   * between them that draws none, a widget, is passed over), looked up
+   * anew only when that is not its block.
+   */
+  private drawnAll(blocks: readonly Block[]): (HTMLElement | null)[] {
+    let next: Element | null = null;
+    return blocks.map((block) => {
+      let dom = next;
+      while (dom && !(dom as ViewElement).pmViewDesc?.node) dom = dom.nextElementSibling;
+      if (!dom || (dom as ViewElement).pmViewDesc?.node !== block.node) {
+        const found = this.view.nodeDOM(block.pos);
+        dom = found instanceof Element ? found : null;
+      }
+      next = dom?.nextElementSibling ?? null;
+      return dom instanceof HTMLElement && !dom.hasAttribute(PLACEHOLDER_ATTR) ? dom : null;
+    });
+  }
+
   /** The drawn blocks' room (to the next box that takes room), remembered before the window moves over them. */
   private measure(state: WindowState): void {
-    for (const { pos, node } of this.blocks(state.from, state.to)) {
-      const dom = this.drawn(pos);
+    const blocks = this.blocks(state.from, state.to);
+    const doms = this.drawnAll(blocks);
+    for (const [i, { node }] of blocks.entries()) {
+      const dom = doms[i];
       if (!dom) continue;
       const rect = dom.getBoundingClientRect();
       const next = nextShown(dom);
@@ -197,8 +234,10 @@ class WindowView {
    * from the window's first or last drawn block.
    */
   private blockAt(state: WindowState, y: number): { pos: number; top: number } | null {
-    const inWindow = this.blocks(state.from, state.to)
-      .map((block) => ({ block, dom: this.drawn(block.pos) }))
+    const blocks = this.blocks(state.from, state.to);
+    const doms = this.drawnAll(blocks);
+    const inWindow = blocks
+      .map((block, i) => ({ block, dom: doms[i] }))
       .filter((b): b is { block: Block; dom: HTMLElement } => b.dom !== null);
     if (!inWindow.length) return null;
     const { doc } = this.view.state;
@@ -239,6 +278,11 @@ class WindowView {
   private follow(): void {
     const state = windowKey.getState(this.view.state);
     if (!state?.active || this.moving || this.holding || this.view.isDestroyed || !this.view.dom.isConnected) return;
+    // Timed for the benchmarks: what a scroll costs the page beside the engine's own work.
+    timeStage("window.follow", () => this.followIn(state));
+  }
+
+  private followIn(state: WindowState): void {
     const scroller = this.scroller();
     if (scroller.scrollHeight <= scroller.clientHeight) this.container = scrollerOf(this.view.dom);
     const { top, bottom } = viewportOf(this.container!);

@@ -2,22 +2,8 @@ import { describe, expect, it } from "vitest";
 import { Schema } from "prosemirror-model";
 import { EditorState, TextSelection } from "prosemirror-state";
 import { BlockHeights } from "./heights";
+import { doc, schema } from "./testDocs";
 import { applyWindow, initialWindow, isDrawn, windowKey, type WindowState } from "./windowState";
-
-const schema = new Schema({
-  nodes: {
-    doc: { content: "block+" },
-    paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] },
-    text: {},
-  },
-});
-
-const doc = (count: number) =>
-  schema.node(
-    "doc",
-    null,
-    Array.from({ length: count }, (_, i) => schema.node("paragraph", null, [schema.text(`block ${i}`)])),
-  );
 
 const heights = new BlockHeights();
 

@@ -3,16 +3,18 @@
 // change), the blocks holding the selection's ends, and the first and last
 // block (so the engine's own moves to the document's start and end land in
 // text). Those carry a "drawn" decoration; every other top-level block is
-// hidden, and each run of hidden blocks is stood in for by one spacer of
-// their remembered heights: the engine then has a handful of boxes to lay
-// out whatever the document's length. Only the drawn blocks are decorated
-// because the view library looks through a node's decorations once for
-// each of its children: thousands at the top level would cost a quadratic
-// walk on every update. Even the drawn blocks' few dozen cost the walk over
-// a long document's top level several milliseconds a key, so the view is
-// given them only when it shows a window drawn anew; while the edits stay
-// inside blocks it is given the spacers alone, and each block stays drawn
-// or hidden as it was (a block view made meanwhile asks the window).
+// hidden, and the first block of each run of hidden ones holds the room of
+// the whole run (the sum of their remembered heights): the engine then has a
+// handful of boxes to lay out whatever the document's length. Only the drawn
+// blocks are decorated because the view library looks through a node's
+// decorations once for each of its children: thousands at the top level
+// would cost a quadratic walk on every update. Even the drawn blocks' few
+// dozen cost the walk over a long document's top level several milliseconds
+// a key, so the view is given them only when it shows a window drawn anew;
+// while the edits stay inside blocks it is given no decoration at all (its
+// walk then reuses each unchanged block without comparing decorations), and
+// each block stays drawn or hidden, and each run's room where it was, as it
+// was (a block view made meanwhile asks the window).
 import type { Node } from "prosemirror-model";
 import { PluginKey, type EditorState, type Transaction } from "prosemirror-state";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
@@ -34,10 +36,10 @@ export interface WindowState {
   /** The drawn range, from the start of its first block to the end of its last. */
   from: number;
   to: number;
-  /** A "drawn" decoration on each drawn block and a spacer for each run of hidden ones. */
+  /** A "drawn" decoration on each drawn block. */
   decorations: DecorationSet;
-  /** The spacers alone. */
-  spacers: DecorationSet;
+  /** Each run of hidden blocks and the room it takes, in document order. */
+  runs: readonly Run[];
   /**
    * The blocks the view may still show drawn (those drawn by the last
    * drawing it showed, or by any since), mapped to this state's document.
@@ -51,6 +53,13 @@ export interface WindowState {
   marked: DecorationSet;
   /** Which drawing of the window this is: each drawing anew has its own. */
   build: number;
+}
+
+export interface Run {
+  /** Where its first block starts, and where its last ends. */
+  pos: number;
+  end: number;
+  height: number;
 }
 
 export interface WindowMeta {
@@ -103,7 +112,21 @@ export function drawnMarked(view: EditorView): boolean {
 export function shownDecorations(state: EditorState, view: EditorView | null): DecorationSet | undefined {
   const window = windowKey.getState(state);
   if (!window) return undefined;
-  return view && shownBuilds.get(view) === window.build ? window.spacers : window.marked;
+  return view && shownBuilds.get(view) === window.build ? DecorationSet.empty : window.marked;
+}
+
+/** The room held by the hidden block starting at `pos` for its run; null when it starts no run. */
+export function roomAt(state: EditorState, pos: number): number | null {
+  const runs = windowKey.getState(state)?.runs;
+  if (!runs?.length) return null;
+  let lo = 0;
+  let hi = runs.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (runs[mid].pos < pos) lo = mid + 1;
+    else hi = mid;
+  }
+  return runs[lo].pos === pos ? runs[lo].height : null;
 }
 
 /** Whether a top-level block view made at `pos` with the view's decorations `outer` is drawn. */
@@ -126,16 +149,6 @@ export function blockAround(doc: Node, pos: number): { from: number; to: number 
   return { from, to: from + doc.child(index).nodeSize };
 }
 
-export const SPACER_CLASS = "block-spacer";
-
-function spacer(height: number): HTMLElement {
-  const dom = document.createElement("div");
-  dom.className = SPACER_CLASS;
-  dom.contentEditable = "false";
-  dom.style.height = `${height}px`;
-  return dom;
-}
-
 function placeholders(
   doc: Node,
   from: number,
@@ -143,20 +156,18 @@ function placeholders(
   keep: readonly number[],
   heights: BlockHeights,
   before: DecorationSet,
-): { decorations: DecorationSet; spacers: DecorationSet; marked: DecorationSet } {
+): { decorations: DecorationSet; runs: Run[]; marked: DecorationSet } {
   const decorations: Decoration[] = [];
-  const spacers: Decoration[] = [];
+  const runs: Run[] = [];
   const hidden: Decoration[] = [];
   const wasDrawn = new Map(before.find().map((deco) => [deco.from, deco.to]));
   const last = doc.childCount - 1;
   let runStart = -1;
+  let runEnd = -1;
   let runHeight = 0;
   const endRun = () => {
     if (runStart < 0) return;
-    const height = Math.round(runHeight);
-    const widget = Decoration.widget(runStart, () => spacer(height), { side: -1, key: `spacer:${height}` });
-    decorations.push(widget);
-    spacers.push(widget);
+    runs.push({ pos: runStart, end: runEnd, height: Math.round(runHeight) });
     runStart = -1;
     runHeight = 0;
   };
@@ -171,13 +182,14 @@ function placeholders(
     }
     if (wasDrawn.get(offset) === end) hidden.push(Decoration.node(offset, end, {}, HIDDEN_SPEC));
     if (runStart < 0) runStart = offset;
+    runEnd = end;
     runHeight += heights.heightOf(node);
   });
   endRun();
   const all = DecorationSet.create(doc, decorations);
   return {
     decorations: all,
-    spacers: DecorationSet.create(doc, spacers),
+    runs,
     marked: hidden.length ? all.add(doc, hidden) : all,
   };
 }
@@ -221,7 +233,7 @@ function build(
       from: 0,
       to: doc.content.size,
       decorations: empty,
-      spacers: empty,
+      runs: [],
       before: empty,
       marked: empty,
       build: ++builds,
@@ -283,12 +295,16 @@ export function applyWindow(
   const decorations = value.decorations.map(tr.mapping, state.doc);
   if (drawnCount(decorations) !== drawnCount(value.decorations) || selectionHidden(state.doc, decorations, ends))
     return rebuild();
-  const spacers = value.spacers.map(tr.mapping, state.doc);
+  const runs = value.runs.map((run) => ({
+    pos: tr.mapping.map(run.pos),
+    end: tr.mapping.map(run.end, -1),
+    height: run.height,
+  }));
   // Once the view has shown this drawing, what it was drawn over is no longer needed.
   if (shown(value.build))
-    return { ...value, from, to, decorations, spacers, before: DecorationSet.empty, marked: decorations };
+    return { ...value, from, to, decorations, runs, before: DecorationSet.empty, marked: decorations };
   const [before, marked] = [value.before.map(tr.mapping, state.doc), value.marked.map(tr.mapping, state.doc)];
-  return { ...value, from, to, decorations, spacers, before, marked };
+  return { ...value, from, to, decorations, runs, before, marked };
 }
 
 /** Whether every range the transaction replaced lies inside one top-level block. */
