@@ -193,11 +193,11 @@ export function createDocumentActions(ctx: SessionContext) {
       await ctx.relist();
       return openDocument(taken, options, isCurrent);
     }
+    // A file's text as just read is what its disk holds: nothing to write,
+    // and no second read of a long file before it is shown.
     if (!file.nativePath) {
       if (file.content !== "") drafts.stashDraft(id, file.content, null);
-    } else {
-      await store.setDocumentContent(id, file.content);
-    }
+    } else baselines.recordBaselineFromText(id, file.content);
     if (!isCurrent()) {
       await ctx.relist();
       await store.setLastOpenedId(ctx.activeId());

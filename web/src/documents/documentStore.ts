@@ -127,20 +127,32 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     return text;
   }
 
-  /** Writes the text through the repository, noting it as this page's own write meanwhile. */
+  /**
+   * Writes the text through the repository, noting it as this page's own
+   * write meanwhile; answers the text's hash ("" without a document). The
+   * hash is taken while the native side writes.
+   */
   async function writeOwn(
     id: string | null,
     path: string,
     text: string,
     existed?: boolean,
-    hash = id === null ? "" : fnv1aHex(text),
-  ): Promise<void> {
-    const end = id === null ? () => undefined : baselines.beginWrite(id, hash);
+    expect?: string,
+  ): Promise<string> {
+    let hash = "";
+    let end = () => undefined as void;
+    const sent = () => {
+      if (id === null) return undefined;
+      hash = fnv1aHex(text);
+      end = baselines.beginWrite(id, hash);
+      return hash;
+    };
     try {
-      await repository.atomicWrite(path, text, existed, hash || undefined);
+      await repository.atomicWrite(path, text, { existed, expect, sent });
     } finally {
       end();
     }
+    return hash || (id === null ? "" : fnv1aHex(text));
   }
 
   /**
@@ -148,8 +160,16 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
    * for it while the file's metadata is unchanged; a file that has changed
    * since into something this page does not know refuses the write.
    */
-  async function textBeforeWrite(id: string, path: string, seen: DiskSight | undefined): Promise<string | null> {
+  async function textBeforeWrite(
+    id: string,
+    path: string,
+    seen: DiskSight | undefined,
+    text: string,
+  ): Promise<string | null> {
     if (seen?.path !== path) return repository.readTextOrNull(path);
+    // This page's own last write, when a write follows: the write itself
+    // checks that the file still holds it.
+    if (seen.ownChange !== undefined && seen.text !== text) return seen.text;
     if (await repository.unchangedSince(seen)) return seen.text;
     const current = await repository.readTextOrNull(path);
     if (current === seen.text) return current;
@@ -167,16 +187,17 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     if (!entry) throw new Error(`文档已不在资料库，写入被拒绝: ${id}`);
     if (!entry.filePath) throw new Error(`文档尚未指定存放位置，写入被拒绝: ${id}`);
     const path = entry.filePath;
-    const old = await textBeforeWrite(id, path, seen);
+    const old = await textBeforeWrite(id, path, seen, text);
     if (old === text) {
       // Already on disk: a save that had nothing to write still succeeded.
       baselines.recordBaselineFromText(id, text);
       if (!entry.firstWritePending) return { id, updatedAt: entry.updatedAt };
     } else {
       // One hash of a long text serves the write's note and the baseline.
-      const hash = fnv1aHex(text);
-      await writeOwn(id, path, text, old !== null, hash);
-      baselines.recordBaselineHash(id, hash);
+      baselines.recordBaselineHash(
+        id,
+        await writeOwn(id, path, text, old !== null, seen?.path === path ? seen.ownChange : undefined),
+      );
     }
     let updatedAt = entry.updatedAt;
     const wrote = old !== text;

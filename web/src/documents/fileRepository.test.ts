@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { DiskBaselines } from "./diskState";
-import { createFileRepository } from "./fileRepository";
+import { createFileRepository, DiskChangedError } from "./fileRepository";
 import { fnv1aHex } from "./hash";
 import { MemoryFiles, type FileOp } from "./testing/memoryFiles";
 
@@ -205,6 +205,38 @@ describe("disk gate and presence", () => {
     expect(await repo.readDiskSnapshot(DOC, await files.stat(DOC))).toEqual({ hash: fnv1aHex("ours") });
     expect(reads()).toBe(2);
   });
+
+  it.each([
+    ["unchanged", null, ["patchText"]],
+    ["rewritten outside, same size", "LINE 7", ["patchText", "stat"]],
+    ["removed outside", "", ["patchText", "stat"]],
+  ])(
+    "the save check takes this page's own write unasked, and the write then requires it: %s",
+    async (_name, outside, ops) => {
+      const { files, baselines, repo } = setup();
+      const text = Array.from({ length: 200 }, (_, i) => `line ${i}`).join("\n");
+      await repo.atomicWrite(DOC, text);
+      baselines.recordBaselineFromText("d", text);
+      files.log.length = 0;
+      const { state, seen } = await repo.readSaveGate("d", DOC);
+      expect(state).toBe("clean");
+      expect(files.log).toEqual([]);
+      if (outside === "") files.files.delete(DOC);
+      else if (outside !== null) files.put(DOC, text.replace("line 7", outside));
+      const next = text.replace("line 100", "line 100 and more");
+      const write = repo.atomicWrite(DOC, next, { existed: true, expect: seen!.ownChange });
+      if (outside === null) {
+        await write;
+        baselines.recordBaselineFromText("d", next);
+      } else await expect(write).rejects.toBeInstanceOf(DiskChangedError);
+      expect(files.log.filter((op) => !op.startsWith("grant")).map((op) => op.split(" ")[0])).toEqual(ops);
+      expect(files.text(DOC)).toBe(outside === null ? next : outside ? text.replace("line 7", outside) : undefined);
+      // After a refusal the next check asks the file again.
+      files.log.length = 0;
+      await repo.readSaveGate("d", DOC);
+      expect(files.log.some((op) => op.startsWith("stat"))).toBe(outside !== null);
+    },
+  );
 
   it.each([
     ["the file as this page wrote it gets only the change", false, ["patchText"]],

@@ -6,6 +6,7 @@
 // becomes the "<file>.ravlobak" only after the replace succeeded.
 import type { DiskBaselines } from "./diskState";
 import type { DocumentFiles, FileMeta } from "./files";
+import type { WrittenFile } from "../bridge/filePort";
 import { fnv1aHex } from "./hash";
 import { textPatch } from "./textPatch";
 import { folderOf, joinPath } from "../ui/paths";
@@ -34,12 +35,29 @@ export interface DiskSight {
   text: string;
   /** Null when the platform gave none: the sight cannot vouch for the file later. */
   meta: FileMeta | null;
+  /**
+   * Set when the sight is this page's own last write, taken without asking
+   * the file: the change token that write answered. The write that follows
+   * requires the file to answer it still and fails with `DiskChangedError`
+   * otherwise.
+   */
+  ownChange?: string;
 }
 
 export interface DiskGateReading {
   state: DiskGate;
   /** What the check read; null when the read failed. */
   seen: DiskSight | null;
+}
+
+/** How a write is made. */
+export interface WriteHow {
+  /** Whether the file is there, when the caller knows (an unknown answer is probed only when an old version is to be kept). */
+  existed?: boolean;
+  /** A change token the file must still answer: otherwise nothing is written and `DiskChangedError` is thrown. */
+  expect?: string;
+  /** Called once, as soon as the write is sent; answers the text's hash when the caller has it, kept for the checks that follow. */
+  sent?: () => string | undefined;
 }
 
 /** The file no longer holds what the disk check before a write saw there. */
@@ -113,13 +131,9 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     }
   }
 
-  /**
-   * Replaces the file's text. `existed` says whether the file is there when
-   * the caller knows it (an unknown answer is probed only when an old version
-   * is to be kept).
-   */
-  /** Replaces the file with `text`; `hash`, its hash when the caller has it, is kept for the checks that follow. */
-  async function atomicWrite(path: string, text: string, existed?: boolean, hash?: string): Promise<void> {
+  /** Replaces the file with `text`. */
+  async function atomicWrite(path: string, text: string, how: WriteHow = {}): Promise<void> {
+    let { existed } = how;
     await grant(path);
     let aside: string | null = null;
     if (deps.keepBackups()) {
@@ -152,10 +166,34 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     const own = ownWrites.get(path);
     ownWrites.delete(path);
     try {
-      // A file still as this page wrote it gets only the change.
-      const patch = own && files.patchText ? textPatch(own.text, text) : null;
-      let written = patch ? await files.patchText!(path, own!.change, patch).catch(() => undefined) : undefined;
-      if (!written?.change) written = (await files.writeText(path, text)) || undefined;
+      // A file still as this page wrote it gets only the change; the native
+      // side refuses the patch when the file no longer answers the token.
+      const { expect } = how;
+      const patch =
+        own && files.patchText && (expect === undefined || own.change === expect) ? textPatch(own.text, text) : null;
+      let hash: string | undefined;
+      let sent = false;
+      // The caller's note of the write is made once the write is on its way,
+      // so that the work it does runs beside the native side's.
+      const send = <T>(write: Promise<T>): Promise<T> => {
+        if (!sent) hash = how.sent?.();
+        sent = true;
+        return write;
+      };
+      let written: WrittenFile | void | null = undefined;
+      let patched = false;
+      if (patch) {
+        try {
+          written = await send(files.patchText!(path, own!.change, patch));
+          patched = true;
+        } catch {
+          // Refused: the whole text is written instead.
+        }
+      }
+      if (!patched) {
+        if (expect !== undefined && !(await answers(path, expect))) throw new DiskChangedError(path);
+        written = await send(files.writeText(path, text));
+      }
       if (written?.change) ownWrites.set(path, { change: written.change, text, hash });
     } catch (error) {
       if (aside) await ignore(() => files.remove(aside as string));
@@ -268,6 +306,32 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     return count;
   }
 
+  /** Whether the file answers the change token now. */
+  async function answers(path: string, change: string): Promise<boolean> {
+    try {
+      return (await files.stat(path)).change === change;
+    } catch {
+      return false;
+    }
+  }
+
+  /**
+   * The check before a save. While this page's own last write of the file is
+   * what the document's baseline knows, the file is not asked: the write
+   * that follows sends its change against that write's token, which the
+   * native side checks where it writes, so a file changed since still fails
+   * the write and the save checks again.
+   */
+  async function readSaveGate(id: string, path: string): Promise<DiskGateReading> {
+    const own = ownWrites.get(path);
+    if (own && files.patchText) {
+      const hash = (own.hash ??= fnv1aHex(own.text));
+      if (baselines.getBaselineHash(id) === hash)
+        return { state: "clean", seen: { path, text: own.text, meta: null, ownChange: own.change } };
+    }
+    return readDiskGate(id, path);
+  }
+
   /** Checks the file against the document's baseline and keeps what it read for the write that follows. */
   async function readDiskGate(id: string, path: string): Promise<DiskGateReading> {
     let seen: DiskSight;
@@ -340,6 +404,7 @@ export function createFileRepository(deps: FileRepositoryDeps) {
     checkPresence,
     diskGate,
     readDiskGate,
+    readSaveGate,
     unchangedSince,
     acceptDiskAsKnown,
   };

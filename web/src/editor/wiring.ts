@@ -96,7 +96,7 @@ export function createEditorRuntime(onContentChange: () => (markdown: string) =>
     drafts: draftMap,
     baselines: diskBaselines,
     registry: sessionRegistry,
-    diskGate: fileRepository.readDiskGate,
+    diskGate: fileRepository.readSaveGate,
     saveMode,
     setSaveStatus,
     notify: notifyEditor,
