@@ -111,7 +111,12 @@ const AWAIT_OPEN = `
     return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
   const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
+  // The text and the editor's readiness are each looked for on their own and
+  // timed to the first frame painted after they were seen: when both come in
+  // one frame, both times are that frame's.
   let visible = null;
+  let ready = null;
+  let finished = false;
   const check = () => {
     const el = document.querySelector('[data-testid="markdown-editor"]');
     const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
@@ -119,9 +124,14 @@ const AWAIT_OPEN = `
       visible = -1;
       painted(() => { visible = performance.now() - probe.opened; });
     }
-    if (visible !== null && visible >= 0 && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
-      painted(() => {
-        const editable = performance.now() - probe.opened;
+    if (ready === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
+      ready = -1;
+      painted(() => { ready = performance.now() - probe.opened; });
+    }
+    if (!finished && visible !== null && visible >= 0 && ready !== null && ready >= 0) {
+      finished = true;
+      {
+        const editable = Math.max(visible, ready);
         probe.stop = true;
         // Where the open went: the document handed to the editor, its switch begun and done (the page's marks).
         const at = (name) => {
@@ -140,8 +150,8 @@ const AWAIT_OPEN = `
           .filter((x) => x.ms >= 2 && x.end >= probe.opened)
           .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
         done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
-      });
-    } else setTimeout(check, 2);
+      }
+    } else if (!finished) setTimeout(check, 2);
   };
   check();`;
 
