@@ -87,8 +87,24 @@ const ARM = `
   window.__RAVLO_HOST__.listen("open-markdown-files", () => { probe.opened = performance.now(); last = probe.opened; }).then(() => done());
 `;
 
+// The page's marks of an open, in their order: the steps before the hand-over
+// (the document found in the library, its text read, the one shown left, the
+// last opened noted, its lease claimed), handed to the editor, its switch
+// begun and done.
+const STEPS = [
+  "found",
+  "read",
+  "left",
+  "noted",
+  "claimed",
+  "handed",
+  "switch",
+  "switched",
+];
+
 // Waits for the document's first text on screen and for the editor to be ready with it, each to its next frame.
 const AWAIT_OPEN = `
+  const STEPS = ${JSON.stringify(STEPS)};
   const [before, marker, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
   const probe = window.__openProbe;
   // The stages that ran inside the longest gap, by name: time inside it and
@@ -138,7 +154,7 @@ const AWAIT_OPEN = `
           const mark = performance.getEntriesByName(name, "mark").at(-1);
           return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
         };
-        const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
+        const split = Object.fromEntries(STEPS.map((step) => [step, at("open." + step)]));
         split.framed = at("open.framed");
         const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
         window.__ravloEditorTrace?.keepTimeline?.(false);
@@ -308,7 +324,7 @@ try {
         longestRun: samples.reduce((a, b) => (b.longest > a.longest ? b : a)),
         runs: samples,
         split: Object.fromEntries(
-          ["handed", "switch", "switched"].map((k) => {
+          STEPS.map((k) => {
             const known = samples
               .map((x) => x.split[k])
               .filter((v) => v !== null);
@@ -343,6 +359,13 @@ try {
   for (const r of rows)
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
+    );
+  console.log(
+    "before the hand-over (median ms): the document found, its text read, the shown one left, noted as last opened, its lease claimed",
+  );
+  for (const r of rows)
+    console.log(
+      `${r.label.padEnd(18)} ${["found", "read", "left", "noted", "claimed"].map((k) => `${k} ${at(r.split[k])}`).join("   ")}`,
     );
   for (const [label, v] of frames)
     console.log(
