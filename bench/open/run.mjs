@@ -87,8 +87,24 @@ const ARM = `
   window.__RAVLO_HOST__.listen("open-markdown-files", () => { probe.opened = performance.now(); last = probe.opened; }).then(() => done());
 `;
 
+// The page's marks of an open, in their order: the steps before the hand-over
+// (the document found in the library, its text read, the one shown left, the
+// last opened noted, its lease claimed), handed to the editor, its switch
+// begun and done.
+const STEPS = [
+  "found",
+  "read",
+  "left",
+  "noted",
+  "claimed",
+  "handed",
+  "switch",
+  "switched",
+];
+
 // Waits for the document's first text on screen and for the editor to be ready with it, each to its next frame.
 const AWAIT_OPEN = `
+  const STEPS = ${JSON.stringify(STEPS)};
   const [before, marker, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
   const probe = window.__openProbe;
   // The stages that ran inside the longest gap, by name: time inside it and
@@ -111,43 +127,47 @@ const AWAIT_OPEN = `
     return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
   const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
-  // Each is the first frame painted after it was seen: the text in the view,
-  // and the editor ready with it (the same frame when both came before it).
+  // The text and the editor's readiness are each looked for on their own and
+  // timed to the first frame painted after they were seen: when both come in
+  // one frame, both times are that frame's.
   let visible = null;
-  let editable = null;
+  let ready = null;
+  let finished = false;
   const check = () => {
     const el = document.querySelector('[data-testid="markdown-editor"]');
     const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
     if (visible === null && probe.opened !== null && text.includes(marker)) {
       visible = -1;
-      painted(() => { visible = performance.now() - probe.opened; finish(); });
+      painted(() => { visible = performance.now() - probe.opened; });
     }
-    if (editable === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
-      editable = -1;
-      painted(() => { editable = performance.now() - probe.opened; finish(); });
+    if (ready === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
+      ready = -1;
+      painted(() => { ready = performance.now() - probe.opened; });
     }
-    if (editable === null) setTimeout(check, 2);
-  };
-  const finish = () => {
-    if (visible === null || visible < 0 || editable === null || editable < 0) return;
-    probe.stop = true;
-    // Where the open went: the document handed to the editor, its switch begun and done (the page's marks).
-    const at = (name) => {
-      const mark = performance.getEntriesByName(name, "mark").at(-1);
-      return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
-    };
-    const split = { handed: at("open.handed"), switch: at("open.switch"), switched: at("open.switched") };
-    split.framed = at("open.framed");
-    const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
-    window.__ravloEditorTrace?.keepTimeline?.(false);
-    // The trace: every gap of the loop with the stages inside it, and the page's marks, after the hand-over.
-    const marks = performance.getEntriesByType("mark").filter((m) => m.startTime >= probe.opened)
-      .map((m) => ({ name: m.name, at: m.startTime - probe.opened }));
-    const gaps = probe.gaps.map((gap) => insideGap(timeline, gap));
-    const samples = timeline
-      .filter((x) => x.ms >= 2 && x.end >= probe.opened)
-      .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
-    done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
+    if (!finished && visible !== null && visible >= 0 && ready !== null && ready >= 0) {
+      finished = true;
+      {
+        const editable = Math.max(visible, ready);
+        probe.stop = true;
+        // Where the open went: the document handed to the editor, its switch begun and done (the page's marks).
+        const at = (name) => {
+          const mark = performance.getEntriesByName(name, "mark").at(-1);
+          return mark && mark.startTime >= probe.opened ? mark.startTime - probe.opened : null;
+        };
+        const split = Object.fromEntries(STEPS.map((step) => [step, at("open." + step)]));
+        split.framed = at("open.framed");
+        const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
+        window.__ravloEditorTrace?.keepTimeline?.(false);
+        // The trace: every gap of the loop with the stages inside it, and the page's marks, after the hand-over.
+        const marks = performance.getEntriesByType("mark").filter((m) => m.startTime >= probe.opened)
+          .map((m) => ({ name: m.name, at: m.startTime - probe.opened }));
+        const gaps = probe.gaps.map((gap) => insideGap(timeline, gap));
+        const samples = timeline
+          .filter((x) => x.ms >= 2 && x.end >= probe.opened)
+          .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
+        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
+      }
+    } else if (!finished) setTimeout(check, 2);
   };
   check();`;
 
@@ -305,7 +325,7 @@ try {
         longestRun: samples.reduce((a, b) => (b.longest > a.longest ? b : a)),
         runs: samples,
         split: Object.fromEntries(
-          ["handed", "switch", "switched"].map((k) => {
+          STEPS.map((k) => {
             const known = samples
               .map((x) => x.split[k])
               .filter((v) => v !== null);
@@ -340,6 +360,13 @@ try {
   for (const r of rows)
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
+    );
+  console.log(
+    "before the hand-over (median ms): the document found, its text read, the shown one left, noted as last opened, its lease claimed",
+  );
+  for (const r of rows)
+    console.log(
+      `${r.label.padEnd(18)} ${["found", "read", "left", "noted", "claimed"].map((k) => `${k} ${at(r.split[k])}`).join("   ")}`,
     );
   for (const [label, v] of frames)
     console.log(

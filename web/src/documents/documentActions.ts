@@ -27,6 +27,7 @@ import {
   togglePinned,
 } from "./worksets";
 import { scopedLog } from "../base/logger";
+import { markLatest } from "../base/milestones";
 const log = scopedLog("documents");
 const sessionRuntimeLog = scopedLog("sessionRuntime");
 
@@ -116,6 +117,7 @@ export function createDocumentActions(ctx: SessionContext) {
     const entry = ctx.entry(id) ?? (await store.getDocumentMeta(id)) ?? undefined;
     if (!entry) return "missing-location";
     const loaded = await ctx.loadDocumentText(id, entry);
+    markLatest("open.read");
     if (!isCurrent()) return "stale";
     await restoreDraft(id);
     if (!isCurrent()) return "stale";
@@ -131,15 +133,18 @@ export function createDocumentActions(ctx: SessionContext) {
     const previous = ctx.activeId();
     if (previous !== null) {
       await ctx.leaveDocument("切换文档");
+      markLatest("open.left");
       if (!isCurrent()) return "stale";
     }
     await store.setLastOpenedId(id);
+    markLatest("open.noted");
     if (!isCurrent()) {
       await store.setLastOpenedId(previous);
       return "stale";
     }
     const claim = await claimForOpening(id, { isSuperseded: () => !isCurrent(), hasTab: ctx.hasTab }, deps.leases);
     if (claim !== "acquired") return claim;
+    markLatest("open.claimed");
     present(id, vanished ? "" : loaded.content, applyWorkset, options.revealSourceLine);
     if (vanished) ui.reportUnreachable(id);
     return "opened";
@@ -228,6 +233,7 @@ export function createDocumentActions(ctx: SessionContext) {
     return queue.run(async () => {
       if (!isCurrent()) return "stale";
       const known = await store.findDocIdByPath(path);
+      markLatest("open.found");
       if (known) return openDocument(known, options, isCurrent);
       const hide = ui.loading(t("documents:openingFileByPath"));
       let read: Awaited<ReturnType<typeof deps.files.readMarkdownFile>>;

@@ -2,6 +2,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { configureParserWorker, ParseAbortError, parseMarkdownSync, serializeDocumentResult } from "../markdown";
 import { loopbackWorker } from "../markdown/testing/loopbackWorker";
+import type { WorkerAnswer } from "../markdown/workerProtocol";
+import type { WorkerLike } from "../markdown/workerClient";
 import type { EditorSession } from "./editorSession";
 import { emitDelay } from "./editorSession";
 import { PERSISTENCE_WRITE } from "./transactionMeta";
@@ -246,6 +248,27 @@ describe("holding input while a document comes in", () => {
     expect(fire(document.body, key("c"))).toBe(false);
   });
 
+  // A hold let go in the task that took it (a switch back to a kept
+  // document) never moves the focus; one that lasts past it gives the focus
+  // up until it is let go.
+  it.each([
+    ["let go in the same task", false],
+    ["let go a task later", true],
+  ])("a focused view %s has the focus back, and gave it up only if the hold outlasted its task", async (_, later) => {
+    session = await sessionWith("one");
+    session.view.focus();
+    const dom = session.view.dom as HTMLElement;
+    let blurs = 0;
+    dom.addEventListener("blur", () => (blurs += 1));
+    session.holdInput(true);
+    if (later) await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(session.view.hasFocus()).toBe(!later);
+    session.holdInput(false);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(session.view.hasFocus()).toBe(true);
+    expect(blurs).toBe(later ? 1 : 0);
+  });
+
   it("types the text keys held while a document loads into that document once it is in, as one change", async () => {
     const emitted: Array<[string, boolean]> = [];
     session = await sessionWith("before\n", { onChange: (md, info) => emitted.push([md, info.userEdit]) });
@@ -402,7 +425,21 @@ describe("switching back to a document", () => {
   });
 
   it("takes the kept blocks back when the load that followed is given up", async () => {
-    configureParserWorker(() => loopbackWorker());
+    // The whole tree waits behind the preview until the load is given up.
+    const inner = loopbackWorker();
+    let held: Array<{ data: WorkerAnswer }> | null = null;
+    const worker: WorkerLike = {
+      onmessage: null,
+      onerror: null,
+      terminate: () => inner.terminate(),
+      postMessage: (message) => inner.postMessage(message),
+    };
+    inner.onmessage = (event) => {
+      if (held) return void held.push(event);
+      if (event.data.type === "PARSE_PREVIEW") held = [];
+      worker.onmessage?.(event);
+    };
+    configureParserWorker(() => worker);
     try {
       session = await sessionWith(a, { windowed: true });
       const elements = [...session.view.dom.children];
@@ -413,6 +450,7 @@ describe("switching back to a document", () => {
       while (!session.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0"))
         await new Promise((resolve) => setTimeout(resolve, 0));
       abort.abort();
+      for (const event of held ?? []) worker.onmessage?.(event);
       await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
       expect(sameElements(session.view, elements)).toBe(true);
       expect(session.getMarkdown()).toBe(a);

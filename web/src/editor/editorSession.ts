@@ -150,6 +150,9 @@ const LOAD_SLICE_MS = 8;
 const FIRST_RUN_BLOCKS = 250;
 const BLOCKS_PER_RUN = 1000;
 
+/** A task after the timers already due. */
+const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 /** Yields to the page; false when the session has ended meanwhile. */
 async function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
   await nextTask();
@@ -359,8 +362,13 @@ export class EditorSession {
 
   /** The first part of a long text being parsed: shown at once when that text is the one loading. */
   private previewArrived(text: string, doc: Node): void {
-    this.preview = { text, doc };
-    if (this.loadingText === text) this.showPreview(doc);
+    const preview = { text, doc };
+    this.preview = preview;
+    // Shown after the timers due, as a preview already here is (see `load`).
+    if (this.loadingText === text)
+      void afterTimers().then(() => {
+        if (this.loadingText === text && this.preview === preview) this.showPreview(doc);
+      });
   }
 
   /**
@@ -537,7 +545,14 @@ export class EditorSession {
     const dom = this.view.dom as HTMLElement;
     if (held) {
       this.focusBeforeHold = this.view.hasFocus();
-      if (this.focusBeforeHold) dom.blur();
+      // The focus goes once the task that holds input has run its course (no
+      // input comes in before that): a hold let go in the same task, as a
+      // switch back to a kept document is, leaves the focus where it was,
+      // and the engine does not lay out the page to move it away and back.
+      if (this.focusBeforeHold)
+        queueMicrotask(() => {
+          if (this.inputHeld && !this.destroyed) dom.blur();
+        });
       this.releaseHeldKeys = holdKeys(this.view);
       return;
     }
@@ -710,10 +725,12 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
-    // A preview already here is shown in a task of its own: the load starts
-    // in the task that hands the document over, which renders the frame too.
+    // A preview already here is shown in a task of its own, after the page's
+    // timers have had their turn: the load starts in the task that hands the
+    // document over, which renders the frame too, and a message posted from
+    // it would run before anything else waiting (one long stretch).
     if (this.preview?.text === text)
-      void nextTask().then(() => {
+      void afterTimers().then(() => {
         if (this.loadingText === text && this.preview?.text === text) this.showPreview(this.preview.doc);
       });
     try {
