@@ -148,7 +148,7 @@ describe("the light frame", () => {
     await new Promise((r) => setTimeout(r, 20));
     expect(localStorage.getItem(lightFrameKey())).toBe(stored);
     light.end();
-    expect(root.getAttribute("style")).toBe("");
+    expect(root.hasAttribute("style")).toBe(false);
     keepLightFrame(root, () => "doc-1", 0);
     await new Promise((r) => setTimeout(r, 20));
     const next = readLightFrameRecord(localStorage)!;

@@ -183,6 +183,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       doc.defaultView?.removeEventListener("keydown", onKey, true);
       // Painted again from the next frame on, the one that takes the copy down.
       unpainted?.style.removeProperty("opacity");
+      if (unpainted?.getAttribute("style") === "") unpainted.removeAttribute("style");
       const remove = () => {
         host.remove();
         style.remove();
