@@ -17,6 +17,7 @@ import {
   markdownStyleSlice,
   nextTask,
   ONE_TASK_CHARS,
+  parseMarkdownSync,
   parseMarkdownToDoc,
   schemaSlice,
   serializeDocumentResult,
@@ -360,6 +361,11 @@ export class EditorSession {
     return parseMarkdownToDoc(text, options);
   }
 
+  private async parseEmpty(): Promise<ParseResult> {
+    await nextTask();
+    return parseMarkdownSync("", { context: this.context, schema: this.schema });
+  }
+
   /** The first part of a long text being parsed: shown at once when that text is the one loading. */
   private previewArrived(text: string, doc: Node): void {
     const preview = { text, doc };
@@ -410,7 +416,12 @@ export class EditorSession {
 
     let doc: Node;
     try {
-      const result = await this.parse(markdown, options.signal);
+      // An empty text is parsed here, in a task of its own after the one the
+      // session was asked for in (the frame's commit at start-up): through
+      // the parse worker it waited its turn behind the worker's other work
+      // and the page's (40-130 ms at start-up), and the first document's
+      // load waited for it.
+      const result = markdown === "" ? await this.parseEmpty() : await this.parse(markdown, options.signal);
       this.parseFallback(markdown, result);
       doc = withTrailingParagraph(result.doc);
       this.snapshot = result.degraded ? null : result.getFidelity();

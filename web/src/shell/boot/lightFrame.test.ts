@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import { activeLightFrame, readLightFrameRecord, showLightFrame, lightFrameKey } from "./lightFrame";
-import { captureLightFrame, storeLightFrame, LIGHT_FRAME_MAX_CHARS } from "./lightFrameCapture";
+import { captureLightFrame, keepLightFrame, storeLightFrame, LIGHT_FRAME_MAX_CHARS } from "./lightFrameCapture";
 
 const FRAME = `
   <header data-testid="top-bar" class="bar">Top</header>
@@ -134,6 +134,26 @@ describe("the light frame", () => {
     await new Promise((r) => setTimeout(r, 50));
     expect(html.getAttribute("data-ui-theme")).toBe("dark");
     expect(html.hasAttribute("data-density")).toBe(false);
+  });
+
+  it("leaves the frame under it unpainted while it is up, and no copy is taken of that frame meanwhile", async () => {
+    const root = pageWithFrame();
+    storeLightFrame(captureLightFrame(root, "doc-1"), localStorage);
+    const stored = localStorage.getItem(lightFrameKey());
+    const light = showLightFrame(readLightFrameRecord(localStorage))!;
+    expect(root.style.opacity).toBe("0");
+    // Its focus and hit testing are the frame's as ever: only its paint waits.
+    expect(root.style.visibility).toBe("");
+    keepLightFrame(root, () => "doc-1", 0);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(localStorage.getItem(lightFrameKey())).toBe(stored);
+    light.end();
+    expect(root.hasAttribute("style")).toBe(false);
+    keepLightFrame(root, () => "doc-1", 0);
+    await new Promise((r) => setTimeout(r, 20));
+    const next = readLightFrameRecord(localStorage)!;
+    expect(next.html).not.toContain("opacity");
+    expect(next.docId).toBe("doc-1");
   });
 
   it("keeps no copy it cannot store whole, and ignores records it cannot read", () => {

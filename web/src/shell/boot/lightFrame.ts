@@ -133,6 +133,14 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     if (el instanceof Element) el.scrollTop = top;
   }
   doc.getElementById("boot-splash")?.remove();
+  // The frame renders under the copy without being painted until the copy
+  // goes: its layout, focus and hit testing are as ever. Painted under the
+  // copy, each of its renders held back the next frames drawn (without a GPU
+  // for hundreds of milliseconds), and with them the copy's showing of a
+  // key typed into it.
+  const frameRoot = doc.getElementById("root");
+  const unpainted = frameRoot && !frameRoot.style.opacity ? frameRoot : null;
+  unpainted?.style.setProperty("opacity", "0");
   const lightDoc = host.querySelector(`.${LIGHT_DOC_CLASS}`);
   const hasText = !!lightDoc?.textContent?.trim();
 
@@ -173,6 +181,9 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       ended = true;
       if (current === frame) current = null;
       doc.defaultView?.removeEventListener("keydown", onKey, true);
+      // Painted again from the next frame on, the one that takes the copy down.
+      unpainted?.style.removeProperty("opacity");
+      if (unpainted?.getAttribute("style") === "") unpainted.removeAttribute("style");
       const remove = () => {
         host.remove();
         style.remove();

@@ -253,6 +253,8 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     // A copy that cannot be taken is only missed at the next start: it never
     // stops a close or a reload.
     const take = () => {
+      // The frame under the copy is not the one the user sees (nor painted): the record stays as it is.
+      if (activeLightFrame()) return;
       try {
         storeLightFrame(captureLightFrame(root, docId()), storage);
       } catch {
