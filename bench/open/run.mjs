@@ -158,6 +158,14 @@ const AWAIT_OPEN = `
         split.framed = at("open.framed");
         const timeline = window.__ravloEditorTrace?.timeline?.() ?? [];
         window.__ravloEditorTrace?.keepTimeline?.(false);
+        // The frame's render of the handed document, and the toolbar's last render (at the switch's end), each to its commit.
+        const span = (from, to) => {
+          const a = at(from);
+          const b = at(to);
+          return a !== null && b !== null && b >= a ? b - a : null;
+        };
+        split.frameRender = span("open.framing", "open.framed");
+        split.toolbarRender = span("toolbar.render", "toolbar.rendered");
         // The trace: every gap of the loop with the stages inside it, and the page's marks, after the hand-over.
         const marks = performance.getEntriesByType("mark").filter((m) => m.startTime >= probe.opened)
           .map((m) => ({ name: m.name, at: m.startTime - probe.opened }));
@@ -333,9 +341,14 @@ try {
           }),
         ),
       });
-      // When the frame rendered the handed document (the editor's switch no longer waits for it).
-      const framed = (samples) =>
-        median(samples.map((x) => x.split.framed ?? Infinity));
+      // When the frame rendered the handed document (the editor's switch no
+      // longer waits for it), how long that render took, and the toolbar's
+      // last render.
+      const framed = (samples) => ({
+        at: median(samples.map((x) => x.split.framed ?? Infinity)),
+        render: median(samples.map((x) => x.split.frameRender ?? Infinity)),
+        toolbar: median(samples.map((x) => x.split.toolbarRender ?? Infinity)),
+      });
       frames.push(
         [label, framed(runs)],
         [`${label} switch back`, framed(switches)],
@@ -368,9 +381,13 @@ try {
     console.log(
       `${r.label.padEnd(18)} ${["found", "read", "left", "noted", "claimed"].map((k) => `${k} ${at(r.split[k])}`).join("   ")}`,
     );
+  const known = (v) => at(Number.isFinite(v) ? v : null);
+  console.log(
+    "the frame (median ms): rendered after the hand-over, its render of the handed document to the commit, the toolbar's last render to its commit",
+  );
   for (const [label, v] of frames)
     console.log(
-      `${label.padEnd(18)} frame rendered ${at(Number.isFinite(v) ? v : null)}`,
+      `${label.padEnd(18)} frame rendered ${known(v.at)}   render ${known(v.render)}   toolbar ${known(v.toolbar)}`,
     );
   console.log(
     "targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable",

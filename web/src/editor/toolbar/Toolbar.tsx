@@ -6,6 +6,7 @@ import { Divider, Dropdown, Popover, Tooltip } from "antd";
 import { useTranslation } from "react-i18next";
 import { NodeSelection } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
+import { markLatest } from "../../base/milestones";
 import { pageMessage } from "../../base/pageMessage";
 import type { ToolbarProps } from "../../ports/editor";
 import { IconFont } from "../../ui/chrome/IconFont";
@@ -213,6 +214,9 @@ export function Toolbar({
   getDocumentUpdatedAt,
 }: ToolbarProps) {
   const { t } = useTranslation("editor");
+  // Each render of the toolbar, to its commit (the opening benchmark reads the latest).
+  markLatest("toolbar.render");
+  useLayoutEffect(() => markLatest("toolbar.rendered"));
   const { view, commands, selectionState } = useManagerState();
   useStore(insertActions);
   const root = useRef<HTMLDivElement>(null);

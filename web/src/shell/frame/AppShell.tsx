@@ -474,6 +474,12 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   }, []);
 
   const activeDocId = activeResourcePath === null ? session.activeDocId : null;
+  // When the frame starts rendering a newly handed document (the opening benchmark times the render to "open.framed").
+  const framing = useRef(activeDocId);
+  if (framing.current !== activeDocId) {
+    framing.current = activeDocId;
+    if (activeDocId !== null) markLatest("open.framing");
+  }
   // When the frame has rendered the document it was handed (the opening benchmark reads it).
   useLayoutEffect(() => {
     if (activeDocId !== null) markLatest("open.framed");
