@@ -4,6 +4,7 @@
 // a document takes it out of the library only: its file stays on disk.
 import { App, Button, Dropdown, Input, Tooltip, type MenuProps } from "antd";
 import {
+  memo,
   useEffect,
   useMemo,
   useRef,
@@ -65,6 +66,120 @@ interface Press {
   held: ListSelection;
   marquee: boolean;
 }
+
+interface RowHandlers {
+  menuOf(entry: DocumentEntry, batch: string[] | null): MenuProps["items"];
+  onMenu(entry: DocumentEntry, key: string, batch: string[] | null): void;
+  onMenuOpen(entry: DocumentEntry): void;
+  onRenameChange(id: string, value: string): void;
+  confirmRename(entry: DocumentEntry, value: string): void;
+  cancelRename(): void;
+}
+
+interface RowProps {
+  entry: DocumentEntry;
+  name: string;
+  active: boolean;
+  selected: boolean;
+  missing: boolean;
+  revealed: boolean;
+  suspect: boolean;
+  markHint: string | undefined;
+  /** The selection the row's menu acts on, when the row is in a selection of several. */
+  batch: string[] | null;
+  /** The rename field's text while this row is renamed. */
+  renaming: string | null;
+  /**
+   * Whether a previous version of this row's document was found, once asked:
+   * its answer renders the row again, so that its open menu offers it.
+   */
+  previousExists: boolean | null;
+  handlers: RowHandlers;
+}
+
+/**
+ * One row of the list. Its context menu is built when it opens (and again
+ * at each render while it has been open), from the list's state of that
+ * moment, so that rows whose state did not change need not render at all.
+ */
+const DocumentRow = memo(function DocumentRow({
+  entry,
+  name,
+  active,
+  selected,
+  missing,
+  revealed,
+  suspect,
+  markHint,
+  batch,
+  renaming,
+  handlers,
+}: RowProps) {
+  const { t } = useTranslation();
+  const [menuOpened, setMenuOpened] = useState(0);
+  const classes = [
+    "document-list__row",
+    active ? "document-list__row--active" : "",
+    selected ? "document-list__row--selected" : "",
+    missing ? "document-list__row--missing" : "",
+    revealed ? "document-list__row--revealed" : "",
+  ].join(" ");
+  const title = missing ? t("documents:missingLocationHint", { path: entry.filePath }) : (entry.filePath ?? name);
+  return (
+    <Dropdown
+      trigger={["contextMenu"]}
+      onOpenChange={(openMenu) => {
+        if (!openMenu) return;
+        setMenuOpened((n) => n + 1);
+        handlers.onMenuOpen(entry);
+      }}
+      menu={{
+        items: menuOpened > 0 ? handlers.menuOf(entry, batch) : [],
+        onClick: ({ key }) => handlers.onMenu(entry, key, batch),
+      }}
+    >
+      <li className={classes} data-doc-id={entry.id} title={title} aria-selected={selected}>
+        {renaming !== null ? (
+          <span className="document-list__rename" onPointerDown={(e) => e.stopPropagation()}>
+            <Input
+              size="small"
+              autoFocus
+              value={renaming}
+              suffix={suffixOf(entry.filePath) || undefined}
+              onChange={(e) => handlers.onRenameChange(entry.id, e.target.value)}
+              onPressEnter={(e) => {
+                // The key press ends here: the confirmation that opens
+                // takes the focus, and its button must not take this Enter.
+                e.preventDefault();
+                e.stopPropagation();
+                handlers.confirmRename(entry, renaming);
+              }}
+              onBlur={() => handlers.confirmRename(entry, renaming)}
+              onKeyDown={(e) => e.key === "Escape" && handlers.cancelRename()}
+            />
+          </span>
+        ) : (
+          <span className="document-list__name">{name}</span>
+        )}
+        {markHint ? (
+          <span className="editor-tabs__mark" title={t(markHint)} aria-label={t(markHint)}>
+            ●
+          </span>
+        ) : null}
+        {suspect ? (
+          <span
+            className="document-list__suspect"
+            title={t("documents:suspectHint")}
+            aria-label={t("documents:suspectHint")}
+          >
+            ⚠
+          </span>
+        ) : null}
+        {selected ? <span aria-hidden="true">✓</span> : null}
+      </li>
+    </Dropdown>
+  );
+});
 
 export function DocumentList(props: DocumentListProps) {
   const { documents, activeDocId } = props;
@@ -401,6 +516,36 @@ export function DocumentList(props: DocumentListProps) {
     }
   }
 
+  // The rows' handlers keep one identity and call this render's functions, so
+  // a row re-renders only when what it shows changes.
+  const rowActions: RowHandlers = {
+    menuOf: (entry, batch) => (batch ? batchMenu(batch) : singleMenu(entry)),
+    onMenu,
+    onMenuOpen: (entry) => {
+      if (suspects.has(entry.id)) {
+        void props.onCheckPreviousVersion(entry.id).then((exists) => setPreviousVersion({ id: entry.id, exists }));
+      }
+    },
+    onRenameChange: (id, value) => setRenaming({ id, value }),
+    confirmRename,
+    cancelRename,
+  };
+  const latestRowActions = useRef(rowActions);
+  latestRowActions.current = rowActions;
+  const rowHandlers = useMemo<RowHandlers>(
+    () => ({
+      menuOf: (entry, batch) => latestRowActions.current.menuOf(entry, batch),
+      onMenu: (entry, key, batch) => latestRowActions.current.onMenu(entry, key, batch),
+      onMenuOpen: (entry) => latestRowActions.current.onMenuOpen(entry),
+      onRenameChange: (id, value) => latestRowActions.current.onRenameChange(id, value),
+      confirmRename: (entry, value) => latestRowActions.current.confirmRename(entry, value),
+      cancelRename: () => latestRowActions.current.cancelRename(),
+    }),
+    [],
+  );
+  // Every selected row's menu acts on the whole selection when it holds more than one.
+  const batch = useMemo(() => (selection.selected.size > 1 ? [...selection.selected] : null), [selection.selected]);
+
   const count = documents.length;
   const exportItems: MenuProps["items"] = [
     ...(activeDocId
@@ -486,74 +631,22 @@ export function DocumentList(props: DocumentListProps) {
           const view = viewOf(entry);
           const missing = isMissing(entry);
           const selected = selection.selected.has(entry.id);
-          const markHint = view.phase !== "saved" ? MARK_HINT[view.phase] : undefined;
-          const batch = selected && selection.selected.size > 1 ? [...selection.selected] : null;
-          const classes = [
-            "document-list__row",
-            entry.id === activeDocId ? "document-list__row--active" : "",
-            selected ? "document-list__row--selected" : "",
-            missing ? "document-list__row--missing" : "",
-            revealed === entry.id ? "document-list__row--revealed" : "",
-          ].join(" ");
-          const title = missing
-            ? t("documents:missingLocationHint", { path: entry.filePath })
-            : (entry.filePath ?? nameOf(entry));
           return (
-            <Dropdown
+            <DocumentRow
               key={entry.id}
-              trigger={["contextMenu"]}
-              onOpenChange={(openMenu) => {
-                if (openMenu && suspects.has(entry.id)) {
-                  void props
-                    .onCheckPreviousVersion(entry.id)
-                    .then((exists) => setPreviousVersion({ id: entry.id, exists }));
-                }
-              }}
-              menu={{
-                items: batch ? batchMenu(batch) : singleMenu(entry),
-                onClick: ({ key }) => onMenu(entry, key, batch),
-              }}
-            >
-              <li className={classes} data-doc-id={entry.id} title={title} aria-selected={selected}>
-                {renaming?.id === entry.id ? (
-                  <span className="document-list__rename" onPointerDown={(e) => e.stopPropagation()}>
-                    <Input
-                      size="small"
-                      autoFocus
-                      value={renaming.value}
-                      suffix={suffixOf(entry.filePath) || undefined}
-                      onChange={(e) => setRenaming({ id: entry.id, value: e.target.value })}
-                      onPressEnter={(e) => {
-                        // The key press ends here: the confirmation that opens
-                        // takes the focus, and its button must not take this Enter.
-                        e.preventDefault();
-                        e.stopPropagation();
-                        confirmRename(entry, renaming.value);
-                      }}
-                      onBlur={() => confirmRename(entry, renaming.value)}
-                      onKeyDown={(e) => e.key === "Escape" && cancelRename()}
-                    />
-                  </span>
-                ) : (
-                  <span className="document-list__name">{nameOf(entry)}</span>
-                )}
-                {markHint ? (
-                  <span className="editor-tabs__mark" title={t(markHint)} aria-label={t(markHint)}>
-                    ●
-                  </span>
-                ) : null}
-                {suspects.has(entry.id) ? (
-                  <span
-                    className="document-list__suspect"
-                    title={t("documents:suspectHint")}
-                    aria-label={t("documents:suspectHint")}
-                  >
-                    ⚠
-                  </span>
-                ) : null}
-                {selected ? <span aria-hidden="true">✓</span> : null}
-              </li>
-            </Dropdown>
+              entry={entry}
+              name={nameOf(entry)}
+              active={entry.id === activeDocId}
+              selected={selected}
+              missing={missing}
+              revealed={revealed === entry.id}
+              suspect={suspects.has(entry.id)}
+              markHint={view.phase !== "saved" ? MARK_HINT[view.phase] : undefined}
+              batch={selected ? batch : null}
+              renaming={renaming?.id === entry.id ? renaming.value : null}
+              previousExists={previousVersion?.id === entry.id ? previousVersion.exists : null}
+              handlers={rowHandlers}
+            />
           );
         })}
       </ul>

@@ -170,6 +170,43 @@ describe("the document list", () => {
     expect(el.querySelector(".document-list__selection")).toBeNull();
   });
 
+  it("each change of the active document, a draft or a name shows at once in its row and in the row's menu", async () => {
+    const props = listProps();
+    const el = await render(<DocumentList {...props} />);
+    const rerender = (next: Partial<DocumentListProps>) =>
+      act(async () => root!.render(<DocumentList {...props} {...next} />));
+    const row = (id: string) => el.querySelector<HTMLElement>(`[data-doc-id="${id}"]`)!;
+    const rowsSeen = () =>
+      ["a", "b", "c"].map((id) => [
+        row(id).classList.contains("document-list__row--active"),
+        row(id).querySelector(".editor-tabs__mark") !== null,
+        row(id).querySelector(".document-list__name")!.textContent,
+      ]);
+    // The menu of a row as it opens: the active row's has Close.
+    const menuOf = async (id: string) => {
+      await act(async () => void row(id).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true })));
+      const menus = [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu")];
+      const keys = [...menus.at(-1)!.querySelectorAll("[data-menu-id]")].map((item) =>
+        item.getAttribute("data-menu-id")!.replace(/^.*-/, ""),
+      );
+      await act(async () => void document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+      return keys;
+    };
+    expect(await menuOf("a")).toContain("close");
+    expect(await menuOf("b")).not.toContain("close");
+
+    await rerender({ activeDocId: "b" });
+    await act(async () => draftMap.stashDraft("b", "typed"));
+    await rerender({ activeDocId: "b", documents: [docs[0]!, { ...docs[1]!, filePath: "/d/renamed.md" }, docs[2]!] });
+    expect(rowsSeen()).toEqual([
+      [false, false, "a"],
+      [true, true, "renamed"],
+      [false, false, "c"],
+    ]);
+    expect(await menuOf("a")).not.toContain("close");
+    expect(await menuOf("b")).toContain("close");
+  });
+
   it("an empty library offers to create or import", async () => {
     const props = { ...listProps(), documents: [], activeDocId: null };
     const el = await render(<DocumentList {...props} />);

@@ -51,6 +51,33 @@ describe("the toolbar", () => {
     expect(document.documentElement.style.getPropertyValue("--app-toolbar-offset")).toBe("0px");
   });
 
+  it("acts on and shows the state of the view shown now, after the editor switched to another document", async () => {
+    const host = await toolbarOver("first\n", "first");
+    const first = session!;
+    const heading = () => host.querySelector('[data-toolbar-item="heading-selector"]')!.textContent;
+    expect([heading(), pressed(host, "bold"), pressed(host, "undo")]).toEqual(["P", "false", "false"]);
+    session = await sessionWith("# **Title**\n");
+    const second = session;
+    selectText(second.view, "Title");
+    await act(async () => {
+      EditorManager.setView(second.view);
+      EditorManager.setCommands(editorCommandHooks({ view: () => second.view }));
+      EditorManager.setSelectionState(computeSelectionState(second.view.state));
+    });
+    expect([heading(), pressed(host, "bold")]).toEqual(["H1", "true"]);
+    await act(async () => (host.querySelector('[data-toolbar-item="bold"]') as HTMLButtonElement).click());
+    await act(async () => EditorManager.setSelectionState(computeSelectionState(second.view.state)));
+    expect([second.getMarkdown(), pressed(host, "bold"), pressed(host, "undo")]).toEqual([
+      "# Title\n",
+      "false",
+      "true",
+    ]);
+    await act(async () => (host.querySelector('[data-toolbar-item="table"]') as HTMLButtonElement).click());
+    expect(first.getMarkdown()).toBe("first\n");
+    expect(second.getMarkdown()).toMatch(/^# Title\n\n\|/);
+    first.destroy();
+  });
+
   it("adds the front matter with the document's title, then shows and hides it, the button following each state", async () => {
     session = await sessionWith("body\n");
     const shown = session;

@@ -1,7 +1,7 @@
 // The sticky toolbar above the document: five groups of formatting and
 // insert buttons, then the action row. Every button acts through the command
 // hooks and selection state the editor manager holds.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Divider, Dropdown, Popover, Tooltip } from "antd";
 import { useTranslation } from "react-i18next";
 import { NodeSelection } from "prosemirror-state";
@@ -19,7 +19,6 @@ import { insertFootnoteReference, linksCarryFootnotes, toggleLinkFootnotes } fro
 import { insertActionFor, insertActions, type InsertActionId } from "../insertActions";
 import { useStore } from "../overlays/useEditorView";
 import { viewUpdates } from "../overlays/viewUpdates";
-import type { SelectionState } from "../selectionState";
 import { shortcutKeys, TOOLBAR_SHORTCUTS } from "../shortcuts/shortcutTable";
 import { insertTable } from "../tables/tableCommands";
 import { frontmatterBlockOf, toggleFrontmatter } from "../frontMatter/blockState";
@@ -27,6 +26,8 @@ import { exportPublishPort } from "../../ports/exportPublish";
 import { isFeatureEnabled } from "../../ui/platform/featurePolicy";
 import { WechatMenuButton } from "./WechatMenuButton";
 import "./toolbar.css";
+
+const WechatMenu = memo(WechatMenuButton);
 
 const UNAVAILABLE_KEY = "editor-toolbar-unavailable";
 
@@ -53,14 +54,38 @@ function tooltipFor(text: string, shortcutOf?: string): string {
   return withShortcut(text, name ? shortcutKeys(name) : null);
 }
 
-export function ToolbarButton({
+/**
+ * Click handlers of a fixed identity, one per name, each calling the latest
+ * function handed for that name: a memoised button given one re-renders only
+ * when what it shows changes, not on every render of the toolbar.
+ */
+type Handler = (...args: never[]) => void;
+
+function useNamedHandlers(): <H extends Handler>(name: string, run: H) => H {
+  const latest = useRef(new Map<string, Handler>());
+  const stable = useRef(new Map<string, Handler>());
+  return useCallback(<H extends Handler>(name: string, run: H): H => {
+    latest.current.set(name, run);
+    let handler = stable.current.get(name);
+    if (!handler) {
+      handler = (...args: never[]) => latest.current.get(name)?.(...args);
+      stable.current.set(name, handler);
+    }
+    return handler as H;
+  }, []);
+}
+
+// Each button takes its icon by name and a handler of fixed identity, so a
+// change of selection re-renders (with its tooltip) only the buttons whose
+// state it changed.
+export const ToolbarButton = memo(function ToolbarButton({
   icon,
   tooltip,
   onClick,
   isActive,
   testId,
 }: {
-  icon: ReactNode;
+  icon: string;
   tooltip: string;
   onClick(): void;
   isActive?: boolean;
@@ -77,22 +102,21 @@ export function ToolbarButton({
         onMouseDown={(e) => e.preventDefault()}
         onClick={onClick}
       >
-        {icon}
+        <IconFont type={icon} />
       </button>
     </Tooltip>
   );
-}
+});
 
-export function HeadingSelector({
-  selection,
+export const HeadingSelector = memo(function HeadingSelector({
+  level,
   onChoose,
   tooltip,
 }: {
-  selection: SelectionState | null;
+  level: number | null;
   onChoose(level: number): void;
   tooltip: string;
 }) {
-  const level = selection?.selection.blockContext.headingLevel ?? null;
   const current = level ? `H${level}` : "P";
   const items = [0, 1, 2, 3, 4, 5, 6].map((n) => ({ key: String(n), label: n === 0 ? "P" : `H${n}` }));
   return (
@@ -120,7 +144,7 @@ export function HeadingSelector({
       </span>
     </Dropdown>
   );
-}
+});
 
 const LINK_FOOTNOTES_DELAY_MS = 300;
 
@@ -151,24 +175,30 @@ function useLinkFootnotesState(view: EditorView | null): boolean {
   return on;
 }
 
-function LinkFootnotesButton({ view, onUnavailable }: { view: EditorView | null; onUnavailable(): void }) {
+const LinkFootnotesButton = memo(function LinkFootnotesButton({
+  view,
+  onUnavailable,
+}: {
+  view: EditorView | null;
+  onUnavailable(): void;
+}) {
   const { t } = useTranslation("editor");
   const on = useLinkFootnotesState(view);
   return (
     <ToolbarButton
       testId="link-footnotes"
-      icon={<IconFont type="mdicon-link-jiaozhu" />}
+      icon="mdicon-link-jiaozhu"
       tooltip={t(on ? "toolbar.linkFootnotesRemove" : "toolbar.linkFootnotesAdd")}
       isActive={on}
-      onClick={() => {
+      onClick={useCallback(() => {
         if (!toggleLinkFootnotes(view)) onUnavailable();
-      }}
+      }, [view, onUnavailable])}
     />
   );
-}
+});
 
 /** Shows, hides or adds the front matter; marked while it is shown. */
-function FrontmatterButton({
+const FrontmatterButton = memo(function FrontmatterButton({
   view,
   onUnavailable,
   stamp,
@@ -185,16 +215,55 @@ function FrontmatterButton({
   return (
     <ToolbarButton
       testId="yaml"
-      icon={<IconFont type="mdicon-yaml" />}
+      icon="mdicon-yaml"
       tooltip={t(!exists ? "toolbar.yamlAdd" : block.visible ? "toolbar.yamlHide" : "toolbar.yamlShow")}
       isActive={exists && block.visible}
-      onClick={() => {
+      onClick={useCallback(() => {
         if (!view || !toggleFrontmatter(view, stamp())) return onUnavailable();
         view.focus();
-      }}
+      }, [view, stamp, onUnavailable])}
     />
   );
-}
+});
+
+/** The emoji button and its picker, which inserts at the cursor. */
+const EmojiButton = memo(function EmojiButton({
+  tooltip,
+  onPick,
+}: {
+  tooltip: string;
+  onPick(entry: Parameters<typeof insertEmoji>[1]): void;
+}) {
+  const [open, setOpen] = useState(false);
+  const close = useCallback(() => setOpen(false), []);
+  return (
+    <Popover
+      open={open}
+      onOpenChange={setOpen}
+      trigger="click"
+      placement="bottom"
+      content={
+        <EmojiPicker
+          onClose={close}
+          onPick={(entry) => {
+            setOpen(false);
+            onPick(entry);
+          }}
+        />
+      }
+    >
+      <span>
+        <ToolbarButton testId="emoji" icon="mdicon-biaoqing" tooltip={tooltip} isActive={open} onClick={noop} />
+      </span>
+    </Popover>
+  );
+});
+
+const noop = () => undefined;
+// The same elements at every render: React passes over them without rendering them again.
+const groupDivider = <Divider type="vertical" className="toolbar__divider" />;
+const rowDivider = <Divider className="toolbar__row-divider" />;
+const copyHtml = () => void exportPublishPort().copyInlineHtml();
 
 interface Item {
   key: string;
@@ -219,10 +288,10 @@ export function Toolbar({
   useLayoutEffect(() => markLatest("toolbar.rendered"));
   const { view, commands, selectionState } = useManagerState();
   useStore(insertActions);
+  const handler = useNamedHandlers();
   const root = useRef<HTMLDivElement>(null);
   const sentinel = useRef<HTMLDivElement>(null);
   const [stuck, setStuck] = useState(false);
-  const [emojiOpen, setEmojiOpen] = useState(false);
 
   // The page's offset below the toolbar: its height + 16, rounded up; 0 when it goes away.
   useLayoutEffect(() => {
@@ -254,8 +323,10 @@ export function Toolbar({
 
   if (!visible) return null;
 
-  const unavailable = () =>
-    void pageMessage.open({ key: UNAVAILABLE_KEY, type: "warning", content: t("toolbar.cmdUnavailable") });
+  const unavailable = handler(
+    "unavailable",
+    () => void pageMessage.open({ key: UNAVAILABLE_KEY, type: "warning", content: t("toolbar.cmdUnavailable") }),
+  );
   const hook = (name: string) => () => {
     const command = commands?.[name];
     if (typeof command !== "function") return unavailable();
@@ -506,48 +577,25 @@ export function Toolbar({
     },
   ];
 
+  const pickEmoji = handler("pick-emoji", (entry: Parameters<typeof insertEmoji>[1]) => {
+    const v = ready();
+    if (v) insertEmoji(v, entry, null);
+  });
+  const chooseHeading = handler("choose-heading", (level: number) => {
+    const setLevel = commands?.setHeadingLevel;
+    if (typeof setLevel !== "function" || !(setLevel as (n: number) => boolean)(level)) unavailable();
+  });
   const renderItem = (item: Item | "heading" | "emoji") => {
     if (item === "emoji") {
-      return (
-        <Popover
-          key="emoji"
-          open={emojiOpen}
-          onOpenChange={setEmojiOpen}
-          trigger="click"
-          placement="bottom"
-          content={
-            <EmojiPicker
-              onClose={() => setEmojiOpen(false)}
-              onPick={(entry) => {
-                setEmojiOpen(false);
-                const v = ready();
-                if (v) insertEmoji(v, entry, null);
-              }}
-            />
-          }
-        >
-          <span>
-            <ToolbarButton
-              testId="emoji"
-              icon={<IconFont type="mdicon-biaoqing" />}
-              tooltip={t("toolbar.emoji")}
-              isActive={emojiOpen}
-              onClick={() => undefined}
-            />
-          </span>
-        </Popover>
-      );
+      return <EmojiButton key="emoji" tooltip={t("toolbar.emoji")} onPick={pickEmoji} />;
     }
     if (item === "heading") {
       return (
         <HeadingSelector
           key="heading-selector"
-          selection={selectionState}
+          level={block?.headingLevel ?? null}
           tooltip={tooltipFor(t("toolbar.heading"), "heading-selector")}
-          onChoose={(level) => {
-            const setLevel = commands?.setHeadingLevel;
-            if (typeof setLevel !== "function" || !(setLevel as (n: number) => boolean)(level)) unavailable();
-          }}
+          onChoose={chooseHeading}
         />
       );
     }
@@ -555,10 +603,10 @@ export function Toolbar({
       <ToolbarButton
         key={item.key}
         testId={item.key}
-        icon={<IconFont type={item.icon} />}
+        icon={item.icon}
         tooltip={tooltipFor(t(item.tooltip), item.shortcutOf)}
         isActive={item.active}
-        onClick={() => void item.run()}
+        onClick={handler(item.key, () => void item.run())}
       />
     );
   };
@@ -575,41 +623,41 @@ export function Toolbar({
         <div className="toolbar__groups">
           {groups.map((group, index) => (
             <div key={index} className="toolbar__group-wrap">
-              {index > 0 ? <Divider type="vertical" className="toolbar__divider" /> : null}
+              {index > 0 ? groupDivider : null}
               <div className="toolbar__group" style={{ gridTemplateColumns: `repeat(${group.columns}, auto)` }}>
                 {group.items.map(renderItem)}
               </div>
             </div>
           ))}
         </div>
-        <Divider className="toolbar__row-divider" />
+        {rowDivider}
         <div className="toolbar__actions">
           <ToolbarButton
             testId="copy-html"
-            icon={<IconFont type="mdicon-html" />}
+            icon="mdicon-html"
             tooltip={t("layout:toolbar.copyHtml")}
-            onClick={() => void exportPublishPort().copyInlineHtml()}
+            onClick={copyHtml}
           />
           {isFeatureEnabled("publish.wechat") ? (
-            <WechatMenuButton documentTitle={documentTitle} documentId={documentId} />
+            <WechatMenu documentTitle={documentTitle} documentId={documentId} />
           ) : null}
           <FrontmatterButton
             view={view}
             onUnavailable={unavailable}
-            stamp={() => ({
+            stamp={handler("stamp", () => ({
               title: documentTitle ?? "",
               createdAt: documentCreatedAt ?? null,
               updatedAt: getDocumentUpdatedAt?.() ?? null,
-            })}
+            }))}
           />
           <LinkFootnotesButton view={view} onUnavailable={unavailable} />
           <span className="toolbar__spacer" />
           {onCloseDocument ? (
             <ToolbarButton
               testId="close-doc"
-              icon={<IconFont type="mdicon-close" />}
+              icon="mdicon-close"
               tooltip={t("toolbar.closeDocument")}
-              onClick={onCloseDocument}
+              onClick={handler("close-doc", onCloseDocument)}
             />
           ) : null}
         </div>
