@@ -4,6 +4,7 @@
 // What the tabs do is the frame's (the props); the strip only draws them.
 import { Dropdown, Input, Modal, type MenuProps } from "antd";
 import {
+  memo,
   useCallback,
   useEffect,
   useMemo,
@@ -48,6 +49,107 @@ interface TabInfo {
   resource: boolean;
 }
 
+const sameTab = (a: TabInfo, b: TabInfo) =>
+  a.name === b.name &&
+  a.path === b.path &&
+  a.phase === b.phase &&
+  a.pinned === b.pinned &&
+  a.preview === b.preview &&
+  a.resource === b.resource;
+
+interface TabHandlers {
+  menuOf(tab: TabInfo, index: number): MenuProps["items"];
+  onMenu(tab: TabInfo, index: number, key: string): void;
+  activate(key: string): void;
+  onKeepOpen(key: string): void;
+  onClose(key: string): void;
+  onDragStart(key: string): void;
+  onDragOver(e: DragEvent<HTMLElement>, key: string): void;
+  onDragLeave(key: string): void;
+  onDrop(e: DragEvent<HTMLElement>, key: string): void;
+  onDragEnd(): void;
+}
+
+function TabMark({ tab, hint }: { tab: TabInfo; hint: string | null }) {
+  return hint ? (
+    <span className={`editor-tabs__mark editor-tabs__mark--${tab.phase}`} title={hint} aria-label={hint}>
+      ●
+    </span>
+  ) : null;
+}
+
+/**
+ * One tab. Its context menu is built when it opens (and again at each render
+ * while it has been open), from the strip's state of that moment, so that
+ * tabs whose state did not change need not render at all.
+ */
+const EditorTab = memo(function EditorTab({
+  tab,
+  index,
+  active,
+  drop,
+  handlers,
+}: {
+  tab: TabInfo;
+  index: number;
+  active: boolean;
+  drop: "before" | "after" | null;
+  handlers: TabHandlers;
+}) {
+  const { t } = useTranslation();
+  const [menuOpened, setMenuOpened] = useState(0);
+  const hint = tab.phase && PHASE_HINT[tab.phase] ? t(PHASE_HINT[tab.phase]!) : null;
+  const dropClass = drop ? ` editor-tabs__tab--drop-${drop}` : "";
+  return (
+    <Dropdown
+      trigger={["contextMenu"]}
+      onOpenChange={(open) => open && setMenuOpened((n) => n + 1)}
+      menu={{
+        items: menuOpened > 0 ? handlers.menuOf(tab, index) : [],
+        onClick: ({ key }) => handlers.onMenu(tab, index, key),
+      }}
+    >
+      <div
+        role="tab"
+        tabIndex={active ? 0 : -1}
+        aria-selected={active}
+        data-tab-key={tab.key}
+        className={`editor-tabs__tab${active ? " editor-tabs__tab--active" : ""}${tab.preview ? " editor-tabs__tab--preview" : ""}${dropClass}`}
+        title={(tab.path ?? tab.name) + (tab.preview && !tab.resource ? " (preview)" : "")}
+        draggable
+        onClick={() => handlers.activate(tab.key)}
+        onDoubleClick={() => tab.preview && handlers.onKeepOpen(tab.key)}
+        onMouseDown={(e) => e.button === 1 && e.preventDefault()}
+        onAuxClick={(e) => {
+          if (e.button !== 1) return;
+          e.preventDefault();
+          handlers.onClose(tab.key);
+        }}
+        onKeyDown={(e: ReactKeyboardEvent) => {
+          if (e.key === "Enter" || e.key === " ") handlers.activate(tab.key);
+        }}
+        onDragStart={(e) => {
+          handlers.onDragStart(tab.key);
+          e.dataTransfer.effectAllowed = "move";
+          e.dataTransfer.setData("text/plain", tab.name);
+        }}
+        onDragOver={(e) => handlers.onDragOver(e, tab.key)}
+        onDragLeave={() => handlers.onDragLeave(tab.key)}
+        onDrop={(e) => handlers.onDrop(e, tab.key)}
+        onDragEnd={() => handlers.onDragEnd()}
+      >
+        {tab.pinned ? (
+          <span className="editor-tabs__pin" aria-hidden="true">
+            📌
+          </span>
+        ) : null}
+        <span className="editor-tabs__name">{tab.name}</span>
+        <TabMark tab={tab} hint={hint} />
+      </div>
+    </Dropdown>
+  );
+});
+
 export function EditorTabBar(props: EditorTabBarProps) {
   const { workset, documents, shortcutsDisabled = false } = props;
   const { t } = useTranslation();
@@ -63,7 +165,7 @@ export function EditorTabBar(props: EditorTabBarProps) {
 
   const byId = useMemo(() => new Map<string, DocumentEntry>(documents.map((d) => [d.id, d])), [documents]);
   const untitled = t("documents:untitled");
-  const tabs: TabInfo[] = useMemo(
+  const fresh: TabInfo[] = useMemo(
     () =>
       workset.slots.map((slot) => {
         const path = resourcePathOf(slot.key);
@@ -98,6 +200,17 @@ export function EditorTabBar(props: EditorTabBarProps) {
     [workset, byId, drafts, statuses, props.activeEditorDirty, untitled],
   );
   const activeKey = pendingKey ?? workset.activeKey;
+  const shownTabs = useRef(new Map<string, TabInfo>());
+  // The same object for a tab whose fields did not change, so that its memoised tab does not render again.
+  const tabs = useMemo(() => {
+    const previous = shownTabs.current;
+    const kept = fresh.map((tab) => {
+      const before = previous.get(tab.key);
+      return before && sameTab(before, tab) ? before : tab;
+    });
+    shownTabs.current = new Map(kept.map((tab) => [tab.key, tab]));
+    return kept;
+  }, [fresh]);
   const tabsRef = useRef(tabs);
   tabsRef.current = tabs;
 
@@ -166,10 +279,26 @@ export function EditorTabBar(props: EditorTabBarProps) {
     return () => observer.disconnect();
   }, [tabs.length]);
 
+  const latestTabActions = useRef<TabHandlers | null>(null);
+  const tabHandlers = useMemo<TabHandlers>(() => {
+    const latest = () => latestTabActions.current!;
+    return {
+      menuOf: (tab, index) => latest().menuOf(tab, index),
+      onMenu: (tab, index, key) => latest().onMenu(tab, index, key),
+      activate: (key) => latest().activate(key),
+      onKeepOpen: (key) => latest().onKeepOpen(key),
+      onClose: (key) => latest().onClose(key),
+      onDragStart: (key) => latest().onDragStart(key),
+      onDragOver: (e, key) => latest().onDragOver(e, key),
+      onDragLeave: (key) => latest().onDragLeave(key),
+      onDrop: (e, key) => latest().onDrop(e, key),
+      onDragEnd: () => latest().onDragEnd(),
+    };
+  }, []);
+
   if (tabs.length === 0) return null;
 
   const hintOf = (tab: TabInfo) => (tab.phase && PHASE_HINT[tab.phase] ? t(PHASE_HINT[tab.phase]!) : null);
-  const titleOf = (tab: TabInfo) => (tab.path ?? tab.name) + (tab.preview && !tab.resource ? " (preview)" : "");
 
   async function copyPathOf(tab: TabInfo, relative: boolean) {
     if (!tab.path) return;
@@ -299,70 +428,39 @@ export function EditorTabBar(props: EditorTabBarProps) {
     void Promise.resolve(props.onRename(key, name)).catch((e) => log.warn("改名失败:", e));
   }
 
-  const mark = (tab: TabInfo) => {
-    const hint = hintOf(tab);
-    return hint ? (
-      <span className={`editor-tabs__mark editor-tabs__mark--${tab.phase}`} title={hint} aria-label={hint}>
-        ●
-      </span>
-    ) : null;
+  const mark = (tab: TabInfo) => <TabMark tab={tab} hint={hintOf(tab)} />;
+
+  // The tabs' handlers keep one identity and call this render's functions.
+  const tabActions: TabHandlers = {
+    menuOf,
+    onMenu,
+    activate,
+    onKeepOpen: (key) => props.onKeepOpen(key),
+    onClose: (key) => props.onClose(key),
+    onDragStart: (key) => (dragKey.current = key),
+    onDragOver,
+    onDragLeave: (key) => setDrop((d) => (d?.target === key ? null : d)),
+    onDrop,
+    onDragEnd: () => {
+      dragKey.current = null;
+      setDrop(null);
+    },
   };
+  latestTabActions.current = tabActions;
 
   return (
     <div className="editor-tabs" data-testid="editor-tabs">
       <div ref={strip} className="editor-tabs__strip" role="tablist" aria-label={t("documents:openDocuments")}>
-        {tabs.map((tab, index) => {
-          const active = tab.key === activeKey;
-          const dropClass = drop?.target === tab.key ? ` editor-tabs__tab--drop-${drop.where}` : "";
-          return (
-            <Dropdown
-              key={tab.key}
-              trigger={["contextMenu"]}
-              menu={{ items: menuOf(tab, index), onClick: ({ key }) => onMenu(tab, index, key) }}
-            >
-              <div
-                role="tab"
-                tabIndex={active ? 0 : -1}
-                aria-selected={active}
-                data-tab-key={tab.key}
-                className={`editor-tabs__tab${active ? " editor-tabs__tab--active" : ""}${tab.preview ? " editor-tabs__tab--preview" : ""}${dropClass}`}
-                title={titleOf(tab)}
-                draggable
-                onClick={() => activate(tab.key)}
-                onDoubleClick={() => tab.preview && props.onKeepOpen(tab.key)}
-                onMouseDown={(e) => e.button === 1 && e.preventDefault()}
-                onAuxClick={(e) => {
-                  if (e.button !== 1) return;
-                  e.preventDefault();
-                  props.onClose(tab.key);
-                }}
-                onKeyDown={(e: ReactKeyboardEvent) => {
-                  if (e.key === "Enter" || e.key === " ") activate(tab.key);
-                }}
-                onDragStart={(e) => {
-                  dragKey.current = tab.key;
-                  e.dataTransfer.effectAllowed = "move";
-                  e.dataTransfer.setData("text/plain", tab.name);
-                }}
-                onDragOver={(e) => onDragOver(e, tab.key)}
-                onDragLeave={() => setDrop((d) => (d?.target === tab.key ? null : d))}
-                onDrop={(e) => onDrop(e, tab.key)}
-                onDragEnd={() => {
-                  dragKey.current = null;
-                  setDrop(null);
-                }}
-              >
-                {tab.pinned ? (
-                  <span className="editor-tabs__pin" aria-hidden="true">
-                    📌
-                  </span>
-                ) : null}
-                <span className="editor-tabs__name">{tab.name}</span>
-                {mark(tab)}
-              </div>
-            </Dropdown>
-          );
-        })}
+        {tabs.map((tab, index) => (
+          <EditorTab
+            key={tab.key}
+            tab={tab}
+            index={index}
+            active={tab.key === activeKey}
+            drop={drop?.target === tab.key ? drop.where : null}
+            handlers={tabHandlers}
+          />
+        ))}
       </div>
       {overflowing ? (
         <Dropdown

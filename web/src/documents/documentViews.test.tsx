@@ -80,6 +80,47 @@ describe("the tab strip", () => {
     expect(tabs[0]!.querySelector(".editor-tabs__mark")).toBeNull();
   });
 
+  it("a change of the active tab, a preview kept open or a draft shows at once in its tab and in the tab's menu", async () => {
+    const props = tabBarProps(workset);
+    const el = await render(<EditorTabBar {...props} />);
+    const tab = (key: string) => el.querySelector<HTMLElement>(`[data-tab-key="${key}"]`)!;
+    const seen = () =>
+      ["a", "b"].map((key) => [
+        tab(key).getAttribute("aria-selected"),
+        tab(key).classList.contains("editor-tabs__tab--preview"),
+        tab(key).querySelector(".editor-tabs__mark") !== null,
+      ]);
+    // The items of a tab's menu as it opens, and whether each can be chosen.
+    const menuOf = async (key: string) => {
+      await act(async () => void tab(key).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true })));
+      const menus = [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu")];
+      const items = Object.fromEntries(
+        [...menus.at(-1)!.querySelectorAll("[data-menu-id]")].map((item) => [
+          item.getAttribute("data-menu-id")!.replace(/^.*-/, ""),
+          !item.classList.contains("ant-dropdown-menu-item-disabled"),
+        ]),
+      );
+      await act(async () => void document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+      return items;
+    };
+    expect((await menuOf("b")).keepOpen).toBe(true);
+    expect((await menuOf("b")).save).toBeUndefined();
+
+    const kept = {
+      ...workset,
+      activeKey: "b",
+      slots: [workset.slots[0]!, { key: "b", pinned: false }, workset.slots[2]!],
+    };
+    await act(async () => root!.render(<EditorTabBar {...props} workset={kept} />));
+    await act(async () => draftMap.stashDraft("b", "typed"));
+    expect(seen()).toEqual([
+      ["false", false, false],
+      ["true", false, true],
+    ]);
+    const menu = await menuOf("b");
+    expect([menu.keepOpen, menu.save]).toEqual([false, true]);
+  });
+
   it("hides itself without tabs", async () => {
     const el = await render(<EditorTabBar {...tabBarProps({ slots: [], activeKey: null, recentClosed: [] })} />);
     expect(el.innerHTML).toBe("");

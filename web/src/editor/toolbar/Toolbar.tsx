@@ -54,13 +54,13 @@ function tooltipFor(text: string, shortcutOf?: string): string {
   return withShortcut(text, name ? shortcutKeys(name) : null);
 }
 
+type Handler = (...args: never[]) => void;
+
 /**
  * Click handlers of a fixed identity, one per name, each calling the latest
  * function handed for that name: a memoised button given one re-renders only
  * when what it shows changes, not on every render of the toolbar.
  */
-type Handler = (...args: never[]) => void;
-
 function useNamedHandlers(): <H extends Handler>(name: string, run: H) => H {
   const latest = useRef(new Map<string, Handler>());
   const stable = useRef(new Map<string, Handler>());
