@@ -54,6 +54,20 @@ function tabBarProps(workset: Workset): EditorTabBarProps {
   };
 }
 
+// The items of an element's context menu as it opens, each with whether it can be chosen; the menu closes again.
+async function contextMenuOf(el: Element): Promise<Record<string, boolean>> {
+  await act(async () => void el.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true })));
+  const menus = [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu")];
+  const items = Object.fromEntries(
+    [...menus.at(-1)!.querySelectorAll("[data-menu-id]")].map((item) => [
+      item.getAttribute("data-menu-id")!.replace(/^.*-/, ""),
+      !item.classList.contains("ant-dropdown-menu-item-disabled"),
+    ]),
+  );
+  await act(async () => void document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+  return items;
+}
+
 const key = (init: KeyboardEventInit) =>
   act(async () => void window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, ...init })));
 
@@ -90,19 +104,7 @@ describe("the tab strip", () => {
         tab(key).classList.contains("editor-tabs__tab--preview"),
         tab(key).querySelector(".editor-tabs__mark") !== null,
       ]);
-    // The items of a tab's menu as it opens, and whether each can be chosen.
-    const menuOf = async (key: string) => {
-      await act(async () => void tab(key).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true })));
-      const menus = [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu")];
-      const items = Object.fromEntries(
-        [...menus.at(-1)!.querySelectorAll("[data-menu-id]")].map((item) => [
-          item.getAttribute("data-menu-id")!.replace(/^.*-/, ""),
-          !item.classList.contains("ant-dropdown-menu-item-disabled"),
-        ]),
-      );
-      await act(async () => void document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
-      return items;
-    };
+    const menuOf = (key: string) => contextMenuOf(tab(key));
     expect((await menuOf("b")).keepOpen).toBe(true);
     expect((await menuOf("b")).save).toBeUndefined();
 
@@ -223,16 +225,8 @@ describe("the document list", () => {
         row(id).querySelector(".editor-tabs__mark") !== null,
         row(id).querySelector(".document-list__name")!.textContent,
       ]);
-    // The menu of a row as it opens: the active row's has Close.
-    const menuOf = async (id: string) => {
-      await act(async () => void row(id).dispatchEvent(new MouseEvent("contextmenu", { bubbles: true })));
-      const menus = [...document.querySelectorAll(".ant-dropdown:not(.ant-dropdown-hidden) .ant-dropdown-menu")];
-      const keys = [...menus.at(-1)!.querySelectorAll("[data-menu-id]")].map((item) =>
-        item.getAttribute("data-menu-id")!.replace(/^.*-/, ""),
-      );
-      await act(async () => void document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
-      return keys;
-    };
+    // The items of a row's menu as it opens: the active row's has Close.
+    const menuOf = async (id: string) => Object.keys(await contextMenuOf(row(id)));
     expect(await menuOf("a")).toContain("close");
     expect(await menuOf("b")).not.toContain("close");
 
