@@ -18,6 +18,11 @@
 // began (after the frame rendered that change) and ended, and the text
 // painted, each after the hand-over reached the page.
 //
+// Then, for each row, the frame: when it had rendered the handed document,
+// how long that render took from its start to its commit ("open.framing" to
+// "open.framed"), and the toolbar's last render of the open to its commit
+// (the one that follows the editor's new selection state).
+//
 // Beside each row the editor's own stage times of the last run of that size
 // (parse, the parse worker's own steps, state set-up, view update, plugin
 // state, decorations, node views, plugin views: the page's stage table,
