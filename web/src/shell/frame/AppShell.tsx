@@ -52,6 +52,7 @@ import { fileNameOf } from "../../ui/paths";
 import type { EditorSiderProps } from "./EditorSider";
 import { EditorStage } from "./EditorStage";
 import { useDocumentViews } from "./documentViews";
+import { followContentResize, headerHeightRef } from "./frameSizes";
 import { startSharedState, useFramePorts } from "./framePorts";
 import { useLayoutState } from "./layoutState";
 import { deriveMainViewStage, resourcePathOfKey, stageFlags, toggleSourceView, windowTitle } from "./mainStage";
@@ -394,33 +395,15 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     [layout.showRightTab],
   );
 
-  const headerElement = useRef<HTMLElement | null>(null);
-  const [headerNode, setHeaderNode] = useState<HTMLElement | null>(null);
-  const headerRef = useCallback((el: HTMLElement | null) => {
-    headerElement.current = el;
-    setHeaderNode(el);
-  }, []);
-  useEffect(() => {
-    const root = document.documentElement.style;
-    if (!visibility.topBar || !headerNode) {
-      root.setProperty("--app-header-h", "0px");
-      return;
-    }
-    const measure = () =>
-      root.setProperty("--app-header-h", `${Math.round(headerNode.getBoundingClientRect().height)}px`);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(headerNode);
-    return () => observer.disconnect();
-  }, [visibility.topBar, headerNode]);
-
+  // The top bar's ref keeps its height in --app-header-h; a frame that starts without it has none.
+  const headerRef = useMemo(() => headerHeightRef(), []);
+  useLayoutEffect(() => {
+    if (!visibility.topBar) document.documentElement.style.setProperty("--app-header-h", "0px");
+  }, [visibility.topBar]);
   useEffect(() => {
     const content = document.getElementById("main-editor-content");
     if (!content || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => window.dispatchEvent(new Event("resize")));
-    observer.observe(content);
-    return () => observer.disconnect();
+    return followContentResize(content);
   }, []);
 
   useEffect(() => {
