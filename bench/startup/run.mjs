@@ -15,7 +15,9 @@
 //   over from the light frame, and the time from the key event's time stamp
 //   to the first painted frame showing it (in the copy or in the editor);
 // the longest task between the copy's paint and the editor taking over
-// (what a key typed into the copy waits at most to be taken and shown);
+// (what a key typed into the copy waits at most to be taken and shown),
+// and every task over 50 ms meanwhile beside the times the key was typed
+// and shown;
 // and the page's boot milestones of the first and the later start, so the
 // next change is measured against the same split, with the phases between
 // them (the page's chunk asked for and run, the frame's first commit, the end
@@ -148,6 +150,8 @@ async function ravloOnce(home, args, { key = false } = {}) {
       out.keyAccepted = r.qs === before + 1;
       out.keyAfterText = r.key === null ? null : r.key - marks["boot.documentPainted"];
       out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
+      out.keyAt = r.key;
+      out.shownAt = r.shown;
       out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
       if (!out.keyAccepted) out.lostAt = r.active;
       // The frame's and the editor's own paints, which come after the light
@@ -267,7 +271,8 @@ for (const [i, k] of keys.entries()) {
     const inside = phases.filter(([, t]) => t > from && t <= to).map(([n]) => n);
     return `${at(from).toFixed(0)}-${at(to).toFixed(0)} (${(to - from).toFixed(0)} ms, after ${before}${inside.length ? `, holds ${inside.join(" ")}` : ""})`;
   });
-  console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}`);
+  const key = k.keyAt === null || k.keyAt === undefined ? "" : `; key typed at ${at(k.keyAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
+  console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}${key}`);
 }
 for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
   console.log(`boot milestones of the ${which} start (ms from process start, median)`);

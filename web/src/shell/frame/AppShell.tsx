@@ -187,7 +187,12 @@ function useObservable<T>(store: { get(): T; subscribe(l: () => void): () => voi
 const Header = memo(FrameHeader);
 const Activity = memo(ActivityBar);
 const Status = memo(StatusBar);
-const Drafts = memo(RecoveredDrafts);
+// Follows the recovered drafts itself: their offer, once the session has
+// loaded, renders only this notice, not the frame.
+const Drafts = memo(function Drafts() {
+  const drafts = useObservable(recoveredDrafts);
+  return <RecoveredDrafts drafts={drafts} onRestore={restoreDraft} onDismiss={dismissRecoveredDrafts} />;
+});
 const Dialogs = memo(function Dialogs() {
   return (
     <>
@@ -263,7 +268,6 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const [sourceViewDocId, setSourceViewDocId] = useState<string | null>(null);
   // After the session hook's own effect has started the session.
   useEffect(() => offerRecoveredDrafts(), []);
-  const recovered = useObservable(recoveredDrafts);
 
   const sessionRef = useRef(session);
   sessionRef.current = session;
@@ -717,7 +721,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
             .filter(Boolean)
             .join(" ")}
         >
-          <Drafts drafts={recovered} onRestore={restoreDraft} onDismiss={dismissRecoveredDrafts} />
+          <Drafts />
           {mainView === "editor" || !MainViewHost ? editorStage : <MainViewHost view={mainView} editor={editorStage} />}
         </Layout.Content>
         <PopupScope>
