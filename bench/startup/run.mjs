@@ -112,12 +112,14 @@ const ARM_KEY = `${SHOWN_TEXT}
   const [painted, delay, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
   const probe = window.__keyProbe = { key: null, shown: null, before: qs(shownText()) };
   window.addEventListener("keydown", (e) => { if (probe.key === null) probe.key = e.timeStamp; }, true);
+  // Checked in each animation frame: the frame that first finds the "q" is
+  // the one that paints it, and the task after it is when it is shown.
+  const afterThisFrame = () => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); };
   const watch = () => {
-    if (qs(shownText()) > probe.before) {
-      requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); });
-    } else requestAnimationFrame(watch);
+    if (qs(shownText()) > probe.before) afterThisFrame();
+    else requestAnimationFrame(watch);
   };
-  watch();
+  requestAnimationFrame(watch);
   setTimeout(() => done(probe.before), Math.max(0, painted + delay - performance.now()));`;
 
 const KEY_RESULT = `${SHOWN_TEXT}
