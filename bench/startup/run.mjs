@@ -17,7 +17,7 @@
 // the longest task between the copy's paint and the editor taking over
 // (what a key typed into the copy waits at most to be taken and shown),
 // and every task over 50 ms meanwhile beside the times the key was typed
-// and shown;
+// (its event's time stamp), reached the page's handler and was shown;
 // and the page's boot milestones of the first and the later start, so the
 // next change is measured against the same split, with the phases between
 // them (the page's chunk asked for and run, the frame's first commit, the end
@@ -110,8 +110,8 @@ const SHOWN_TEXT = `
 
 const ARM_KEY = `${SHOWN_TEXT}
   const [painted, delay, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
-  const probe = window.__keyProbe = { key: null, shown: null, before: qs(shownText()) };
-  window.addEventListener("keydown", (e) => { if (probe.key === null) probe.key = e.timeStamp; }, true);
+  const probe = window.__keyProbe = { key: null, handled: null, shown: null, before: qs(shownText()) };
+  window.addEventListener("keydown", (e) => { if (probe.key === null) { probe.key = e.timeStamp; probe.handled = performance.now(); } }, true);
   // Checked in each animation frame: the frame that first finds the "q" is
   // the one that paints it, and the task after it is when it is shown.
   const afterThisFrame = () => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); };
@@ -130,7 +130,7 @@ const KEY_RESULT = `${SHOWN_TEXT}
     const settled = p.shown !== null && !document.getElementById("light-frame");
     if (settled || performance.now() - started > 20000) {
       const text = document.querySelector('[data-testid="markdown-editor"] .ProseMirror')?.textContent ?? "";
-      done({ key: p.key, shown: p.shown, qs: qs(text), active: document.activeElement?.className ?? "" });
+      done({ key: p.key, handled: p.handled, shown: p.shown, qs: qs(text), active: document.activeElement?.className ?? "" });
     } else setTimeout(check, 10);
   };
   check();`;
@@ -154,6 +154,7 @@ async function ravloOnce(home, args, { key = false } = {}) {
       out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
       out.keyAt = r.key;
       out.shownAt = r.shown;
+      out.handledAt = r.handled;
       out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
       if (!out.keyAccepted) out.lostAt = r.active;
       // The frame's and the editor's own paints, which come after the light
@@ -273,7 +274,7 @@ for (const [i, k] of keys.entries()) {
     const inside = phases.filter(([, t]) => t > from && t <= to).map(([n]) => n);
     return `${at(from).toFixed(0)}-${at(to).toFixed(0)} (${(to - from).toFixed(0)} ms, after ${before}${inside.length ? `, holds ${inside.join(" ")}` : ""})`;
   });
-  const key = k.keyAt === null || k.keyAt === undefined ? "" : `; key typed at ${at(k.keyAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
+  const key = k.keyAt === null || k.keyAt === undefined ? "" : `; key typed at ${at(k.keyAt).toFixed(0)}, its handler ran at ${at(k.handledAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
   console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}${key}`);
 }
 for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
