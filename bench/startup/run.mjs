@@ -15,7 +15,9 @@
 //   over from the light frame, and the time from the key event's time stamp
 //   to the first painted frame showing it (in the copy or in the editor);
 // the longest task between the copy's paint and the editor taking over
-// (what a key typed into the copy waits at most to be taken and shown);
+// (what a key typed into the copy waits at most to be taken and shown),
+// and every task over 50 ms meanwhile beside the times the key was typed
+// (its event's time stamp), reached the page's handler and was shown;
 // and the page's boot milestones of the first and the later start, so the
 // next change is measured against the same split, with the phases between
 // them (the page's chunk asked for and run, the frame's first commit, the end
@@ -108,14 +110,16 @@ const SHOWN_TEXT = `
 
 const ARM_KEY = `${SHOWN_TEXT}
   const [painted, delay, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
-  const probe = window.__keyProbe = { key: null, shown: null, before: qs(shownText()) };
-  window.addEventListener("keydown", (e) => { if (probe.key === null) probe.key = e.timeStamp; }, true);
+  const probe = window.__keyProbe = { key: null, handled: null, shown: null, before: qs(shownText()) };
+  window.addEventListener("keydown", (e) => { if (probe.key === null) { probe.key = e.timeStamp; probe.handled = performance.now(); } }, true);
+  // Checked in each animation frame: the frame that first finds the "q" is
+  // the one that paints it, and the task after it is when it is shown.
+  const afterThisFrame = () => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); };
   const watch = () => {
-    if (qs(shownText()) > probe.before) {
-      requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => { probe.shown = performance.now(); }; c.port2.postMessage(0); });
-    } else requestAnimationFrame(watch);
+    if (qs(shownText()) > probe.before) afterThisFrame();
+    else requestAnimationFrame(watch);
   };
-  watch();
+  requestAnimationFrame(watch);
   setTimeout(() => done(probe.before), Math.max(0, painted + delay - performance.now()));`;
 
 const KEY_RESULT = `${SHOWN_TEXT}
@@ -126,7 +130,7 @@ const KEY_RESULT = `${SHOWN_TEXT}
     const settled = p.shown !== null && !document.getElementById("light-frame");
     if (settled || performance.now() - started > 20000) {
       const text = document.querySelector('[data-testid="markdown-editor"] .ProseMirror')?.textContent ?? "";
-      done({ key: p.key, shown: p.shown, qs: qs(text), active: document.activeElement?.className ?? "" });
+      done({ key: p.key, handled: p.handled, shown: p.shown, qs: qs(text), active: document.activeElement?.className ?? "" });
     } else setTimeout(check, 10);
   };
   check();`;
@@ -148,6 +152,9 @@ async function ravloOnce(home, args, { key = false } = {}) {
       out.keyAccepted = r.qs === before + 1;
       out.keyAfterText = r.key === null ? null : r.key - marks["boot.documentPainted"];
       out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
+      out.keyAt = r.key;
+      out.shownAt = r.shown;
+      out.handledAt = r.handled;
       out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
       if (!out.keyAccepted) out.lostAt = r.active;
       // The frame's and the editor's own paints, which come after the light
@@ -267,7 +274,8 @@ for (const [i, k] of keys.entries()) {
     const inside = phases.filter(([, t]) => t > from && t <= to).map(([n]) => n);
     return `${at(from).toFixed(0)}-${at(to).toFixed(0)} (${(to - from).toFixed(0)} ms, after ${before}${inside.length ? `, holds ${inside.join(" ")}` : ""})`;
   });
-  console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}`);
+  const key = k.keyAt === null || k.keyAt === undefined ? "" : `; key typed at ${at(k.keyAt).toFixed(0)}, its handler ran at ${at(k.handledAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
+  console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}${key}`);
 }
 for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
   console.log(`boot milestones of the ${which} start (ms from process start, median)`);

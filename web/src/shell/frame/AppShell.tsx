@@ -52,6 +52,7 @@ import { fileNameOf } from "../../ui/paths";
 import type { EditorSiderProps } from "./EditorSider";
 import { EditorStage } from "./EditorStage";
 import { useDocumentViews } from "./documentViews";
+import { followContentResize, headerHeightRef } from "./frameSizes";
 import { startSharedState, useFramePorts } from "./framePorts";
 import { useLayoutState } from "./layoutState";
 import { deriveMainViewStage, resourcePathOfKey, stageFlags, toggleSourceView, windowTitle } from "./mainStage";
@@ -186,7 +187,12 @@ function useObservable<T>(store: { get(): T; subscribe(l: () => void): () => voi
 const Header = memo(FrameHeader);
 const Activity = memo(ActivityBar);
 const Status = memo(StatusBar);
-const Drafts = memo(RecoveredDrafts);
+// Follows the recovered drafts itself: their offer, once the session has
+// loaded, renders only this notice, not the frame.
+const Drafts = memo(function Drafts() {
+  const drafts = useObservable(recoveredDrafts);
+  return <RecoveredDrafts drafts={drafts} onRestore={restoreDraft} onDismiss={dismissRecoveredDrafts} />;
+});
 const Dialogs = memo(function Dialogs() {
   return (
     <>
@@ -262,7 +268,6 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const [sourceViewDocId, setSourceViewDocId] = useState<string | null>(null);
   // After the session hook's own effect has started the session.
   useEffect(() => offerRecoveredDrafts(), []);
-  const recovered = useObservable(recoveredDrafts);
 
   const sessionRef = useRef(session);
   sessionRef.current = session;
@@ -394,33 +399,15 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     [layout.showRightTab],
   );
 
-  const headerElement = useRef<HTMLElement | null>(null);
-  const [headerNode, setHeaderNode] = useState<HTMLElement | null>(null);
-  const headerRef = useCallback((el: HTMLElement | null) => {
-    headerElement.current = el;
-    setHeaderNode(el);
-  }, []);
-  useEffect(() => {
-    const root = document.documentElement.style;
-    if (!visibility.topBar || !headerNode) {
-      root.setProperty("--app-header-h", "0px");
-      return;
-    }
-    const measure = () =>
-      root.setProperty("--app-header-h", `${Math.round(headerNode.getBoundingClientRect().height)}px`);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(headerNode);
-    return () => observer.disconnect();
-  }, [visibility.topBar, headerNode]);
-
+  // The top bar's ref keeps its height in --app-header-h; a frame that starts without it has none.
+  const headerRef = useMemo(() => headerHeightRef(), []);
+  useLayoutEffect(() => {
+    if (!visibility.topBar) document.documentElement.style.setProperty("--app-header-h", "0px");
+  }, [visibility.topBar]);
   useEffect(() => {
     const content = document.getElementById("main-editor-content");
     if (!content || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => window.dispatchEvent(new Event("resize")));
-    observer.observe(content);
-    return () => observer.disconnect();
+    return followContentResize(content);
   }, []);
 
   useEffect(() => {
@@ -740,7 +727,7 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
             .filter(Boolean)
             .join(" ")}
         >
-          <Drafts drafts={recovered} onRestore={restoreDraft} onDismiss={dismissRecoveredDrafts} />
+          <Drafts />
           {mainView === "editor" || !MainViewHost ? editorStage : <MainViewHost view={mainView} editor={editorStage} />}
         </Layout.Content>
         <PopupScope>

@@ -28,9 +28,10 @@ function mount(store: LayoutStore) {
   const host = document.createElement("div");
   document.body.appendChild(host);
   const root = createRoot(host);
-  const current: { layout: LayoutState | null } = { layout: null };
+  const current: { layout: LayoutState | null; renders: number } = { layout: null, renders: 0 };
   function Probe() {
     current.layout = useLayoutState(store);
+    current.renders++;
     return null;
   }
   act(() => root.render(<Probe />));
@@ -59,6 +60,37 @@ describe("layout state", () => {
     expect(JSON.parse(writes.at(-1)!)).toMatchObject({ leftTab: "outline", siderWidth: 300, collapsed: false });
     expect(store.getItemSync(PANEL_STATE_KEY)).toBe('{"collapsed":true}');
     unmount();
+  });
+
+  it("renders again after the asynchronous read only when it brings another layout", async () => {
+    const text = '{"leftTab":"outline","siderWidth":420}';
+    const cases = [
+      { name: "same as the synchronous read", asyncText: text, before: false, renders: 1, written: [] as object[] },
+      {
+        name: "another layout",
+        asyncText: '{"siderWidth":300}',
+        before: false,
+        renders: 2,
+        written: [{ siderWidth: 300 }],
+      },
+      { name: "a change before the read", asyncText: text, before: true, renders: 3, written: [{ zenMode: false }] },
+      { name: "nothing stored", asyncText: null, before: false, renders: 1, written: [{ leftTab: "outline" }] },
+    ];
+    for (const c of cases) {
+      const { store, writes, release } = slowStore(text, c.asyncText);
+      const { current, unmount } = mount(store);
+      if (c.before) act(() => current.layout!.toggleZenMode());
+      await act(async () => {
+        release();
+        await Promise.resolve();
+      });
+      expect(current.renders, c.name).toBe(c.renders);
+      expect(
+        writes.map((w) => JSON.parse(w)),
+        c.name,
+      ).toMatchObject(c.written);
+      unmount();
+    }
   });
 
   it("in zen mode, showing the right panel keeps zen mode and stores the choice for every window", async () => {

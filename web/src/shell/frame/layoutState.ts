@@ -84,7 +84,8 @@ function returnFocus(trigger: HTMLElement | null, key: PanelKey): void {
 
 export function useLayoutState(store: LayoutStore = pageStorage): LayoutState {
   const [state, setState] = useState<PanelState>(() => readSync(store));
-  const [loaded, setLoaded] = useState(false);
+  const first = useRef(state);
+  const loaded = useRef(false);
   const [zen, setZen] = useState<ZenPreferences>(readZen);
   const stateRef = useRef(state);
   stateRef.current = state;
@@ -93,6 +94,9 @@ export function useLayoutState(store: LayoutStore = pageStorage): LayoutState {
   const trigger = useRef<HTMLElement | null>(null);
   const remembered = useRef(new Map<ActivityGroupId, LeftTab>([[groupOfTab(state.leftTab), state.leftTab]]));
 
+  const write = (next: PanelState) =>
+    void store.setItem(PANEL_STATE_KEY, serializePanelState(next)).catch(() => undefined);
+
   useEffect(() => {
     let cancelled = false;
     store
@@ -100,8 +104,16 @@ export function useLayoutState(store: LayoutStore = pageStorage): LayoutState {
       .catch(() => null)
       .then((text) => {
         if (cancelled) return;
-        if (text !== null && text !== undefined) setState(parsePanelState(text));
-        setLoaded(true);
+        loaded.current = true;
+        const stored = text === null || text === undefined ? null : parsePanelState(text);
+        const untouched = stateRef.current === first.current;
+        // The stored layout is most often the one the synchronous read gave:
+        // then the frame is not rendered again for it.
+        if (stored && !(untouched && serializePanelState(stored) === serializePanelState(first.current))) {
+          setState(stored);
+        } else if (!stored) {
+          write(stateRef.current);
+        }
       });
     return () => {
       cancelled = true;
@@ -109,9 +121,8 @@ export function useLayoutState(store: LayoutStore = pageStorage): LayoutState {
   }, [store]);
 
   useEffect(() => {
-    if (!loaded) return;
-    store.setItem(PANEL_STATE_KEY, serializePanelState(state)).catch(() => undefined);
-  }, [loaded, state, store]);
+    if (loaded.current) write(state);
+  }, [state, store]);
 
   useEffect(() => {
     remembered.current.set(groupOfTab(state.leftTab), state.leftTab);
