@@ -2,6 +2,7 @@
 // the outside-change question, tab closing and the drafts of an earlier run,
 // wired to the page's messages, notices, action runner and preferences.
 import { createObservable } from "../../base/observable";
+import { showLate } from "../../base/lateMessage";
 import { pageMessage } from "../../base/pageMessage";
 import { recordStageTiming } from "../../diagnostics/stages";
 import { documentMarks } from "../../documents/documentMarks";
@@ -22,15 +23,14 @@ import { runExclusive, showNotice } from "../../ui/actions";
 import { findRecoveredDrafts, type RecoveredDraft } from "./recoveredDrafts";
 
 const DRAFT_MIRROR_NOTICE = "app:draft-mirror-failed";
+const LOADING_SHOWN_AFTER_MS = 400;
 
 const text = (key: string, vars?: Record<string, unknown>) => translate(key, vars);
 
 const ui: SessionUi = {
   text,
-  loading(message) {
-    const hide = pageMessage.loading(message, 0);
-    return () => hide();
-  },
+  // Opening a file usually takes a few milliseconds: the message is for a slow one.
+  loading: (message) => showLate(() => pageMessage.loading(message, 0), LOADING_SHOWN_AFTER_MS),
   success: (message) => void pageMessage.success(message),
   info: (message) => void pageMessage.info(message),
   warning: (message, seconds) => void pageMessage.warning(message, seconds),
