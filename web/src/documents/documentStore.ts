@@ -148,11 +148,12 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
       return hash;
     };
     try {
+      // Every write that succeeds was sent, so the hash is taken.
       await repository.atomicWrite(path, text, { existed, expect, sent });
     } finally {
       end();
     }
-    return hash || (id === null ? "" : fnv1aHex(text));
+    return hash;
   }
 
   /**
