@@ -11,14 +11,14 @@ import { verifyPersistable, type IntegrityDeps } from "./integrity";
 import { undoDepth } from "prosemirror-history";
 import { Plugin } from "prosemirror-state";
 import { withTrailingParagraph } from "./behaviours";
-import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
+import { sessionWith, toEndOfFirstBlock, type, unmountSession } from "./testing/testSession";
 import { typeHeldKeys } from "./heldKeys";
 
 let session: EditorSession | null = null;
-afterEach(() => {
-  session?.destroy();
-  session = null;
+afterEach(async () => {
   vi.useRealTimers();
+  await unmountSession(session);
+  session = null;
 });
 
 describe("emitting Markdown", () => {

@@ -22,6 +22,16 @@ export async function sessionWith(markdown = "", options: Partial<EditorSessionO
   return createEditorSession({ container, initialMarkdown: markdown, ...options });
 }
 
+/**
+ * Destroys a session and waits out the 20 ms timer the view library sets when
+ * the view takes the focus: it reads the document's selection, and run after
+ * the test file's jsdom is gone it throws an uncaught error into the run.
+ */
+export async function unmountSession(session: EditorSession | null): Promise<void> {
+  session?.destroy();
+  await new Promise((r) => setTimeout(r, 30));
+}
+
 /** Puts the cursor at the end of the first block. */
 export function toEndOfFirstBlock(view: EditorView): void {
   const end = view.state.doc.firstChild!.nodeSize - 1;

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { redo, undo } from "prosemirror-history";
 import type { EditorSession } from "../../editor/editorSession";
-import { sessionWith, toEndOfFirstBlock, type } from "../../editor/testing/testSession";
+import { sessionWith, toEndOfFirstBlock, type, unmountSession } from "../../editor/testing/testSession";
 import { editorPort, type EditorManager, type EditorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { mediaPort } from "../../ports/media";
@@ -11,8 +11,8 @@ import { toggleLinkFootnotes } from "../../editor/footnotes/footnoteCommands";
 import { createMenuActions } from "./menuActions";
 
 let mounted: EditorSession | null = null;
-afterEach(() => {
-  mounted?.destroy();
+afterEach(async () => {
+  await unmountSession(mounted);
   mounted = null;
 });
 
