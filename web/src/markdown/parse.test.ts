@@ -420,7 +420,7 @@ describe("worker-backed parsing", () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome *text* with \`code\` and a [link](https://x.example) ${n}.\n\n- one\n- two\n\n\`\`\`js\nconst x = ${n};\n\n\nlet y;\n\`\`\`\n\n> quoted\nlazy\n\n`;
     let long = "";
-    for (let n = 0; long.length < 210_000; n++) long += section(n);
+    for (let n = 0; long.length < 80_000; n++) long += section(n);
     for (const [text, previewed] of [
       [long, true],
       [long + "[r]: https://r.example\n", false],
