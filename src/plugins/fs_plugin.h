@@ -45,12 +45,13 @@
 // files with write_file.
 #include <cstddef>
 
+#include "access/fs_scope.h"
 #include "host/host.h"
 
 namespace plugins {
 
 // The largest file read_file, read_text_file and an appending write read.
-inline constexpr size_t kFileReadMaxBytes = 64u << 20;
+inline constexpr size_t kFileReadMaxBytes = kScopedReadMaxBytes;
 
 // The scope is the application's managed FsScope (src/access/fs_scope.h), shared
 // with the dialog plugin and the grant commands.

@@ -305,6 +305,26 @@ TEST_F(FsPluginTest, ARewriteOfSeveralFilesWritesOnlyTheFilesThatStillHoldTheExp
   EXPECT_EQ(slurp(p("w/a.md")), "");
 }
 
+// A read through the scope (a replace across files makes it) answers as the
+// read_text_file command does, and none for a missing file.
+TEST_F(FsPluginTest, AReadThroughTheScopeAnswersAsTheReadCommand) {
+  FsScope scope;
+  ASSERT_TRUE(add_fs_dir_scope(scope, p("w"), true).ok());
+  grant_dir(p("w"), true);
+  put(p("w/a.md"), "alpha");
+  put(p("w/bad.md"), "\xff");
+  put(p("secret.md"), "no");
+  fs::create_symlink(p("w/a.md"), p("w/link.md"));
+  EXPECT_EQ(read_text_in_scope(scope, p("w/a.md")).value(), std::optional<std::string>("alpha"));
+  for (const auto& missing : {p("w/gone.md"), p("w/no/such.md")})
+    EXPECT_EQ(read_text_in_scope(scope, missing).value(), std::nullopt) << missing;
+  for (const auto& path : {p("w/bad.md"), p("secret.md"), p("w")}) {
+    auto command = fs("read_text_file", {{"path", path}});
+    ASSERT_FALSE(command.ok) << path;
+    EXPECT_EQ(read_text_in_scope(scope, path).error(), command.value) << path;
+  }
+}
+
 // A save reaches the file the user has, whatever stands at its name: through
 // a link it writes the file the link leads to (the link stays), the file
 // keeps its mode and its owner, and a read-only file is not replaced.
