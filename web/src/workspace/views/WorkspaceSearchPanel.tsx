@@ -23,6 +23,8 @@ import { usePreference, useWorkspaceStore } from "./hooks";
 import { createProgressFeed, ReplaceProgress } from "./ReplaceProgress";
 import "./workspace.css";
 
+const HIDDEN = { display: "none" } as const;
+
 interface Shown {
   result: SearchResult;
   openFiles: boolean;
@@ -398,7 +400,9 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
         </div>
       ) : null}
       {notice ? <div className="ws-search__note">{notice}</div> : null}
-      {searching ? <Spin size="small" className="ws-search__spin" /> : null}
+      {/* Kept mounted and only hidden between searches: mounting it again
+          after a replace cost a task of about 100 ms. */}
+      <Spin size="small" className="ws-search__spin" spinning={searching} style={searching ? undefined : HIDDEN} />
       {shown && hitCount > 0 && !shown.partial ? (
         <div className="ws-search__summary">{t("workspace.searchSummary", { count: hitCount, files: fileCount })}</div>
       ) : null}
