@@ -179,7 +179,8 @@ try {
   console.log(
     `click to run ended      page ${page.toFixed(0)} ms   node atomic-write loop ${node.toFixed(0)} ms   ratio ${(page / Math.max(node, 1)).toFixed(2)}   sed -i ${sed.toFixed(0)} ms (no flush)   target <= 1000 ms`,
   );
-  const steps = Object.keys(runs[0].marks).sort((a, b) => median(runs.map((r) => r.marks[a])) - median(runs.map((r) => r.marks[b])));
+  // A build that sets no marks prints no steps.
+  const steps = Object.keys(runs[0].marks).filter((n) => runs.every((r) => typeof r.marks[n] === "number")).sort((a, b) => median(runs.map((r) => r.marks[a])) - median(runs.map((r) => r.marks[b])));
   console.log(`the page's steps        ${steps.map((n) => `${n.replace("replace.", "")} ${median(runs.map((r) => r.marks[n])).toFixed(0)}`).join(", ")}, run ended ${page.toFixed(0)} (ms after the click, median)`);
   console.log(
     `longest page task       median ${median(runs.map((r) => r.longest)).toFixed(0)} ms (each run: ${runs.map((r) => `${r.longest.toFixed(0)} ms at ${r.longestAt.toFixed(0)}`).join(", ")})`,
