@@ -45,6 +45,14 @@ Result<T> arg_with(const host::Invocation& inv, std::string_view key, Result<T> 
   return bridge::arg<T>(inv, key, bridge::Reader<T>(reader));
 }
 
+// Answers a list of records, each as its to_json gives it.
+template <class T>
+void resolve_list(host::Responder& responder, const std::vector<T>& records) {
+  Json list = Json::array();
+  for (const auto& r : records) list.push_back(to_json(r));
+  responder.resolve(std::move(list));
+}
+
 // Sends watcher events on the main thread, and only while the watcher that
 // produced them is still the running one.
 WatchEmitter main_thread_emitter(host::App& app) {
@@ -302,9 +310,7 @@ void cmd_workspace_replace_text_batch(host::App& app, host::Invocation& inv) {
                        items = std::move(*items), opts = *opts, preserve = *preserve] {
     auto outcomes = replace_text_batch(query, replacement, items, opts, preserve);
     if (!outcomes) return responder->reject(Json(outcomes.error().text()));
-    Json list = Json::array();
-    for (const auto& o : outcomes.value()) list.push_back(to_json(o));
-    responder->resolve(std::move(list));
+    resolve_list(*responder, outcomes.value());
   });
 }
 
@@ -330,9 +336,7 @@ void cmd_workspace_replace_files(host::App& app, host::Invocation& inv) {
     auto read = [scope](const std::string& path) { return read_text_in_scope(*scope, path); };
     auto outcomes = replace_in_files(query, replacement, paths, read, opts, preserve);
     if (!outcomes) return responder->reject(Json(outcomes.error()));
-    Json list = Json::array();
-    for (const auto& o : outcomes.value()) list.push_back(to_json(o));
-    responder->resolve(std::move(list));
+    resolve_list(*responder, outcomes.value());
   });
 }
 
