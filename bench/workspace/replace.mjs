@@ -4,9 +4,14 @@
 // (the button ready again, every file on disk replaced) is printed beside a
 // plain Node loop that writes the same bytes the way the native write does
 // (temporary file, flush, rename, folder flush), and `sed -i` on the same
-// files. Also prints the native calls the page made during the run.
+// files. Also prints when the page's steps ended (every file read and
+// replaced natively, every file written, the summary shown: marks the page
+// sets, ms after the click), the longest task of the page while the run
+// lasted (a 4 ms timer loop notes every gap) and how many progress counts
+// the panel showed in the frames of each run. The native calls themselves
+// cannot be counted from here: the host object the page calls is frozen.
 //
-//   xvfb-run -a node bench/workspace/replace.mjs [runs]
+//   xvfb-run -n <display> node bench/workspace/replace.mjs [runs]
 import { execFileSync } from "node:child_process";
 import { closeSync, fsyncSync, mkdirSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -95,26 +100,13 @@ async function showSearch(driver) {
   if (!(await showPanel(driver, panel, texts("layout", "sider.tabs.search")))) throw new Error("the search panel does not show");
 }
 
-// Counts the page's native calls by command while the run lasts (none
-// are counted when the host object cannot be wrapped).
-const COUNT_CALLS = `
-  const host = window.__RAVLO_HOST__;
-  if (!window.__benchCounted) {
-    window.__benchCounted = true;
-    const invoke = host.invoke.bind(host);
-    try {
-      host.invoke = (cmd, args) => {
-        window.__benchCalls[cmd] = (window.__benchCalls[cmd] ?? 0) + 1;
-        return invoke(cmd, args);
-      };
-    } catch {}
-  }
-  window.__benchCalls = {};`;
-
 // Searches the fresh fixture, clicks "replace all" and answers the
-// milliseconds until the run ended, with the native calls it made.
+// milliseconds until the run ended, with the page's marks and tasks.
 async function replaceRun(driver, dir, field) {
   writeFixture(dir);
+  // The watcher's rescan of the fixture's writes (its 200 ms debounce and
+  // the page's 250 ms delay) is over before the click, so it is not timed.
+  await new Promise((r) => setTimeout(r, 1500));
   await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
   await driver.wait(async () => driver.executeScript("return document.querySelectorAll('.ws-search__file').length === 0"), 10000);
   await field.sendKeys(QUERY);
@@ -124,16 +116,37 @@ async function replaceRun(driver, dir, field) {
   );
   const measured = await driver.executeAsyncScript(
     `const [count, done] = arguments;
-     ${COUNT_CALLS}
      const button = document.querySelector('[data-testid="workspace-replace-all"]');
      const start = performance.now();
      let started = false;
+     let longest = 0;
+     let longestAt = 0;
+     let last = start;
+     let stop = false;
+     const tick = () => {
+       const now = performance.now();
+       if (now - last - 4 > longest) {
+         longest = now - last - 4;
+         longestAt = last - start;
+       }
+       last = now;
+       if (!stop) setTimeout(tick, 4);
+     };
+     setTimeout(tick, 4);
+     const counts = new Set();
      button.click();
      const poll = () => {
+       const shown = document.querySelector('[data-testid="workspace-replace-progress"]');
+       if (shown) counts.add(shown.textContent);
        const busy = button.classList.contains('ant-btn-loading');
        if (busy) started = true;
-       if (started && !busy) done({ ms: performance.now() - start, calls: window.__benchCalls });
-       else if (performance.now() - start > 60000) done({ ms: -1, calls: {} });
+       const end = (ms) => {
+         stop = true;
+         const marks = Object.fromEntries(["replace.computed", "replace.written", "replace.noticed"].map((n) => [n, (performance.getEntriesByName(n, "mark").at(-1)?.startTime ?? NaN) - start]));
+         done({ ms, longest, longestAt, marks, progress: counts.size });
+       };
+       if (started && !busy) end(performance.now() - start);
+       else if (performance.now() - start > 60000) end(-1);
        else requestAnimationFrame(poll);
      };
      poll();`,
@@ -162,13 +175,17 @@ try {
   const node = median(Array.from({ length: RUNS }, () => timeNodeLoop(plain)));
   const sed = median(Array.from({ length: RUNS }, () => timeSed(plain)));
   const page = median(runs.map((r) => r.ms));
-  const calls = runs[runs.length - 1].calls;
-  const total = Object.values(calls).reduce((n, c) => n + c, 0);
   console.log(`replace across ${FILES} files (10 KB each), median of ${RUNS} runs`);
   console.log(
-    `click to run ended      page ${page.toFixed(0)} ms   node atomic-write loop ${node.toFixed(0)} ms   ratio ${(page / Math.max(node, 1)).toFixed(2)}   sed -i ${sed.toFixed(0)} ms (no flush)`,
+    `click to run ended      page ${page.toFixed(0)} ms   node atomic-write loop ${node.toFixed(0)} ms   ratio ${(page / Math.max(node, 1)).toFixed(2)}   sed -i ${sed.toFixed(0)} ms (no flush)   target <= 1000 ms`,
   );
-  if (total > 0) console.log(`native calls of one run: ${total} (${Object.entries(calls).map(([c, n]) => `${c} ${n}`).join(", ")})`);
+  // A build that sets no marks prints no steps.
+  const steps = Object.keys(runs[0].marks).filter((n) => runs.every((r) => typeof r.marks[n] === "number")).sort((a, b) => median(runs.map((r) => r.marks[a])) - median(runs.map((r) => r.marks[b])));
+  console.log(`the page's steps        ${steps.map((n) => `${n.replace("replace.", "")} ${median(runs.map((r) => r.marks[n])).toFixed(0)}`).join(", ")}, run ended ${page.toFixed(0)} (ms after the click, median)`);
+  console.log(
+    `longest page task       median ${median(runs.map((r) => r.longest)).toFixed(0)} ms (each run: ${runs.map((r) => `${r.longest.toFixed(0)} ms at ${r.longestAt.toFixed(0)}`).join(", ")})`,
+  );
+  console.log(`progress counts shown   ${runs.map((r) => r.progress).join(", ")} (distinct counts painted in each run)`);
 } finally {
   await stop();
   cleanup(home);

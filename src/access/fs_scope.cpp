@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "access/path_guard.h"
+#include "base/atomic_write.h"
 #include "base/os_error.h"
 #include "base/path_flavour.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -255,4 +257,23 @@ Status<> add_fs_file_scope(FsScope& scope, const std::string& path) {
 Status<> add_fs_dir_scope(FsScope& scope, const std::string& path, bool recursive) {
   if (auto guarded = guard_both_forms(path); !guarded) return guarded;
   return scope.allow_directory(path, recursive);
+}
+
+Result<std::optional<std::string>> read_text_in_scope(const FsScope& scope, const std::string& path) {
+  auto entry = scope.resolve(path, LastComponent::Follow);
+  if (!entry) {
+    const ScopeFailure& f = entry.error();
+    if (!f.forbidden && (f.error == ENOENT || f.error == ENOTDIR)) return std::optional<std::string>();
+    return err(f.forbidden ? "forbidden path: " + path : base::io_error("cannot open", path, f.error));
+  }
+  int fd = ::openat(entry->folder.get(), entry->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return err(errno == ELOOP ? "forbidden path: " + path : base::io_error("cannot open", path, errno));
+  }
+  base::UniqueFd guard(fd);
+  auto text = base::read_regular_fd(fd, kScopedReadMaxBytes);
+  if (!text) return err("cannot read " + path + ": " + text.error());
+  if (!base::is_valid_utf8(*text)) return err("file is not valid UTF-8: " + path);
+  return std::optional<std::string>(std::move(*text));
 }

@@ -5,6 +5,7 @@
 // window. Paths are compared in canonical form, symbolic links resolved, on
 // whole components: a link inside an allowed folder that points elsewhere
 // leads nowhere, and "/a/b" never admits "/a/bc".
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,6 +90,15 @@ class FsScope {
   // canonical folder -> recursive; a recursive grant outranks a plain one.
   std::map<std::string, bool> folders_;
 };
+
+// The largest file a read through the scope reads.
+inline constexpr size_t kScopedReadMaxBytes = 64u << 20;
+
+// The text of the file at `path` through the scope, read as the fs plugin's
+// read_text_file reads it (a regular file, no link at the path itself, valid
+// UTF-8) and failing with its messages; none when the file, or a folder on
+// its way, is missing.
+Result<std::optional<std::string>> read_text_in_scope(const FsScope& scope, const std::string& path);
 
 // The grant commands' bodies: the path guard, then the scope widened. The
 // file grant also allows the file's folder without its subfolders, so the

@@ -72,7 +72,7 @@ std::vector<PermissionDef> build_definitions() {
       {"fs:allow-rename", {"rename"}, {}},
       {"fs:allow-stat", {"stat"}, {}},
       {"fs:allow-write-file", {"write_file", "open", "write"}, {}},
-      {"fs:allow-write-text-file", {"write_text_file", "patch_text_file"}, {}},
+      {"fs:allow-write-text-file", {"write_text_file", "patch_text_file", "rewrite_text_files"}, {}},
       {"notification:default",
        {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active", "get_pending",
         "is_permission_granted", "list_channels", "notify", "permission_state", "register_action_types",

@@ -53,16 +53,6 @@ int rename_no_replace_at(int dir_fd, const char* from, const char* to) {
   return 0;
 }
 
-void sync_folder(int dir_fd) {
-  // An O_PATH descriptor cannot be flushed; the folder is opened again.
-  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // The rename is already done; a folder that cannot be flushed only
-  // weakens durability after a power loss.
-  (void)fsync(fd);
-  close(fd);
-}
-
 // What the entry being replaced is: none when it is missing.
 struct Existing {
   bool exists = false;
@@ -131,7 +121,7 @@ Status<> replace_in_folder(int dir_fd, const std::string& name, const std::strin
   int renamed = options.create_new ? rename_no_replace_at(dir_fd, temp.c_str(), name.c_str())
                                    : renameat(dir_fd, temp.c_str(), dir_fd, name.c_str());
   if (renamed != 0) return fail(io_error(options.create_new ? "cannot create" : "cannot replace", path, errno));
-  sync_folder(dir_fd);
+  if (options.flush_folder) base::flush_folder(dir_fd);
   return ok();
 }
 
@@ -158,6 +148,14 @@ Status<> copy_to_new(const std::string& from, const std::string& to) {
 
 std::string io_error(const std::string& what, const std::string& path, int error_number) {
   return what + " " + path + ": " + os_error_text(error_number);
+}
+
+void flush_folder(int dir_fd) {
+  // An O_PATH descriptor cannot be flushed; the folder is opened again.
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
 }
 
 Status<> write_all(int fd, const void* data, size_t size) {

@@ -21,6 +21,10 @@ struct AtomicWriteOptions {
   // Permission bits of a new file (before the umask); an existing file keeps
   // its own, and its owner and group where the process may give them.
   std::optional<mode_t> mode;
+  // The folder is flushed after the rename, so that the new name survives a
+  // power loss. A caller replacing several files of one folder may leave
+  // this off and flush the folder once itself (flush_folder).
+  bool flush_folder = true;
 };
 // An existing file that is read-only (its mode gives its owner no write
 // permission, or this process may not write it) is never replaced: the write
@@ -37,6 +41,11 @@ Status<> write_file_atomic(const std::string& path, const std::function<Status<>
 // under the name is refused. `shown` names the target in messages.
 Status<> write_file_atomic_at(int dir_fd, const std::string& name, const std::string& shown,
                               const std::function<Status<>(int fd)>& fill, const AtomicWriteOptions& options = {});
+
+// Flushes the folder open as `dir_fd` (which may be an O_PATH descriptor):
+// the renames made in it reach the disk. A folder that cannot be flushed
+// only weakens durability after a power loss, so nothing is answered.
+void flush_folder(int dir_fd);
 
 // Writes all bytes, retrying short writes and interruptions.
 Status<> write_all(int fd, const void* data, size_t size);

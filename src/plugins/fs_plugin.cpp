@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "access/fs_scope.h"
 #include "base/atomic_write.h"
@@ -393,6 +396,102 @@ Answer patch_text_file(const FsScope& scope, const host::Invocation& call) {
   return replace_answering_change(*t, contents, base::AtomicWriteOptions{});
 }
 
+// ---- compare-and-write of several text files ----
+
+struct RewriteItem {
+  std::string path, expected, data;
+};
+
+Result<RewriteItem> read_rewrite_item(const Json& v) {
+  static const std::vector<bridge::Field<RewriteItem>> fields = {
+      bridge::field<RewriteItem, std::string>("path", &RewriteItem::path, bridge::read_text),
+      bridge::field<RewriteItem, std::string>("expected", &RewriteItem::expected, bridge::read_text),
+      bridge::field<RewriteItem, std::string>("data", &RewriteItem::data, bridge::read_text),
+  };
+  return bridge::read_record<RewriteItem>(v, "RewriteItem", fields, false);
+}
+
+Json outcome(const char* kind, const char* reason) { return Json{{"kind", kind}, {"reason", reason}}; }
+
+// What a text file holds now, as read_text_file reads it: none when it is
+// missing, an error when it cannot be read or is not UTF-8.
+enum class Read { Text, Missing, Failed };
+
+Read read_text_now(const ScopedEntry& entry, std::string& text) {
+  int fd = ::openat(entry.folder.get(), entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Read::Missing : Read::Failed;
+  UniqueFd guard(fd);
+  auto data = base::read_regular_fd(fd, kFileReadMaxBytes);
+  if (!data || !base::is_valid_utf8(*data)) return Read::Failed;
+  text = std::move(*data);
+  return Read::Text;
+}
+
+// Replaces the file with `data` only while it holds `expected`, then reads
+// it back: {kind: changed} when it holds `data` afterwards; {kind: unchanged,
+// reason: missing} when it is gone; {kind: conflict, reason:
+// external-modified} when it holds something else (nothing is written), or
+// post-write-diverged when something else stands there after the write;
+// {kind: failed, reason: io} when nothing was written, outcome-unknown when
+// a failed write left neither text. The folder of a file replaced is
+// added to `written`, to be flushed once for all its files.
+Json rewrite_one(const FsScope& scope, const RewriteItem& item, std::vector<UniqueFd>& written) {
+  auto entry = scope.resolve(item.path, LastComponent::Follow);
+  if (!entry) {
+    const ScopeFailure& f = entry.error();
+    return !f.forbidden && (f.error == ENOENT || f.error == ENOTDIR) ? outcome("unchanged", "missing")
+                                                                     : outcome("failed", "io");
+  }
+  std::string current;
+  switch (read_text_now(*entry, current)) {
+    case Read::Missing: return outcome("unchanged", "missing");
+    case Read::Failed: return outcome("failed", "io");
+    case Read::Text: break;
+  }
+  if (current != item.expected) return outcome("conflict", "external-modified");
+  base::AtomicWriteOptions atomic;
+  atomic.flush_folder = false;
+  auto r = base::write_file_atomic_at(
+      entry->folder.get(), entry->name, item.path,
+      [&](int fd) { return base::write_all(fd, item.data.data(), item.data.size()); }, atomic);
+  if (r) {
+    int dup = ::fcntl(entry->folder.get(), F_DUPFD_CLOEXEC, 0);
+    if (dup >= 0) written.emplace_back(dup);
+  }
+  std::string after;
+  const Read got = read_text_now(*entry, after);
+  if (got == Read::Failed) return outcome("failed", "outcome-unknown");
+  const auto holds = [&](const std::string& text) { return got == Read::Text && after == text; };
+  if (!r) {
+    if (holds(item.data)) return Json{{"kind", "changed"}};
+    return holds(item.expected) ? outcome("failed", "io") : outcome("failed", "outcome-unknown");
+  }
+  return holds(item.data) ? Json{{"kind", "changed"}} : outcome("conflict", "post-write-diverged");
+}
+
+// Compares and writes each item in turn (items naming the same file one
+// after the other, as sent), then flushes each folder written in once.
+Answer rewrite_text_files(const FsScope& scope, const host::Invocation& call) {
+  auto items = bridge::arg<std::vector<RewriteItem>>(call, "items", [](const Json& v) {
+    return bridge::read_list<RewriteItem>(v, bridge::Reader<RewriteItem>(read_rewrite_item));
+  });
+  if (!items) return err(items.error());
+  Json answers = Json::array();
+  std::vector<UniqueFd> written;
+  for (const auto& item : *items) answers.push_back(rewrite_one(scope, item, written));
+  std::vector<std::pair<dev_t, ino_t>> flushed;
+  for (const auto& folder : written) {
+    struct stat st {};
+    if (::fstat(folder.get(), &st) == 0) {
+      const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+      if (std::find(flushed.begin(), flushed.end(), id) != flushed.end()) continue;
+      flushed.push_back(id);
+    }
+    base::flush_folder(folder.get());
+  }
+  return answers;
+}
+
 Answer exists(const FsScope& scope, const host::Invocation& call) {
   auto path = bridge::text_arg(call, "path");
   if (!path) return err(path.error());
@@ -573,6 +672,7 @@ host::Plugin make_fs_plugin() {
           task("write_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, false); }),
           task("write_text_file", [](const FsScope& s, const host::Invocation& c) { return write_file(s, c, true); }),
           task("patch_text_file", patch_text_file),
+          task("rewrite_text_files", rewrite_text_files),
           task("exists", exists),
           task("mkdir", make_dir),
           task("remove", remove_path),

@@ -21,6 +21,13 @@
 //       the file, still with change token `base`, keeps its first keepStart
 //       and last keepEnd UTF-16 code units around `data`; the result must
 //       be `length` code units long, or nothing is written
+//   rewrite_text_files {items: [{path, expected, data}]} -> [{kind, reason?}]
+//       each file in turn, only while it holds `expected`, is replaced with
+//       `data` and read back: kind changed; unchanged (reason missing);
+//       conflict (external-modified: nothing written; post-write-diverged:
+//       something else stands there after the write); failed (io: nothing
+//       written; outcome-unknown). The folders written in are flushed once
+//       each, before the answer.
 //   exists          {path}                              -> bool
 //   mkdir           {path, options?: {recursive?, mode?}} -> null
 //   remove          {path, options?: {recursive?}}      -> null
@@ -38,12 +45,13 @@
 // files with write_file.
 #include <cstddef>
 
+#include "access/fs_scope.h"
 #include "host/host.h"
 
 namespace plugins {
 
 // The largest file read_file, read_text_file and an appending write read.
-inline constexpr size_t kFileReadMaxBytes = 64u << 20;
+inline constexpr size_t kFileReadMaxBytes = kScopedReadMaxBytes;
 
 // The scope is the application's managed FsScope (src/access/fs_scope.h), shared
 // with the dialog plugin and the grant commands.

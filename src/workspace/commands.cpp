@@ -1,5 +1,6 @@
 #include "workspace/commands.h"
 
+#include "access/fs_scope.h"
 #include "bridge/decode.h"
 #include "bridge/events.h"
 #include "bridge/records.h"
@@ -42,6 +43,14 @@ std::optional<T> take(host::Invocation& inv, Result<T> r) {
 template <class T>
 Result<T> arg_with(const host::Invocation& inv, std::string_view key, Result<T> (*reader)(const Json&)) {
   return bridge::arg<T>(inv, key, bridge::Reader<T>(reader));
+}
+
+// Answers a list of records, each as its to_json gives it.
+template <class T>
+void resolve_list(host::Responder& responder, const std::vector<T>& records) {
+  Json list = Json::array();
+  for (const auto& r : records) list.push_back(to_json(r));
+  responder.resolve(std::move(list));
 }
 
 // Sends watcher events on the main thread, and only while the watcher that
@@ -301,9 +310,33 @@ void cmd_workspace_replace_text_batch(host::App& app, host::Invocation& inv) {
                        items = std::move(*items), opts = *opts, preserve = *preserve] {
     auto outcomes = replace_text_batch(query, replacement, items, opts, preserve);
     if (!outcomes) return responder->reject(Json(outcomes.error().text()));
-    Json list = Json::array();
-    for (const auto& o : outcomes.value()) list.push_back(to_json(o));
-    responder->resolve(std::move(list));
+    resolve_list(*responder, outcomes.value());
+  });
+}
+
+// The files are read through the file-access scope, as the page's own reads
+// would be, and replaced on a worker; the answer carries each changed file's
+// text as read and as replaced, for the compare-and-write that follows.
+void cmd_workspace_replace_files(host::App& app, host::Invocation& inv) {
+  auto query = take(inv, bridge::text_arg(inv, "query"));
+  if (!query) return;
+  auto replacement = take(inv, bridge::text_arg(inv, "replacement"));
+  if (!replacement) return;
+  auto paths = take(inv, bridge::text_list_arg(inv, "paths"));
+  if (!paths) return;
+  auto opts = take(inv, arg_with<SearchOpts>(inv, "opts", bridge::read_search_opts));
+  if (!opts) return;
+  auto preserve = take(inv, bridge::bool_arg(inv, "preserveCase"));
+  if (!preserve) return;
+  const FsScope* scope = app.state<FsScope>();
+  if (scope == nullptr) return reject_plain(inv, "the file-access scope is not registered");
+  app.runtime().spawn([scope, responder = inv.responder, query = std::move(*query),
+                       replacement = std::move(*replacement), paths = std::move(*paths), opts = *opts,
+                       preserve = *preserve] {
+    auto read = [scope](const std::string& path) { return read_text_in_scope(*scope, path); };
+    auto outcomes = replace_in_files(query, replacement, paths, read, opts, preserve);
+    if (!outcomes) return responder->reject(Json(outcomes.error()));
+    resolve_list(*responder, outcomes.value());
   });
 }
 
@@ -328,6 +361,7 @@ std::vector<bridge::CommandSpec> workspace_commands() {
       // Handlers for the same reason: their matching runs on a worker.
       handler_command("workspace_search_open_files", cmd_workspace_search_open_files),
       handler_command("workspace_replace_text_batch", cmd_workspace_replace_text_batch),
+      handler_command("workspace_replace_files", cmd_workspace_replace_files),
   };
 }
 

@@ -33,6 +33,7 @@ void cmd_workspace_search(host::App& app, host::Invocation& inv);
 // Answer from a worker thread, as the workspace search does.
 void cmd_workspace_search_open_files(host::App& app, host::Invocation& inv);
 void cmd_workspace_replace_text_batch(host::App& app, host::Invocation& inv);
+void cmd_workspace_replace_files(host::App& app, host::Invocation& inv);
 
 // The rows of these commands for the dispatcher's catalogue.
 std::vector<bridge::CommandSpec> workspace_commands();

@@ -117,6 +117,48 @@ WsResult<SearchResult> search_open_files(std::string_view query, const std::vect
   return result;
 }
 
+namespace {
+
+// Replaces every match in `text` into `outcome`; false when the engine gave
+// up on a line.
+bool replace_in_text(const SearchMatcher& matcher, SearchMatcher::Scratch& scratch, std::string_view text,
+                     std::string_view replacement, const SearchOpts& opts, bool preserve_case,
+                     ReplaceOutcome& outcome) {
+  std::string& result = outcome.text;
+  result.reserve(text.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    size_t content_end = end;
+    // "\r" before "\n" is line ending; so is a lone "\r" ending the text.
+    if (content_end > start && text[content_end - 1] == '\r') --content_end;
+    std::string_view line = text.substr(start, content_end - start);
+    size_t copied = 0;
+    bool complete = matcher.for_each_match(line, opts.wholeWord, scratch, [&](size_t s, size_t e) {
+      result.append(line.substr(copied, s - copied));
+      std::string_view matched = line.substr(s, e - s);
+      if (preserve_case) {
+        result += case_preserved(matched, replacement);
+      } else {
+        result.append(replacement);
+      }
+      copied = e;
+      ++outcome.count;
+      return true;
+    });
+    if (!complete) return false;
+    result.append(line.substr(copied));
+    result.append(text.substr(content_end, end - content_end));
+    if (nl == std::string_view::npos) break;
+    result += '\n';
+    start = nl + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query, std::string_view replacement,
                                                          const std::vector<ReplaceTextInput>& items,
                                                          const SearchOpts& opts, bool preserve_case) {
@@ -130,41 +172,67 @@ WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query,
   if (!matcher) return err(matcher.error());
   SearchMatcher::Scratch scratch(matcher.value());
   for (const auto& item : items) {
-    std::string_view text = item.text;
     ReplaceOutcome outcome{item.path, {}, 0};
-    std::string& result = outcome.text;
-    result.reserve(text.size());
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t nl = text.find('\n', start);
-      size_t end = nl == std::string_view::npos ? text.size() : nl;
-      size_t content_end = end;
-      // "\r" before "\n" is line ending; so is a lone "\r" ending the text.
-      if (content_end > start && text[content_end - 1] == '\r') --content_end;
-      std::string_view line = text.substr(start, content_end - start);
-      size_t copied = 0;
-      bool complete = matcher->for_each_match(line, opts.wholeWord, scratch, [&](size_t s, size_t e) {
-        result.append(line.substr(copied, s - copied));
-        std::string_view matched = line.substr(s, e - s);
-        if (preserve_case) {
-          result += case_preserved(matched, replacement);
-        } else {
-          result.append(replacement);
-        }
-        copied = e;
-        ++outcome.count;
-        return true;
-      });
-      // The engine gave up on the line: a count of what it found before
-      // would pass for the whole answer, so the call fails instead.
-      if (!complete) return ws_err("badRegex", "正则表达式匹配超出引擎上限，未执行替换：" + item.path);
-      result.append(line.substr(copied));
-      result.append(text.substr(content_end, end - content_end));
-      if (nl == std::string_view::npos) break;
-      result += '\n';
-      start = nl + 1;
-    }
+    // The engine gave up on a line: a count of what it found before would
+    // pass for the whole answer, so the call fails instead.
+    if (!replace_in_text(*matcher, scratch, item.text, replacement, opts, preserve_case, outcome))
+      return ws_err("badRegex", "正则表达式匹配超出引擎上限，未执行替换：" + item.path);
     out.push_back(std::move(outcome));
+  }
+  return out;
+}
+
+Json to_json(const FileReplaceOutcome& outcome) {
+  Json j = Json::object();
+  j["path"] = outcome.path;
+  if (outcome.missing) {
+    j["missing"] = true;
+    return j;
+  }
+  j["count"] = outcome.count;
+  if (outcome.count > 0) {
+    j["original"] = outcome.original;
+    j["text"] = outcome.text;
+  }
+  return j;
+}
+
+Result<std::vector<FileReplaceOutcome>, std::string> replace_in_files(std::string_view query,
+                                                                      std::string_view replacement,
+                                                                      const std::vector<std::string>& paths,
+                                                                      const FileReader& read, const SearchOpts& opts,
+                                                                      bool preserve_case) {
+  // An empty query replaces nothing; the files are still read, so a missing
+  // or unreadable one is told as with any other query.
+  std::string_view q = base::trim_unicode_space(query);
+  std::optional<WsResult<SearchMatcher>> matcher;
+  std::optional<SearchMatcher::Scratch> scratch;
+  if (!q.empty()) {
+    matcher.emplace(SearchMatcher::build(q, opts));
+    if (!*matcher) return err(matcher->error().text());
+    scratch.emplace(matcher->value());
+  }
+  std::vector<FileReplaceOutcome> out;
+  out.reserve(paths.size());
+  for (const auto& path : paths) {
+    auto text = read(path);
+    if (!text) return err(std::move(text.error()));
+    FileReplaceOutcome file{path};
+    if (!text->has_value()) {
+      file.missing = true;
+      out.push_back(std::move(file));
+      continue;
+    }
+    ReplaceOutcome replaced{path, {}, 0};
+    if (scratch && !replace_in_text(matcher->value(), *scratch, **text, replacement, opts, preserve_case, replaced))
+      return err(WorkspaceError{"badRegex", "正则表达式匹配超出引擎上限，未执行替换：" + path}.text());
+    // A replacement equal to what it replaces changes nothing.
+    if (replaced.count > 0 && replaced.text != **text) {
+      file.count = replaced.count;
+      file.original = std::move(**text);
+      file.text = std::move(replaced.text);
+    }
+    out.push_back(std::move(file));
   }
   return out;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Search in the texts of open documents and the batch replace: both work
-// on texts the page hands over and touch no file.
+// on texts the page hands over and touch no file; the replace across files
+// reads them through the reader it is given.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,30 @@ WsResult<SearchResult> search_open_files(std::string_view query, const std::vect
 WsResult<std::vector<ReplaceOutcome>> replace_text_batch(std::string_view query, std::string_view replacement,
                                                          const std::vector<ReplaceTextInput>& items,
                                                          const SearchOpts& opts, bool preserve_case);
+
+// One file of a replace across files: its text as read and as replaced,
+// when the replace changes it (count 0 and no texts otherwise), or missing.
+struct FileReplaceOutcome {
+  std::string path;
+  bool missing = false;
+  uint64_t count = 0;
+  std::string original, text;
+};
+Json to_json(const FileReplaceOutcome& outcome);
+
+// Reads a file's text: none when the file is missing, else the text or the
+// message of the failure.
+using FileReader = std::function<Result<std::optional<std::string>>(const std::string& path)>;
+
+// Reads each file in turn and replaces in it. The first file that cannot be
+// read fails the call with its reader's message, and a line on which the
+// engine hits a limit with badRegex (as a workspace error text): either way
+// nothing is answered, so nothing is written.
+Result<std::vector<FileReplaceOutcome>, std::string> replace_in_files(std::string_view query,
+                                                                      std::string_view replacement,
+                                                                      const std::vector<std::string>& paths,
+                                                                      const FileReader& read, const SearchOpts& opts,
+                                                                      bool preserve_case);
 
 // The replacement shaped after the letters of the matched text.
 std::string case_preserved(std::string_view matched, std::string_view replacement);

@@ -154,7 +154,7 @@ TEST(Permissions, EveryCatalogueCommandOutsideTheTableIsRefused) {
 
 TEST(Permissions, TableHoldsOneEditorWindowGrantPerAllowingPermission) {
   const auto& table = permissions::grant_table();
-  EXPECT_EQ(table.size(), 139u);
+  EXPECT_EQ(table.size(), 140u);
   size_t grants = 0;
   for (const auto& [name, list] : table) {
     grants += list.size();
@@ -165,7 +165,7 @@ TEST(Permissions, TableHoldsOneEditorWindowGrantPerAllowingPermission) {
       EXPECT_FALSE(g.scope.has_value()) << name;
     }
   }
-  EXPECT_EQ(grants, 140u);
+  EXPECT_EQ(grants, 141u);
   EXPECT_EQ(table.at("plugin:shell|open").size(), 2u);
   size_t window_commands = 0;
   for (const auto& [name, list] : table) window_commands += name.rfind("plugin:window|", 0) == 0;

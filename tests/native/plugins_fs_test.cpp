@@ -252,6 +252,79 @@ TEST_F(FsPluginTest, APatchReplacesTheMiddleOfTheFileItWasMadeForAndNothingElse)
   EXPECT_FALSE(patch(token, 0, 0, "", 0).ok);
 }
 
+// A batch compare-and-write replaces only the files that still hold what
+// the caller read, answers each file's outcome in item order, runs two
+// items of one file in turn and leaves no temporary file behind.
+TEST_F(FsPluginTest, ARewriteOfSeveralFilesWritesOnlyTheFilesThatStillHoldTheExpectedText) {
+  grant_dir(p("w"), true);
+  put(p("w/a.md"), "old a");
+  put(p("w/sub/b.md"), "changed outside");
+  put(p("w/locked.md"), "old");
+  ::chmod(p("w/locked.md").c_str(), 0444);
+  put(p("w/bad.md"), "old \xff");
+  put(p("w/twice.md"), "old");
+  put(p("outside.md"), "old");
+  struct Case {
+    std::string path, expected, data;
+    Json answer;
+  };
+  const Json changed = {{"kind", "changed"}};
+  auto answer = [](const char* kind, const char* reason) { return Json{{"kind", kind}, {"reason", reason}}; };
+  const std::vector<Case> cases = {
+      {"w/a.md", "old a", "new a", changed},
+      {"w/sub/b.md", "old b", "new b", answer("conflict", "external-modified")},
+      {"w/gone.md", "old", "new", answer("unchanged", "missing")},
+      {"w/no/such/c.md", "old", "new", answer("unchanged", "missing")},
+      {"w/locked.md", "old", "new", answer("failed", "io")},
+      {"w/bad.md", "old \xff", "new", answer("failed", "io")},
+      {"outside.md", "old", "new", answer("failed", "io")},
+      {"w/twice.md", "old", "first", changed},
+      {"w/twice.md", "first", "second", changed},
+      {"w/twice.md", "old", "third", answer("conflict", "external-modified")},
+      {"w/a.md", "new a", "", changed},
+  };
+  Json items = Json::array();
+  for (const auto& c : cases) items.push_back({{"path", p(c.path)}, {"expected", c.expected}, {"data", c.data}});
+  auto a = fs("rewrite_text_files", {{"items", items}});
+  ASSERT_TRUE(a.ok) << a.value.dump();
+  ASSERT_EQ(a.value.size(), cases.size()) << a.value.dump();
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(a.value[i], cases[i].answer) << "item " << i;
+
+  const std::map<std::string, std::string> after = {
+      {"w/a.md", ""},        {"w/sub/b.md", "changed outside"}, {"w/locked.md", "old"}, {"w/bad.md", "old \xff"},
+      {"outside.md", "old"}, {"w/twice.md", "second"},
+  };
+  for (const auto& [path, text] : after) EXPECT_EQ(slurp(p(path)), text) << path;
+  EXPECT_FALSE(fs::exists(p("w/gone.md")));
+  EXPECT_FALSE(fs::exists(p("w/no")));
+  EXPECT_EQ(fs::status(p("w/locked.md")).permissions() & fs::perms::mask, fs::perms(0444));
+  for (const auto& e : fs::recursive_directory_iterator(p("w")))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  // An item without its texts refuses the whole call.
+  EXPECT_FALSE(fs("rewrite_text_files", {{"items", {{{"path", p("w/a.md")}}}}}).ok);
+  EXPECT_EQ(slurp(p("w/a.md")), "");
+}
+
+// A read through the scope (a replace across files makes it) answers as the
+// read_text_file command does, and none for a missing file.
+TEST_F(FsPluginTest, AReadThroughTheScopeAnswersAsTheReadCommand) {
+  FsScope scope;
+  ASSERT_TRUE(add_fs_dir_scope(scope, p("w"), true).ok());
+  grant_dir(p("w"), true);
+  put(p("w/a.md"), "alpha");
+  put(p("w/bad.md"), "\xff");
+  put(p("secret.md"), "no");
+  fs::create_symlink(p("w/a.md"), p("w/link.md"));
+  EXPECT_EQ(read_text_in_scope(scope, p("w/a.md")).value(), std::optional<std::string>("alpha"));
+  for (const auto& missing : {p("w/gone.md"), p("w/no/such.md")})
+    EXPECT_EQ(read_text_in_scope(scope, missing).value(), std::nullopt) << missing;
+  for (const auto& path : {p("w/bad.md"), p("secret.md"), p("w")}) {
+    auto command = fs("read_text_file", {{"path", path}});
+    ASSERT_FALSE(command.ok) << path;
+    EXPECT_EQ(read_text_in_scope(scope, path).error(), command.value) << path;
+  }
+}
+
 // A save reaches the file the user has, whatever stands at its name: through
 // a link it writes the file the link leads to (the link stays), the file
 // keeps its mode and its owner, and a read-only file is not replaced.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "workspace/open_search.h"
 #include "workspace/search.h"
 #include "workspace_test_util.h"
@@ -338,6 +340,41 @@ TEST(WorkspaceOpenSearch, AnEngineLimitIsReportedNotHidden) {
                                               {"opts", {true, true, false}},
                                               {"preserveCase", false}});
   EXPECT_EQ(replaced.dump(), R"([{"path":"/p","text":"plain Y\n","count":1}])");
+}
+
+// The replace across files reads each file itself: a changed file comes
+// with its text as read and as replaced, an unchanged one with neither, a
+// missing one as missing; an unreadable file or an engine limit fails the
+// whole call, so nothing is written.
+TEST(WorkspaceOpenSearch, ReplaceInFilesReadsEachFileAndFailsWhole) {
+  const std::map<std::string, std::string> files = {{"/a", "a cat\n"}, {"/b", "no match\n"}, {"/c", "cat"}};
+  const FileReader read = [&](const std::string& path) -> Result<std::optional<std::string>> {
+    if (path == "/bad") return err(std::string("file is not valid UTF-8: /bad"));
+    auto it = files.find(path);
+    return it == files.end() ? std::optional<std::string>() : std::optional<std::string>(it->second);
+  };
+  auto r = replace_in_files("cat", "dog", {"/a", "/b", "/gone", "/c"}, read, opts(true, false, false), false);
+  ASSERT_TRUE(r.ok()) << r.error();
+  Json answered = Json::array();
+  for (const auto& o : *r) answered.push_back(to_json(o));
+  EXPECT_EQ(answered.dump(),
+            R"([{"path":"/a","count":1,"original":"a cat\n","text":"a dog\n"},{"path":"/b","count":0},)"
+            R"({"path":"/gone","missing":true},{"path":"/c","count":1,"original":"cat","text":"dog"}])");
+  // A replacement equal to what it replaces changes nothing.
+  auto same = replace_in_files("cat", "cat", {"/a"}, read, opts(true, false, false), false);
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(to_json((*same)[0]).dump(), R"({"path":"/a","count":0})");
+
+  auto unreadable = replace_in_files("cat", "dog", {"/a", "/bad", "/c"}, read, opts(true, false, false), false);
+  ASSERT_FALSE(unreadable.ok());
+  EXPECT_EQ(unreadable.error(), "file is not valid UTF-8: /bad");
+  const std::map<std::string, std::string> hard = {{"/p", std::string(30, 'a') + " X\n"}};
+  const FileReader read_hard = [&](const std::string& path) -> Result<std::optional<std::string>> {
+    return std::optional<std::string>(hard.at(path));
+  };
+  auto limit = replace_in_files("(a+)+b|X", "Y", {"/p"}, read_hard, opts(true, true, false), false);
+  ASSERT_FALSE(limit.ok());
+  EXPECT_EQ(limit.error(), "[badRegex]正则表达式匹配超出引擎上限，未执行替换：/p");
 }
 
 TEST(WorkspaceOpenSearch, CommandsDecodeTheirRecords) {

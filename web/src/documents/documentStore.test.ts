@@ -3,7 +3,13 @@ import { MemoryStorage } from "../preferences/testing/memoryStorage";
 import { createPageStorage } from "../preferences/pageStorage";
 import { DiskBaselines } from "./diskState";
 import { createDocumentIndex, INDEX_KEY, type IndexLocks } from "./documentIndex";
-import { createDocumentStore, REWRITE_CONCURRENCY, type RewriteOutcome } from "./documentStore";
+import {
+  createDocumentStore,
+  REWRITE_CALL_FILES,
+  REWRITE_CONCURRENCY,
+  type RewriteItem,
+  type RewriteOutcome,
+} from "./documentStore";
 import { createFileRepository } from "./fileRepository";
 import { fnv1aHex } from "./hash";
 import { MemoryFiles } from "./testing/memoryFiles";
@@ -20,8 +26,10 @@ function world(): World {
   return { backing: new MemoryStorage(), files: new MemoryFiles(), locks: sharedLocks(), clock: { t: 1000 } };
 }
 
+type BatchRewrite = (items: readonly RewriteItem[]) => Promise<RewriteOutcome[]>;
+
 // One page's library over the shared storage and files.
-function page(w: World) {
+function page(w: World, batchRewrite: BatchRewrite | null = null) {
   let n = 0;
   const baselines = new DiskBaselines();
   const dropped: string[] = [];
@@ -42,6 +50,7 @@ function page(w: World) {
     now: () => w.clock.t,
     emit: (name, detail) => events.push([name, detail]),
     untitledName: () => "未命名文档",
+    batchRewrite: () => batchRewrite,
   });
   return { store, baselines, dropped, events, repository };
 }
@@ -404,6 +413,94 @@ describe("batch rewrite", () => {
       applied: true,
       indexed: null,
     });
+  });
+
+  it("sends the files in calls of a few, whole for a file named twice, a few calls at once, and stops after a refusal", async () => {
+    const w = world();
+    const calls: string[][] = [];
+    let under = 0;
+    let most = 0;
+    let failNext = false;
+    // The native compare-and-write, over the memory files.
+    const batch: BatchRewrite = async (items) => {
+      calls.push(items.map((i) => i.path));
+      most = Math.max(most, ++under);
+      await new Promise((r) => setTimeout(r, 5));
+      under--;
+      if (failNext) {
+        failNext = false;
+        w.files.put(items[0]!.path, items[0]!.next);
+        throw new Error("the call failed");
+      }
+      return items.map(({ path, expected, next }): RewriteOutcome => {
+        if (w.files.text(path) !== expected) return { kind: "conflict", reason: "external-modified", applied: false };
+        w.files.put(path, next);
+        return { kind: "changed", applied: true, indexed: null };
+      });
+    };
+    const { store } = page(w, batch);
+    const paths = Array.from({ length: 40 }, (_, i) => `/ws/f${i}.md`);
+    for (const path of paths) w.files.put(path, "old");
+    w.files.put("/ws/f3.md", "changed outside");
+    await store.createDocument(null, { filePath: "/ws/f5.md" });
+    // f7 three times: each item expects what the one before wrote.
+    const items = [
+      ...paths.slice(0, 30).map((path, i) => ({ path, expected: "old", next: `new ${i}` })),
+      { path: "/ws/f7.md", expected: "new 7", next: "again" },
+      { path: "/ws/f7.md", expected: "old", next: "stale" },
+    ];
+    let settled = 0;
+    const outcomes = await store.rewriteUnmanagedWorkspaceFilesIfCurrent(
+      items,
+      () => undefined,
+      () => settled++,
+    );
+    const kinds = outcomes.map((o) => o.kind);
+    expect(kinds.filter((k) => k === "changed")).toHaveLength(items.length - 3);
+    expect([kinds[3], kinds[5], kinds[30], kinds[31]]).toEqual(["conflict", "skipped", "changed", "conflict"]);
+    expect(outcomes[5]).toEqual({ kind: "skipped", reason: "became-managed" });
+    expect([w.files.text("/ws/f3.md"), w.files.text("/ws/f5.md"), w.files.text("/ws/f7.md")]).toEqual([
+      "changed outside",
+      "old",
+      "again",
+    ]);
+    expect(settled).toBe(items.length);
+    const f7 = calls.filter((c) => c.includes("/ws/f7.md"));
+    expect(f7).toHaveLength(1);
+    expect(f7[0]!.filter((p) => p === "/ws/f7.md")).toHaveLength(3);
+    expect(Math.max(...calls.map((c) => c.length))).toBeLessThanOrEqual(REWRITE_CALL_FILES + 2);
+    expect(calls.length).toBeGreaterThan(1);
+    expect(most).toBeGreaterThan(1);
+    expect(most).toBeLessThanOrEqual(REWRITE_CONCURRENCY);
+
+    // A failed call leaves the outcome of its files unknown, and only theirs.
+    const logged = vi.spyOn(console, "error").mockImplementation(() => undefined);
+    failNext = true;
+    calls.length = 0;
+    const failed = await store.rewriteUnmanagedWorkspaceFilesIfCurrent(
+      paths.slice(30, 40).map((path) => ({ path, expected: "old", next: "late" })),
+      () => undefined,
+      () => undefined,
+    );
+    const unknown = failed.filter((o) => o.kind === "failed" && o.reason === "outcome-unknown");
+    expect(unknown).toHaveLength(calls[0]!.length);
+    expect(failed.filter((o) => o.kind === "changed")).toHaveLength(10 - calls[0]!.length);
+    expect(logged).toHaveBeenCalledOnce();
+
+    // A refusal before the third file: the two before it are written, no other.
+    for (const path of paths.slice(30, 40)) w.files.put(path, "old");
+    let started = 0;
+    const stop = () => {
+      if (++started > 2) throw new Error("stale");
+    };
+    await expect(
+      store.rewriteUnmanagedWorkspaceFilesIfCurrent(
+        paths.slice(30, 40).map((path) => ({ path, expected: "old", next: "later" })),
+        stop,
+        () => undefined,
+      ),
+    ).rejects.toThrow("stale");
+    expect(paths.filter((path) => w.files.text(path) === "later")).toHaveLength(2);
   });
 });
 

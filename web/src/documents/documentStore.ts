@@ -49,6 +49,12 @@ export interface DocumentStoreDeps {
   now(): number;
   emit(name: string, detail: unknown): void;
   untitledName(): string;
+  /**
+   * The compare-and-write of several files in one native call, answering
+   * their outcomes in item order; null while it cannot stand for the write
+   * of each file through the repository (a previous version is to be kept).
+   */
+  batchRewrite?(): ((items: readonly RewriteItem[]) => Promise<RewriteOutcome[]>) | null;
 }
 
 type MoveFn = (from: string, to: string) => Promise<boolean>;
@@ -61,9 +67,16 @@ export interface RewriteItem {
 
 /**
  * Files of one batch rewrite written at the same time: each write waits on
- * its flush to disk, and several flushes under way overlap.
+ * its flush to disk, and several flushes under way overlap. With the native
+ * batch write, the number of its calls under way at once.
  */
 export const REWRITE_CONCURRENCY = 6;
+
+/**
+ * Files sent in one native batch write: few enough that the progress moves
+ * in small steps, enough that the round trips do not outweigh the writes.
+ */
+export const REWRITE_CALL_FILES = 8;
 
 /** The documents whose last read text is remembered with their file's metadata. */
 export const LAST_READ_KEPT = 8;
@@ -275,6 +288,63 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
       indexed = false;
     }
     return { kind: "changed", applied: true, indexed };
+  }
+
+  /**
+   * The batch rewrite through the native batch write: a few calls under way
+   * at once, each with whole groups of items naming the same file (the
+   * native side writes a call's items in turn). A file that joined the
+   * library is left, as the file-by-file write leaves it. A call that fails
+   * leaves its files' outcome unknown: it may have written some of them.
+   */
+  async function rewriteInCalls(
+    batch: (items: readonly RewriteItem[]) => Promise<RewriteOutcome[]>,
+    items: readonly RewriteItem[],
+    groups: number[][],
+    outcomes: RewriteOutcome[],
+    beforeEach: () => void,
+    settled: () => void,
+  ): Promise<void> {
+    const calls: number[][] = [];
+    let open: number[] = [];
+    for (const group of groups) {
+      open.push(...group);
+      if (open.length >= REWRITE_CALL_FILES) {
+        calls.push(open);
+        open = [];
+      }
+    }
+    if (open.length > 0) calls.push(open);
+    await mapBounded(calls, REWRITE_CONCURRENCY, async (call) => {
+      const idx = await index.readIndex();
+      const sent: number[] = [];
+      let refusal: { error: unknown } | null = null;
+      for (const i of call) {
+        try {
+          beforeEach();
+        } catch (error) {
+          refusal = { error };
+          break;
+        }
+        if (findByKey(idx, pathKey((items[i] as RewriteItem).path))) {
+          outcomes[i] = { kind: "skipped", reason: "became-managed" };
+          settled();
+        } else sent.push(i);
+      }
+      if (sent.length > 0) {
+        let answers: RewriteOutcome[] = [];
+        try {
+          answers = await batch(sent.map((i) => items[i] as RewriteItem));
+        } catch (e) {
+          log.error("批量写入失败（结果未知）:", e);
+        }
+        sent.forEach((i, k) => {
+          outcomes[i] = answers[k] ?? { kind: "failed", reason: "outcome-unknown" };
+          settled();
+        });
+      }
+      if (refusal) throw refusal.error;
+    });
   }
 
   // Applies an index change that follows a move already made on disk; when
@@ -589,6 +659,11 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
           groups.set(key, [...(groups.get(key) ?? []), i]);
         });
         const outcomes = new Array<RewriteOutcome>(items.length);
+        const batch = deps.batchRewrite?.() ?? null;
+        if (batch !== null) {
+          await rewriteInCalls(batch, items, [...groups.values()], outcomes, beforeEach, settled);
+          return outcomes;
+        }
         await mapBounded([...groups.values()], REWRITE_CONCURRENCY, async (group) => {
           for (const i of group) {
             beforeEach();

@@ -5,6 +5,7 @@ import { desktopFilePort, type WrittenFile } from "../bridge/filePort";
 import { fsGrant } from "../bridge/grantPort";
 import { invoke, pluginCommand } from "../bridge/host";
 import type { TextPatch } from "./textPatch";
+import type { RewriteItem, RewriteOutcome } from "./documentStore";
 
 export interface FileMeta {
   mtimeMs: number;
@@ -65,3 +66,30 @@ export const nativeDocumentFiles: DocumentFiles = {
     return { mtimeMs: numberOr0(answer?.mtime), size: numberOr0(answer?.size), change };
   },
 };
+
+// A native batch outcome as the document store tells it; anything else is
+// an outcome this page cannot tell.
+function rewriteOutcomeOf(answer: unknown): RewriteOutcome {
+  const { kind, reason } = (answer ?? {}) as { kind?: unknown; reason?: unknown };
+  if (kind === "changed") return { kind, applied: true, indexed: null };
+  if (kind === "unchanged" && reason === "missing") return { kind, reason };
+  if (kind === "conflict" && reason === "external-modified") return { kind, reason, applied: false };
+  if (kind === "conflict" && reason === "post-write-diverged") return { kind, reason, applied: true };
+  if (kind === "failed" && reason === "io") return { kind, reason };
+  return { kind: "failed", reason: "outcome-unknown" };
+}
+
+/**
+ * Writes each item's `next` over its file while the file holds `expected`,
+ * in one native call ("plugin:fs|rewrite_text_files" {items: [{path,
+ * expected, data}]}); answers the outcomes in item order. Rejects when the
+ * call fails, after which any of its files may have been written.
+ */
+export async function rewriteTextFiles(items: readonly RewriteItem[]): Promise<RewriteOutcome[]> {
+  await Promise.all(items.map((item) => fsGrant.grantFileScope(item.path)));
+  const answers = await invoke(pluginCommand("fs", "rewrite_text_files"), {
+    items: items.map(({ path, expected, next }) => ({ path, expected, data: next })),
+  });
+  if (!Array.isArray(answers) || answers.length !== items.length) throw new Error("批量写入的回答与文件数不符");
+  return answers.map(rewriteOutcomeOf);
+}

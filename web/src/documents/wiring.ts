@@ -16,7 +16,7 @@ import { draftMap } from "./draftMap";
 import { createDraftMirror, type MirrorEntry } from "./draftMirror";
 import { createFilePickers } from "./filePickers";
 import { createFileRepository } from "./fileRepository";
-import { nativeDocumentFiles } from "./files";
+import { nativeDocumentFiles, rewriteTextFiles } from "./files";
 import { sessionRegistry } from "./sessionRegistry";
 import { documentText } from "./texts";
 import { scopedLog } from "../base/logger";
@@ -47,6 +47,8 @@ export const documentStore = createDocumentStore({
     if (typeof window !== "undefined") window.dispatchEvent(new CustomEvent(name, { detail }));
   },
   untitledName: () => documentText("documents:untitled"),
+  // A kept previous version is made file by file, by the repository.
+  batchRewrite: () => (getPreference("keepDesktopBackups") === true ? null : rewriteTextFiles),
 });
 
 /** The first heading of a Markdown text, if any. */

@@ -5,6 +5,7 @@
 import { supportedExtensions } from "../documents/fileKinds";
 import type {
   ConfigWithLease,
+  FileReplaced,
   ImportItem,
   ImportResult,
   MoveResult,
@@ -71,6 +72,31 @@ export function createWorkspaceCommands(invoke: Invoke) {
       opts: SearchOpts,
       preserveCase: boolean,
     ) => call<ReplaceOutcome[]>("workspace_replace_text_batch", { query, replacement, items, opts, preserveCase }),
+    /** Reads the files natively and replaces in them; answers in path order. */
+    replaceFiles: async (
+      query: string,
+      replacement: string,
+      paths: string[],
+      opts: SearchOpts,
+      preserveCase: boolean,
+    ): Promise<FileReplaced[]> => {
+      const answers = await call<unknown>("workspace_replace_files", { query, replacement, paths, opts, preserveCase });
+      if (!Array.isArray(answers) || answers.length !== paths.length) throw new Error("替换的回答与文件数不符");
+      return answers.map(
+        (a: { path?: unknown; missing?: unknown; count?: unknown; original?: unknown; text?: unknown }, i) => {
+          if (a?.path !== paths[i]) return { kind: "unanswered" };
+          if (a.missing === true) return { kind: "missing" };
+          if (
+            typeof a.count === "number" &&
+            a.count > 0 &&
+            typeof a.original === "string" &&
+            typeof a.text === "string"
+          )
+            return { kind: "changed", expected: a.original, next: a.text, count: a.count };
+          return a.count === 0 ? { kind: "unchanged" } : { kind: "unanswered" };
+        },
+      );
+    },
     createEntry: (parent: string, name: string, isDir: boolean, lease: WorkspaceLease) =>
       call<string>("workspace_create_entry", { parent, name, isDir, lease }),
     renameEntry: (path: string, newName: string, lease: WorkspaceLease) =>

@@ -80,6 +80,14 @@ export interface ReplaceOutcome {
   count: number;
 }
 
+/** What reading one target of a replace and replacing in it found. */
+export type FileReplaced =
+  | { kind: "missing" }
+  /** The replace gave no answer for it. */
+  | { kind: "unanswered" }
+  | { kind: "unchanged" }
+  | { kind: "changed"; expected: string; next: string; count: number };
+
 export interface MoveResult {
   path: string;
   sourceStatus: "removed" | "intact" | "uncertain";

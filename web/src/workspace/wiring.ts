@@ -205,6 +205,11 @@ export function createOpenFileSearchReplace(context: OpenFileContext) {
           docs: context,
           io: workspaceFileIO,
           replaceTextBatch: commands.replaceTextBatch,
+          // Each file is allowed first, as a read of the page's own would allow it.
+          replaceFiles: async (query, replacement, paths, opts, preserveCase) => {
+            await Promise.all(paths.map((path) => fsGrant.grantFileScope(path)));
+            return commands.replaceFiles(query, replacement, paths, opts, preserveCase);
+          },
           captureCurrent: () => {
             try {
               const snapshot = store.captureWorkspaceAction();

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { RewriteOutcome } from "../documents/documentStore";
+import type { FileReplaced } from "./types";
 import {
   createWorkspaceFileIO,
   listOpenFiles,
@@ -118,6 +119,84 @@ describe("batch replace", () => {
     const d = disk({ "/w/a.md": "cat" });
     const io = createWorkspaceFileIO(documents(d, {}, null));
     await expect(io.rewrite("/w/a.md", "cat", "dog", () => false)).rejects.toThrow(/^\[staleWorkspace\]/);
+    expect(d.contents.get("/w/a.md")).toBe("cat");
+  });
+});
+
+describe("replace across a workspace", () => {
+  const request: ReplaceRequest = {
+    query: "cat",
+    replacement: "dog",
+    opts: { caseSensitive: false, regex: false, wholeWord: false },
+    preserveCase: false,
+    targets: ["/w/a.md", "/w/lib.md", "/w/a.md", "/w/gone.md", "/w/none.md"].map((path) => ({ path })),
+    lease: { configId: "c", generation: 1 },
+    openFiles: false,
+  };
+  const noTabs = {
+    runDocumentAction: <T>(action: () => Promise<T>) => action(),
+    tabIds: () => [],
+    documentsWithFiles: async () => [],
+  } as unknown as OpenDocumentAccess;
+
+  it("reads and replaces every file in one call, then writes the library document in its slot and the others together", async () => {
+    const d = disk({ "/w/a.md": "a cat", "/w/lib.md": "cat", "/w/none.md": "dog" });
+    const docs = documents(d, { L: "/w/lib.md" }, null);
+    const slots = vi.spyOn(docs, "withPersistenceSlot");
+    const readFile = vi.spyOn(docs, "readFile");
+    const replaceFiles = vi.fn(async (_q: string, _r: string, paths: string[]) =>
+      Promise.all(
+        paths.map(async (path): Promise<FileReplaced> => {
+          const text = await d.read(path);
+          if (text === null) return { kind: "missing" };
+          const next = text.split("cat").join("dog");
+          return next === text ? { kind: "unchanged" } : { kind: "changed", expected: text, next, count: 1 };
+        }),
+      ),
+    );
+    const replaceTextBatch = vi.fn();
+    const summary = await replaceAll(
+      {
+        docs: noTabs,
+        io: createWorkspaceFileIO(docs),
+        replaceTextBatch,
+        replaceFiles,
+        captureCurrent: () => () => true,
+        notifySuccess: () => undefined,
+        notifyFailure: (e) => expect.fail(String(e)),
+      },
+      request,
+    );
+    expect(replaceFiles).toHaveBeenCalledOnce();
+    expect(replaceFiles.mock.calls[0]![2]).toEqual(["/w/a.md", "/w/lib.md", "/w/gone.md", "/w/none.md"]);
+    expect([readFile, replaceTextBatch].map((f) => f.mock.calls.length)).toEqual([0, 0]);
+    expect(slots.mock.calls.map(([id]) => id)).toEqual(["L"]);
+    expect(Object.fromEntries(d.contents)).toEqual({ "/w/a.md": "a dog", "/w/lib.md": "dog", "/w/none.md": "dog" });
+    expect(summary.outcomes.map((o) => [o.path, o.kind, o.reason ?? null])).toEqual([
+      ["/w/gone.md", "skipped", "unreadable"],
+      ["/w/a.md", "changed", null],
+      ["/w/lib.md", "changed", null],
+      ["/w/none.md", "unchanged", "no-match"],
+    ]);
+  });
+
+  it("a replace that cannot read a file writes nothing and says why", async () => {
+    const d = disk({ "/w/a.md": "cat" });
+    const failure = vi.fn();
+    const summary = await replaceAll(
+      {
+        docs: noTabs,
+        io: createWorkspaceFileIO(documents(d, {}, null)),
+        replaceTextBatch: vi.fn(),
+        replaceFiles: async () => Promise.reject("file is not valid UTF-8: /w/none.md"),
+        captureCurrent: () => () => true,
+        notifySuccess: () => undefined,
+        notifyFailure: failure,
+      },
+      request,
+    );
+    expect(failure).toHaveBeenCalledWith("file is not valid UTF-8: /w/none.md");
+    expect(summary.outcomes).toEqual([]);
     expect(d.contents.get("/w/a.md")).toBe("cat");
   });
 });

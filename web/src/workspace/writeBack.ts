@@ -6,9 +6,10 @@
 import type { RewriteItem, RewriteOutcome } from "../documents/documentStore";
 import type { OpenFileContext } from "../ports/workspace";
 import { mapBounded } from "../base/bounded";
+import { markLatest } from "../base/milestones";
 import { PAGE_ERROR, workspaceError } from "./errors";
 import { separatorKey } from "../ui/paths";
-import type { ReplaceOutcome, SearchOpts, TextFileInput } from "./types";
+import type { FileReplaced, ReplaceOutcome, SearchOpts, TextFileInput } from "./types";
 
 /** Any write outcome of the document store, or of the two refusals added here. */
 export type WriteOutcome =
@@ -76,15 +77,62 @@ export type ReplaceProgress = (done: number, total: number) => void;
 /** Files read at the same time: the reads are native calls that overlap well. */
 export const READ_CONCURRENCY = 8;
 
+/** Reads the targets and replaces in them; answers what it found for each, in path order. */
+export type ReadAndReplace = (paths: string[]) => Promise<FileReplaced[]>;
+
+/**
+ * Reads each path (a few at a time), then has the native side replace in
+ * the texts read. `check` runs before and after each read.
+ */
+export function readThenReplace(
+  read: (path: string) => Promise<string | null>,
+  replace: (items: Array<{ path: string; text: string }>) => Promise<ReplaceOutcome[]>,
+  check: () => void,
+): ReadAndReplace {
+  return async (paths) => {
+    const texts = await mapBounded(paths, READ_CONCURRENCY, async (path) => {
+      check();
+      const text = await read(path);
+      check();
+      return text;
+    });
+    const items = paths.flatMap((path, i) => (texts[i] == null ? [] : [{ path, text: texts[i] }]));
+    const results = items.length === 0 ? [] : await replace(items);
+    const byKey = new Map(results.map((r) => [separatorKey(r.path), r]));
+    return paths.map((path, i): FileReplaced => {
+      const text = texts[i] ?? null;
+      if (text === null) return { kind: "missing" };
+      const result = byKey.get(separatorKey(path));
+      if (!result) return { kind: "unanswered" };
+      if (result.count === 0 || result.text === text) return { kind: "unchanged" };
+      return { kind: "changed", expected: text, next: result.text, count: result.count };
+    });
+  };
+}
+
 /**
  * Reads every target, has the native side replace, writes each result back.
  * Throws the staleWorkspace error as soon as `isCurrent` fails; what was
  * written before stays written.
  */
-export async function runBatchReplace(
+export function runBatchReplace(
   targets: ReadonlyArray<{ path: string }>,
   read: (path: string) => Promise<string | null>,
   replace: (items: Array<{ path: string; text: string }>) => Promise<ReplaceOutcome[]>,
+  writeAll: WriteAll,
+  isCurrent: () => boolean,
+  progress: ReplaceProgress = () => undefined,
+): Promise<ReplaceSummary> {
+  const check = () => {
+    if (!isCurrent()) throw workspaceError(PAGE_ERROR.replaceStale);
+  };
+  return replaceInTargets(targets, readThenReplace(read, replace, check), writeAll, isCurrent, progress);
+}
+
+/** `runBatchReplace` with the reads and the replace made by one function. */
+export async function replaceInTargets(
+  targets: ReadonlyArray<{ path: string }>,
+  readAndReplace: ReadAndReplace,
   writeAll: WriteAll,
   isCurrent: () => boolean,
   progress: ReplaceProgress = () => undefined,
@@ -101,43 +149,34 @@ export async function runBatchReplace(
   });
   const total = unique.length;
   progress(0, total);
-  const texts = await mapBounded(unique, READ_CONCURRENCY, async ({ path }) => {
-    check();
-    const text = await read(path);
-    check();
-    return text;
-  });
-  const outcomes: TargetOutcome[] = [];
-  const items: Array<{ path: string; text: string }> = [];
-  unique.forEach(({ path }, i) => {
-    const text = texts[i] ?? null;
-    if (text === null) outcomes.push({ path, kind: "skipped", reason: "unreadable", count: 0 });
-    else items.push({ path, text });
-  });
-  progress(outcomes.length, total);
-  if (items.length === 0) return summarise(outcomes);
-  const results = await replace(items);
   check();
-  const byKey = new Map(results.map((r) => [separatorKey(r.path), r]));
+  const found = await readAndReplace(unique.map((t) => t.path));
+  markLatest("replace.computed");
+  check();
+  const outcomes: TargetOutcome[] = [];
+  unique.forEach(({ path }, i) => {
+    if (found[i]?.kind === "missing") outcomes.push({ path, kind: "skipped", reason: "unreadable", count: 0 });
+  });
   // Each item's outcome, or the index of its write among the items to write.
   const settled: Array<TargetOutcome | number> = [];
   const writes: WriteItem[] = [];
   const counts: number[] = [];
-  for (const item of items) {
-    const result = byKey.get(separatorKey(item.path));
-    if (!result) settled.push({ path: item.path, kind: "failed", reason: "io", count: 0 });
-    else if (result.count === 0 || result.text === item.text)
-      settled.push({ path: item.path, kind: "unchanged", reason: "no-match", count: 0 });
+  unique.forEach(({ path }, i) => {
+    const result = found[i] ?? { kind: "unanswered" };
+    if (result.kind === "missing") return;
+    if (result.kind === "unanswered") settled.push({ path, kind: "failed", reason: "io", count: 0 });
+    else if (result.kind === "unchanged") settled.push({ path, kind: "unchanged", reason: "no-match", count: 0 });
     else {
       settled.push(writes.length);
-      writes.push({ path: item.path, expected: item.text, next: result.text });
+      writes.push({ path, expected: result.expected, next: result.next });
       counts.push(result.count);
     }
-  }
-  let done = outcomes.length + items.length - writes.length;
+  });
+  let done = total - writes.length;
   progress(done, total);
-  check();
+  if (settled.length === 0) return summarise(outcomes);
   const written = writes.length === 0 ? [] : await writeAll(writes, () => progress(++done, total));
+  markLatest("replace.written");
   check();
   for (const s of settled) {
     if (typeof s !== "number") outcomes.push(s);
@@ -318,6 +357,17 @@ export interface ReplaceAllDeps {
     opts: SearchOpts,
     preserveCase: boolean,
   ): Promise<ReplaceOutcome[]>;
+  /**
+   * Reads files and replaces in them in one native call: the workspace's
+   * targets are files, none an open document, so none is read one by one.
+   */
+  replaceFiles?(
+    query: string,
+    replacement: string,
+    paths: string[],
+    opts: SearchOpts,
+    preserveCase: boolean,
+  ): Promise<FileReplaced[]>;
   /** The store's action check: null when no workspace is open, else a test of the snapshot taken now. */
   captureCurrent(): (() => boolean) | null;
   notifySuccess(summary: ReplaceSummary): void;
@@ -334,13 +384,24 @@ export async function replaceAll(deps: ReplaceAllDeps, request: ReplaceRequest):
       : () => snapshotCurrent === null || snapshotCurrent();
     const byKey = new Map((await deps.docs.documentsWithFiles()).map((d) => [separatorKey(d.filePath), d.id]));
     const openDoc = (path: string) => (request.openFiles ? byKey.get(separatorKey(path)) : undefined);
-    const summary = await runBatchReplace(
+    const check = () => {
+      if (!isCurrent()) throw workspaceError(PAGE_ERROR.replaceStale);
+    };
+    const { query, replacement, opts, preserveCase } = request;
+    const readAndReplace =
+      !request.openFiles && deps.replaceFiles
+        ? (paths: string[]) => deps.replaceFiles!(query, replacement, paths, opts, preserveCase)
+        : readThenReplace(
+            async (path) => {
+              const id = openDoc(path);
+              return id !== undefined ? deps.docs.contentSnapshot(id) : deps.io.read(path);
+            },
+            (items) => deps.replaceTextBatch(query, replacement, items, opts, preserveCase),
+            check,
+          );
+    const summary = await replaceInTargets(
       request.targets,
-      async (path) => {
-        const id = openDoc(path);
-        return id !== undefined ? deps.docs.contentSnapshot(id) : deps.io.read(path);
-      },
-      (items) => deps.replaceTextBatch(request.query, request.replacement, items, request.opts, request.preserveCase),
+      readAndReplace,
       // Open documents one by one into their editor or draft, the files through the write-back port.
       (items, written) =>
         writeSplit(
@@ -356,6 +417,7 @@ export async function replaceAll(deps: ReplaceAllDeps, request: ReplaceRequest):
       request.onProgress,
     );
     deps.notifySuccess(summary);
+    markLatest("replace.noticed");
     return summary;
   } catch (e) {
     deps.notifyFailure(e);

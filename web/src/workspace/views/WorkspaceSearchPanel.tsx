@@ -2,7 +2,15 @@
 // open documents) 300 ms after the last change, shows the hits by root and
 // file, and replaces across them through the replace-all action.
 import { Alert, Button, Checkbox, Input, Spin, Tooltip, Typography } from "antd";
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent as ReactKeyboardEvent,
+} from "react";
 import { useTranslation } from "react-i18next";
 import { preferencesPort } from "../../ports/preferences";
 import type { WorkspaceSearchPanelProps } from "../../ports/workspace";
@@ -14,6 +22,8 @@ import type { SearchOpts, SearchResult } from "../types";
 import { usePreference, useWorkspaceStore } from "./hooks";
 import { createProgressFeed, ReplaceProgress } from "./ReplaceProgress";
 import "./workspace.css";
+
+const HIDDEN = { display: "none" } as const;
 
 interface Shown {
   result: SearchResult;
@@ -32,6 +42,56 @@ function Snippet({ text, start, length }: { text: string; start: number; length:
     </span>
   );
 }
+
+// The hits by root and file. It renders again only when the hits, the folded
+// files or the active hit change: the panel's own changes (a replace starting
+// or ending, a search under way) leave a long list alone.
+const ResultList = memo(function ResultList({
+  groups,
+  folded,
+  activeHit,
+  onToggleFile,
+  onHit,
+}: {
+  groups: ResultGroup[];
+  folded: ReadonlySet<string>;
+  activeHit: string | null;
+  onToggleFile(key: string): void;
+  onHit(key: string): void;
+}) {
+  const { t } = useTranslation("shell");
+  return (
+    <div className="ws-search__results" data-testid="workspace-search-results">
+      {groups.map((g) => (
+        <div key={g.key} className="ws-search__group">
+          <div className="ws-search__group-title">{g.label}</div>
+          {g.files.map((f) => (
+            <div key={f.key} className="ws-search__file">
+              <div className="ws-search__file-row" role="button" tabIndex={-1} onClick={() => onToggleFile(f.key)}>
+                <span className="ws-search__file-name">{f.name}</span>
+                <span className="ws-search__file-folder">{f.folder}</span>
+                <span className="ws-search__count">{f.hits.length}</span>
+              </div>
+              {f.capped ? <div className="ws-search__note">{t("workspace.searchFileCapped")}</div> : null}
+              {folded.has(f.key)
+                ? null
+                : f.hits.map(({ key, hit }) => (
+                    <div
+                      key={key}
+                      className={key === activeHit ? "ws-search__hit is-active" : "ws-search__hit"}
+                      onClick={() => onHit(key)}
+                    >
+                      <span className="ws-search__line">{hit.line}</span>
+                      <Snippet text={hit.snippet} start={hit.matchStart} length={hit.matchLen} />
+                    </div>
+                  ))}
+            </div>
+          ))}
+        </div>
+      ))}
+    </div>
+  );
+});
 
 function Toggle({
   on,
@@ -104,7 +164,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
   }, [props.active]);
 
   useEffect(() => {
-    setFolded(new Set());
+    setFolded((s) => (s.size === 0 ? s : new Set()));
     setActiveHit(null);
   }, [trimmed, opts, sort, lease?.configId, lease?.generation, openFiles, rerun]);
 
@@ -172,6 +232,23 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
     const hit = key === null ? undefined : hitsByKey.get(key);
     if (hit) props.onOpenFile(hit.path, { preview: true, revealSourceLine: hit.line });
   };
+
+  const openHitNow = useRef(openHit);
+  openHitNow.current = openHit;
+  const onHit = useCallback((key: string) => {
+    setActiveHit(key);
+    openHitNow.current(key);
+  }, []);
+  const onToggleFile = useCallback(
+    (key: string) =>
+      setFolded((s) => {
+        const next = new Set(s);
+        if (next.has(key)) next.delete(key);
+        else next.add(key);
+        return next;
+      }),
+    [],
+  );
 
   const onQueryKey = (e: ReactKeyboardEvent<HTMLInputElement>) => {
     if (e.key === "ArrowDown" || e.key === "ArrowUp") {
@@ -323,7 +400,9 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
         </div>
       ) : null}
       {notice ? <div className="ws-search__note">{notice}</div> : null}
-      {searching ? <Spin size="small" className="ws-search__spin" /> : null}
+      {/* Kept mounted and only hidden between searches: mounting it again
+          after a replace cost a task of about 100 ms. */}
+      <Spin size="small" className="ws-search__spin" spinning={searching} style={searching ? undefined : HIDDEN} />
       {shown && hitCount > 0 && !shown.partial ? (
         <div className="ws-search__summary">{t("workspace.searchSummary", { count: hitCount, files: fileCount })}</div>
       ) : null}
@@ -340,50 +419,7 @@ export function WorkspaceSearchPanel(props: WorkspaceSearchPanelProps) {
           </div>
         </Tooltip>
       ) : null}
-      <div className="ws-search__results" data-testid="workspace-search-results">
-        {groups.map((g) => (
-          <div key={g.key} className="ws-search__group">
-            <div className="ws-search__group-title">{g.label}</div>
-            {g.files.map((f) => (
-              <div key={f.key} className="ws-search__file">
-                <div
-                  className="ws-search__file-row"
-                  role="button"
-                  tabIndex={-1}
-                  onClick={() =>
-                    setFolded((s) => {
-                      const next = new Set(s);
-                      if (next.has(f.key)) next.delete(f.key);
-                      else next.add(f.key);
-                      return next;
-                    })
-                  }
-                >
-                  <span className="ws-search__file-name">{f.name}</span>
-                  <span className="ws-search__file-folder">{f.folder}</span>
-                  <span className="ws-search__count">{f.hits.length}</span>
-                </div>
-                {f.capped ? <div className="ws-search__note">{t("workspace.searchFileCapped")}</div> : null}
-                {folded.has(f.key)
-                  ? null
-                  : f.hits.map(({ key, hit }) => (
-                      <div
-                        key={key}
-                        className={key === activeHit ? "ws-search__hit is-active" : "ws-search__hit"}
-                        onClick={() => {
-                          setActiveHit(key);
-                          openHit(key);
-                        }}
-                      >
-                        <span className="ws-search__line">{hit.line}</span>
-                        <Snippet text={hit.snippet} start={hit.matchStart} length={hit.matchLen} />
-                      </div>
-                    ))}
-              </div>
-            ))}
-          </div>
-        ))}
-      </div>
+      <ResultList groups={groups} folded={folded} activeHit={activeHit} onToggleFile={onToggleFile} onHit={onHit} />
     </div>
   );
 }
