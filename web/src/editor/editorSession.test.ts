@@ -14,6 +14,28 @@ import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type, unmountSession } from "./testing/testSession";
 import { typeHeldKeys } from "./heldKeys";
 
+/** A worker whose whole tree waits after the first part until `release`. */
+function holdingWorker() {
+  const inner = loopbackWorker();
+  let held: Array<{ data: WorkerAnswer }> | null = null;
+  const worker: WorkerLike = {
+    onmessage: null,
+    onerror: null,
+    terminate: () => inner.terminate(),
+    postMessage: (message) => inner.postMessage(message),
+  };
+  inner.onmessage = (event) => {
+    if (held) return void held.push(event);
+    if (event.data.type === "PARSE_PREVIEW") held = [];
+    worker.onmessage?.(event);
+  };
+  const release = () => {
+    for (const event of held ?? []) worker.onmessage?.(event);
+    held = null;
+  };
+  return { worker, release };
+}
+
 let session: EditorSession | null = null;
 afterEach(async () => {
   vi.useRealTimers();
@@ -395,28 +417,6 @@ describe("a long text's first part drawn a screen first", () => {
       "\n\n",
     ) + "\n";
 
-  /** A worker whose whole tree waits after the first part until `release`. */
-  function holdingWorker() {
-    const inner = loopbackWorker();
-    let held: Array<{ data: WorkerAnswer }> | null = null;
-    const worker: WorkerLike = {
-      onmessage: null,
-      onerror: null,
-      terminate: () => inner.terminate(),
-      postMessage: (message) => inner.postMessage(message),
-    };
-    inner.onmessage = (event) => {
-      if (held) return void held.push(event);
-      if (event.data.type === "PARSE_PREVIEW") held = [];
-      worker.onmessage?.(event);
-    };
-    const release = () => {
-      for (const event of held ?? []) worker.onmessage?.(event);
-      held = null;
-    };
-    return { worker, release };
-  }
-
   /** The block counts of the documents the view is given, in order. */
   function shownCounts(s: EditorSession): number[] {
     const counts: number[] = [];
@@ -512,19 +512,7 @@ describe("switching back to a document", () => {
 
   it("takes the kept blocks back when the load that followed is given up", async () => {
     // The whole tree waits behind the preview until the load is given up.
-    const inner = loopbackWorker();
-    let held: Array<{ data: WorkerAnswer }> | null = null;
-    const worker: WorkerLike = {
-      onmessage: null,
-      onerror: null,
-      terminate: () => inner.terminate(),
-      postMessage: (message) => inner.postMessage(message),
-    };
-    inner.onmessage = (event) => {
-      if (held) return void held.push(event);
-      if (event.data.type === "PARSE_PREVIEW") held = [];
-      worker.onmessage?.(event);
-    };
+    const { worker, release } = holdingWorker();
     configureParserWorker(() => worker);
     try {
       session = await sessionWith(a, { windowed: true });
@@ -536,7 +524,7 @@ describe("switching back to a document", () => {
       while (!session.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0"))
         await new Promise((resolve) => setTimeout(resolve, 0));
       abort.abort();
-      for (const event of held ?? []) worker.onmessage?.(event);
+      release();
       await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
       expect(sameElements(session.view, elements)).toBe(true);
       expect(session.getMarkdown()).toBe(a);
