@@ -1,6 +1,7 @@
 // Opening benchmark in the real program (WebKitGTK through WebDriver, under
-// Xvfb): for a 10 KB, a 40 KB, a 100 KB and a 1 MB document handed to the running
-// program (a second start with the file), the time from the hand-over
+// Xvfb): for a 10 KB, a 40 KB, a 100 KB and a 1 MB document (and a 5 MB one
+// when named) handed to the running program (a second start with the file),
+// the time from the hand-over
 // reaching the page to the first frame showing the document's text
 // ("visible") and to the first frame in which it can be edited
 // ("editable"), and the longest stretch in which the page's thread ran no
@@ -31,10 +32,13 @@
 //
 // Last, the longest task of each run, where it fell after the hand-over and
 // the stage that took most of it ("no stage": none of the editor's stages ran
-// in it), and the stages inside the longest of all.
+// in it), every task of each run over 50 ms (", a frame": an animation frame
+// began in it, so the engine's rendering of that frame is part of it), and
+// the stages inside the longest of all.
 //
 // Run (after ./scripts/build.sh):
-//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs] [sizes, e.g. "1 MB"]
+//   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs] [sizes, e.g. "1 MB" or "1 MB,5 MB"]
+// (a 5 MB document is opened only when named).
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -71,11 +75,13 @@ async function remarkParseMs(text) {
 
 // Gaps of the timer loop at least this long are kept for the trace of an open.
 const GAP_MS = 16;
+// No task of an open may run longer than this.
+const TASK_TARGET_MS = 50;
 // Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
 const ARM = `
   const GAP_MS = ${GAP_MS};
   const done = arguments[arguments.length - 1];
-  const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, gaps: [], stop: false };
+  const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, gaps: [], frames: [], stop: false };
   window.__ravloEditorTrace?.keepTimeline?.(true);
   let last = performance.now();
   const tick = () => {
@@ -89,6 +95,12 @@ const ARM = `
     if (!probe.stop) setTimeout(tick, 4);
   };
   tick();
+  // When each animation frame began: the engine's style, layout and paint of that frame follow it.
+  const frame = () => {
+    if (probe.opened !== null) probe.frames.push(performance.now());
+    if (!probe.stop) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
   window.__RAVLO_HOST__.listen("open-markdown-files", () => { probe.opened = performance.now(); last = probe.opened; }).then(() => done());
 `;
 
@@ -178,7 +190,8 @@ const AWAIT_OPEN = `
         const samples = timeline
           .filter((x) => x.ms >= 2 && x.end >= probe.opened)
           .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
-        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
+        const frames = probe.frames.map((at) => at - probe.opened);
+        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
       }
     } else if (!finished) setTimeout(check, 2);
   };
@@ -232,14 +245,15 @@ function printStages(label, run) {
 }
 
 /**
- * The trace of one run: in time order after the hand-over, the page's marks,
+ * The trace of a run (the last of each size's, and the one with the longest
+ * task): in time order after the hand-over, the page's marks,
  * the text painted and editable, and every task of at least GAP_MS with the
  * outermost stages that ran in it ("-": none of the editor's stages, so the
  * frame's rendering or the engine's style, layout and paint).
  */
-function printTrace(label, run) {
+function printTrace(label, run, which) {
   console.log(
-    `  ${label}: trace of the last run (ms after the hand-over; tasks of ${GAP_MS} ms or more)`,
+    `  ${label}: trace of ${which} (ms after the hand-over; tasks of ${GAP_MS} ms or more)`,
   );
   const lines = [
     ...run.trace.marks.map((m) => [m.at, `mark ${m.name}`]),
@@ -257,9 +271,14 @@ function printTrace(label, run) {
         .filter((s) => s.ms >= 1 && !s.name.startsWith("switch."))
         .slice(0, 6)
         .map((s) => `${s.name} ${s.ms.toFixed(0)}`);
+      // An animation frame begun inside it: the engine's rendering of that frame is part of it.
+      const frames = run.trace.frames
+        .filter((at) => at >= g.at && at <= g.at + g.ms)
+        .map((at) => ` (frame at +${at.toFixed(0)})`)
+        .join("");
       return [
         g.at,
-        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}`,
+        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}`,
       ];
     }),
   ].sort((a, b) => a[0] - b[0]);
@@ -285,19 +304,25 @@ const home = makeHome();
 try {
   const empty = join(home, "empty.md");
   writeFileSync(empty, "");
+  // 5 MB runs only when named: each of its opens takes several seconds.
   const sizes = [
     ["10 KB", 10 * 1024],
     ["40 KB", 40 * 1024],
     ["100 KB", 100 * 1024],
     ["1 MB", 1024 * 1024],
-  ].filter(
-    ([label]) => !process.argv[3] || process.argv[3].split(",").includes(label),
+    ["5 MB", 5 * 1024 * 1024],
+  ].filter(([label]) =>
+    process.argv[3]
+      ? process.argv[3].split(",").includes(label)
+      : label !== "5 MB",
   );
   const rows = [];
   const frames = [];
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {
     await waitForHost(driver);
+    // A 5 MB open takes longer than the driver's default wait for a script.
+    await driver.manage().setTimeouts({ script: 300000 });
     await driver.wait(
       async () =>
         driver.executeScript(
@@ -398,7 +423,11 @@ try {
     "targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable",
   );
   for (const r of rows) printStages(r.label, r.last);
-  for (const r of rows) printTrace(r.label, r.last);
+  for (const r of rows) {
+    printTrace(r.label, r.last, "the last run");
+    if (r.longestRun !== r.last)
+      printTrace(r.label, r.longestRun, "the run with the longest task");
+  }
   // The stages inside the longest gap of the run that had it: nested stages
   // count inside their parents, so the first rows are the outermost.
   for (const r of rows) {
@@ -412,6 +441,26 @@ try {
     };
     console.log(
       `  ${r.label}: longest task of each run: ${r.runs.map(where).join("; ")}`,
+    );
+    // Every task over the target in each run, with its outermost stage and
+    // whether a frame was rendered in it.
+    const over = (run) =>
+      run.trace.gaps
+        .filter((g) => g.ms > TASK_TARGET_MS)
+        .map((g) => {
+          const owner = g.stages.find(
+            (s) => s.ms >= 1 && !s.name.startsWith("switch."),
+          );
+          const framed = run.trace.frames.some(
+            (at) => at >= g.at && at <= g.at + g.ms,
+          );
+          return `${g.ms.toFixed(0)} ms at +${g.at.toFixed(0)} (${owner ? owner.name : "no stage"}${framed ? ", a frame" : ""})`;
+        })
+        .join(", ") || "none";
+    r.runs.forEach((run, i) =>
+      console.log(
+        `  ${r.label}: run ${i + 1}, tasks over ${TASK_TARGET_MS} ms: ${over(run)}`,
+      ),
     );
     const gap = r.longestRun.inLongest;
     if (!gap) continue;

@@ -14,6 +14,28 @@ import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type, unmountSession } from "./testing/testSession";
 import { typeHeldKeys } from "./heldKeys";
 
+/** A worker whose whole tree waits after the first part until `release`. */
+function holdingWorker() {
+  const inner = loopbackWorker();
+  let held: Array<{ data: WorkerAnswer }> | null = null;
+  const worker: WorkerLike = {
+    onmessage: null,
+    onerror: null,
+    terminate: () => inner.terminate(),
+    postMessage: (message) => inner.postMessage(message),
+  };
+  inner.onmessage = (event) => {
+    if (held) return void held.push(event);
+    if (event.data.type === "PARSE_PREVIEW") held = [];
+    worker.onmessage?.(event);
+  };
+  const release = () => {
+    for (const event of held ?? []) worker.onmessage?.(event);
+    held = null;
+  };
+  return { worker, release };
+}
+
 let session: EditorSession | null = null;
 afterEach(async () => {
   vi.useRealTimers();
@@ -388,6 +410,70 @@ describe("a long text's first part while it is parsed", () => {
   });
 });
 
+describe("a long text's first part drawn a screen first", () => {
+  afterEach(() => configureParserWorker(null));
+  const text =
+    Array.from({ length: 3000 }, (_, i) => `Paragraph ${i} with *some* text and a few more words to fill a line.`).join(
+      "\n\n",
+    ) + "\n";
+
+  /** The block counts of the documents the view is given, in order. */
+  function shownCounts(s: EditorSession): number[] {
+    const counts: number[] = [];
+    const update = s.view.updateState.bind(s.view);
+    s.view.updateState = (state) => {
+      counts.push(state.doc.childCount);
+      update(state);
+    };
+    return counts;
+  }
+  const tasks = async (n: number) => {
+    for (let i = 0; i < n; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+
+  it("shows its first blocks, then the rest of it, before the whole text, answering for the text before", async () => {
+    const { worker, release } = holdingWorker();
+    configureParserWorker(() => worker);
+    session = await sessionWith("before\n", { windowed: true });
+    const counts = shownCounts(session);
+    const loading = session.loadMarkdown(text);
+    while (counts.length < 2) await tasks(1);
+    const [first, part] = counts;
+    expect(first).toBeGreaterThan(0);
+    expect(first).toBeLessThan(part);
+    const shown = session.view.state.doc;
+    expect(shown.childCount).toBe(part);
+    shown.forEach((block, _pos, i) =>
+      expect(block.textContent).toBe(`Paragraph ${i} with some text and a few more words to fill a line.`),
+    );
+    expect(session.getMarkdown()).toBe("before\n");
+    release();
+    await loading;
+    expect(session.view.state.doc.childCount).toBe(3000);
+    expect(session.getMarkdown()).toBe(text);
+  });
+
+  it("leaves out the rest when the load is given up after the first blocks", async () => {
+    const { worker, release } = holdingWorker();
+    configureParserWorker(() => worker);
+    session = await sessionWith("before\n", { windowed: true });
+    const counts = shownCounts(session);
+    const abort = new AbortController();
+    const update = session.view.updateState.bind(session.view);
+    session.view.updateState = (state) => {
+      update(state);
+      if (counts.length === 1) abort.abort();
+    };
+    const loading = session.loadMarkdown(text, abort.signal);
+    await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
+    release();
+    await tasks(5);
+    expect(counts).toHaveLength(2);
+    expect(session.view.state.doc.textContent).toBe("before");
+    expect(session.getMarkdown()).toBe("before\n");
+  });
+});
+
 describe("switching back to a document", () => {
   const a = "# A\n\nFirst *para*.\n\n```js\nconst a = 1;\n```\n\n- one\n- two\n";
   const b = "# B\n\nOther text.\n";
@@ -426,19 +512,7 @@ describe("switching back to a document", () => {
 
   it("takes the kept blocks back when the load that followed is given up", async () => {
     // The whole tree waits behind the preview until the load is given up.
-    const inner = loopbackWorker();
-    let held: Array<{ data: WorkerAnswer }> | null = null;
-    const worker: WorkerLike = {
-      onmessage: null,
-      onerror: null,
-      terminate: () => inner.terminate(),
-      postMessage: (message) => inner.postMessage(message),
-    };
-    inner.onmessage = (event) => {
-      if (held) return void held.push(event);
-      if (event.data.type === "PARSE_PREVIEW") held = [];
-      worker.onmessage?.(event);
-    };
+    const { worker, release } = holdingWorker();
     configureParserWorker(() => worker);
     try {
       session = await sessionWith(a, { windowed: true });
@@ -450,7 +524,7 @@ describe("switching back to a document", () => {
       while (!session.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0"))
         await new Promise((resolve) => setTimeout(resolve, 0));
       abort.abort();
-      for (const event of held ?? []) worker.onmessage?.(event);
+      release();
       await expect(loading).rejects.toBeInstanceOf(ParseAbortError);
       expect(sameElements(session.view, elements)).toBe(true);
       expect(session.getMarkdown()).toBe(a);

@@ -54,11 +54,12 @@ import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
 import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
-import { drawnRange } from "./viewport/windowState";
+import { drawnRange, windowActive } from "./viewport/windowState";
 import { KeptDocViews } from "./keptDocViews";
 import { editingAreaMargins } from "../ui/hooks/band";
 import type { HeldKey } from "../base/heldKeys";
 import { scopedLog } from "../base/logger";
+import { markLatest } from "../base/milestones";
 const log = scopedLog("MarkdownEditor");
 // Its lines carry their scope in their own texts.
 const rawLog = scopedLog(null);
@@ -150,6 +151,20 @@ const LOAD_SLICE_MS = 8;
  */
 const FIRST_RUN_BLOCKS = 250;
 const BLOCKS_PER_RUN = 1000;
+/** About a screen of a long text's first part, in positions (some 4,000 characters of text). */
+const PREVIEW_FIRST_SIZE = 4_000;
+
+/**
+ * The document of `doc`'s first top-level blocks that together reach `size`
+ * (at least one); `doc` itself when they are all of it.
+ */
+function firstBlocks(doc: Node, size: number): Node {
+  let count = 0;
+  let reached = 0;
+  while (count < doc.childCount && reached < size) reached += doc.child(count++).nodeSize;
+  if (count === doc.childCount) return doc;
+  return doc.copy(doc.content.cut(0, reached));
+}
 
 /** A task after the timers already due. */
 const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -368,6 +383,7 @@ export class EditorSession {
 
   /** The first part of a long text being parsed: shown at once when that text is the one loading. */
   private previewArrived(text: string, doc: Node): void {
+    markLatest("open.preview");
     const preview = { text, doc };
     this.preview = preview;
     // Shown after the timers due, as a preview already here is (see `load`).
@@ -384,9 +400,20 @@ export class EditorSession {
    */
   private showPreview(doc: Node): void {
     if (this.partial || this.showingPlugins.length === 0 || this.destroyed) return;
-    this.partial = this.view.state;
-    const shown = EditorState.create({ doc, plugins: this.showingPlugins });
+    const before = this.view.state;
+    this.partial = before;
+    // The blocks that fill the first screen are drawn first, the rest of
+    // the part in a task of its own after the timers due (the first task
+    // also takes the shown document away, and the engine draws its frame).
+    const first = firstBlocks(doc, PREVIEW_FIRST_SIZE);
+    const shown = EditorState.create({ doc: first, plugins: this.showingPlugins });
     timeStage("load.preview", () => this.present(shown));
+    if (first === doc) return;
+    void afterTimers().then(() => {
+      if (this.destroyed || this.partial !== before || this.view.state !== shown) return;
+      const rest = doc.content.cut(first.content.size);
+      timeStage("load.previewRest", () => this.present(shown.apply(shown.tr.insert(first.content.size, rest))));
+    });
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -927,9 +954,16 @@ export class EditorSession {
       // A windowed document is not kept: putting its thousands of hidden
       // blocks back costs the engine more (styling each inserted element)
       // than the view's update reusing the shown document's hidden blocks.
-      const keep = this.leaving === shown.doc && drawnRange(shown) === null;
+      const windowed = drawnRange(shown) !== null;
+      const keep = this.leaving === shown.doc && !windowed;
+      // Nor are its blocks of any use to a document drawn whole (a preview,
+      // a short one): the view would take its thousands of elements out one
+      // at a time, and they go in one step instead.
+      const clear = windowed && !windowActive(state);
       this.leaving = null;
-      timeStage("view.swapBlocks", () => this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size));
+      timeStage("view.swapBlocks", () =>
+        this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size, clear),
+      );
       this.updateUnanchored(state);
       return;
     }

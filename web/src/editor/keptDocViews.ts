@@ -56,15 +56,17 @@ export class KeptDocViews {
    * Gets the view ready to show `next`: the shown document's blocks are
    * kept when `keepShown` (`weight` says how much of it is drawn), else
    * they go; the blocks kept for `next`, if any, are put in their place.
-   * Nothing happens when neither applies. The view's update to the state
+   * Nothing happens when none of these applies and the shown blocks are
+   * not to be cleared (`clearShown`: taken out in one step, none of them
+   * left for the view's update to reuse). The view's update to the state
    * of `next` must follow at once: until then its root does not match its
    * state.
    */
-  swap(view: EditorView, next: Node, keepShown: boolean, weight: number): void {
+  swap(view: EditorView, next: Node, keepShown: boolean, weight: number, clearShown = false): void {
     const back = this.kept.get(next);
     // A document drawing more than all kept ones may is not kept.
     const keep = keepShown && weight <= this.limits.weight;
-    if (!back && !keep) return;
+    if (!back && !keep && !clearShown) return;
     const parts = internals(view);
     if (!parts) return;
     const root = parts.docView;
