@@ -458,7 +458,8 @@ describe("worker-backed parsing", () => {
     for (const [text, headFirst, previewed] of [
       [sections(30_000), true, true],
       [sections(30_000), false, false],
-      [sections(12_000), true, false],
+      [sections(8_000), true, true],
+      [sections(4_000), true, false],
     ] as const) {
       configureParserWorker(() => loopbackWorker(1500));
       let preview: import("prosemirror-model").Node | null = null;

@@ -33,11 +33,9 @@ const PREVIEW_CUT_UNTIL = 24_000;
 const PREVIEW_HEAD_CHARS = 40_000;
 /**
  * A shorter text's first part: about a screen, from a text this long on,
- * whose whole parse takes several times as long as the part's. A shorter
- * one is shown whole about as soon: the frame's rendering of the hand-over
- * holds the page's first paint until about when its tree arrives.
+ * whose whole parse takes several times as long as the part's.
  */
-const SHORT_PREVIEW_FROM_CHARS = 20_000;
+const SHORT_PREVIEW_FROM_CHARS = 5_000;
 const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
 
 /**
