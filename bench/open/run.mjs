@@ -5,9 +5,10 @@
 // ("visible") and to the first frame in which it can be edited
 // ("editable"), and the longest stretch in which the page's thread ran no
 // other task meanwhile (a 4 ms timer loop notes every gap). Beside them:
-// remark-parse (with GFM) of the same text in Node, and the same content as
-// static HTML (the editor's rendered blocks) written into a blank frame of
-// the same window, to its first painted frame.
+// remark-parse (with GFM) of the same text in Node, timed after each open so
+// that it runs under the same load, and the same content as static HTML (the
+// editor's rendered blocks) written into a blank frame of the same window, to
+// its first painted frame.
 //
 // "switch back": with two of these documents open, the one shown before is
 // handed over again (A -> B -> A), to its text painted and editable; it
@@ -54,19 +55,19 @@ const RUNS = Math.max(2, Number(process.argv[2] ?? 3));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
 
-async function remarkParseMs(text) {
+// remark-parse (with GFM) in Node, warmed on the text once; timed once after
+// each open of the same size, so that it runs under the same load as the opens.
+async function remarkParser(text) {
   const { unified } = await import(require.resolve("unified"));
   const remarkParse = (await import(require.resolve("remark-parse"))).default;
   const remarkGfm = (await import(require.resolve("remark-gfm"))).default;
   const parser = unified().use(remarkParse).use(remarkGfm);
-  parser.parse(text);
-  const times = [];
-  for (let i = 0; i < 3; i++) {
+  parser.runSync(parser.parse(text));
+  return () => {
     const t = performance.now();
     parser.runSync(parser.parse(text));
-    times.push(performance.now() - t);
-  }
-  return median(times);
+    return performance.now() - t;
+  };
 }
 
 // Gaps of the timer loop at least this long are kept for the trace of an open.
@@ -309,6 +310,8 @@ try {
       const text = ofSize(bytes);
       const runs = [];
       const statics = [];
+      const remarks = [];
+      const remarkOnce = await remarkParser(text);
       const files = [];
       for (let r = 0; r < RUNS; r++) {
         // A new file each run: a document already open would be switched to, not opened.
@@ -319,6 +322,7 @@ try {
         files.push({ file, marker });
         runs.push(await openOnce(driver, env, file, marker));
         statics.push(await driver.executeAsyncScript(STATIC_PAINT));
+        remarks.push(remarkOnce());
       }
       // Back and forth between the last two documents opened, each already open and shown before.
       const switches = [];
@@ -326,7 +330,7 @@ try {
         const { file, marker } = files[files.length - 2 + (r % 2)];
         switches.push(await openOnce(driver, env, file, marker));
       }
-      const remark = await remarkParseMs(text);
+      const remark = median(remarks);
       const row = (name, samples) => ({
         label: name,
         visible: median(samples.map((x) => x.visible)),
@@ -378,6 +382,11 @@ try {
   for (const r of rows)
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
+    );
+  console.log("each run in order (ms): visible / editable");
+  for (const r of rows)
+    console.log(
+      `${r.label.padEnd(18)} ${r.runs.map((x) => `${x.visible.toFixed(0)} / ${x.editable.toFixed(0)}`).join("   ")}`,
     );
   console.log(
     "before the hand-over (median ms): the document found, its text read, the shown one left, noted as last opened, its lease claimed",
