@@ -15,7 +15,8 @@ import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
 import { detectMarkdownStyle } from "./style";
 import { CACHE_MAX_CHARS, ParserWorker, RECYCLE_CHARS, type WorkerLike } from "./workerClient";
-import { createWorkerHandler, splitTree } from "./workerHost";
+import { createWorkerHandler, splitTree, warmWhenIdle } from "./workerHost";
+import { WARM_UP_TEXT } from "./warmUpText";
 import { loopbackWorker } from "./testing/loopbackWorker";
 import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
@@ -335,6 +336,37 @@ describe("parse worker client", () => {
 });
 
 describe("worker side", () => {
+  test("warm-up steps run only once the worker is idle, each message putting the rest off, and stop after their count", () => {
+    vi.useFakeTimers();
+    try {
+      let ran = 0;
+      const warm = warmWhenIdle(() => void ran++, 3, 100);
+      vi.advanceTimersByTime(99);
+      warm.busy();
+      vi.advanceTimersByTime(99);
+      expect(ran).toBe(0);
+      vi.advanceTimersByTime(1);
+      expect(ran).toBe(1);
+      warm.busy();
+      vi.advanceTimersByTime(50);
+      expect(ran).toBe(1);
+      vi.advanceTimersByTime(1000);
+      expect(ran).toBe(3);
+      warm.busy();
+      vi.advanceTimersByTime(1000);
+      expect(ran).toBe(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  test("the warm-up text goes through the worker's whole parse and holds the common blocks", () => {
+    const { tree } = parseInWorker(WARM_UP_TEXT, null, true);
+    const types = new Set(tree.children.map((node) => node.type));
+    for (const type of ["heading", "paragraph", "list", "blockquote", "table", "code", "math", "footnoteDefinition"])
+      expect(types).toContain(type);
+  });
+
   test("a cancel before or during a parse suppresses the answer", async () => {
     const posted: WorkerAnswer[] = [];
     let release: () => void = () => {};
