@@ -132,23 +132,27 @@ const AWAIT_OPEN = `
     }
     return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
-  const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
+  const afterFrame = (f) => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); };
+  const painted = (f) => requestAnimationFrame(() => afterFrame(f));
   // The text and the editor's readiness are each looked for on their own and
   // timed to the first frame painted after they were seen: when both come in
-  // one frame, both times are that frame's.
+  // one frame, both times are that frame's. They are looked for in a timer
+  // loop and at the start of every frame, where what is found is what that
+  // frame paints (the page's tasks can keep the timers waiting past a frame).
   let visible = null;
   let ready = null;
   let finished = false;
-  const check = () => {
+  const check = (inFrame) => {
+    const paintedThen = inFrame ? afterFrame : painted;
     const el = document.querySelector('[data-testid="markdown-editor"]');
     const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
     if (visible === null && probe.opened !== null && text.includes(marker)) {
       visible = -1;
-      painted(() => { visible = performance.now() - probe.opened; });
+      paintedThen(() => { visible = performance.now() - probe.opened; });
     }
     if (ready === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
       ready = -1;
-      painted(() => { ready = performance.now() - probe.opened; });
+      paintedThen(() => { ready = performance.now() - probe.opened; });
     }
     if (!finished && visible !== null && visible >= 0 && ready !== null && ready >= 0) {
       finished = true;
@@ -181,9 +185,15 @@ const AWAIT_OPEN = `
           .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
         done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples } });
       }
-    } else if (!finished) setTimeout(check, 2);
+    } else if (!finished && !inFrame) setTimeout(() => check(false), 2);
   };
-  check();`;
+  const eachFrame = () => {
+    if (finished) return;
+    check(true);
+    requestAnimationFrame(eachFrame);
+  };
+  requestAnimationFrame(eachFrame);
+  check(false);`;
 
 const STAGES = `return window.__ravloEditorTrace ? window.__ravloEditorTrace.stages() : {}`;
 
