@@ -375,6 +375,38 @@ describe("a long text's first part while it is parsed", () => {
     expect(session.getMarkdown()).toBe(long);
   });
 
+  it("of a shorter text being opened is shown first; the whole one follows even when no frame ever paints it (a hidden window)", async () => {
+    // The whole tree comes a little after the preview, as from a worker busy parsing it.
+    const inner = loopbackWorker();
+    const worker: WorkerLike = { ...inner, onmessage: null, postMessage: (message) => inner.postMessage(message) };
+    let previewPosted = false;
+    inner.onmessage = (event) => {
+      if (event.data.type === "PARSE_PREVIEW") previewPosted = true;
+      if (!previewPosted || event.data.type === "PARSE_PREVIEW") return void worker.onmessage?.(event);
+      setTimeout(() => worker.onmessage?.(event), 10);
+    };
+    configureParserWorker(() => worker);
+    const frames = vi.spyOn(globalThis, "requestAnimationFrame").mockImplementation(() => 0);
+    try {
+      session = await sessionWith("before\n", { windowed: true });
+      const text = long.slice(0, 12_000).replace(/\n+[^\n]*$/, "\n");
+      const loading = session.loadMarkdown(text, undefined, session.parseDetached(text, true));
+      let previewed = false;
+      let done = false;
+      void loading.then(() => (done = true));
+      while (!done) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        if (!done && shows(session)) previewed = true;
+      }
+      await loading;
+      expect(previewed).toBe(true);
+      expect(session.getMarkdown()).toBe(text);
+      expect(session.view.state.doc.childCount).toBe(text.split("\n\n").length);
+    } finally {
+      frames.mockRestore();
+    }
+  });
+
   it("gives way to the document shown before when its load is given up", async () => {
     configureParserWorker(() => loopbackWorker());
     session = await sessionWith("before\n", { windowed: true });

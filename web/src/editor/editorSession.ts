@@ -154,6 +154,21 @@ const BLOCKS_PER_RUN = 1000;
 /** A task after the timers already due. */
 const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** The longest a load waits for the frame that paints its preview (none comes while the window is hidden). */
+const PREVIEW_PAINT_MS = 50;
+
+/** Resolves in a task after the page's next frame was painted, or after `capMs` when no frame comes. */
+function afterPaint(capMs: number): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
+  return new Promise((resolve) => {
+    const cap = setTimeout(resolve, capMs);
+    requestAnimationFrame(() => {
+      clearTimeout(cap);
+      void nextTask().then(resolve);
+    });
+  });
+}
+
 /** Yields to the page; false when the session has ended meanwhile. */
 async function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
   await nextTask();
@@ -301,6 +316,8 @@ export class EditorSession {
   /** The text being loaded, until its parse is done, and the latest preview of a long text's first part. */
   private loadingText: string | null = null;
   private preview: { text: string; doc: Node } | null = null;
+  /** Settles once the preview on screen has been painted. */
+  private previewPainted: Promise<void> | null = null;
   private setCounter = 0;
   /** The load in progress, settled either way. */
   private loading: Promise<void> | null = null;
@@ -387,6 +404,7 @@ export class EditorSession {
     this.partial = this.view.state;
     const shown = EditorState.create({ doc, plugins: this.showingPlugins });
     timeStage("load.preview", () => this.present(shown));
+    this.previewPainted = afterPaint(PREVIEW_PAINT_MS);
   }
 
   private write(doc: Node, options: WriteOptions = {}, snapshot = this.snapshot): WriteResult {
@@ -749,6 +767,7 @@ export class EditorSession {
     } finally {
       this.loadingText = null;
       this.preview = null;
+      this.previewPainted = null;
       // A load that did not finish puts back what was shown before its preview.
       if (this.partial === before) {
         this.partial = null;
@@ -760,6 +779,10 @@ export class EditorSession {
   private async loadParsed(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const result = await timeStage("load.parse", () => parsed ?? this.parse(text, signal));
     this.loadingText = null;
+    // A whole tree that comes before the preview's frame waits for it: the
+    // preview is painted first, and the whole document's set-up does not
+    // hold that frame back.
+    if (this.previewPainted) await this.previewPainted;
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
