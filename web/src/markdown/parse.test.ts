@@ -452,7 +452,7 @@ describe("worker-backed parsing", () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome *text* with \`code\` and a [link](https://x.example) ${n}.\n\n- one\n- two\n\n\`\`\`js\nconst x = ${n};\n\n\nlet y;\n\`\`\`\n\n> quoted\nlazy\n\n`;
     let long = "";
-    for (let n = 0; long.length < 210_000; n++) long += section(n);
+    for (let n = 0; long.length < 270_000; n++) long += section(n);
     for (const [text, previewed] of [
       [long, true],
       [long + "[r]: https://r.example\n", false],
@@ -488,6 +488,7 @@ describe("worker-backed parsing", () => {
       return text;
     };
     for (const [text, headFirst, previewed] of [
+      [sections(100_000), true, true],
       [sections(30_000), true, true],
       [sections(30_000), false, false],
       [sections(8_000), true, true],

@@ -37,6 +37,12 @@ const PREVIEW_HEAD_CHARS = 40_000;
  */
 const SHORT_PREVIEW_FROM_CHARS = 5_000;
 const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
+/**
+ * A text shorter than this gets the screen's part as well: its whole tree
+ * follows within a few hundred milliseconds, and the few screens' part costs
+ * the page several times as long to show (about 25 ms at 100 KB, against 6).
+ */
+const SCREEN_PREVIEW_UNTIL_CHARS = 256 * 1024;
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
@@ -85,7 +91,7 @@ export function parseInWorker(
  */
 function previewHead(source: string, preview: (tree: Root) => void): void {
   const cut =
-    source.length >= PREVIEW_FROM_CHARS
+    source.length >= SCREEN_PREVIEW_UNTIL_CHARS
       ? { from: PREVIEW_CUT_FROM, until: PREVIEW_CUT_UNTIL, headChars: PREVIEW_HEAD_CHARS }
       : SHORT_PREVIEW;
   const head = source.slice(0, cut.headChars);
