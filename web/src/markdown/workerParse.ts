@@ -22,7 +22,7 @@ import type { WorkerTree } from "./workerProtocol";
  * one (a shorter one when the page asks for it)...
  */
 export const PREVIEW_FROM_CHARS = 64_000;
-/** ...cut at the first place that allows it in this stretch (a few screens of text). */
+/** ...cut, for a text of `SCREEN_PREVIEW_UNTIL_CHARS` or more, at the first place that allows it in this stretch (a few screens of text). */
 const PREVIEW_CUT_FROM = 6_000;
 const PREVIEW_CUT_UNTIL = 24_000;
 /**
@@ -32,8 +32,9 @@ const PREVIEW_CUT_UNTIL = 24_000;
  */
 const PREVIEW_HEAD_CHARS = 40_000;
 /**
- * A shorter text's first part: about a screen, from a text this long on,
- * whose whole parse takes several times as long as the part's.
+ * A shorter text's first part: about a screen, from a text this long on
+ * (when the page asks for it), whose whole parse takes several times as long
+ * as the part's.
  */
 const SHORT_PREVIEW_FROM_CHARS = 5_000;
 const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
