@@ -754,14 +754,10 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
-    // A preview already here is shown in a task of its own, after the page's
-    // timers have had their turn: the load starts in the task that hands the
-    // document over, which renders the frame too, and a message posted from
-    // it would run before anything else waiting (one long stretch).
-    if (this.preview?.text === text)
-      void afterTimers().then(() => {
-        if (this.loadingText === text && this.preview?.text === text) this.showPreview(this.preview.doc);
-      });
+    // A preview already here is shown at once: the load starts in the task
+    // that hands the document over, so the frame that first shows the new
+    // document's tab shows its text too.
+    if (this.preview?.text === text) this.showPreview(this.preview.doc);
     try {
       await this.loadParsed(text, signal, parsed);
     } finally {
