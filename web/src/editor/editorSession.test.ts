@@ -375,14 +375,14 @@ describe("a long text's first part while it is parsed", () => {
     expect(session.getMarkdown()).toBe(long);
   });
 
-  it("of a shorter text being opened is shown first; the whole one follows even when no frame ever paints it (a hidden window)", async () => {
+  it("of a shorter text being opened, when here first, is shown in the task its load starts in; the whole one follows even when no frame ever paints it (a hidden window)", async () => {
     // The whole tree comes a little after the preview, as from a worker busy parsing it.
     const inner = loopbackWorker();
     const worker: WorkerLike = { ...inner, onmessage: null, postMessage: (message) => inner.postMessage(message) };
-    let previewPosted = false;
+    let previewed = false;
     inner.onmessage = (event) => {
-      if (event.data.type === "PARSE_PREVIEW") previewPosted = true;
-      if (!previewPosted || event.data.type === "PARSE_PREVIEW") return void worker.onmessage?.(event);
+      if (event.data.type === "PARSE_PREVIEW") previewed = true;
+      if (!previewed || event.data.type === "PARSE_PREVIEW") return void worker.onmessage?.(event);
       setTimeout(() => worker.onmessage?.(event), 10);
     };
     configureParserWorker(() => worker);
@@ -390,16 +390,12 @@ describe("a long text's first part while it is parsed", () => {
     try {
       session = await sessionWith("before\n", { windowed: true });
       const text = long.slice(0, 12_000).replace(/\n+[^\n]*$/, "\n");
-      const loading = session.loadMarkdown(text, undefined, session.parseDetached(text, true));
-      let previewed = false;
-      let done = false;
-      void loading.then(() => (done = true));
-      while (!done) {
-        await new Promise((resolve) => setTimeout(resolve, 0));
-        if (!done && shows(session)) previewed = true;
-      }
+      const parsed = session.parseDetached(text, true);
+      while (!previewed) await new Promise((resolve) => setTimeout(resolve, 0));
+      const loading = session.loadMarkdown(text, undefined, parsed);
+      expect(shows(session)).toBe(true);
+      expect(session.getMarkdown()).toBe("before\n");
       await loading;
-      expect(previewed).toBe(true);
       expect(session.getMarkdown()).toBe(text);
       expect(session.view.state.doc.childCount).toBe(text.split("\n\n").length);
     } finally {

@@ -154,6 +154,9 @@ const BLOCKS_PER_RUN = 1000;
 /** A task after the timers already due. */
 const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** A preview this large (in document positions) or smaller is about a screen of text. */
+const SCREEN_PREVIEW_SIZE = 5_000;
+
 /** The longest a load waits for the frame that paints its preview (none comes while the window is hidden). */
 const PREVIEW_PAINT_MS = 50;
 
@@ -754,10 +757,20 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
-    // A preview already here is shown at once: the load starts in the task
-    // that hands the document over, so the frame that first shows the new
-    // document's tab shows its text too.
-    if (this.preview?.text === text) this.showPreview(this.preview.doc);
+    // A preview of about a screen already here is shown at once: the load
+    // starts in the task that hands the document over, so the frame that
+    // first shows the new document's tab shows its text too. A larger one
+    // is shown in a task of its own, after the page's timers have had their
+    // turn: with the frame's rendering of the hand-over it would make one
+    // long task.
+    const preview = this.preview;
+    if (preview?.text === text) {
+      if (preview.doc.content.size <= SCREEN_PREVIEW_SIZE) this.showPreview(preview.doc);
+      else
+        void afterTimers().then(() => {
+          if (this.loadingText === text && this.preview === preview) this.showPreview(preview.doc);
+        });
+    }
     try {
       await this.loadParsed(text, signal, parsed);
     } finally {
