@@ -6,9 +6,10 @@
 // ("visible") and to the first frame in which it can be edited
 // ("editable"), and the longest stretch in which the page's thread ran no
 // other task meanwhile (a 4 ms timer loop notes every gap). Beside them:
-// remark-parse (with GFM) of the same text in Node, and the same content as
-// static HTML (the editor's rendered blocks) written into a blank frame of
-// the same window, to its first painted frame.
+// remark-parse (with GFM) of the same text in Node, timed after each open so
+// that it runs under the same load, and the same content as static HTML (the
+// editor's rendered blocks) written into a blank frame of the same window, to
+// its first painted frame.
 //
 // "switch back": with two of these documents open, the one shown before is
 // handed over again (A -> B -> A), to its text painted and editable; it
@@ -58,19 +59,19 @@ const RUNS = Math.max(2, Number(process.argv[2] ?? 3));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
 
-async function remarkParseMs(text) {
+// remark-parse (with GFM) in Node, warmed on the text once; timed once after
+// each open of the same size, so that it runs under the same load as the opens.
+async function remarkParser(text) {
   const { unified } = await import(require.resolve("unified"));
   const remarkParse = (await import(require.resolve("remark-parse"))).default;
   const remarkGfm = (await import(require.resolve("remark-gfm"))).default;
   const parser = unified().use(remarkParse).use(remarkGfm);
-  parser.parse(text);
-  const times = [];
-  for (let i = 0; i < 3; i++) {
+  parser.runSync(parser.parse(text));
+  return () => {
     const t = performance.now();
     parser.runSync(parser.parse(text));
-    times.push(performance.now() - t);
-  }
-  return median(times);
+    return performance.now() - t;
+  };
 }
 
 // Gaps of the timer loop at least this long are kept for the trace of an open.
@@ -143,23 +144,27 @@ const AWAIT_OPEN = `
     }
     return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
-  const painted = (f) => requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); });
+  const afterFrame = (f) => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); };
+  const painted = (f) => requestAnimationFrame(() => afterFrame(f));
   // The text and the editor's readiness are each looked for on their own and
   // timed to the first frame painted after they were seen: when both come in
-  // one frame, both times are that frame's.
+  // one frame, both times are that frame's. They are looked for in a timer
+  // loop and at the start of every frame, where what is found is what that
+  // frame paints (the page's tasks can keep the timers waiting past a frame).
   let visible = null;
   let ready = null;
   let finished = false;
-  const check = () => {
+  const check = (inFrame) => {
+    const paintedThen = inFrame ? afterFrame : painted;
     const el = document.querySelector('[data-testid="markdown-editor"]');
     const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
     if (visible === null && probe.opened !== null && text.includes(marker)) {
       visible = -1;
-      painted(() => { visible = performance.now() - probe.opened; });
+      paintedThen(() => { visible = performance.now() - probe.opened; });
     }
     if (ready === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
       ready = -1;
-      painted(() => { ready = performance.now() - probe.opened; });
+      paintedThen(() => { ready = performance.now() - probe.opened; });
     }
     if (!finished && visible !== null && visible >= 0 && ready !== null && ready >= 0) {
       finished = true;
@@ -193,9 +198,15 @@ const AWAIT_OPEN = `
         const frames = probe.frames.map((at) => at - probe.opened);
         done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
       }
-    } else if (!finished) setTimeout(check, 2);
+    } else if (!finished && !inFrame) setTimeout(() => check(false), 2);
   };
-  check();`;
+  const eachFrame = () => {
+    if (finished) return;
+    check(true);
+    requestAnimationFrame(eachFrame);
+  };
+  requestAnimationFrame(eachFrame);
+  check(false);`;
 
 const STAGES = `return window.__ravloEditorTrace ? window.__ravloEditorTrace.stages() : {}`;
 
@@ -334,6 +345,8 @@ try {
       const text = ofSize(bytes);
       const runs = [];
       const statics = [];
+      const remarks = [];
+      const remarkOnce = await remarkParser(text);
       const files = [];
       for (let r = 0; r < RUNS; r++) {
         // A new file each run: a document already open would be switched to, not opened.
@@ -344,6 +357,7 @@ try {
         files.push({ file, marker });
         runs.push(await openOnce(driver, env, file, marker));
         statics.push(await driver.executeAsyncScript(STATIC_PAINT));
+        remarks.push(remarkOnce());
       }
       // Back and forth between the last two documents opened, each already open and shown before.
       const switches = [];
@@ -351,7 +365,7 @@ try {
         const { file, marker } = files[files.length - 2 + (r % 2)];
         switches.push(await openOnce(driver, env, file, marker));
       }
-      const remark = await remarkParseMs(text);
+      const remark = median(remarks);
       const row = (name, samples) => ({
         label: name,
         visible: median(samples.map((x) => x.visible)),
@@ -403,6 +417,11 @@ try {
   for (const r of rows)
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
+    );
+  console.log("each run in order (ms): visible / editable");
+  for (const r of rows)
+    console.log(
+      `${r.label.padEnd(18)} ${r.runs.map((x) => `${x.visible.toFixed(0)} / ${x.editable.toFixed(0)}`).join("   ")}`,
     );
   console.log(
     "before the hand-over (median ms): the document found, its text read, the shown one left, noted as last opened, its lease claimed",

@@ -397,6 +397,34 @@ describe("a long text's first part while it is parsed", () => {
     expect(session.getMarkdown()).toBe(long);
   });
 
+  it("of a shorter text being opened, when here first, is shown in the task its load starts in; the whole one follows even when no frame ever paints it (a hidden window)", async () => {
+    // The whole tree comes a little after the preview, as from a worker busy parsing it.
+    const inner = loopbackWorker();
+    const worker: WorkerLike = { ...inner, onmessage: null, postMessage: (message) => inner.postMessage(message) };
+    let previewed = false;
+    inner.onmessage = (event) => {
+      if (event.data.type === "PARSE_PREVIEW") previewed = true;
+      if (!previewed || event.data.type === "PARSE_PREVIEW") return void worker.onmessage?.(event);
+      setTimeout(() => worker.onmessage?.(event), 10);
+    };
+    configureParserWorker(() => worker);
+    const frames = vi.spyOn(globalThis, "requestAnimationFrame").mockImplementation(() => 0);
+    try {
+      session = await sessionWith("before\n", { windowed: true });
+      const text = long.slice(0, 12_000).replace(/\n+[^\n]*$/, "\n");
+      const parsed = session.parseDetached(text, true);
+      while (!previewed) await new Promise((resolve) => setTimeout(resolve, 0));
+      const loading = session.loadMarkdown(text, undefined, parsed);
+      expect(shows(session)).toBe(true);
+      expect(session.getMarkdown()).toBe("before\n");
+      await loading;
+      expect(session.getMarkdown()).toBe(text);
+      expect(session.view.state.doc.childCount).toBe(text.split("\n\n").length);
+    } finally {
+      frames.mockRestore();
+    }
+  });
+
   it("gives way to the document shown before when its load is given up", async () => {
     configureParserWorker(() => loopbackWorker());
     session = await sessionWith("before\n", { windowed: true });
@@ -413,7 +441,7 @@ describe("a long text's first part while it is parsed", () => {
 describe("a long text's first part drawn a screen first", () => {
   afterEach(() => configureParserWorker(null));
   const text =
-    Array.from({ length: 3000 }, (_, i) => `Paragraph ${i} with *some* text and a few more words to fill a line.`).join(
+    Array.from({ length: 4000 }, (_, i) => `Paragraph ${i} with *some* text and a few more words to fill a line.`).join(
       "\n\n",
     ) + "\n";
 
@@ -449,7 +477,7 @@ describe("a long text's first part drawn a screen first", () => {
     expect(session.getMarkdown()).toBe("before\n");
     release();
     await loading;
-    expect(session.view.state.doc.childCount).toBe(3000);
+    expect(session.view.state.doc.childCount).toBe(4000);
     expect(session.getMarkdown()).toBe(text);
   });
 

@@ -169,6 +169,24 @@ function firstBlocks(doc: Node, size: number): Node {
 /** A task after the timers already due. */
 const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** A preview this large (in document positions) or smaller is about a screen of text. */
+const SCREEN_PREVIEW_SIZE = 5_000;
+
+/** The longest a load waits for the frame that paints its preview (none comes while the window is hidden). */
+const PREVIEW_PAINT_MS = 50;
+
+/** Resolves in a task after the page's next frame was painted, or after `capMs` when no frame comes. */
+function afterPaint(capMs: number): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
+  return new Promise((resolve) => {
+    const cap = setTimeout(resolve, capMs);
+    requestAnimationFrame(() => {
+      clearTimeout(cap);
+      void nextTask().then(resolve);
+    });
+  });
+}
+
 /** Yields to the page; false when the session has ended meanwhile. */
 async function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
   await nextTask();
@@ -316,6 +334,8 @@ export class EditorSession {
   /** The text being loaded, until its parse is done, and the latest preview of a long text's first part. */
   private loadingText: string | null = null;
   private preview: { text: string; doc: Node } | null = null;
+  /** Settles once the preview on screen has been painted. */
+  private previewPainted: Promise<void> | null = null;
   private setCounter = 0;
   /** The load in progress, settled either way. */
   private loading: Promise<void> | null = null;
@@ -408,6 +428,7 @@ export class EditorSession {
     const first = firstBlocks(doc, PREVIEW_FIRST_SIZE);
     const shown = EditorState.create({ doc: first, plugins: this.showingPlugins });
     timeStage("load.preview", () => this.present(shown));
+    this.previewPainted = afterPaint(PREVIEW_PAINT_MS);
     if (first === doc) return;
     void afterTimers().then(() => {
       if (this.destroyed || this.partial !== before || this.view.state !== shown) return;
@@ -763,19 +784,26 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
-    // A preview already here is shown in a task of its own, after the page's
-    // timers have had their turn: the load starts in the task that hands the
-    // document over, which renders the frame too, and a message posted from
-    // it would run before anything else waiting (one long stretch).
-    if (this.preview?.text === text)
-      void afterTimers().then(() => {
-        if (this.loadingText === text && this.preview?.text === text) this.showPreview(this.preview.doc);
-      });
+    // A preview of about a screen already here is shown at once: the load
+    // starts in the task that hands the document over, so the frame that
+    // first shows the new document's tab shows its text too. A larger one
+    // is shown in a task of its own, after the page's timers have had their
+    // turn: with the frame's rendering of the hand-over it would make one
+    // long task.
+    const preview = this.preview;
+    if (preview?.text === text) {
+      if (preview.doc.content.size <= SCREEN_PREVIEW_SIZE) this.showPreview(preview.doc);
+      else
+        void afterTimers().then(() => {
+          if (this.loadingText === text && this.preview === preview) this.showPreview(preview.doc);
+        });
+    }
     try {
       await this.loadParsed(text, signal, parsed);
     } finally {
       this.loadingText = null;
       this.preview = null;
+      this.previewPainted = null;
       // A load that did not finish puts back what was shown before its preview.
       if (this.partial === before) {
         this.partial = null;
@@ -787,6 +815,10 @@ export class EditorSession {
   private async loadParsed(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const result = await timeStage("load.parse", () => parsed ?? this.parse(text, signal));
     this.loadingText = null;
+    // A whole tree that comes before the preview's frame waits for it: the
+    // preview is painted first, and the whole document's set-up does not
+    // hold that frame back.
+    if (this.previewPainted) await this.previewPainted;
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();

@@ -15,7 +15,8 @@ import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
 import { detectMarkdownStyle } from "./style";
 import { CACHE_MAX_CHARS, ParserWorker, RECYCLE_CHARS, type WorkerLike } from "./workerClient";
-import { createWorkerHandler, splitTree } from "./workerHost";
+import { createWorkerHandler, splitTree, warmWhenIdle } from "./workerHost";
+import { WARM_UP_TEXT } from "./warmUpText";
 import { loopbackWorker } from "./testing/loopbackWorker";
 import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
@@ -335,6 +336,37 @@ describe("parse worker client", () => {
 });
 
 describe("worker side", () => {
+  test("warm-up steps run only once the worker is idle, each message putting the rest off, and stop after their count", () => {
+    vi.useFakeTimers();
+    try {
+      let ran = 0;
+      const warm = warmWhenIdle(() => void ran++, 3, 100);
+      vi.advanceTimersByTime(99);
+      warm.busy();
+      vi.advanceTimersByTime(99);
+      expect(ran).toBe(0);
+      vi.advanceTimersByTime(1);
+      expect(ran).toBe(1);
+      warm.busy();
+      vi.advanceTimersByTime(50);
+      expect(ran).toBe(1);
+      vi.advanceTimersByTime(1000);
+      expect(ran).toBe(3);
+      warm.busy();
+      vi.advanceTimersByTime(1000);
+      expect(ran).toBe(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  test("the warm-up text goes through the worker's whole parse and holds the common blocks", () => {
+    const { tree } = parseInWorker(WARM_UP_TEXT, null, true);
+    const types = new Set(tree.children.map((node) => node.type));
+    for (const type of ["heading", "paragraph", "list", "blockquote", "table", "code", "math", "footnoteDefinition"])
+      expect(types).toContain(type);
+  });
+
   test("a cancel before or during a parse suppresses the answer", async () => {
     const posted: WorkerAnswer[] = [];
     let release: () => void = () => {};
@@ -420,7 +452,7 @@ describe("worker-backed parsing", () => {
     const section = (n: number) =>
       `## Part ${n}\n\nSome *text* with \`code\` and a [link](https://x.example) ${n}.\n\n- one\n- two\n\n\`\`\`js\nconst x = ${n};\n\n\nlet y;\n\`\`\`\n\n> quoted\nlazy\n\n`;
     let long = "";
-    for (let n = 0; long.length < 80_000; n++) long += section(n);
+    for (let n = 0; long.length < 270_000; n++) long += section(n);
     for (const [text, previewed] of [
       [long, true],
       [long + "[r]: https://r.example\n", false],
@@ -456,9 +488,11 @@ describe("worker-backed parsing", () => {
       return text;
     };
     for (const [text, headFirst, previewed] of [
+      [sections(100_000), true, true],
       [sections(30_000), true, true],
       [sections(30_000), false, false],
-      [sections(12_000), true, false],
+      [sections(8_000), true, true],
+      [sections(4_000), true, false],
     ] as const) {
       configureParserWorker(() => loopbackWorker(1500));
       let preview: import("prosemirror-model").Node | null = null;

@@ -121,3 +121,35 @@ export function createWorkerHandler(
     for (const answer of answers) scope.postMessage(answer);
   };
 }
+
+/**
+ * Runs `step` up to `steps` times once the worker has been idle for
+ * `idleMs`, one step a task, so that the engine has compiled the parser's
+ * code before a document's parse needs it (a fresh worker runs it several
+ * times slower). Each message postpones the steps still to run until the
+ * worker is idle again: a request never waits behind more than one step.
+ */
+export function warmWhenIdle(step: () => void, steps: number, idleMs: number): { busy(): void } {
+  let left = steps;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const next = (delay: number) => {
+    timer = setTimeout(() => {
+      timer = null;
+      left--;
+      try {
+        step();
+      } catch {
+        // A failing warm-up step only leaves the code less warm.
+      }
+      if (left > 0) next(0);
+    }, delay);
+  };
+  if (left > 0) next(idleMs);
+  return {
+    busy() {
+      if (timer === null) return;
+      clearTimeout(timer);
+      next(idleMs);
+    },
+  };
+}

@@ -22,7 +22,7 @@ import type { WorkerTree } from "./workerProtocol";
  * one (a shorter one when the page asks for it)...
  */
 export const PREVIEW_FROM_CHARS = 64_000;
-/** ...cut at the first place that allows it in this stretch (a few screens of text). */
+/** ...cut, for a text of `SCREEN_PREVIEW_UNTIL_CHARS` or more, at the first place that allows it in this stretch (a few screens of text). */
 const PREVIEW_CUT_FROM = 6_000;
 const PREVIEW_CUT_UNTIL = 24_000;
 /**
@@ -32,13 +32,18 @@ const PREVIEW_CUT_UNTIL = 24_000;
  */
 const PREVIEW_HEAD_CHARS = 40_000;
 /**
- * A shorter text's first part: about a screen, from a text this long on,
- * whose whole parse takes several times as long as the part's. A shorter
- * one is shown whole about as soon: the frame's rendering of the hand-over
- * holds the page's first paint until about when its tree arrives.
+ * A shorter text's first part: about a screen, from a text this long on
+ * (when the page asks for it), whose whole parse takes several times as long
+ * as the part's.
  */
-const SHORT_PREVIEW_FROM_CHARS = 20_000;
+const SHORT_PREVIEW_FROM_CHARS = 5_000;
 const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
+/**
+ * A text shorter than this gets the screen's part as well: its whole tree
+ * follows within a few hundred milliseconds, and the few screens' part costs
+ * the page several times as long to show (about 25 ms at 100 KB, against 6).
+ */
+const SCREEN_PREVIEW_UNTIL_CHARS = 256 * 1024;
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
@@ -87,7 +92,7 @@ export function parseInWorker(
  */
 function previewHead(source: string, preview: (tree: Root) => void): void {
   const cut =
-    source.length >= PREVIEW_FROM_CHARS
+    source.length >= SCREEN_PREVIEW_UNTIL_CHARS
       ? { from: PREVIEW_CUT_FROM, until: PREVIEW_CUT_UNTIL, headChars: PREVIEW_HEAD_CHARS }
       : SHORT_PREVIEW;
   const head = source.slice(0, cut.headChars);
