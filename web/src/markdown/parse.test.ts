@@ -447,6 +447,7 @@ describe("worker-backed parsing", () => {
     },
   );
 
+  // Four texts over 256 KB, each parsed twice: seconds of work, more on a busy machine.
   test("a long text's first part is shown ahead as the whole document's first blocks; one with a definition, or with front matter reaching past the part's reach, gets none", async () => {
     const context = defaultMarkdownContext();
     const section = (n: number) =>
@@ -477,7 +478,7 @@ describe("worker-backed parsing", () => {
       expect(part.childCount).toBeLessThan(result.doc.childCount);
       part.forEach((block, _offset, index) => expect(block.eq(result.doc.child(index))).toBe(true));
     }
-  });
+  }, 120_000);
 
   test("a shorter text about to be shown gets its first screen ahead from some length on; a paste's, or a text short enough to come whole as soon, gets none", async () => {
     const context = defaultMarkdownContext();
