@@ -7,7 +7,7 @@
 // document's.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/compare.mjs <rounds> <program> <program> ...
 // (each program a built ravlomd, e.g. a copy of build/ravlomd from before a change).
-import { spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { join } from "node:path";
 
 const [rounds, ...programs] = [Number(process.argv[2]), ...process.argv.slice(3)];
@@ -37,15 +37,42 @@ function firstStartMarks(out) {
   return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms$/gm)].map(([, n, t]) => [n, Number(t)]));
 }
 
+/**
+ * One run of run.mjs with `program`. A run that does not end in 4 minutes is
+ * ended with everything it started (its process group): a program left
+ * running would keep the global shortcut, and the next start would fail.
+ */
+function runOnce(program) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [run, "1"], {
+      env: { ...process.env, RAVLO_BIN: program, RAVLO_BENCH_NO_MODULES: "1" },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      stderr += "\n(ended after 4 minutes)";
+      try {
+        process.kill(-child.pid, "SIGKILL");
+      } catch {
+        /* it ended meanwhile */
+      }
+    }, 240_000);
+    child.on("close", (status) => {
+      clearTimeout(timer);
+      resolve({ status, stdout, stderr });
+    });
+  });
+}
+
 const results = programs.map(() => []);
 for (let r = 0; r < rounds; r++) {
   for (const [i, program] of programs.entries()) {
-    const child = spawnSync(process.execPath, [run, "1"], {
-      env: { ...process.env, RAVLO_BIN: program, RAVLO_BENCH_NO_MODULES: "1" },
-      encoding: "utf8",
-      timeout: 240_000,
-    });
-    const out = child.stdout ?? "";
+    const child = await runOnce(program);
+    const out = child.stdout;
     const rows = ROWS.map(([, re]) => re.exec(out));
     if (child.status !== 0 || rows.some((m) => !m)) {
       console.error(`round ${r + 1}, ${program}: no figures (status ${child.status})\n${child.stderr ?? ""}`);
