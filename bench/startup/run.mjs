@@ -22,7 +22,9 @@
 // next change is measured against the same split, with the phases between
 // them (the page's chunk asked for and run, the frame's first commit, the end
 // of its layout effects and of its effects; boot.framePainted and boot.editorPainted
-// are the frame's and its editor's own paints, under the light frame). "Painted" is the task after the next
+// are the frame's and its editor's own paints, under the light frame) and
+// the steps of opening the document (open.*: found, read, left, noted,
+// claimed, handed, framing, framed, switch, switched; the last of each). "Painted" is the task after the next
 // animation frame, taken the same way in the program and in the bare window.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/run.mjs [runs]
 // (after ./scripts/build.sh). RAVLO_BENCH_NO_MODULES=1 leaves out the
@@ -70,6 +72,10 @@ const MILESTONES = `
     // and the phases of the start-up between them (the page's chunk asked
     // for and run, the frame's first commit and the end of its effects).
     for (const m of performance.getEntriesByType("mark")) if (m.name.startsWith("boot.") && !(m.name in out)) out[m.name] = m.startTime;
+    // The steps of opening the document (on a first start the README given on
+    // the command line), the latest of each: where the text's time goes after
+    // the frame's paint.
+    for (const m of performance.getEntriesByType("mark")) if (m.name.startsWith("open.")) out[m.name] = m.startTime;
     // The longest task while the light frame's copy held keys: its start and end.
     for (const m of performance.getEntriesByName("boot.longestTask", "measure")) {
       out["boot.longestTaskFrom"] = m.startTime;

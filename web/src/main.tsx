@@ -79,8 +79,12 @@ const parseWorker = (): Worker => {
 // copy is taken and shown). The start-up's phases go on the performance
 // time line beside the milestones (the start-up benchmark prints them):
 // here the page's chunk is asked for, each step has run, and its modules
-// have all run once `startPage` is called.
+// have all run once `startPage` is called. Without a copy on the screen no
+// key waits for the steps' turns (a first start, under the splash): there
+// are no steps, and the page's chunk is asked for at once, its modules
+// fetched together rather than a step's after the one before it has run.
 const step = (name: string, load: () => Promise<unknown>) => async (): Promise<void> => {
+  if (!light) return;
   await load();
   performance.mark(`boot.step.${name}`);
   await nextTask();

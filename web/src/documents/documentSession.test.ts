@@ -154,6 +154,26 @@ describe("start-up restore", () => {
     expect(after.idOf("x")).toBeNull();
   });
 
+  it("is loaded without waiting for a frame after the file it was handed, whose note goes once one is drawn", async () => {
+    const frames: Array<() => void> = [];
+    vi.stubGlobal("requestAnimationFrame", (run: () => void) => frames.push(run));
+    try {
+      const w = world();
+      files(w, A);
+      const guard = { unfinished: () => null, begin: vi.fn(), finish: vi.fn() };
+      const after = page(w, { openGuard: guard });
+      await after.start([A]);
+      expect(after.state()).toMatchObject({ isLoaded: true, activeDocContent: `text of ${A}\n` });
+      expect(guard.begin).toHaveBeenCalledWith({ path: A });
+      // The note an earlier start left is cleared at once; this open's waits for the frame.
+      const finishedAtStart = guard.finish.mock.calls.length;
+      for (const run of frames.splice(0)) run();
+      await vi.waitFor(() => expect(guard.finish).toHaveBeenCalledTimes(finishedAtStart + 1));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("a boot path that cannot be opened falls back to the stored tabs", async () => {
     const w = world();
     const before = await earlierRun(w);

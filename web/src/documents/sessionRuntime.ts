@@ -154,11 +154,12 @@ export function createSessionRuntime(ctx: SessionContext, actions: DocumentActio
           await ctx.queue.run(() => runStep(step));
         }
       } finally {
-        // Only an open that never comes back (a hung page) leaves its note.
-        if (deps.openGuard) {
-          await afterShown();
-          deps.openGuard.finish();
-        }
+        // Only an open that never comes back (a hung page) leaves its note:
+        // it goes once a frame is drawn after the open. The start goes on
+        // meanwhile: the editor is shown once the session is loaded, and a
+        // first start's next frame can be a third of a second away.
+        const guard = deps.openGuard;
+        if (guard) void afterShown().then(() => guard.finish());
       }
     } catch (e) {
       log.error("文档仓储初始化失败:", e);

@@ -17,6 +17,7 @@ import { createFilePickers, type PickerDeps } from "../filePickers";
 import { createFileRepository } from "../fileRepository";
 import { MemoryFiles } from "./memoryFiles";
 import { createSessionRegistry } from "../sessionRegistry";
+import type { OpenGuard } from "../openGuard";
 import type { SessionNotice, SessionUi } from "../sessionContext";
 import { createWorksetStorage } from "../worksetStorage";
 
@@ -76,6 +77,8 @@ export interface PageOptions {
   savePath?: string | null;
   /** What the open dialog answers. */
   openPath?: string | null;
+  /** The start-up guard of the window's opens (none by default). */
+  openGuard?: OpenGuard;
   /** Another editor in place of the stand-in (the rich editor over this page's library, say). */
   editor?: (standIn: EditorLink, library: PageLibrary) => EditorLink;
 }
@@ -249,6 +252,7 @@ export function page(w: World, opts: PageOptions = {}) {
     files: pickers,
     worksetStorage: createWorksetStorage(label, (persistent) => (persistent ? w.local : sessionArea)),
     ui,
+    openGuard: opts.openGuard,
   });
   const state = () => session.store.get();
   return {

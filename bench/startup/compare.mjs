@@ -1,0 +1,99 @@
+// Start-up of two or more builds of the program side by side: runs
+// run.mjs once per build in turn (A, B, A, B, ...), so that each build meets
+// the same load on the machine, and prints for each the median of its rows
+// (each ratio against the bare window of its own run) and of the first
+// start's phases: the page's chunk asked for to run, the frame's render to
+// its commit, its effects' end to its paint, and the frame's paint to the
+// document's.
+// Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/compare.mjs <rounds> <program> <program> ...
+// (each program a built ravlomd, e.g. a copy of build/ravlomd from before a change).
+import { spawn } from "node:child_process";
+import { join } from "node:path";
+
+const [rounds, ...programs] = [Number(process.argv[2]), ...process.argv.slice(3)];
+if (!(rounds > 0) || programs.length < 2) {
+  console.error("usage: node bench/startup/compare.mjs <rounds> <program> <program> ...");
+  process.exit(2);
+}
+const run = join(import.meta.dirname, "run.mjs");
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const ROWS = [
+  ["frame, first", /start -> frame painted, first\s+ravloMD\s+(\d+) ms\s+bare window first paint\s+(\d+) ms/],
+  ["frame, later", /start -> frame painted, later\s+ravloMD\s+(\d+) ms\s+bare window first paint\s+(\d+) ms/],
+  ["text, first", /start -> README text, first\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
+  ["text, later", /start -> README text, later\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
+];
+const PHASES = [
+  ["chunk asked for -> run", "boot.chunkRequested", "boot.chunkEvaluated"],
+  ["render -> commit", "boot.render", "boot.frameCommitted"],
+  ["effects -> frame painted", "boot.frameEffects", "boot.framePainted"],
+  ["frame -> text painted", "boot.framePainted", "boot.documentPainted"],
+];
+
+/** The first start's milestones of one run's output, by name. */
+function firstStartMarks(out) {
+  const block = out.split("boot milestones of the first start")[1]?.split("boot milestones of the later start")[0] ?? "";
+  return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms$/gm)].map(([, n, t]) => [n, Number(t)]));
+}
+
+/**
+ * One run of run.mjs with `program`. A run that does not end in 4 minutes is
+ * ended with everything it started (its process group): a program left
+ * running would keep the global shortcut, and the next start would fail.
+ */
+function runOnce(program) {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, [run, "1"], {
+      env: { ...process.env, RAVLO_BIN: program, RAVLO_BENCH_NO_MODULES: "1" },
+      stdio: ["ignore", "pipe", "pipe"],
+      detached: true,
+    });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (d) => (stdout += d));
+    child.stderr.on("data", (d) => (stderr += d));
+    const timer = setTimeout(() => {
+      stderr += "\n(ended after 4 minutes)";
+      try {
+        process.kill(-child.pid, "SIGKILL");
+      } catch {
+        /* it ended meanwhile */
+      }
+    }, 240_000);
+    child.on("close", (status) => {
+      clearTimeout(timer);
+      resolve({ status, stdout, stderr });
+    });
+  });
+}
+
+const results = programs.map(() => []);
+for (let r = 0; r < rounds; r++) {
+  for (const [i, program] of programs.entries()) {
+    const child = await runOnce(program);
+    const out = child.stdout;
+    const rows = ROWS.map(([, re]) => re.exec(out));
+    if (child.status !== 0 || rows.some((m) => !m)) {
+      console.error(`round ${r + 1}, ${program}: no figures (status ${child.status})\n${child.stderr ?? ""}`);
+      continue;
+    }
+    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), marks: firstStartMarks(out) });
+  }
+}
+
+console.log(`start-up of ${programs.length} builds, ${rounds} rounds taken in turn (median of each build's runs)`);
+for (const [i, program] of programs.entries()) {
+  const runs = results[i];
+  console.log(`${String.fromCharCode(65 + i)}: ${program} (${runs.length} runs)`);
+  if (!runs.length) continue;
+  for (const [j, [label]] of ROWS.entries()) {
+    const ours = median(runs.map((x) => x.rows[j][0]));
+    const ratio = median(runs.map((x) => x.rows[j][0] / x.rows[j][1]));
+    console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x`);
+  }
+  for (const [label, from, to] of PHASES) {
+    const spans = runs.map((x) => x.marks[to] - x.marks[from]).filter((v) => Number.isFinite(v));
+    if (spans.length) console.log(`  first start, ${label.padEnd(24)} ${String(median(spans)).padStart(5)} ms`);
+  }
+}
