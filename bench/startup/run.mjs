@@ -26,6 +26,13 @@
 // the steps of opening the document (open.*: found, read, left, noted,
 // claimed, handed, framing, framed, switch, switched; the last of each). "Painted" is the task after the next
 // animation frame, taken the same way in the program and in the bare window.
+// Every start keeps the software renderer's compiled shaders in its data
+// folder's cache, as a user's starts do (the e2e harness turns the cache off):
+// a first start (a fresh folder) compiles them, a later one finds them, and
+// so does the bare window's second and third start. Without the cache a
+// later start compiles them again in the engine's compositor, about 450 ms
+// after the copy's first frame during which no frame is drawn (a key typed
+// then is shown only after it); RAVLO_BENCH_NO_SHADER_CACHE=1 measures so.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/run.mjs [runs]
 // (after ./scripts/build.sh). RAVLO_BENCH_NO_MODULES=1 leaves out the
 // entry chunk's module count (it builds the page once more, with source
@@ -37,6 +44,7 @@ import { join } from "node:path";
 import { cleanup, makeHome, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
+const shaderCache = process.env.RAVLO_BENCH_NO_SHADER_CACHE ? {} : { MESA_SHADER_CACHE_DISABLE: "false" };
 const bare = join(repoRoot, "build", "bench_bare_webview");
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -142,7 +150,7 @@ const KEY_RESULT = `${SHOWN_TEXT}
   check();`;
 
 async function ravloOnce(home, args, { key = false } = {}) {
-  const { driver, stop } = await startProgram({ home, args, env: { RAVLO_DEV_PERF: "1" } });
+  const { driver, stop } = await startProgram({ home, args, env: { RAVLO_DEV_PERF: "1", ...shaderCache } });
   try {
     const wanted = ["boot.processStart", "boot.firstPaint", "boot.documentPainted"];
     const marks = await milestonesWhen(driver, wanted);
@@ -179,7 +187,7 @@ async function ravloOnce(home, args, { key = false } = {}) {
 
 function bareOnce(home, htmlFile) {
   return new Promise((ok, fail) => {
-    const child = spawn(bare, htmlFile ? [htmlFile] : [], { env: userEnv(home), stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn(bare, htmlFile ? [htmlFile] : [], { env: { ...userEnv(home), ...shaderCache }, stdio: ["ignore", "ignore", "pipe"] });
     let buf = "";
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
@@ -253,7 +261,9 @@ try {
 const row = (label, ours, theirs, target, baseline) =>
   console.log(`${label.padEnd(34)} ravloMD ${ms(ours)}   ${baseline.padEnd(30)} ${ms(theirs)}   ratio ${(ours / theirs).toFixed(2)}x   target <= ${target.toFixed(2)}x`);
 
-console.log(`start-up, median of ${runs} runs (first start: a fresh data folder; later start: the same folder, the README restored)`);
+console.log(
+  `start-up, median of ${runs} runs (first start: a fresh data folder; later start: the same folder, the README restored; shader cache ${process.env.RAVLO_BENCH_NO_SHADER_CACHE ? "off" : "on"})`,
+);
 row("start -> frame painted, first", median(first.ours.map((o) => o.frame)), median(first.bare), FRAME_TARGET, "bare window first paint");
 row("start -> frame painted, later", median(later.ours.map((o) => o.frame)), median(later.bare), FRAME_TARGET, "bare window first paint");
 row("start -> README text, first", median(first.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");

@@ -268,12 +268,13 @@ export function EditorTabBar(props: EditorTabBarProps) {
     return () => window.removeEventListener("keydown", onKey);
   }, [shortcutsDisabled, renaming, workset.activeKey, props, activate, announceMove, t]);
 
-  // Whether the tabs overflow the strip.
+  // Whether the tabs overflow the strip: looked at when the observer reports
+  // the strip, first at the frame after it is observed, once its layout is
+  // done (read in the effect, it made the engine lay out the whole frame then).
   useEffect(() => {
     const el = strip.current;
     if (!el || typeof ResizeObserver === "undefined") return;
     const check = () => setOverflowing(el.scrollWidth > el.clientWidth + 1);
-    check();
     const observer = new ResizeObserver(check);
     observer.observe(el);
     return () => observer.disconnect();
