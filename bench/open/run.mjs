@@ -6,8 +6,8 @@
 // ("visible") and to the first frame in which it can be edited
 // ("editable"), and the longest stretch in which the page's thread ran no
 // other task meanwhile (a 4 ms timer loop notes every gap). Beside them:
-// remark-parse (with GFM) of the same text in Node, timed after each open so
-// that it runs under the same load, and the same content as static HTML (the
+// remark-parse (with GFM) of the same text in Node, timed once per open after
+// the opens of its size, and the same content as static HTML (the
 // editor's rendered blocks) written into a blank frame of the same window, to
 // its first painted frame.
 //
@@ -59,8 +59,8 @@ const RUNS = Math.max(2, Number(process.argv[2] ?? 3));
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => `${v.toFixed(0).padStart(6)} ms`;
 
-// remark-parse (with GFM) in Node, warmed on the text once; timed once after
-// each open of the same size, so that it runs under the same load as the opens.
+// remark-parse (with GFM) in Node, warmed on the text once; timed once per
+// open of the same size, after those opens.
 async function remarkParser(text) {
   const { unified } = await import(require.resolve("unified"));
   const remarkParse = (await import(require.resolve("remark-parse"))).default;
@@ -357,8 +357,12 @@ try {
         files.push({ file, marker });
         runs.push(await openOnce(driver, env, file, marker));
         statics.push(await driver.executeAsyncScript(STATIC_PAINT));
-        remarks.push(remarkOnce());
       }
+      // remark-parse is timed once the opens of this size are done, each
+      // time once: timed between opens, its seconds at 1 MB would put each
+      // next open where the parse worker that built a long text is recycled
+      // (3 s after it went idle), and the opens would measure a fresh worker.
+      for (let r = 0; r < RUNS; r++) remarks.push(remarkOnce());
       // Back and forth between the last two documents opened, each already open and shown before.
       const switches = [];
       for (let r = 0; r < RUNS; r++) {
