@@ -3,6 +3,7 @@
 // down to the bottom of the window, and the style rules that apply to the
 // page. Taken when the page is idle after the frame and its document showed,
 // again now and then, when the window is hidden and before it closes.
+import { timeStage } from "../../diagnostics/stages";
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 import { withoutMissingFonts } from "./fontLists";
@@ -233,7 +234,18 @@ export function storeLightFrame(
 
 const RECAPTURE_MS = 20_000;
 const QUIET_MS = 3_000;
-let kept: { take(): void } | null = null;
+/** A copy put off while a document loads is tried again this long after. */
+const LOADING_RETRY_MS = 500;
+let kept: { take(): void; takeSettled(): void } | null = null;
+
+/**
+ * Whether the editor in the frame is loading a document (it says it is not
+ * ready): a copy taken now would be a task of tens of milliseconds in the
+ * middle of the load, and a copy of a half-shown document.
+ */
+function documentLoading(root: HTMLElement): boolean {
+  return root.querySelector('.markdown-editor[data-ready="false"]') !== null;
+}
 
 /**
  * Keeps the stored copy current: an idle moment after `delayMs`, then every
@@ -256,12 +268,19 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
       // The frame under the copy is not the one the user sees (nor painted): the record stays as it is.
       if (activeLightFrame()) return;
       try {
-        storeLightFrame(captureLightFrame(root, docId()), storage);
+        const rec = timeStage("lightFrame.capture", () => captureLightFrame(root, docId()));
+        timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
       } catch {
         storeLightFrame(null, storage);
       }
     };
-    kept = { take };
+    // Taken once the page is idle with no document loading; the copies
+    // taken as the window hides or closes do not wait.
+    const takeSettled = () => {
+      if (documentLoading(root)) setTimeout(() => idle(takeSettled), LOADING_RETRY_MS);
+      else take();
+    };
+    kept = { take, takeSettled };
     // Not while the user is typing or pointing: a copy whose rules must be
     // matched again is a task of up to ~200 ms.
     let lastInput = 0;
@@ -271,7 +290,7 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     window.addEventListener("keydown", onInput, { capture: true, passive: true });
     window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
     setInterval(() => {
-      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(take);
+      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(takeSettled);
     }, RECAPTURE_MS);
     document.addEventListener("visibilitychange", () => {
       if (document.visibilityState === "hidden") take();
@@ -280,8 +299,8 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     // Before the window closes (or the page reloads), so the next start shows the frame as it was left.
     quitPort().addBeforeLeaveHook(take);
   }
-  const { take } = kept;
-  setTimeout(() => idle(take), delayMs);
+  const { takeSettled } = kept;
+  setTimeout(() => idle(takeSettled), delayMs);
 }
 
 let shownDocId: string | null = null;
