@@ -15,6 +15,13 @@
 // handed over again (A -> B -> A), to its text painted and editable; it
 // must come back from what was kept for it, not be built anew.
 //
+// "after a long parse, N s": for a text long enough that its parse worker
+// is recycled once idle (RECYCLE_MS, 3 s after its last answer, in
+// web/src/markdown/workerClient.ts), opens each made N s after the
+// previous open's tree came: just past the recycle, and once the worker has
+// long been replaced. Each is meant to be as quick as an open on the warm
+// worker.
+//
 // Below the rows, the split of each open: when the document was handed to
 // the editor (the session's change that shows it), when the editor's switch
 // began (after the frame rendered that change) and ended, and the text
@@ -78,6 +85,14 @@ async function remarkParser(text) {
 const GAP_MS = 16;
 // No task of an open may run longer than this.
 const TASK_TARGET_MS = 50;
+// The parse worker is recycled this long after it answered a text of at
+// least RECYCLE_CHARS (web/src/markdown/workerClient.ts).
+const RECYCLE_MS = 3000;
+const RECYCLE_CHARS = 256 * 1024;
+// The "after a long parse" rows: just past the recycle, and long after it.
+// (The second start that hands the file over adds some tens of ms.)
+const AFTER_PARSE_MS = [RECYCLE_MS + 50, 8000];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
 const ARM = `
   const GAP_MS = ${GAP_MS};
@@ -196,7 +211,7 @@ const AWAIT_OPEN = `
           .filter((x) => x.ms >= 2 && x.end >= probe.opened)
           .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
         const frames = probe.frames.map((at) => at - probe.opened);
-        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
+        done({ opened: probe.opened, visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
       }
     } else if (!finished && !inFrame) setTimeout(() => check(false), 2);
   };
@@ -369,6 +384,37 @@ try {
         const { file, marker } = files[files.length - 2 + (r % 2)];
         switches.push(await openOnce(driver, env, file, marker));
       }
+      // Opens timed from the previous open's tree (its parse's answer on the
+      // page's clock): the first of each row only sets the time they count from.
+      const afterParse = [];
+      if (bytes >= RECYCLE_CHARS)
+        for (const idleMs of AFTER_PARSE_MS) {
+          const samples = [];
+          let answered = null;
+          for (let r = -1; r < RUNS; r++) {
+            if (answered !== null) {
+              const now = await driver.executeScript(
+                "return performance.now()",
+              );
+              await sleep(Math.max(0, idleMs - (now - answered)));
+            }
+            const file = join(home, `doc-${bytes}-after-${idleMs}-${r + 1}.md`);
+            const marker = `Opened ${bytes}-after-${idleMs}-${r + 1}`;
+            writeFileSync(file, `${marker}\n\n${ofSize(bytes, RUNS + r + 2)}`);
+            const run = await openOnce(driver, env, file, marker);
+            // When the tree came, on the page's clock.
+            const parse = run.trace.samples.find(
+              (x) => x.name === "parse.ast.worker",
+            );
+            answered =
+              run.opened + (parse ? parse.at + parse.ms : run.editable);
+            if (r >= 0) samples.push(run);
+          }
+          afterParse.push([
+            `${label} ${(idleMs / 1000).toFixed(1)} s after`,
+            samples,
+          ]);
+        }
       const remark = median(remarks);
       const row = (name, samples) => ({
         label: name,
@@ -402,6 +448,10 @@ try {
         [`${label} switch back`, framed(switches)],
       );
       rows.push(row(label, runs), row(`${label} switch back`, switches));
+      for (const [name, samples] of afterParse) {
+        frames.push([name, framed(samples)]);
+        rows.push(row(name, samples));
+      }
     }
   } finally {
     await stop();
