@@ -93,8 +93,50 @@ const RECYCLE_CHARS = 256 * 1024;
 // (The second start that hands the file over adds some tens of ms.)
 const AFTER_PARSE_MS = [RECYCLE_MS + 50, 8000];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// With OPEN_CALLBACKS=1, every timer, frame, idle, message and event
+// callback the page starts after the first open is wrapped, and the ones of
+// 8 ms or more are listed beside the tasks they ran in: what the page's
+// "no stage" tasks ran, when they ran the page's code at all. A handler set
+// before (the frame library's scheduler port, the host bridge's) is not
+// seen; a task none of them explains is theirs or the engine's.
+const CALLBACKS = process.env.OPEN_CALLBACKS === "1";
+const WRAP_CALLBACKS = `
+  if (!window.__openCallbacks) {
+    const seen = window.__openCallbacks = [];
+    const label = (kind, f) => kind + " " + String(f.name || "") + " " + String(f).replace(/\\s+/g, " ").slice(0, 90);
+    const wrap = (kind, f) => typeof f !== "function" ? f : function (...args) {
+      const start = performance.now();
+      try { return f.apply(this, args); } finally {
+        const ms = performance.now() - start;
+        if (ms >= 8) seen.push({ start, ms, what: label(kind, f) });
+      }
+    };
+    for (const name of ["setTimeout", "setInterval", "requestAnimationFrame", "requestIdleCallback", "queueMicrotask"]) {
+      const orig = window[name];
+      if (orig) window[name] = function (f, ...rest) { return orig.call(window, wrap(name, f), ...rest); };
+    }
+    const add = EventTarget.prototype.addEventListener;
+    const wrapped = new WeakMap();
+    EventTarget.prototype.addEventListener = function (type, f, ...rest) {
+      if (typeof f !== "function") return add.call(this, type, f, ...rest);
+      let w = wrapped.get(f);
+      if (!w) wrapped.set(f, (w = wrap("event:" + type, f)));
+      return add.call(this, type, w, ...rest);
+    };
+    const remove = EventTarget.prototype.removeEventListener;
+    EventTarget.prototype.removeEventListener = function (type, f, ...rest) {
+      return remove.call(this, type, (typeof f === "function" && wrapped.get(f)) || f, ...rest);
+    };
+    for (const proto of [MessagePort.prototype, Worker.prototype]) {
+      const d = Object.getOwnPropertyDescriptor(proto, "onmessage");
+      Object.defineProperty(proto, "onmessage", { ...d, set(f) { d.set.call(this, wrap("onmessage", f)); } });
+    }
+  }
+  window.__openCallbacks.length = 0;
+`;
+
 // Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
-const ARM = `
+const ARM = `${CALLBACKS ? WRAP_CALLBACKS : ""}
   const GAP_MS = ${GAP_MS};
   const done = arguments[arguments.length - 1];
   const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, gaps: [], frames: [], stop: false };
@@ -211,7 +253,8 @@ const AWAIT_OPEN = `
           .filter((x) => x.ms >= 2 && x.end >= probe.opened)
           .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
         const frames = probe.frames.map((at) => at - probe.opened);
-        done({ opened: probe.opened, visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
+        const callbacks = (window.__openCallbacks ?? []).filter((c) => c.start + c.ms >= probe.opened).map((c) => ({ at: c.start - probe.opened, ms: c.ms, what: c.what }));
+        done({ callbacks, opened: probe.opened, visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
       }
     } else if (!finished && !inFrame) setTimeout(() => check(false), 2);
   };
@@ -302,9 +345,16 @@ function printTrace(label, run, which) {
         .filter((at) => at >= g.at && at <= g.at + g.ms)
         .map((at) => ` (frame at +${at.toFixed(0)})`)
         .join("");
+      // The wrapped callbacks that ran in it (OPEN_CALLBACKS=1).
+      const ran = (run.callbacks ?? [])
+        .filter((c) => c.at < g.at + g.ms && c.at + c.ms > g.at)
+        .map(
+          (c) => `\n             ${c.ms.toFixed(0).padStart(4)} ms  ${c.what}`,
+        )
+        .join("");
       return [
         g.at,
-        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}`,
+        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}${ran}`,
       ];
     }),
   ].sort((a, b) => a[0] - b[0]);
@@ -344,6 +394,7 @@ try {
   );
   const rows = [];
   const frames = [];
+  let captures = {};
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {
     await waitForHost(driver);
@@ -453,6 +504,11 @@ try {
         rows.push(row(name, samples));
       }
     }
+    // The stored copy of the frame taken while the page was idle in the run
+    // (it waits while a document loads): the copy of the frame, each slice
+    // of matching its style rules; "capture" and "styles" are a copy taken
+    // at once, as the window hides or closes.
+    captures = await driver.executeScript(STAGES);
   } finally {
     await stop();
   }
@@ -496,6 +552,19 @@ try {
     "targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable",
   );
   for (const r of rows) printStages(r.label, r.last);
+  for (const name of [
+    "lightFrame.capture",
+    "lightFrame.copy",
+    "lightFrame.slice",
+    "lightFrame.styles",
+    "lightFrame.store",
+  ]) {
+    const s = captures[name];
+    if (s)
+      console.log(
+        `  the stored copy of the frame, ${name.slice("lightFrame.".length)}: ${s.count} times, ${(s.totalMs / s.count).toFixed(1)} ms on average, ${s.maxMs.toFixed(1)} ms at most`,
+      );
+  }
   for (const r of rows) {
     printTrace(r.label, r.last, "the last run");
     if (r.longestRun !== r.last)
