@@ -528,10 +528,16 @@ try {
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
     );
-  console.log("each run in order (ms): visible / editable");
+  console.log(
+    "each run in order (ms): visible / editable (the parse worker's build of the tree)",
+  );
+  const build = (x) => {
+    const s = x.stages.find((s) => s.name === "parse.ast.worker.build");
+    return s ? ` (${s.ms.toFixed(0)})` : "";
+  };
   for (const r of rows)
     console.log(
-      `${r.label.padEnd(18)} ${r.runs.map((x) => `${x.visible.toFixed(0)} / ${x.editable.toFixed(0)}`).join("   ")}`,
+      `${r.label.padEnd(18)} ${r.runs.map((x) => `${x.visible.toFixed(0)} / ${x.editable.toFixed(0)}${build(x)}`).join("   ")}`,
     );
   console.log(
     "before the hand-over (median ms): the document found, its text read, the shown one left, noted as last opened, its lease claimed",
