@@ -15,9 +15,11 @@ it("takes no copy while the editor is loading a document, and takes it once the 
   document.body.innerHTML = `<div id="root"><section class="markdown-editor" data-ready="false"><div class="ProseMirror"><p>Preview</p></div></section></div>`;
   const root = document.getElementById("root")!;
   const editor = root.querySelector(".markdown-editor")!;
-  keepLightFrame(root, () => "doc-1", 100);
+  // Asked for again meanwhile, it still waits as one copy: the recapture's interval and one retry.
+  for (const delay of [100, 200, 300]) keepLightFrame(root, () => "doc-1", delay);
   await vi.advanceTimersByTimeAsync(5000);
   expect(readLightFrameRecord(localStorage)).toBeNull();
+  expect(vi.getTimerCount()).toBe(2);
   editor.setAttribute("data-ready", "true");
   editor.querySelector("p")!.textContent = "Loaded";
   await vi.advanceTimersByTimeAsync(1000);

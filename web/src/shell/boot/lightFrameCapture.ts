@@ -371,9 +371,19 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
       }
       if (copy === copies && !activeLightFrame()) timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
     };
+    // One copy at a time waits for a load to end, however many are asked for meanwhile.
+    let waiting = false;
     const takeSettled = () => {
-      if (documentLoading(root)) setTimeout(() => idle(takeSettled), LOADING_RETRY_MS);
-      else void takeInSlices();
+      if (!documentLoading(root)) {
+        void takeInSlices();
+        return;
+      }
+      if (waiting) return;
+      waiting = true;
+      setTimeout(() => {
+        waiting = false;
+        idle(takeSettled);
+      }, LOADING_RETRY_MS);
     };
     kept = { take, takeSettled };
     // Not while the user is typing or pointing: a copy whose rules must be
