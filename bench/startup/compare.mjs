@@ -1,9 +1,10 @@
 // Start-up of two or more builds of the program side by side: runs
 // run.mjs once per build in turn (A, B, A, B, ...), so that each build meets
 // the same load on the machine, and prints for each the median of its rows
-// (each ratio against the bare window of its own run) and of the first
-// start's phases: the page's chunk asked for to run, the frame's render to
-// its commit, its effects' end to its paint, and the frame's paint to the
+// (each ratio against the bare window of its own run), the later start's
+// longest task while the stored copy held keys, and the first start's
+// phases: the page's chunk asked for to run, the frame's render to its
+// commit, its effects' end to its paint, and the frame's paint to the
 // document's.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/compare.mjs <rounds> <program> <program> ...
 // (each program a built ravlomd, e.g. a copy of build/ravlomd from before a change).
@@ -24,6 +25,8 @@ const ROWS = [
   ["text, first", /start -> README text, first\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
   ["text, later", /start -> README text, later\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
 ];
+// The longest task while the stored copy held keys, later start (no baseline).
+const HELD = /longest task while the copy held keys[^\n]*median\s+(\d+) ms/;
 const PHASES = [
   ["chunk asked for -> run", "boot.chunkRequested", "boot.chunkEvaluated"],
   ["render -> commit", "boot.render", "boot.frameCommitted"],
@@ -78,7 +81,8 @@ for (let r = 0; r < rounds; r++) {
       console.error(`round ${r + 1}, ${program}: no figures (status ${child.status})\n${child.stderr ?? ""}`);
       continue;
     }
-    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), marks: firstStartMarks(out) });
+    const held = HELD.exec(out);
+    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), held: held ? Number(held[1]) : NaN, marks: firstStartMarks(out) });
   }
 }
 
@@ -92,6 +96,8 @@ for (const [i, program] of programs.entries()) {
     const ratio = median(runs.map((x) => x.rows[j][0] / x.rows[j][1]));
     console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x`);
   }
+  const held = runs.map((x) => x.held).filter((v) => Number.isFinite(v));
+  if (held.length) console.log(`  longest task while the copy held keys   ${String(median(held)).padStart(5)} ms (max ${Math.max(...held)} ms)`);
   for (const [label, from, to] of PHASES) {
     const spans = runs.map((x) => x.marks[to] - x.marks[from]).filter((v) => Number.isFinite(v));
     if (spans.length) console.log(`  first start, ${label.padEnd(24)} ${String(median(spans)).padStart(5)} ms`);

@@ -349,12 +349,16 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     onResizeEnd: layout.setSiderWidth,
   });
 
-  // The tab strip's height is known before the frame is painted.
+  // The tab strip's height is known before the frame is painted. Until the
+  // session has loaded the root keeps the height it has (none on a first
+  // start, the last frame's under the stored copy of it): a new value on the
+  // root makes the engine style the whole page again, and writing none then
+  // the strip's once the tabs come did so twice under the copy.
   const tabsShown =
     mainView === "editor" && visibility.tabBar && stage.kind !== "initError" && session.workset.slots.length > 0;
   useLayoutEffect(() => {
-    document.documentElement.style.setProperty("--editor-tabs-h", tabsShown ? "36px" : "0px");
-  }, [tabsShown]);
+    if (session.isLoaded) document.documentElement.style.setProperty("--editor-tabs-h", tabsShown ? "36px" : "0px");
+  }, [tabsShown, session.isLoaded]);
 
   const keyActions = useRef({ toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() });
   keyActions.current = { toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() };
