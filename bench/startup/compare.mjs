@@ -9,7 +9,9 @@
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/compare.mjs <rounds> <program> <program> ...
 // (each program a built ravlomd, e.g. a copy of build/ravlomd from before a change).
 import { spawn } from "node:child_process";
-import { join } from "node:path";
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
 
 const [rounds, ...programs] = [Number(process.argv[2]), ...process.argv.slice(3)];
 if (!(rounds > 0) || programs.length < 2) {
@@ -17,6 +19,18 @@ if (!(rounds > 0) || programs.length < 2) {
   process.exit(2);
 }
 const run = join(import.meta.dirname, "run.mjs");
+// Each program is started through a link named ravlomd: the harness knows the
+// program's processes by that name, and ends one still running after its
+// driver quit only when it finds it (one left running keeps the global
+// shortcut, and the next start fails).
+const links = mkdtempSync(join(tmpdir(), "ravlo-compare-"));
+process.on("exit", () => rmSync(links, { recursive: true, force: true }));
+const started = programs.map((program, i) => {
+  mkdirSync(join(links, String(i)));
+  const link = join(links, String(i), "ravlomd");
+  symlinkSync(resolve(program), link);
+  return link;
+});
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const ROWS = [
@@ -74,7 +88,7 @@ function runOnce(program) {
 const results = programs.map(() => []);
 for (let r = 0; r < rounds; r++) {
   for (const [i, program] of programs.entries()) {
-    const child = await runOnce(program);
+    const child = await runOnce(started[i]);
     const out = child.stdout;
     const rows = ROWS.map(([, re]) => re.exec(out));
     if (child.status !== 0 || rows.some((m) => !m)) {
