@@ -10,6 +10,7 @@ import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
 import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
 import { afterNextPaint } from "./shell/boot/paintMarks";
+import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
 
 /** Resolves in a task of its own, after the page's waiting input and frames. */
@@ -36,7 +37,12 @@ markMilestone("boot.entryLoad");
 // page's chunk loads; the frame takes over from it (see lightFrame.ts).
 // The page's chunk is fetched only once the copy is drawn: its evaluation
 // is one long task, which would otherwise run before the copy's first frame.
-const light = showLightFrame(readLightFrameRecord(pageLocalStorage()));
+const lightRecord = readLightFrameRecord(pageLocalStorage());
+const light = showLightFrame(lightRecord);
+// The frame under the copy finds the root's custom properties as it left
+// them, so that writing them again restyles nothing.
+if (light && lightRecord)
+  holdRootProperties(rootCustomProperties(lightRecord.rootAttrs), () => activeLightFrame() !== light);
 const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");
