@@ -826,8 +826,12 @@ export class EditorSession {
     // A short text is loaded in the task its parse ended in, shown in the frame that shows it first.
     const whole = text.length <= ONE_TASK_CHARS;
     if (!whole && !(await pause(this))) return;
-    const snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
-    if (!whole && !(await pause(this))) return;
+    const snapshot = result.degraded
+      ? null
+      : whole
+        ? timeStage("load.fidelity", () => result.getFidelity())
+        : await this.fidelityInSlices(result);
+    if (snapshot === undefined || (!whole && !(await pause(this)))) return;
     const state = whole
       ? timeStage("load.stateCreate", () => this.sharing(EditorState.create({ doc, plugins: this.plugins })))
       : await this.stateInSlices(doc);
@@ -840,6 +844,17 @@ export class EditorSession {
     if (!(await this.showInRuns(state))) return;
     this.partial = null;
     timeStage("load.updateState", () => this.present(state));
+  }
+
+  /** A parse's fidelity snapshot, built a slice per task; undefined when the session ended meanwhile. */
+  private async fidelityInSlices(result: ParseResult): Promise<FidelitySnapshot | null | undefined> {
+    const until = result.getFidelityUntil;
+    if (!until) return timeStage("load.fidelity", () => result.getFidelity());
+    for (;;) {
+      const snapshot = timeStage("load.fidelity", () => until(performance.now() + LOAD_SLICE_MS));
+      if (snapshot !== undefined) return snapshot;
+      if (!(await pause(this))) return undefined;
+    }
   }
 
   /**

@@ -4,6 +4,7 @@
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
+import { decorationSetOf } from "../decorationSets";
 
 // Web addresses stop at blanks, angle brackets, quotes and the CJK and
 // full-width ranges; then mail addresses.
@@ -77,7 +78,7 @@ export function autolinkDecorationPlugin(): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key: autolinkKey,
     state: {
-      init: (_config, state) => DecorationSet.create(state.doc, decorateRange(state.doc, 0, state.doc.content.size)),
+      init: (_config, state) => decorationSetOf(state.doc, decorateRange(state.doc, 0, state.doc.content.size)),
       apply(tr, set) {
         if (!tr.docChanged) return set;
         let next = set.map(tr.mapping, tr.doc);
