@@ -56,6 +56,7 @@ import { rememberSession } from "./viewSessions";
 import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
 import { drawnRange, windowActive } from "./viewport/windowState";
 import { KeptDocViews } from "./keptDocViews";
+import { warmUpOf } from "./perBlock";
 import { editingAreaMargins } from "../ui/hooks/band";
 import type { HeldKey } from "../base/heldKeys";
 import { scopedLog } from "../base/logger";
@@ -868,6 +869,12 @@ export class EditorSession {
     let state = EditorState.create({ doc });
     let sliceStart = performance.now();
     for (let count = 1; count <= plugins.length; count++) {
+      // A plugin whose set-up goes over every block works them out a slice at a time first.
+      const warmUp = warmUpOf(plugins[count - 1]);
+      while (warmUp && !timeStage("load.warmUp", () => warmUp(doc, sliceStart + LOAD_SLICE_MS))) {
+        if (!(await pause(this))) return null;
+        sliceStart = performance.now();
+      }
       state = timeStage("load.stateCreate", () => state.reconfigure({ plugins: plugins.slice(0, count) }));
       if (count < plugins.length && performance.now() - sliceStart > LOAD_SLICE_MS) {
         if (!(await pause(this))) return null;
