@@ -14,6 +14,19 @@ const MadeSet = DecorationSet as unknown as new (
   children: (number | DecorationSet)[],
 ) => DecorationSet;
 
+/**
+ * The set of node decorations on top-level blocks, sorted by position (the
+ * array is consumed). Such a set holds them all at its top and none below,
+ * so it is made without `DecorationSet.create`'s walk over every block.
+ */
+export function topLevelSet(decorations: Decoration[]): DecorationSet {
+  if (!decorations.length) return DecorationSet.empty;
+  return new MadeSet(
+    decorations.sort((a, b) => a.from - b.from || a.to - b.to),
+    [],
+  );
+}
+
 /** A decoration moved to other positions, keeping its kind (the library's own copy). */
 const moved = (deco: Decoration, from: number, to: number) =>
   (deco as unknown as { copy(from: number, to: number): Decoration }).copy(from, to);

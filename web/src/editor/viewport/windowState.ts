@@ -29,6 +29,7 @@ import {
   type Step,
 } from "prosemirror-transform";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
+import { topLevelSet } from "../decorationSets";
 import type { BlockHeights } from "./heights";
 
 /** A document is windowed from this many top-level blocks, and stays so down to the lower figure. */
@@ -166,22 +167,6 @@ export function blockAround(doc: Node, pos: number): { from: number; to: number 
   let from = 0;
   for (let i = 0; i < index; i++) from += doc.child(i).nodeSize;
   return { from, to: from + doc.child(index).nodeSize };
-}
-
-/**
- * The decoration set of top-level node decorations, made without the walk
- * `DecorationSet.create` and `add` make over the whole top level looking
- * for decorations inside blocks (these have none): over a long document
- * that walk, for each of the window's decorations, was most of a rebuild.
- */
-const TopLevelSet = DecorationSet as unknown as new (local: Decoration[], children: never[]) => DecorationSet;
-
-function topLevelSet(decorations: Decoration[]): DecorationSet {
-  if (!decorations.length) return DecorationSet.empty;
-  return new TopLevelSet(
-    decorations.sort((a, b) => a.from - b.from || a.to - b.to),
-    [],
-  );
 }
 
 /**
