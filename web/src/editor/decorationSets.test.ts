@@ -61,5 +61,12 @@ describe("a set of node decorations on top-level blocks", () => {
     ];
     expect(shape(topLevelSet(decorations()))).toEqual(shape(DecorationSet.create(doc, decorations())));
     expect(topLevelSet([])).toBe(DecorationSet.empty);
+    // What each block is handed of it: nothing, as from the library's own set.
+    const [made, created] = [topLevelSet(decorations()), DecorationSet.create(doc, decorations())];
+    doc.forEach((child, offset) =>
+      expect(shape(made.forChild(offset, child) as DecorationSet)).toEqual(
+        shape(created.forChild(offset, child) as DecorationSet),
+      ),
+    );
   });
 });

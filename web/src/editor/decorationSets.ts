@@ -15,16 +15,43 @@ const MadeSet = DecorationSet as unknown as new (
 ) => DecorationSet;
 
 /**
+ * A set of node decorations on top-level blocks only. The view asks a set,
+ * for each child it draws, for the decorations inside that child, and the
+ * library's set goes over all of its own for every child looking for inline
+ * ones over it: over a long document's top level (tens of thousands of
+ * blocks, a hundred decorations) that was most of each update of the view.
+ * None of these is ever inside a child, so the answer is at once none.
+ */
+class TopLevelDecorations extends MadeSet {
+  override forChild(): DecorationSet {
+    return DecorationSet.empty;
+  }
+}
+
+/**
  * The set of node decorations on top-level blocks, sorted by position (the
  * array is consumed). Such a set holds them all at its top and none below,
  * so it is made without `DecorationSet.create`'s walk over every block.
  */
 export function topLevelSet(decorations: Decoration[]): DecorationSet {
   if (!decorations.length) return DecorationSet.empty;
-  return new MadeSet(
+  return new TopLevelDecorations(
     decorations.sort((a, b) => a.from - b.from || a.to - b.to),
     [],
   );
+}
+
+const asTopLevel = new WeakMap<DecorationSet, DecorationSet>();
+
+/**
+ * A set of node decorations on top-level blocks, as `topLevelSet` makes it
+ * (one mapped through a change is the library's own again), for the view.
+ */
+export function topLevelForView(set: DecorationSet): DecorationSet {
+  if (set === DecorationSet.empty || set instanceof TopLevelDecorations) return set;
+  let made = asTopLevel.get(set);
+  if (!made) asTopLevel.set(set, (made = topLevelSet(set.find())));
+  return made;
 }
 
 /** A decoration moved to other positions, keeping its kind (the library's own copy). */

@@ -29,7 +29,7 @@ import {
   type Step,
 } from "prosemirror-transform";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
-import { topLevelSet } from "../decorationSets";
+import { topLevelForView, topLevelSet } from "../decorationSets";
 import type { BlockHeights } from "./heights";
 
 /** A document is windowed from this many top-level blocks, and stays so down to the lower figure. */
@@ -132,7 +132,7 @@ export function drawnMarked(view: EditorView): boolean {
 export function shownDecorations(state: EditorState, view: EditorView | null): DecorationSet | undefined {
   const window = windowKey.getState(state);
   if (!window) return undefined;
-  return view && shownBuilds.get(view) === window.build ? DecorationSet.empty : window.marked;
+  return view && shownBuilds.get(view) === window.build ? DecorationSet.empty : topLevelForView(window.marked);
 }
 
 /** The room held by the hidden block starting at `pos` for its run; null when it starts no run. */
