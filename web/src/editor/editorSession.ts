@@ -56,6 +56,7 @@ import { rememberSession } from "./viewSessions";
 import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
 import { drawnRange, windowActive } from "./viewport/windowState";
 import { KeptDocViews } from "./keptDocViews";
+import { warmUpOf } from "./perBlock";
 import { editingAreaMargins } from "../ui/hooks/band";
 import type { HeldKey } from "../base/heldKeys";
 import { scopedLog } from "../base/logger";
@@ -826,8 +827,12 @@ export class EditorSession {
     // A short text is loaded in the task its parse ended in, shown in the frame that shows it first.
     const whole = text.length <= ONE_TASK_CHARS;
     if (!whole && !(await pause(this))) return;
-    const snapshot = result.degraded ? null : timeStage("load.fidelity", () => result.getFidelity());
-    if (!whole && !(await pause(this))) return;
+    const snapshot = result.degraded
+      ? null
+      : whole
+        ? timeStage("load.fidelity", () => result.getFidelity())
+        : await this.fidelityInSlices(result);
+    if (snapshot === undefined || (!whole && !(await pause(this)))) return;
     const state = whole
       ? timeStage("load.stateCreate", () => this.sharing(EditorState.create({ doc, plugins: this.plugins })))
       : await this.stateInSlices(doc);
@@ -842,6 +847,17 @@ export class EditorSession {
     timeStage("load.updateState", () => this.present(state));
   }
 
+  /** A parse's fidelity snapshot, built a slice per task; undefined when the session ended meanwhile. */
+  private async fidelityInSlices(result: ParseResult): Promise<FidelitySnapshot | null | undefined> {
+    const until = result.getFidelityUntil;
+    if (!until) return timeStage("load.fidelity", () => result.getFidelity());
+    for (;;) {
+      const snapshot = timeStage("load.fidelity", () => until(performance.now() + LOAD_SLICE_MS));
+      if (snapshot !== undefined) return snapshot;
+      if (!(await pause(this))) return undefined;
+    }
+  }
+
   /**
    * The state of a document with the session's plugins, made as
    * `EditorState.create` makes it but a few plugins' set-up at a time:
@@ -853,6 +869,12 @@ export class EditorSession {
     let state = EditorState.create({ doc });
     let sliceStart = performance.now();
     for (let count = 1; count <= plugins.length; count++) {
+      // A plugin whose set-up goes over every block works them out a slice at a time first.
+      const warmUp = warmUpOf(plugins[count - 1]);
+      while (warmUp && !timeStage("load.warmUp", () => warmUp(doc, sliceStart + LOAD_SLICE_MS))) {
+        if (!(await pause(this))) return null;
+        sliceStart = performance.now();
+      }
       state = timeStage("load.stateCreate", () => state.reconfigure({ plugins: plugins.slice(0, count) }));
       if (count < plugins.length && performance.now() - sliceStart > LOAD_SLICE_MS) {
         if (!(await pause(this))) return null;

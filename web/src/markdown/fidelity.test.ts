@@ -162,6 +162,43 @@ describe("corpus", () => {
   );
 });
 
+describe("a snapshot built a step per call", () => {
+  /** What a snapshot says of the text, with each block's segment in document order. */
+  const shape = (doc: Node, snapshot: ReturnType<typeof open>["snapshot"]) => {
+    const order: (number | undefined)[] = [];
+    doc.forEach((block) => void order.push(snapshot?.nodeToSegment.get(block)));
+    const segments = snapshot?.segments.map(({ nodes, ...rest }) => ({ ...rest, nodes: nodes?.length }));
+    return {
+      segments,
+      order,
+      eol: snapshot?.eol,
+      labels: [...(snapshot?.footnoteLabels ?? [])],
+      whole: snapshot?.wholeText,
+    };
+  };
+  // Long enough to take many steps: more lines, and more blocks, than one step goes through.
+  const long =
+    Array.from({ length: 3000 }, (_, i) => `Paragraph ${i} with a note[^${i % 7}].\n\n- item ${i}`).join("\n\n") +
+    "\n\n" +
+    Array.from({ length: 7 }, (_, i) => `[^${i}]: Note ${i}.`).join("\n\n") +
+    "\n";
+
+  test.each(Object.entries({ ...corpus, long, unaligned: "a\n\n<div>\n\nb\n" }))(
+    "%s: is the snapshot built at once",
+    (_name, raw) => {
+      const whole = open(raw);
+      const parsed = parseMarkdownSync(raw, { context });
+      let calls = 1;
+      let snapshot = parsed.getFidelityUntil!(-Infinity);
+      for (; snapshot === undefined; calls++) snapshot = parsed.getFidelityUntil!(-Infinity);
+      expect(shape(parsed.doc, snapshot)).toEqual(shape(whole.doc, whole.snapshot));
+      if (raw === long) expect(calls).toBeGreaterThan(10);
+      // Once built, it is kept.
+      expect(parsed.getFidelity()).toBe(snapshot);
+    },
+  );
+});
+
 describe("edits", () => {
   const raw = "# Title\r\n\r\nFirst para.\r\n\r\nSecond para.\r\n\r\nThird para.\r\n";
 

@@ -100,7 +100,11 @@ interface RawLine {
   next: number;
 }
 
-function rawLines(raw: string): RawLine[] {
+/** Lines, or pairing entries, gone through between two yields of a snapshot's steps. */
+const LINES_PER_STEP = 8192;
+const ENTRIES_PER_STEP = 256;
+
+function* rawLines(raw: string): Generator<void, RawLine[]> {
   const lines: RawLine[] = [];
   let start = raw.charCodeAt(0) === 0xfeff ? 1 : 0;
   const re = /\r\n|\r|\n/g;
@@ -111,8 +115,17 @@ function rawLines(raw: string): RawLine[] {
     }
     lines.push({ text: raw.slice(start, m.index), start, next: m.index + m[0].length });
     start = m.index + m[0].length;
+    if (lines.length % LINES_PER_STEP === 0) yield;
   }
   return lines;
+}
+
+/** Runs a snapshot's steps to their end. */
+function finished<T>(steps: Generator<void, T>): T {
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
 }
 
 const JOINERS = /[\u200C\uFDD0-\uFDEF]/g;
@@ -223,24 +236,34 @@ function footnoteRefsOf(node: Node): readonly FootnoteRef[] {
   return refs;
 }
 
+type BlockSnapshot = { ok: true; snapshot: FidelitySnapshot } | GiveWay;
+
 /** Builds the block map of a clean parse. */
-export function buildBlockSnapshot(
+export function buildBlockSnapshot(raw: string, prep: string, pairing: readonly PairingEntry[]): BlockSnapshot {
+  return finished(blockSnapshotSteps(raw, prep, pairing));
+}
+
+/** `buildBlockSnapshot`, yielding every so often (a long text's map is built over several tasks). */
+function* blockSnapshotSteps(
   raw: string,
   prep: string,
   pairing: readonly PairingEntry[],
-): { ok: true; snapshot: FidelitySnapshot } | GiveWay {
-  const rlines = rawLines(raw);
+): Generator<void, BlockSnapshot> {
+  const rlines = yield* rawLines(raw);
   const plines = prep.split("\n");
+  yield;
   const map = mapLines(
     rlines.map((l) => l.text),
     plines,
   );
   if (!map) return fail("align-failed");
+  yield;
   const segments: FidelitySegment[] = [];
   const nodeToSegment = new Map<Node, number>();
   const footnoteLabels = new Set<string>();
   let prevEnd = 0;
-  for (const entry of pairing) {
+  for (const [k, entry] of pairing.entries()) {
+    if (k % ENTRIES_PER_STEP === ENTRIES_PER_STEP - 1) yield;
     const pos = entry.treeNode.position;
     if (!pos) return fail("position-missing");
     const first = pos.start.line - 1;
@@ -298,11 +321,22 @@ export function buildSnapshot(
   doc: Node,
   degraded: boolean,
 ): FidelitySnapshot {
+  return finished(snapshotSteps(raw, prep, pairing, doc, degraded));
+}
+
+/** `buildSnapshot` a step at a time: each `next()` does a bounded part of the work. */
+export function* snapshotSteps(
+  raw: string,
+  prep: string,
+  pairing: readonly PairingEntry[],
+  doc: Node,
+  degraded: boolean,
+): Generator<void, FidelitySnapshot> {
   counters.snapshotsRequested++;
   let reason = "degraded-parse";
   if (!degraded) {
     try {
-      const built = buildBlockSnapshot(raw, prep, pairing);
+      const built = yield* blockSnapshotSteps(raw, prep, pairing);
       if (built.ok) {
         counters.snapshotsBuilt++;
         return built.snapshot;

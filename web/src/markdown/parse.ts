@@ -21,7 +21,7 @@ import { buildTree } from "./tree";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import type { WorkerTree } from "./workerProtocol";
-import { buildSnapshot, type FidelitySnapshot } from "./fidelity";
+import { snapshotSteps, type FidelitySnapshot } from "./fidelity";
 import type { EditorPlugin, Issue, MarkdownStyle } from "./types";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("markdown");
@@ -36,6 +36,13 @@ export interface ParseResult {
   style?: MarkdownStyle;
   /** Builds (once) the fidelity snapshot of this parse, or null. */
   getFidelity: () => FidelitySnapshot | null;
+  /**
+   * Builds the snapshot as `getFidelity` does but stops once the clock
+   * (`performance.now()`) passed `deadline`, answering undefined: the next
+   * call goes on from there, so a long text's snapshot is built over several
+   * short tasks. The snapshot, or null, once it is built.
+   */
+  getFidelityUntil?: (deadline: number) => FidelitySnapshot | null | undefined;
 }
 
 // ---------------------------------------------------------------- context
@@ -238,17 +245,25 @@ function finishResult(raw: string, prep: string, doc: Node, issues: Issue[], pai
   let fidelity: FidelitySnapshot | null | undefined;
   // The pairing holds the syntax tree; once the snapshot is built, neither is needed.
   let source: { prep: string; pairing: PairingEntry[] } | null = { prep, pairing };
+  let steps: Generator<void, FidelitySnapshot> | null = null;
+  const fidelityUntil = (deadline: number) => {
+    if (fidelity !== undefined) return fidelity;
+    steps ??= snapshotSteps(raw, source!.prep, source!.pairing, doc, issues.length > 0);
+    for (;;) {
+      const step = steps.next();
+      if (step.done) {
+        [fidelity, source, steps] = [step.value, null, null];
+        return fidelity;
+      }
+      if (performance.now() > deadline) return undefined;
+    }
+  };
   return {
     doc,
     degraded: issues.length > 0,
     issues,
-    getFidelity: () => {
-      if (fidelity === undefined) {
-        fidelity = buildSnapshot(raw, source!.prep, source!.pairing, doc, issues.length > 0);
-        source = null;
-      }
-      return fidelity;
-    },
+    getFidelity: () => fidelityUntil(Infinity)!,
+    getFidelityUntil: fidelityUntil,
   };
 }
 

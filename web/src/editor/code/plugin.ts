@@ -10,6 +10,7 @@ import { Plugin, PluginKey, type EditorState, type Transaction } from "prosemirr
 import { Decoration, DecorationSet, type EditorView, type NodeView } from "prosemirror-view";
 import type { EditorPlugin } from "../../markdown";
 import { toolbarMountPlugin } from "../blocks/mount";
+import { decorationSetOf } from "../decorationSets";
 import { changedRanges, nodesTouched } from "../docChanges";
 import { grammarsLoaded, HighlightCache, highlightText, loadGrammars, onGrammarsLoaded } from "./highlight";
 import { followCodeThemePreference } from "./themes";
@@ -65,7 +66,7 @@ export function buildDecorations(state: EditorState): DecorationSet {
     decorations.push(...blockDecorations(state, node, pos, hljs));
     return false;
   });
-  return DecorationSet.create(state.doc, decorations);
+  return decorationSetOf(state.doc, decorations);
 }
 
 /**

@@ -157,15 +157,11 @@ function decorationsFor(doc: Node, refs: readonly FootnoteRef[]): DecorationSet 
 }
 
 function build(doc: Node): FootnoteState {
-  const refs = footnoteRefs(doc);
+  // One walk finds the references and whether the document has its footnote block.
   const meta = doc.type.schema.nodes.footnoteMeta;
-  let any = refs.length > 0;
-  if (!any && meta)
-    doc.descendants((node) => {
-      if (node.type === meta) any = true;
-      return !any;
-    });
-  return { refs, decorations: decorationsFor(doc, refs), any };
+  let hasMeta = false;
+  const refs = footnoteRefs(doc, meta ? (node) => void (hasMeta ||= node.type === meta) : undefined);
+  return { refs, decorations: decorationsFor(doc, refs), any: refs.length > 0 || hasMeta };
 }
 
 /** A reference shown as "[n]" (its place in document order), its note as the tooltip. */

@@ -13,12 +13,14 @@ export interface FootnoteRef {
   ordinal: number;
 }
 
-export function footnoteRefs(doc: Node): FootnoteRef[] {
+/** The references in document order; `seen` is shown every other node the walk passes (not the text inside code). */
+export function footnoteRefs(doc: Node, seen?: (node: Node) => void): FootnoteRef[] {
   const type = doc.type.schema.nodes.footnoteRef;
   const refs: FootnoteRef[] = [];
-  if (!type) return refs;
+  if (!type && !seen) return refs;
   doc.descendants((node, pos) => {
-    if (node.type === type)
+    if (node.type !== type) seen?.(node);
+    else
       refs.push({
         pos,
         id: String(node.attrs.id ?? ""),

@@ -16,6 +16,7 @@ import { insertImageFile, recordInsertPosition, selectedImage } from "./insertIm
 import { imageNormalisePlugin, joinBlockImageBackward } from "./normalise";
 import { recordEditorWidth } from "./sizes";
 import { mountImageOverlays } from "./overlayRoot";
+import { PerBlock } from "../perBlock";
 
 /** The upload adapter that stores an image file and inserts it at the selection. */
 export const IMAGE_UPLOAD_ADAPTER = "image";
@@ -46,14 +47,23 @@ function keysBrought(tr: Transaction): Set<string> {
 
 const trackerKey = new PluginKey("image-kept-keys");
 
+/** The kept-image keys of each top-level block (the block's own and those inside it). */
+const blockKeys = new PerBlock<readonly string[]>((block) => {
+  const keys = new Set<string>();
+  if (isImage(block) && block.attrs.idbKey) keys.add(String(block.attrs.idbKey));
+  keysIn(block, keys);
+  return [...keys];
+});
+
 /** Every kept image that appears in a document of this page is recorded as in use for the page's life. */
 function keptImageTracker(): Plugin {
   return new Plugin({
     key: trackerKey,
+    warmUp: blockKeys.warmUp,
     state: {
       init(_config, state: EditorState) {
         const keys = new Set<string>();
-        keysIn(state.doc, keys);
+        state.doc.forEach((block) => blockKeys.of(block).forEach((key) => keys.add(key)));
         imageReferences.remember(keys);
         return null;
       },

@@ -4,6 +4,8 @@
 import type { Node } from "prosemirror-model";
 import { Plugin, PluginKey, type EditorState } from "prosemirror-state";
 import { Decoration, DecorationSet } from "prosemirror-view";
+import { decorationSetOf } from "../decorationSets";
+import { PerBlock } from "../perBlock";
 
 // Web addresses stop at blanks, angle brackets, quotes and the CJK and
 // full-width ranges; then mail addresses.
@@ -40,34 +42,61 @@ export function bareAddressesIn(text: string): BareAddress[] {
   return out;
 }
 
-function decorationsOfBlock(block: Node, start: number): Decoration[] {
+/** A bare address's place in the text, and where it leads. */
+interface Found {
+  from: number;
+  to: number;
+  href: string;
+}
+
+const decorationOf = ({ from, to, href }: Found, shift = 0) =>
+  Decoration.inline(from + shift, to + shift, {
+    class: "md-autolink",
+    "data-editor": "link",
+    "data-href": href,
+    "data-editor-decoration": "true",
+  });
+
+function addressesOfTextblock(block: Node, start: number, out: Found[]): void {
   const link = block.type.schema.marks.link;
-  const out: Decoration[] = [];
   block.forEach((child, offset) => {
     if (!child.isText || (link && link.isInSet(child.marks))) return;
-    for (const a of bareAddressesIn(child.text ?? "")) {
-      out.push(
-        Decoration.inline(start + offset + a.from, start + offset + a.to, {
-          class: "md-autolink",
-          "data-editor": "link",
-          "data-href": a.href,
-          "data-editor-decoration": "true",
-        }),
-      );
-    }
+    for (const a of bareAddressesIn(child.text ?? ""))
+      out.push({ from: start + offset + a.from, to: start + offset + a.to, href: a.href });
+  });
+}
+
+/** The addresses in the text blocks between two positions of a node's content (code not looked into). */
+function addressesBetween(node: Node, from: number, to: number, shift: number, out: Found[]): Found[] {
+  node.nodesBetween(from, to, (child, pos) => {
+    if (child.type.spec.code) return false;
+    if (!child.isTextblock) return true;
+    addressesOfTextblock(child, shift + pos + 1, out);
+    return false;
   });
   return out;
 }
 
 function decorateRange(doc: Node, from: number, to: number): Decoration[] {
-  const out: Decoration[] = [];
-  doc.nodesBetween(from, to, (node, pos) => {
-    if (node.type.spec.code) return false;
-    if (!node.isTextblock) return true;
-    out.push(...decorationsOfBlock(node, pos + 1));
-    return false;
-  });
+  return addressesBetween(doc, from, to, 0, []).map((found) => decorationOf(found));
+}
+
+/** The addresses of each top-level block, from the block's start: looked for once for each block. */
+const blockAddresses = new PerBlock<readonly Found[]>((block) => {
+  if (block.type.spec.code) return [];
+  const out: Found[] = [];
+  if (block.isTextblock) addressesOfTextblock(block, 1, out);
+  else addressesBetween(block, 0, block.content.size, 1, out);
   return out;
+});
+
+/** The decorations of a whole document, from each block's kept addresses. */
+function decorateDocument(doc: Node): DecorationSet {
+  const out: Decoration[] = [];
+  doc.forEach((block, offset) => {
+    for (const found of blockAddresses.of(block)) out.push(decorationOf(found, offset));
+  });
+  return decorationSetOf(doc, out);
 }
 
 export const autolinkKey = new PluginKey<DecorationSet>("autolinkDecoration");
@@ -76,8 +105,9 @@ export const autolinkKey = new PluginKey<DecorationSet>("autolinkDecoration");
 export function autolinkDecorationPlugin(): Plugin<DecorationSet> {
   return new Plugin<DecorationSet>({
     key: autolinkKey,
+    warmUp: blockAddresses.warmUp,
     state: {
-      init: (_config, state) => DecorationSet.create(state.doc, decorateRange(state.doc, 0, state.doc.content.size)),
+      init: (_config, state) => decorateDocument(state.doc),
       apply(tr, set) {
         if (!tr.docChanged) return set;
         let next = set.map(tr.mapping, tr.doc);

@@ -3,7 +3,9 @@ import { TextSelection } from "prosemirror-state";
 import { afterEach, describe, expect, it } from "vitest";
 import type { EditorSession } from "../editorSession";
 import { sessionWith } from "../testing/testSession";
-import { bareAddressesIn } from "./autolink";
+import { EditorState } from "prosemirror-state";
+import { parseMarkdownSync } from "../../markdown/parse";
+import { autolinkDecorationPlugin, bareAddressesIn } from "./autolink";
 import { linkTooltipOf } from "./linkTooltip";
 import { followLink, headingPosOf, type OpenLinkDeps } from "./openLink";
 
@@ -94,6 +96,39 @@ let session: EditorSession | null = null;
 afterEach(() => {
   session?.destroy();
   session = null;
+});
+
+describe("bare addresses of a whole document", () => {
+  it("are decorated where they stand, in nested blocks too, and not in code", () => {
+    const addresses = ["www.one.example", "a@b.example", "https://two.example/x", "www.three.example"];
+    const { doc } = parseMarkdownSync(
+      [
+        `# Head www.one.example`,
+        `- item a@b.example\n  - nested https://two.example/x`,
+        `> quote\n>\n> > deep www.three.example`,
+        "```\nwww.one.example in code\n```",
+        `| a | b |\n|---|---|\n| www.three.example | x |`,
+        `tail a@b.example and www.one.example`,
+      ].join("\n\n"),
+    );
+    const expected: [number, number][] = [];
+    doc.descendants((node, pos) => {
+      if (node.type.spec.code) return false;
+      if (!node.isText) return true;
+      for (const address of addresses)
+        for (let at = node.text!.indexOf(address); at >= 0; at = node.text!.indexOf(address, at + 1))
+          expected.push([pos + at, pos + at + address.length]);
+      return false;
+    });
+    const plugin = autolinkDecorationPlugin();
+    const state = EditorState.create({ doc, plugins: [plugin] });
+    const found = plugin
+      .getState(state)!
+      .find()
+      .map((d) => [d.from, d.to]);
+    expect(found).toEqual(expected.sort((a, b) => a[0] - b[0]));
+    expect(found.length).toBe(7);
+  });
 });
 
 describe("links in the editor", () => {

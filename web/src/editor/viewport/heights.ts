@@ -14,6 +14,12 @@ export class BlockHeights {
   private charsSeen = 0;
   /** Per kind of block: the measured heights and the estimates of the same blocks, summed. */
   private kinds = new Map<string, { measured: number; estimated: number }>();
+  private changes = 0;
+
+  /** Changes whenever any block's height may have changed (a measure, a calibration). */
+  get version(): number {
+    return this.changes;
+  }
 
   /** Takes the editing area's type size and width, so that estimates fit the page. */
   calibrate(dom: HTMLElement): void {
@@ -23,11 +29,13 @@ export class BlockHeights {
     this.lineHeight = Number.isFinite(lineHeight) ? lineHeight : fontSize * 1.6;
     const width = dom.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
     if (width > 0) this.charsPerLine = Math.max(20, Math.floor(width / (fontSize * 0.5)));
+    this.changes++;
   }
 
   remember(node: Node, height: number): void {
     if (!(height > 0)) return;
     const first = !this.measured.has(node);
+    this.changes++;
     this.measured.set(node, height);
     if (first && !longText(node)) {
       const kind = this.kinds.get(kindOf(node)) ?? { measured: 0, estimated: 0 };

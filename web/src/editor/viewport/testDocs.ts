@@ -7,6 +7,7 @@ export const schema = new Schema({
     paragraph: { group: "block", content: "text*", toDOM: () => ["p", 0] },
     text: {},
   },
+  marks: { em: { toDOM: () => ["em", 0] } },
 });
 
 export const blocks = (count: number): Node[] =>

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { Schema } from "prosemirror-model";
-import { EditorState, TextSelection } from "prosemirror-state";
+import { EditorState, TextSelection, type Transaction } from "prosemirror-state";
 import { BlockHeights } from "./heights";
-import { doc, schema } from "./testDocs";
+import { blocks, doc, schema } from "./testDocs";
 import { applyWindow, initialWindow, isDrawn, windowKey, type WindowState } from "./windowState";
 
 const heights = new BlockHeights();
@@ -116,6 +116,56 @@ describe("the drawn window of a long document", () => {
       expect(hiddenIn(window, state)).toEqual(before.filter((i) => !now.includes(i)));
     },
   );
+
+  it("a drawing anew passes over the runs no change touched and comes out as one made from scratch", () => {
+    const heights = new BlockHeights();
+    let state = EditorState.create({ doc: doc(400) });
+    // Some measured rooms, with fractions, so that a run's room is not a sum of rounded ones.
+    for (const i of [5, 150, 151, 260, 399]) heights.remember(state.doc.child(i), 31.4 + i / 7);
+    let window = initialWindow(state, heights);
+    const within = (index: number, offset: number) => startOf(state, index) + offset;
+    const steps: [string, (s: EditorState) => Transaction][] = [
+      ["blocks added at the end", (s) => s.tr.insert(s.doc.content.size, blocks(100))],
+      ["text typed in a hidden block", (s) => s.tr.insertText(" more".repeat(60), within(300, 3))],
+      ["the window moved", (s) => s.tr.setMeta(windowKey, { from: startOf(s, 200), to: startOf(s, 230) })],
+      // A measured block: its new node has no measured room.
+      ["a hidden block's text marked", (s) => s.tr.addMark(within(260, 1), within(260, 4), schema.marks.em.create())],
+      ["blocks deleted before the window", (s) => s.tr.delete(startOf(s, 100), startOf(s, 110))],
+      ["the caret put in a hidden block", (s) => s.tr.setSelection(TextSelection.create(s.doc, within(380, 2)))],
+      ["a block split in a hidden run", (s) => s.tr.split(within(320, 3))],
+      ["the window moved back", (s) => s.tr.setMeta(windowKey, { from: 0, to: startOf(s, 40) })],
+    ];
+    const shape = (w: WindowState) => ({
+      runs: w.runs.map(({ pos, end, height, count }) => ({ pos, end, height, count })),
+      decorations: w.decorations.find().map((d) => [d.from, d.to, d.spec]),
+      marked: w.marked.find().map((d) => [d.from, d.to, d.spec]),
+    });
+    for (const [label, make] of steps) {
+      const tr = make(state);
+      const next = state.apply(tr);
+      const shown = () => true;
+      const kept = applyWindow(tr, window, next, heights, shown);
+      // The same window told its rooms no longer hold: every run is summed anew.
+      const fresh = applyWindow(tr, { ...window, heightsAt: -1 }, next, heights, shown);
+      expect(shape(kept), label).toEqual(shape(fresh));
+      [state, window] = [next, kept];
+    }
+  });
+
+  it("adding blocks at the end of a long document looks at the added blocks, not at the whole document", () => {
+    const heights = new BlockHeights();
+    let state = EditorState.create({ doc: doc(5000) });
+    const window = initialWindow(state, heights);
+    let looked = 0;
+    const heightOf = heights.heightOf.bind(heights);
+    heights.heightOf = (node) => (looked++, heightOf(node));
+    const tr = state.tr.insert(state.doc.content.size, blocks(1000));
+    state = state.apply(tr);
+    const next = applyWindow(tr, window, state, heights);
+    expect(looked).toBeLessThan(1100);
+    // One run from the window to the last block, which is drawn.
+    expect(next.runs.map((run) => run.count)).toEqual([6000 - drawn(state, next).length]);
+  });
 
   it("stops windowing once the document is short again", () => {
     let state = EditorState.create({ doc: doc(400) });

@@ -17,7 +17,19 @@
 // was (a block view made meanwhile asks the window).
 import type { Node } from "prosemirror-model";
 import { PluginKey, type EditorState, type Transaction } from "prosemirror-state";
+import {
+  AddMarkStep,
+  AddNodeMarkStep,
+  AttrStep,
+  DocAttrStep,
+  RemoveMarkStep,
+  RemoveNodeMarkStep,
+  ReplaceAroundStep,
+  ReplaceStep,
+  type Step,
+} from "prosemirror-transform";
 import { Decoration, DecorationSet, type EditorView } from "prosemirror-view";
+import { topLevelForView, topLevelSet } from "../decorationSets";
 import type { BlockHeights } from "./heights";
 
 /** A document is windowed from this many top-level blocks, and stays so down to the lower figure. */
@@ -40,6 +52,8 @@ export interface WindowState {
   decorations: DecorationSet;
   /** Each run of hidden blocks and the room it takes, in document order. */
   runs: readonly Run[];
+  /** The heights' version the runs' rooms were summed under (see `BlockHeights.version`). */
+  heightsAt: number;
   /**
    * The blocks the view may still show drawn (those drawn by the last
    * drawing it showed, or by any since), mapped to this state's document.
@@ -59,7 +73,13 @@ export interface Run {
   /** Where its first block starts, and where its last ends. */
   pos: number;
   end: number;
+  /** Its room, rounded to whole pixels, and as summed. */
   height: number;
+  exact: number;
+  /** How many blocks it holds. */
+  count: number;
+  /** A block of it was changed since its room was summed: the room is no longer known to hold. */
+  stale?: boolean;
 }
 
 export interface WindowMeta {
@@ -112,7 +132,7 @@ export function drawnMarked(view: EditorView): boolean {
 export function shownDecorations(state: EditorState, view: EditorView | null): DecorationSet | undefined {
   const window = windowKey.getState(state);
   if (!window) return undefined;
-  return view && shownBuilds.get(view) === window.build ? DecorationSet.empty : window.marked;
+  return view && shownBuilds.get(view) === window.build ? DecorationSet.empty : topLevelForView(window.marked);
 }
 
 /** The room held by the hidden block starting at `pos` for its run; null when it starts no run. */
@@ -149,6 +169,14 @@ export function blockAround(doc: Node, pos: number): { from: number; to: number 
   return { from, to: from + doc.child(index).nodeSize };
 }
 
+/**
+ * The runs of hidden blocks and the drawn blocks' decorations. `reuse` holds
+ * runs of the window before (by where they start now) whose blocks no change
+ * touched and whose rooms still hold: a block that starts one, if every
+ * block of the run is still hidden, is passed over with its whole run, so a
+ * drawing anew walks only the drawn blocks and the blocks a change made or
+ * brought out of the window, not the whole document.
+ */
 function placeholders(
   doc: Node,
   from: number,
@@ -156,50 +184,104 @@ function placeholders(
   keep: readonly number[],
   heights: BlockHeights,
   before: DecorationSet,
+  reuse: ReadonlyMap<number, Run> | null,
 ): { decorations: DecorationSet; runs: Run[]; marked: DecorationSet } {
   const decorations: Decoration[] = [];
   const runs: Run[] = [];
   const hidden: Decoration[] = [];
   const wasDrawn = new Map(before.find().map((deco) => [deco.from, deco.to]));
   const last = doc.childCount - 1;
-  let runStart = -1;
-  let runEnd = -1;
-  let runHeight = 0;
+  const size = doc.content.size;
+  let run: { pos: number; end: number; exact: number; count: number } | null = null;
   const endRun = () => {
-    if (runStart < 0) return;
-    runs.push({ pos: runStart, end: runEnd, height: Math.round(runHeight) });
-    runStart = -1;
-    runHeight = 0;
+    if (!run) return;
+    runs.push({ ...run, height: Math.round(run.exact) });
+    run = null;
   };
-  doc.forEach((node, offset, index) => {
+  // Whether every block of a run of the window before is hidden now, and none may still be drawn in the view.
+  const stillHidden = (known: Run) => {
+    if (known.pos <= 0 || known.end >= size || (known.end > from && known.pos < to)) return false;
+    for (const pos of keep) if (pos >= known.pos && pos <= known.end) return false;
+    for (const start of wasDrawn.keys()) if (start >= known.pos && start < known.end) return false;
+    return true;
+  };
+  for (let index = 0, offset = 0; index <= last;) {
+    const known = reuse?.get(offset);
+    if (known && stillHidden(known)) {
+      run ??= { pos: offset, end: offset, exact: 0, count: 0 };
+      run.end = known.end;
+      run.exact += known.exact;
+      run.count += known.count;
+      index += known.count;
+      offset = known.end;
+      continue;
+    }
+    const node = doc.child(index);
     const end = offset + node.nodeSize;
     let drawn = index === 0 || index === last || (end > from && offset < to);
     for (const pos of keep) if (pos >= offset && pos <= end) drawn = true;
     if (drawn) {
       endRun();
       decorations.push(Decoration.node(offset, end, {}, DRAWN_SPEC));
-      return;
+    } else {
+      if (wasDrawn.get(offset) === end) hidden.push(Decoration.node(offset, end, {}, HIDDEN_SPEC));
+      run ??= { pos: offset, end: offset, exact: 0, count: 0 };
+      run.end = end;
+      run.exact += heights.heightOf(node);
+      run.count++;
     }
-    if (wasDrawn.get(offset) === end) hidden.push(Decoration.node(offset, end, {}, HIDDEN_SPEC));
-    if (runStart < 0) runStart = offset;
-    runEnd = end;
-    runHeight += heights.heightOf(node);
-  });
+    index++;
+    offset = end;
+  }
   endRun();
-  const all = DecorationSet.create(doc, decorations);
-  return {
-    decorations: all,
-    runs,
-    marked: hidden.length ? all.add(doc, hidden) : all,
-  };
+  const all = topLevelSet([...decorations]);
+  return { decorations: all, runs, marked: hidden.length ? topLevelSet([...decorations, ...hidden]) : all };
 }
 
 /** The "drawn" decorations of a set. */
-function drawnOnly(doc: Node, set: DecorationSet): DecorationSet {
-  return DecorationSet.create(
-    doc,
-    set.find(undefined, undefined, (spec) => spec === DRAWN_SPEC),
-  );
+function drawnOnly(set: DecorationSet): DecorationSet {
+  return topLevelSet(set.find(undefined, undefined, (spec) => spec === DRAWN_SPEC));
+}
+
+/** Whether a step may have changed anything between `from` and `to` (an insertion at either end does not). */
+function stepTouches(step: Step, from: number, to: number): boolean {
+  let range: [number, number];
+  if (
+    step instanceof ReplaceStep ||
+    step instanceof ReplaceAroundStep ||
+    step instanceof AddMarkStep ||
+    step instanceof RemoveMarkStep
+  )
+    range = [step.from, step.to];
+  else if (step instanceof AttrStep || step instanceof AddNodeMarkStep || step instanceof RemoveNodeMarkStep)
+    range = [step.pos, step.pos + 1];
+  else if (step instanceof DocAttrStep) return false;
+  else return true;
+  return range[0] < to && range[1] > from;
+}
+
+/** A run where it stands after a transaction that changed none of its blocks; null when one may have changed. */
+function untouched(run: Run, tr: Transaction): Run | null {
+  if (run.stale) return null;
+  let [from, to] = [run.pos, run.end];
+  for (let i = 0; i < tr.steps.length; i++) {
+    if (stepTouches(tr.steps[i], from, to)) return null;
+    const map = tr.mapping.maps[i];
+    [from, to] = [map.map(from, 1), map.map(to, -1)];
+  }
+  if (to - from !== run.end - run.pos) return null;
+  return from === run.pos ? run : { ...run, pos: from, end: to };
+}
+
+/** The runs of a window that may be passed over whole by its next drawing, by where they start after `tr`. */
+function reusableRuns(value: WindowState, tr: Transaction, heights: BlockHeights): Map<number, Run> | null {
+  if (!value.active || value.heightsAt !== heights.version) return null;
+  const out = new Map<number, Run>();
+  for (const run of value.runs) {
+    const mapped = untouched(run, tr);
+    if (mapped) out.set(mapped.pos, mapped);
+  }
+  return out;
 }
 
 function selectionEnds(state: { selection: { from: number; to: number } }): number[] {
@@ -223,6 +305,7 @@ function build(
   wasActive: boolean,
   heights: BlockHeights,
   before: DecorationSet = DecorationSet.empty,
+  reuse: ReadonlyMap<number, Run> | null = null,
 ): WindowState {
   const active = doc.childCount >= (wasActive ? WINDOW_UNTIL_BLOCKS : WINDOW_FROM_BLOCKS);
   const empty = DecorationSet.empty;
@@ -234,12 +317,13 @@ function build(
       to: doc.content.size,
       decorations: empty,
       runs: [],
+      heightsAt: heights.version,
       before: empty,
       marked: empty,
       build: ++builds,
     };
-  const made = placeholders(doc, range.from, range.to, ends, heights, before);
-  return { born, active, ...range, ...made, before, build: ++builds };
+  const made = placeholders(doc, range.from, range.to, ends, heights, before, reuse);
+  return { born, active, ...range, ...made, heightsAt: heights.version, before, build: ++builds };
 }
 
 export function initialWindow(state: EditorState, heights: BlockHeights): WindowState {
@@ -277,15 +361,37 @@ export function applyWindow(
   // What the view may show drawn: what the last drawing shown drew, or, if
   // this one was not shown, that and what it was drawn over.
   const drawnBefore = () => {
-    const drawn = drawnOnly(state.doc, value.decorations.map(tr.mapping, state.doc));
-    return shown(value.build) ? drawn : drawn.add(state.doc, value.before.map(tr.mapping, state.doc).find());
+    const drawn = drawnOnly(value.decorations.map(tr.mapping, state.doc));
+    return shown(value.build)
+      ? drawn
+      : topLevelSet([...drawn.find(), ...value.before.map(tr.mapping, state.doc).find()]);
   };
-  if (meta) return build(value.born, state.doc, meta, selectionEnds(state), value.active, heights, drawnBefore());
+  if (meta)
+    return build(
+      value.born,
+      state.doc,
+      meta,
+      selectionEnds(state),
+      value.active,
+      heights,
+      drawnBefore(),
+      reusableRuns(value, tr, heights),
+    );
   if (!tr.docChanged && !tr.selectionSet) return value;
   const from = tr.mapping.map(value.from, -1);
   const to = tr.mapping.map(value.to, 1);
   const ends = selectionEnds(state);
-  const rebuild = () => build(value.born, state.doc, { from, to }, ends, value.active, heights, drawnBefore());
+  const rebuild = () =>
+    build(
+      value.born,
+      state.doc,
+      { from, to },
+      ends,
+      value.active,
+      heights,
+      drawnBefore(),
+      reusableRuns(value, tr, heights),
+    );
   if (!tr.docChanged) return value.active && selectionHidden(state.doc, value.decorations, ends) ? rebuild() : value;
   // A change inside top-level blocks (typing in a block) keeps the drawn
   // blocks: their decorations are mapped. One that adds, removes, moves or
@@ -295,11 +401,17 @@ export function applyWindow(
   const decorations = value.decorations.map(tr.mapping, state.doc);
   if (drawnCount(decorations) !== drawnCount(value.decorations) || selectionHidden(state.doc, decorations, ends))
     return rebuild();
-  const runs = value.runs.map((run) => ({
-    pos: tr.mapping.map(run.pos),
-    end: tr.mapping.map(run.end, -1),
-    height: run.height,
-  }));
+  // Each run stays where it was, its room as it was; one whose blocks the
+  // change touched is not passed over by the next drawing anew.
+  const runs = value.runs.map(
+    (run) =>
+      untouched(run, tr) ?? {
+        ...run,
+        pos: tr.mapping.map(run.pos),
+        end: tr.mapping.map(run.end, -1),
+        stale: true,
+      },
+  );
   // Once the view has shown this drawing, what it was drawn over is no longer needed.
   if (shown(value.build))
     return { ...value, from, to, decorations, runs, before: DecorationSet.empty, marked: decorations };

@@ -97,7 +97,7 @@ function useTextCounts(): TextCounts {
       );
     };
     const observer = typeof MutationObserver === "undefined" ? null : new MutationObserver(soon);
-    const follow = () => {
+    const follow = (now: boolean) => {
       const view = manager.getState().view;
       const dom = view && !view.isDestroyed ? view.dom : null;
       if (observer && dom !== watched) {
@@ -105,10 +105,14 @@ function useTextCounts(): TextCounts {
         if (dom) observer.observe(dom, { childList: true, subtree: true, characterData: true });
         watched = dom;
       }
-      recount();
+      // A notice comes in the middle of the editor's update (a long
+      // document's load shows it a run of blocks at a time): the count
+      // follows in a task of its own, not in that update's.
+      if (now) recount();
+      else slice ??= setTimeout(recount, 0);
     };
-    follow();
-    const unsubscribe = manager.subscribe(follow);
+    follow(true);
+    const unsubscribe = manager.subscribe(() => follow(false));
     return () => {
       unsubscribe();
       observer?.disconnect();

@@ -89,6 +89,21 @@ describe("countDocument over its blocks", () => {
     expect(counts).toEqual(whole(doc));
   });
 
+  it("a count cut short and another document's count meanwhile: each comes to its own whole", () => {
+    const make = (tag: string) =>
+      schema.nodes.doc.create(
+        null,
+        Array.from({ length: 100 }, (_, i) => p(`${tag}${i} 字`)),
+      );
+    const [a, b] = [make("a"), make("b")];
+    expect(countDocumentUntil(a, -Infinity)).toBeNull();
+    expect(countDocument(b)).toEqual(whole(b));
+    let counts = countDocumentUntil(a, -Infinity);
+    for (let calls = 0; counts === null && calls < 100; calls++) counts = countDocumentUntil(a, -Infinity);
+    expect(counts).toEqual(whole(a));
+    expect(countDocument(b)).toEqual(whole(b));
+  });
+
   it("after edits it counts the new document, the blocks kept from before included", () => {
     let doc = schema.nodes.doc.create(null, [p("  lead"), p("middle words here"), p("tail  ")]);
     countDocument(doc);
@@ -97,7 +112,26 @@ describe("countDocument over its blocks", () => {
       (d) => d.copy(d.content.replaceChild(1, p("   "))),
       (d) => d.copy(d.content.append(Fragment.from(p("  ")))),
       (d) => d.copy(d.content.replaceChild(0, p(" "))),
+      // Blocks added in the middle, removed at the start, the same block twice.
+      (d) =>
+        d.copy(
+          Fragment.from([
+            d.child(0),
+            p("new 新"),
+            p(" "),
+            ...Array.from({ length: d.childCount - 1 }, (_, i) => d.child(i + 1)),
+          ]),
+        ),
+      (d) => d.copy(d.content.cut(d.child(0).nodeSize)),
+      (d) => d.copy(d.content.append(Fragment.from(d.child(0)))),
+      // Another document altogether, then the one before again.
+      () => schema.nodes.doc.create(null, [p("other words"), p("here")]),
+      () => doc0,
+      // One block, then that block twice (kept at the start, and at the end too).
+      () => schema.nodes.doc.create(null, [p("solo")]),
+      (d) => d.copy(d.content.append(Fragment.from(d.child(0)))),
     ];
+    const doc0 = doc;
     for (const edit of edits) {
       doc = edit(doc);
       expect(countDocument(doc)).toEqual(whole(doc));

@@ -70,31 +70,65 @@ export function countDocument(doc: Node): TextCounts {
   return countDocumentUntil(doc, Infinity)!;
 }
 
-/**
- * The counts of a document, or null when the clock (`performance.now()`)
- * passed `deadline` first. The blocks counted so far are kept, so a later
- * call goes on from where this one stopped: a long document is counted over
- * several short tasks.
- */
-export function countDocumentUntil(doc: Node, deadline: number): TextCounts | null {
-  const blocks: BlockCounts[] = [];
-  let late = false;
-  // The clock is read after every 32 blocks not counted before, so each call counts some.
-  let fresh = 0;
-  doc.forEach((child) => {
-    if (late) return;
-    if (!blockCounts.has(child) && ++fresh % 32 === 0 && performance.now() > deadline) late = true;
-    else blocks.push(countBlock(child));
-  });
-  if (late) return null;
-  let wordCount = 0;
-  let chineseCharCount = 0;
-  let length = 0;
-  for (const b of blocks) {
-    wordCount += b.wordCount;
-    chineseCharCount += b.chineseCharCount;
-    length += b.length;
-  }
+/** A document counted to its end: each block's counts, and their sums. */
+interface Tally {
+  doc: Node;
+  blocks: BlockCounts[];
+  wordCount: number;
+  chineseCharCount: number;
+  length: number;
+}
+
+/** A count under way: the blocks between the ones kept from `base` at either end, counted so far. */
+interface Counting {
+  doc: Node;
+  base: Tally | null;
+  head: number;
+  tail: number;
+  fresh: BlockCounts[];
+}
+
+// The document counted last, and the count under way. A new document is
+// counted from the last one: the blocks it shares with it at its start and
+// at its end (the same nodes) keep their place in the sums, and only the
+// blocks between are counted and added, so typing in a long document, or a
+// long document shown a run of blocks at a time, costs the blocks changed,
+// not the document.
+let counted: Tally | null = null;
+let counting: Counting | null = null;
+
+function startCount(doc: Node): Counting {
+  const base = counted;
+  if (!base) return { doc, base, head: 0, tail: 0, fresh: [] };
+  const old = base.doc;
+  const most = Math.min(old.childCount, doc.childCount);
+  let head = 0;
+  while (head < most && old.child(head) === doc.child(head)) head++;
+  let tail = 0;
+  while (tail < most - head && old.child(old.childCount - 1 - tail) === doc.child(doc.childCount - 1 - tail)) tail++;
+  return { doc, base, head, tail, fresh: [] };
+}
+
+function finishCount({ doc, base, head, tail, fresh }: Counting): Tally {
+  const kept = base
+    ? [...base.blocks.slice(0, head), ...fresh, ...base.blocks.slice(base.blocks.length - tail)]
+    : fresh;
+  const sums = {
+    wordCount: base?.wordCount ?? 0,
+    chineseCharCount: base?.chineseCharCount ?? 0,
+    length: base?.length ?? 0,
+  };
+  const add = (b: BlockCounts, sign: number) => {
+    sums.wordCount += sign * b.wordCount;
+    sums.chineseCharCount += sign * b.chineseCharCount;
+    sums.length += sign * b.length;
+  };
+  if (base) for (let i = head; i < base.blocks.length - tail; i++) add(base.blocks[i], -1);
+  for (const b of fresh) add(b, 1);
+  return { doc, blocks: kept, ...sums };
+}
+
+function countsOf({ blocks, wordCount, chineseCharCount, length }: Tally): TextCounts {
   // The blanks trimmed off both ends of the plain text, through blank blocks.
   let trimmed = 0;
   let i = 0;
@@ -105,6 +139,28 @@ export function countDocumentUntil(doc: Node, deadline: number): TextCounts | nu
   for (; blocks[j].trailing === blocks[j].length; j--) trimmed += blocks[j].length;
   trimmed += blocks[j].trailing;
   return { wordCount, chineseCharCount, charCount: length - trimmed };
+}
+
+/**
+ * The counts of a document, or null when the clock (`performance.now()`)
+ * passed `deadline` first. What was counted so far is kept, so a later call
+ * for the same document goes on from where this one stopped: a long
+ * document is counted over several short tasks.
+ */
+export function countDocumentUntil(doc: Node, deadline: number): TextCounts | null {
+  if (counted?.doc === doc) return countsOf(counted);
+  const work = counting?.doc === doc ? counting : (counting = startCount(doc));
+  const end = doc.childCount - work.tail;
+  // The clock is read after every 32 blocks not counted before, so each call counts some.
+  let fresh = 0;
+  for (let index = work.head + work.fresh.length; index < end; index++) {
+    const child = doc.child(index);
+    if (!blockCounts.has(child) && ++fresh % 32 === 0 && performance.now() > deadline) return null;
+    work.fresh.push(countBlock(child));
+  }
+  counted = finishCount(work);
+  counting = null;
+  return countsOf(counted);
 }
 
 export function sameCounts(a: TextCounts, b: TextCounts): boolean {
