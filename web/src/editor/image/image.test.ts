@@ -97,8 +97,6 @@ async function open(markdown: string): Promise<EditorSession> {
   return session;
 }
 
-const settle = () => new Promise((r) => setTimeout(r, 0));
-
 function firstImage(s: EditorSession) {
   let found: { node: import("prosemirror-model").Node; pos: number } | null = null;
   s.view.state.doc.descendants((node, pos) => {
@@ -182,8 +180,9 @@ describe("inserting image files", () => {
     expect(s.view.someProp("handlePaste", (f) => f(s.view, event as unknown as ClipboardEvent, Slice.empty))).toBe(
       true,
     );
-    await settle();
-    await settle();
+    // The paste reads, hashes and writes the file on the engine's own
+    // threads: how many turns that takes depends on the machine's load.
+    await vi.waitFor(() => expect(s.getMarkdown()).toContain("assets/"));
     const [path] = [...world.files.keys()];
     expect(path).toMatch(/^\/home\/u\/notes\/assets\/[0-9a-f]{24}\.png$/);
     expect(s.getMarkdown()).toBe(`![shot](${path!.slice("/home/u/notes/".length)})\n`);
