@@ -47,3 +47,24 @@ export function previewCut(text: string, from: number, until: number): number | 
   }
   return null;
 }
+
+/**
+ * Where a text may be cut into about `parts` parts of like length, each of
+ * whose blocks read as the same blocks of the whole text (each cut as
+ * `previewCut` finds one, within `slack` characters after the part's even
+ * share); fewer where no cut falls in that stretch, none in a text that
+ * may hold a definition anywhere.
+ */
+export function partCuts(text: string, parts: number, slack: number): number[] {
+  const cuts: number[] = [];
+  // A definition may stand inside a quote or a list item, or have its label
+  // over several lines: a text with anything like one is read whole.
+  if (text.includes("]:")) return cuts;
+  for (let k = 1; k < parts; k++) {
+    const from = Math.max(Math.floor((text.length * k) / parts), (cuts.at(-1) ?? 0) + 1);
+    const until = Math.min(from + slack, text.length - 1);
+    const at = from < until ? previewCut(text, from, until) : null;
+    if (at !== null) cuts.push(at);
+  }
+  return cuts;
+}
