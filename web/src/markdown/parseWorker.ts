@@ -21,15 +21,28 @@ const scope = self as unknown as {
 const WARM_UP_STEPS = 40;
 const WARM_UP_IDLE_MS = 500;
 const HELPER_NAME = "parse-helper";
+/** A helper's warm-up: this many reads of a text of a few screens, one a task. */
+const HELPER_WARM_UP_STEPS = 30;
+const HELPER_WARM_UP_TEXT = WARM_UP_TEXT.repeat(8);
 
 if (scope.name === HELPER_NAME) {
+  // A helper says it is ready only once it has read the warm-up text long
+  // enough for the engine to compile the parser's code: a cold helper reads
+  // its part several times slower than the warm worker reads its own, which
+  // then waits for it.
   const read = createHelperHandler(scope, (text) => parseOnly(text, standardSyntaxPlugins));
-  const warm = warmWhenIdle(() => void parseOnly(WARM_UP_TEXT, standardSyntaxPlugins), WARM_UP_STEPS, WARM_UP_IDLE_MS);
-  scope.onmessage = (event) => {
-    warm.busy();
-    read(event.data);
+  let left = HELPER_WARM_UP_STEPS;
+  const warmUp = () => {
+    try {
+      parseOnly(HELPER_WARM_UP_TEXT, standardSyntaxPlugins);
+    } catch {
+      // A failing warm-up step only leaves the code less warm.
+    }
+    if (--left > 0) setTimeout(warmUp, 0);
+    else scope.postMessage({ ready: true });
   };
-  scope.postMessage({ ready: true });
+  setTimeout(warmUp, 0);
+  scope.onmessage = (event) => read(event.data);
 } else {
   const helpers = createHelpers(
     () => new Worker(scope.location.href, { type: "module", name: HELPER_NAME }) as unknown as HelperLike,
