@@ -123,14 +123,20 @@ describe("a text read in parts", () => {
     expect(tree).toEqual(buildTree(text, joiner, standardSyntaxPlugins));
   });
 
-  test("parts of like length, none where no cut is allowed", () => {
+  test.each([
+    [3, 1, [1 / 3, 2 / 3]],
+    [2, 1.5, [0.6]],
+  ])("cut into %i parts, the first %f times as long as the others", (parts, lead, shares) => {
     const { text } = prepared(benchLike);
-    const cuts = partCuts(text, 3, 2000);
-    expect(cuts).toHaveLength(2);
+    const cuts = partCuts(text, parts, 2000, lead);
+    expect(cuts).toHaveLength(shares.length);
     cuts.forEach((at, k) => {
-      expect(at).toBeGreaterThanOrEqual((text.length * (k + 1)) / 3);
-      expect(at).toBeLessThan((text.length * (k + 1)) / 3 + 2000);
+      expect(at).toBeGreaterThanOrEqual(text.length * shares[k]);
+      expect(at).toBeLessThan(text.length * shares[k] + 2000);
     });
+  });
+
+  test("no cut where none is allowed", () => {
     expect(partCuts("```\n" + "\n\nline\n".repeat(500), 2, 2000)).toEqual([]);
     for (const definition of ["[r]: https://r.example", "> [r]: https://r.example", "- [\nr\n]: /url"])
       expect(partCuts(benchLike + "\n" + definition + "\n", 2, 2000)).toEqual([]);

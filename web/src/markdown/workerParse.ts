@@ -52,8 +52,15 @@ const SCREEN_PREVIEW_UNTIL_CHARS = 256 * 1024;
  * document, and parts of it read at once take a fraction of that.
  */
 export const READ_IN_PARTS_FROM_CHARS = 4_000;
-/** How far past a part's even share its cut may fall. */
+/** How far past a part's share its cut may fall. */
 const PART_CUT_SLACK = 4_000;
+/**
+ * The worker's own part is this many times as long as a helper's: a
+ * helper's part also goes out and comes back (its tree as JSON), and a
+ * helper has read less than the worker has, so the engine has compiled
+ * less of the parser's code for it.
+ */
+const OWN_PART_LEAD = 1.4;
 
 /**
  * The preprocessors of the standard plugin set, in the order the page applies
@@ -112,7 +119,7 @@ export function parseInWorker(
   const length = prep.text.length;
   const cuts =
     helpers.length > 0 && length >= READ_IN_PARTS_FROM_CHARS && length < SCREEN_PREVIEW_UNTIL_CHARS
-      ? timed("cuts", () => partCuts(prep.text, helpers.length + 1, PART_CUT_SLACK))
+      ? timed("cuts", () => partCuts(prep.text, helpers.length + 1, PART_CUT_SLACK, OWN_PART_LEAD))
       : [];
   if (cuts.length === 0) return finish(buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time));
   let next = 0;
