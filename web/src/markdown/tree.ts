@@ -107,8 +107,8 @@ export function shiftPositions(node: unknown, lines: number, offset: number): vo
  * `previewCut`) is read by `readPart` (another thread) while the first part
  * is read here; the parts' trees are joined, their positions moved to where
  * they stand, and the transforms run on the whole tree. The tree is the one
- * `buildTree` makes of the whole text. A part `readPart` fails to read is
- * read here.
+ * `buildTree` makes of the whole text. A part `readPart` fails to read, or
+ * has not read within `waitMs` of the first part's read, is read here.
  */
 export async function buildTreeInParts(
   text: string,
@@ -117,6 +117,7 @@ export async function buildTreeInParts(
   cuts: readonly number[],
   readPart: (part: string) => Promise<Root>,
   time?: (stage: "parse" | "transform" | "parseParts", ms: number) => void,
+  waitMs?: number,
 ): Promise<Root> {
   const processor = processorFor(plugins);
   const bounds = [0, ...cuts, text.length];
@@ -128,14 +129,19 @@ export async function buildTreeInParts(
   const tree = processor.parse(text.slice(0, bounds[1])) as Root;
   const parsed = performance.now();
   let line = lineCount(text, 0, bounds[1]);
+  // A helper that is far slower than this thread (or stuck) holds the read no longer than this.
+  const wait = waitMs ?? Math.max(PART_WAIT_MIN_MS, PART_WAIT_FACTOR * (parsed - started));
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<null>((resolve) => (timer = setTimeout(() => resolve(null), wait)));
   for (const [i, pending] of rest.entries()) {
-    const part = await pending;
     const from = bounds[i + 1];
+    const part = (await Promise.race([pending, late])) ?? parseOnly(text.slice(from, bounds[i + 2]), plugins);
     shiftPositions(part, line, from);
     for (const child of part.children) tree.children.push(child);
     if (part.position) tree.position = { start: tree.position!.start, end: part.position.end };
     line += lineCount(text, from, bounds[i + 2]);
   }
+  clearTimeout(timer);
   const joined = performance.now();
   const done = processor.runSync(tree, { data: { joiner }, value: text } as never) as Root;
   time?.("parse", parsed - started);
@@ -143,6 +149,10 @@ export async function buildTreeInParts(
   time?.("transform", performance.now() - joined);
   return done;
 }
+
+/** The longest a part read elsewhere is waited for: a few times the first part's read, and at least this long. */
+const PART_WAIT_FACTOR = 4;
+const PART_WAIT_MIN_MS = 1000;
 
 /** Line breaks in text[from, to). */
 function lineCount(text: string, from: number, to: number): number {

@@ -115,11 +115,13 @@ describe("a text read in parts", () => {
     expect(tree).toEqual(buildTree(text, joiner, standardSyntaxPlugins));
   });
 
-  test("a part the other thread fails to read is read here", async () => {
+  test.each([
+    ["fails to read", () => Promise.reject(new Error("gone"))],
+    ["never answers for", () => new Promise<Root>(() => {})],
+  ])("a part the other thread %s is read here", async (_name, readPart) => {
     const { text, joiner } = prepared(benchLike);
-    const tree = await buildTreeInParts(text, joiner, standardSyntaxPlugins, partCuts(text, 3, 2000), () =>
-      Promise.reject(new Error("gone")),
-    );
+    const cuts = partCuts(text, 3, 2000);
+    const tree = await buildTreeInParts(text, joiner, standardSyntaxPlugins, cuts, readPart, undefined, 20);
     expect(tree).toEqual(buildTree(text, joiner, standardSyntaxPlugins));
   });
 
