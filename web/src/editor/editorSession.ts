@@ -188,6 +188,9 @@ function afterPaint(capMs: number): Promise<void> {
   });
 }
 
+/** The scroll offset of an element that does not scroll: always 0, and written to in vain. */
+const STILL_SCROLL_TOP: PropertyDescriptor = { configurable: true, get: () => 0, set: () => undefined };
+
 /** Yields to the page; false when the session has ended meanwhile. */
 async function pause(session: { isDestroyed(): boolean }): Promise<boolean> {
   await nextTask();
@@ -1033,13 +1036,22 @@ export class EditorSession {
    * this update only.
    */
   private updateUnanchored(state: EditorState): void {
-    const style = this.view.dom.style as unknown as Record<string, unknown>;
+    const dom = this.view.dom;
+    const style = dom.style as unknown as Record<string, unknown>;
     const unanchored = style.overflowAnchor == null;
     if (unanchored) style.overflowAnchor = "none";
+    // A state of other plugins with another document has the view set its
+    // own scroll offset to 0, and the write lays out the whole new document
+    // in the middle of the task (tens of ms at 10 KB). The editing surface
+    // scrolls nothing itself (its panel does), where the write is a no-op:
+    // it is left out there, for this update only.
+    const still = getComputedStyle(dom).overflowY === "visible";
+    if (still) Object.defineProperty(dom, "scrollTop", STILL_SCROLL_TOP);
     try {
       this.view.updateState(state);
     } finally {
       if (unanchored) delete style.overflowAnchor;
+      if (still) delete (dom as { scrollTop?: number }).scrollTop;
     }
   }
 

@@ -104,11 +104,30 @@ let backgroundClient: ParserWorker | null = null;
 let workerFailures = 0;
 const BACKGROUND_IDLE_MS = 20_000;
 
+/**
+ * Helpers the opening worker reads a text's parts on (the text's read is
+ * most of an open's time), where the machine has the cores to spare.
+ */
+const READ_HELPERS = 1;
+
+function helpersFor(cores: number | undefined): number {
+  return Math.max(0, Math.min(READ_HELPERS, (cores ?? 1) - 2));
+}
+
 /** Installs the worker factory (and ends the running workers); null parses on the main thread. */
 export function configureParserWorker(factory: WorkerFactory | null): void {
   client?.terminate();
   backgroundClient?.terminate();
-  client = factory ? new ParserWorker(factory, undefined, undefined, undefined, true) : null;
+  const helpers = helpersFor(typeof navigator !== "undefined" ? navigator.hardwareConcurrency : undefined);
+  const opening: WorkerFactory | null =
+    factory && helpers > 0
+      ? () => {
+          const worker = factory();
+          worker.postMessage({ type: "HELPERS", id: "", payload: { markdown: "", helpers } });
+          return worker;
+        }
+      : factory;
+  client = opening ? new ParserWorker(opening, undefined, undefined, undefined, true) : null;
   backgroundClient = factory ? new ParserWorker(factory, undefined, undefined, BACKGROUND_IDLE_MS) : null;
   workerFailures = 0;
 }

@@ -20,6 +20,8 @@ describe("where a long text's first part may end", () => {
   test.each([
     ["a reference definition", "[r]: https://r.example\n"],
     ["a footnote definition", "[^n]: note\n"],
+    ["a definition in a quote", "> [r]: https://r.example\n"],
+    ["a definition in a list item, its label over two lines", "- [r\ns]: https://r.example\n"],
   ])("none in a text with %s anywhere", (_name, definition) => {
     expect(previewCut("Para one.\n\nNext.\n" + tail + definition, 1, 40)).toBeNull();
   });

@@ -5,8 +5,6 @@
 import { classifyFenceLines } from "./fences";
 import { htmlBlockLines } from "./htmlBlocks";
 
-/** A reference or footnote definition anywhere: it may give meaning to text before the cut. */
-const DEFINITION = /^[ \t]{0,3}\[[^\]\n]+\]:/m;
 /**
  * The line after the cut begins a block that continues nothing before it: no
  * indentation, quote, list item, HTML, table row, setext underline, fence or
@@ -15,9 +13,14 @@ const DEFINITION = /^[ \t]{0,3}\[[^\]\n]+\]:/m;
 const FRESH_START = /^[^\s>*+\-<|=~`$[:]/;
 const ORDERED_ITEM = /^\d{1,9}[.)](?:\s|$)/;
 
-/** Whether the text holds a reference or footnote definition anywhere. */
+/**
+ * Whether the text may hold a reference or footnote definition anywhere (one
+ * may give meaning to text before a cut). A definition may stand inside a
+ * quote or a list item and have its label over several lines, but its label
+ * always ends in "]:".
+ */
 export function hasDefinitions(text: string): boolean {
-  return DEFINITION.test(text);
+  return text.includes("]:");
 }
 
 /**
@@ -46,4 +49,23 @@ export function previewCut(text: string, from: number, until: number): number | 
     offset = next;
   }
   return null;
+}
+
+/**
+ * Where a text may be cut into `parts` parts, the first `lead` times as long
+ * as each of the others, whose blocks each read as the same blocks of the
+ * whole text (each cut as `previewCut` finds one, within `slack` characters
+ * after the part's share); fewer where no cut falls in that stretch, none in
+ * a text that may hold a definition anywhere.
+ */
+export function partCuts(text: string, parts: number, slack: number, lead = 1): number[] {
+  const cuts: number[] = [];
+  const share = text.length / (lead + parts - 1);
+  for (let k = 1; k < parts; k++) {
+    const from = Math.max(Math.floor(share * (lead + k - 1)), (cuts.at(-1) ?? 0) + 1);
+    const until = Math.min(from + slack, text.length - 1);
+    const at = from < until ? previewCut(text, from, until) : null;
+    if (at !== null) cuts.push(at);
+  }
+  return cuts;
 }

@@ -9,6 +9,9 @@ import {
   postedPart,
   shellOf,
   type ParseRequestMessage,
+  type PartAnswer,
+  type PartReader,
+  type PartRequest,
   type TreePart,
   type WorkerAnswer,
   type WorkerTree,
@@ -159,5 +162,83 @@ export function warmWhenIdle(
       clearTimeout(timer);
       next(idleMs);
     },
+  };
+}
+
+/** What the parse worker needs of a helper worker (a real nested worker or a test double). */
+export interface HelperLike {
+  postMessage(message: PartRequest): void;
+  terminate(): void;
+  onmessage: ((event: { data: PartAnswer }) => void) | null;
+  onerror: ((event: unknown) => void) | null;
+}
+
+/**
+ * The parse worker's helpers, started by `start`: `readers` holds one part
+ * reader for each helper that said it is ready. A helper that fails is
+ * dropped and what it was reading fails (the part is then read by the
+ * worker itself).
+ */
+export function createHelpers(spawn: () => HelperLike) {
+  const readers: PartReader[] = [];
+  let started = false;
+  const startOne = () => {
+    let helper: HelperLike;
+    try {
+      helper = spawn();
+    } catch {
+      return;
+    }
+    const waiting = new Map<number, { resolve: (tree: Root) => void; reject: (error: Error) => void }>();
+    let counter = 0;
+    const read: PartReader = (text) =>
+      new Promise<Root>((resolve, reject) => {
+        const id = ++counter;
+        waiting.set(id, { resolve, reject });
+        helper.postMessage({ id, text });
+      });
+    helper.onmessage = ({ data }) => {
+      if ("ready" in data) {
+        if (!readers.includes(read)) readers.push(read);
+        return;
+      }
+      const waiter = waiting.get(data.id);
+      waiting.delete(data.id);
+      if (!waiter) return;
+      if ("json" in data) {
+        try {
+          waiter.resolve(JSON.parse(data.json) as Root);
+        } catch (error) {
+          waiter.reject(error instanceof Error ? error : new Error(String(error)));
+        }
+      } else waiter.reject(new Error(data.error));
+    };
+    helper.onerror = () => {
+      const at = readers.indexOf(read);
+      if (at >= 0) readers.splice(at, 1);
+      for (const waiter of waiting.values()) waiter.reject(new Error("parse helper failed"));
+      waiting.clear();
+      helper.terminate();
+    };
+  };
+  return {
+    readers: readers as readonly PartReader[],
+    /** Starts `count` helpers, once. */
+    start(count: number): void {
+      if (started) return;
+      started = true;
+      for (let i = 0; i < count; i++) startOne();
+    },
+  };
+}
+
+/** A helper's message handling: reads each part it is sent and answers its tree as JSON. */
+export function createHelperHandler(scope: { postMessage(answer: PartAnswer): void }, read: (text: string) => Root) {
+  return ({ id, text }: PartRequest) => {
+    try {
+      scope.postMessage({ id, json: JSON.stringify(read(text)) });
+    } catch (error) {
+      scope.postMessage({ id, error: error instanceof Error ? error.message : String(error) });
+    }
   };
 }

@@ -2,7 +2,7 @@
 // the standard plugins' preprocessors) and the syntax tree, the same steps as
 // on the page.
 
-import { buildTree } from "./tree";
+import { buildTree, buildTreeInParts } from "./tree";
 import { readyForPage } from "./autolinks";
 import { detectMarkdownStyle } from "./style";
 import { standardSyntaxPlugins } from "./syntax";
@@ -14,8 +14,8 @@ import {
   splitLeadingFrontmatter,
 } from "./preprocess";
 import type { Root } from "mdast";
-import { hasDefinitions, previewCut } from "./previewCut";
-import type { WorkerTree } from "./workerProtocol";
+import { hasDefinitions, partCuts, previewCut } from "./previewCut";
+import type { PartReader, WorkerTree } from "./workerProtocol";
 
 /**
  * A text this long gets a tree of its first part sent ahead of the whole
@@ -46,6 +46,23 @@ const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
 const SCREEN_PREVIEW_UNTIL_CHARS = 256 * 1024;
 
 /**
+ * A text of this many characters or more (and shorter than
+ * `SCREEN_PREVIEW_UNTIL_CHARS`) is read in parts on the worker's helpers
+ * beside it, when it has them: its read is most of the time to an editable
+ * document, and parts of it read at once take a fraction of that.
+ */
+export const READ_IN_PARTS_FROM_CHARS = 4_000;
+/** How far past a part's share its cut may fall. */
+const PART_CUT_SLACK = 4_000;
+/**
+ * The worker's own part is this many times as long as a helper's: a
+ * helper's part also goes out and comes back (its tree as JSON), and a
+ * helper has read less than the worker has, so the engine has compiled
+ * less of the parser's code for it.
+ */
+const OWN_PART_LEAD = 1.4;
+
+/**
  * The preprocessors of the standard plugin set, in the order the page applies
  * them (mark extensions, then node extensions). The page lets the worker
  * preprocess only when its context has exactly these.
@@ -55,13 +72,29 @@ export const WORKER_PREPROCESSORS: ReadonlyArray<(text: string) => string> = [hi
 /**
  * The tree of a file's text, built as the page builds it. With `preview`, a
  * long text's first part (see `previewCut`) is built first and handed to it.
+ * With `helpers`, a text from `READ_IN_PARTS_FROM_CHARS` on is read in
+ * parts, one on each helper and one here (see `buildTreeInParts`).
  */
 export function parseInWorker(
   markdown: string,
   joiner: string | null,
   preprocess: boolean,
   preview?: (tree: Root) => void,
-): WorkerTree {
+): WorkerTree;
+export function parseInWorker(
+  markdown: string,
+  joiner: string | null,
+  preprocess: boolean,
+  preview: ((tree: Root) => void) | undefined,
+  helpers: readonly PartReader[],
+): WorkerTree | Promise<WorkerTree>;
+export function parseInWorker(
+  markdown: string,
+  joiner: string | null,
+  preprocess: boolean,
+  preview?: (tree: Root) => void,
+  helpers: readonly PartReader[] = [],
+): WorkerTree | Promise<WorkerTree> {
   // How long each step took, for the page's stage table.
   const stages: Record<string, number> = {};
   const time = (stage: string, ms: number) => (stages[stage] = (stages[stage] ?? 0) + ms);
@@ -78,10 +111,20 @@ export function parseInWorker(
   const source = normaliseSource(markdown);
   if (preview && source.length >= SHORT_PREVIEW_FROM_CHARS) timed("preview", () => previewHead(source, preview));
   const prep = timed("preprocess", () => preprocessMarkdown(source, WORKER_PREPROCESSORS));
-  const built = buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time);
-  const tree = timed("readyForPage", () => readyForPage(built, prep.text));
-  const style = timed("style", () => detectMarkdownStyle(markdown));
-  return { tree, text: prep.text, joiner: prep.joiner, ready: true, style, stages };
+  const finish = (built: Root): WorkerTree => {
+    const tree = timed("readyForPage", () => readyForPage(built, prep.text));
+    const style = timed("style", () => detectMarkdownStyle(markdown));
+    return { tree, text: prep.text, joiner: prep.joiner, ready: true, style, stages };
+  };
+  const length = prep.text.length;
+  const cuts =
+    helpers.length > 0 && length >= READ_IN_PARTS_FROM_CHARS && length < SCREEN_PREVIEW_UNTIL_CHARS
+      ? timed("cuts", () => partCuts(prep.text, helpers.length + 1, PART_CUT_SLACK, OWN_PART_LEAD))
+      : [];
+  if (cuts.length === 0) return finish(buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time));
+  let next = 0;
+  const readPart: PartReader = (part) => helpers[next++ % helpers.length](part);
+  return buildTreeInParts(prep.text, prep.joiner, standardSyntaxPlugins, cuts, readPart, time).then(finish);
 }
 
 /**

@@ -4,15 +4,28 @@ import type { Root } from "mdast";
 import type { MarkdownStyle } from "./types";
 
 export interface ParseRequestMessage {
-  type: "PARSE" | "CANCEL";
+  /** "HELPERS": the worker reads texts in parts on this many helpers of its own (`payload.helpers`). */
+  type: "PARSE" | "CANCEL" | "HELPERS";
   id: string;
   /**
    * `preprocess`: the markdown is the file's own text and the worker does the
    * reader's preprocessing; otherwise it is already preprocessed with `joiner`.
    * `preview`: a long text's first part is answered ahead of the whole.
    */
-  payload: { markdown: string; joiner?: string | null; preprocess?: boolean; preview?: boolean };
+  payload: { markdown: string; joiner?: string | null; preprocess?: boolean; preview?: boolean; helpers?: number };
 }
+
+/** A part of a text the parse worker hands one of its helpers to read. */
+export interface PartRequest {
+  id: number;
+  text: string;
+}
+
+/** Reads a part of a preprocessed text on another thread: its tree before the transforms. */
+export type PartReader = (part: string) => Promise<Root>;
+
+/** A helper's answers: it is ready, or the tree of a part (as JSON), or why it has none. */
+export type PartAnswer = { ready: true } | { id: number; json: string } | { id: number; error: string };
 
 /** Children to append, in order, to the node found by child indices from the root. */
 export interface TreePart {
