@@ -9,6 +9,8 @@ import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
 import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
+import { builtInFrameRecord } from "./shell/boot/firstFrame";
+import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { watchLongTasks } from "./shell/boot/taskGaps";
 
@@ -34,9 +36,13 @@ markMilestone("boot.entryLoad");
 
 // The still copy of the frame the last start left, painted before the
 // page's chunk loads; the frame takes over from it (see lightFrame.ts).
+// Without one, a first start paints the program's own copy of its frame
+// where it fits (see firstFrame.ts).
 // The page's chunk is fetched only once the copy is drawn: its evaluation
 // is one long task, which would otherwise run before the copy's first frame.
-const light = showLightFrame(readLightFrameRecord(pageLocalStorage()));
+const storage = pageLocalStorage();
+const stored = readLightFrameRecord(storage);
+const light = showLightFrame(stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
 const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");
@@ -79,12 +85,13 @@ const parseWorker = (): Worker => {
 // copy is taken and shown). The start-up's phases go on the performance
 // time line beside the milestones (the start-up benchmark prints them):
 // here the page's chunk is asked for, each step has run, and its modules
-// have all run once `startPage` is called. Without a copy on the screen no
-// key waits for the steps' turns (a first start, under the splash): there
-// are no steps, and the page's chunk is asked for at once, its modules
-// fetched together rather than a step's after the one before it has run.
+// have all run once `startPage` is called. Without a stored copy on the
+// screen no key waits for the steps' turns to be shown (a first start, under
+// the splash or the built-in copy, which shows no document): there are no
+// steps, and the page's chunk is asked for at once, its modules fetched
+// together rather than a step's after the one before it has run.
 const step = (name: string, load: () => Promise<unknown>) => async (): Promise<void> => {
-  if (!light) return;
+  if (!stored) return;
   await load();
   performance.mark(`boot.step.${name}`);
   await nextTask();

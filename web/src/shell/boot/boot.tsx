@@ -27,6 +27,8 @@ import {
   type FamilyRecord,
 } from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
+import { endOnceFrameMatches } from "./firstFrame";
+import { installFirstFrameHook } from "./firstFrameCapture";
 import { editorPort } from "../../ports/editor";
 import { typeHeldKeys } from "../../editor/heldKeys";
 import { isEditableFocus } from "../frame/windowGuards";
@@ -72,11 +74,15 @@ function SplashRemover(): null {
       markMilestone("boot.firstPaint");
       // The frame's own paint and its editor's, apart from the light frame's.
       performance.mark("boot.framePainted");
-      const light = activeLightFrame();
-      if (light && !light.hasText) light.end();
-      else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
       const root = document.getElementById("root");
+      const light = activeLightFrame();
+      // The built-in copy shows the frame as it is once loaded (its document
+      // list and editor area): it stays over the frame's loading states.
+      if (light?.builtIn && root) endOnceFrameMatches(light, root);
+      else if (light && !light.hasText) light.end();
+      else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
       if (root) keepLightFrame(root, shownDocumentId, 3000);
+      if (root) installFirstFrameHook(root, () => themeFontLists);
       await startShell();
       markMilestone("boot.shell");
       refreshFontRecord();
@@ -113,6 +119,9 @@ function pageStorage(): Storage | null {
  */
 const familyMissing = new Map<string, boolean>(readFamilyRecord(pageStorage(), MISSING_FONTS_KEY));
 
+/** The interface theme's whole font lists, as the last render named them before the missing families went. */
+let themeFontLists: readonly string[] = [];
+
 /**
  * Looks each family up again once the start is done, one a task, and keeps
  * the answers for the next start, so that a font installed since is used
@@ -133,6 +142,7 @@ function refreshFontRecord(doc: Document = document): void {
 /** The interface theme with its font lists naming only families an installed font answers. */
 export function withInstalledFonts(config: ThemeConfig | undefined, doc: Document = document): ThemeConfig | undefined {
   const lists = FONT_TOKENS.map((name) => config?.token?.[name] ?? antdTheme.defaultSeed[name]);
+  themeFontLists = lists;
   const unknown = [...namedFamilies(lists)].filter((f) => !familyMissing.has(f));
   if (unknown.length > 0) {
     const missing = missingFamilies(unknown, doc);
@@ -231,8 +241,10 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   });
   const root = createRoot(rootElement);
   // Under the light frame the first render runs in slices, so that keys
-  // typed into the copy are taken and shown between them.
-  if (activeLightFrame()) startTransition(() => root.render(<PageRoot bootOpenPaths={bootOpenPaths} />));
+  // typed into the copy are taken and shown between them (the built-in copy
+  // shows no document, so none are shown).
+  const light = activeLightFrame();
+  if (light && !light.builtIn) startTransition(() => root.render(<PageRoot bootOpenPaths={bootOpenPaths} />));
   else root.render(<PageRoot bootOpenPaths={bootOpenPaths} />);
   markMilestone("boot.render");
 }
