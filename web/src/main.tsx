@@ -40,9 +40,15 @@ markMilestone("boot.entryLoad");
 // where it fits (see firstFrame.ts).
 // The page's chunk is fetched only once the copy is drawn: its evaluation
 // is one long task, which would otherwise run before the copy's first frame.
+// Its phases go on the performance time line (the start-up benchmark
+// lists them): the copy chosen (read, or the built-in one checked) and
+// placed in the page.
 const storage = pageLocalStorage();
 const stored = readLightFrameRecord(storage);
-const light = showLightFrame(stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
+const chosen = stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage);
+performance.mark("boot.copyChosen");
+const light = showLightFrame(chosen);
+performance.mark("boot.copyPlaced");
 const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");

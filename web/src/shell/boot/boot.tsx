@@ -59,7 +59,8 @@ const startShell = createShellStart(
   (id) => preferencesPort().extensionApi(id),
 );
 
-function SplashRemover(): null {
+/** `opensFiles`: files were handed to this start, so a document is on its way. */
+function SplashRemover({ opensFiles }: { opensFiles: boolean }): null {
   // The first of the frame's layout effects: its DOM is written.
   useLayoutEffect(() => void performance.mark("boot.frameCommitted"), []);
   useEffect(() => {
@@ -69,6 +70,11 @@ function SplashRemover(): null {
       // next frame drawn is the frame itself (waiting frames under the splash
       // first cost a whole extra layout and paint of the frame).
       removeBootSplash();
+      // With a document on its way the built-in copy (a frame without one)
+      // goes in the frame's own first paint: the frame shows the document
+      // coming as it did before there was a copy.
+      const copy = activeLightFrame();
+      if (copy?.builtIn && opensFiles) copy.end();
       await afterNextPaint();
       if (cancelled) return;
       markMilestone("boot.firstPaint");
@@ -76,8 +82,9 @@ function SplashRemover(): null {
       performance.mark("boot.framePainted");
       const root = document.getElementById("root");
       const light = activeLightFrame();
-      // The built-in copy shows the frame as it is once loaded (its document
-      // list and editor area): it stays over the frame's loading states.
+      // The built-in copy shows the frame as it is once loaded without a
+      // document (its document list and editor area): it stays over the
+      // frame's loading states.
       if (light?.builtIn && root) endOnceFrameMatches(light, root);
       else if (light && !light.hasText) light.end();
       else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
@@ -170,7 +177,7 @@ function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const theme = useMemo(() => withInstalledFonts(themeConfig), [themeConfig]);
   return (
     <ConfigProvider locale={getAntdLocale()} theme={theme}>
-      <SplashRemover />
+      <SplashRemover opensFiles={bootOpenPaths.length > 0} />
       <ThemeTokenBridge />
       <AntdApp>
         <MessageBinder />

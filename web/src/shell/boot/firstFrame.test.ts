@@ -41,7 +41,7 @@ const facts = (over: Partial<StartFacts> = {}): StartFacts => ({
   dark: false,
   size: [1200, 800],
   year: 2026,
-  fontWidth: (list) => (list === "monospace" ? 80.2 : 70),
+  fontWidths: (lists) => lists.map((list) => (list === "monospace" ? 80.2 : 70)),
   ...over,
 });
 
@@ -62,7 +62,7 @@ describe("the built-in copy of the first frame", () => {
     ["not in another year (the status bar names it)", { year: 2027 }, "year"],
     [
       "not where a font list draws in another font",
-      { fontWidth: (l) => (l === "monospace" ? 84 : 70) },
+      { fontWidths: (lists) => lists.map((l) => (l === "monospace" ? 84 : 70)) },
       "fonts (monospace)",
     ],
   ])("%s", (_, over, expected) => {

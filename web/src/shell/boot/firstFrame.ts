@@ -28,47 +28,53 @@ export interface StartFacts {
   dark: boolean;
   size: [number, number];
   year: number;
-  /** The width of `text` drawn in the font list. */
-  fontWidth(list: string, text: string): number;
+  /** The widths of `text` drawn in each font list. */
+  fontWidths(lists: readonly string[], text: string): number[];
 }
 
 /** A width that differs by less than this is the same font (layout rounds to fractions of a pixel). */
 const FONT_WIDTH_SLACK = 0.5;
 
-/** Why the built-in copy does not fit this start, or null when it does. */
+/** Why the built-in copy does not fit this start, or null when it does. The fonts are measured last, only where all else fits. */
 export function firstFrameMismatch(frame: FirstFrame, facts: StartFacts): string | null {
   if (facts.storedKeys !== 0) return "page storage holds settings";
   if (facts.language !== frame.language) return "language";
   if (facts.dark !== frame.dark) return "colour scheme";
   if (facts.size[0] !== frame.size[0] || facts.size[1] !== frame.size[1]) return "window size";
   if (facts.year !== frame.year) return "year";
-  for (const [list, width] of frame.fonts)
-    if (!(Math.abs(facts.fontWidth(list, frame.fontText) - width) < FONT_WIDTH_SLACK)) return `fonts (${list})`;
-  return null;
+  const widths = frame.fonts.length
+    ? facts.fontWidths(
+        frame.fonts.map(([list]) => list),
+        frame.fontText,
+      )
+    : [];
+  const differs = frame.fonts.findIndex(([, width], i) => !(Math.abs(widths[i]! - width) < FONT_WIDTH_SLACK));
+  return differs < 0 ? null : `fonts (${frame.fonts[differs]![0]})`;
 }
 
-/** Measures text in font lists with one hidden element; `done` takes it away. */
-export function fontMeter(doc: Document): { width(list: string, text: string): number; done(): void } {
-  const probe = doc.createElement("span");
-  probe.style.cssText =
+/** The widths of text in each font list, laid out together in one hidden element. */
+export function fontWidths(lists: readonly string[], text: string, doc: Document): number[] {
+  const box = doc.createElement("div");
+  box.style.cssText =
     "position:absolute;visibility:hidden;left:-99999px;top:0;font-size:16px;font-weight:400;white-space:pre;contain:layout style";
-  doc.body.appendChild(probe);
-  return {
-    width(list, text) {
-      probe.style.fontFamily = list;
-      probe.textContent = text;
-      return probe.getBoundingClientRect().width;
-    },
-    done: () => probe.remove(),
-  };
+  const spans = lists.map((list) => {
+    const span = doc.createElement("span");
+    span.style.fontFamily = list;
+    span.style.display = "block";
+    span.style.width = "max-content";
+    span.textContent = text;
+    return box.appendChild(span);
+  });
+  doc.body.appendChild(box);
+  try {
+    return spans.map((span) => span.getBoundingClientRect().width);
+  } finally {
+    box.remove();
+  }
 }
 
 /** The facts of this page's start. */
-export function startFacts(
-  storage: Pick<Storage, "length"> | null,
-  doc: Document,
-  meter: ReturnType<typeof fontMeter>,
-): StartFacts {
+export function startFacts(storage: Pick<Storage, "length"> | null, doc: Document): StartFacts {
   const view = doc.defaultView!;
   return {
     // Unreadable storage counts as holding something: its settings are not known.
@@ -77,7 +83,7 @@ export function startFacts(
     dark: view.matchMedia?.("(prefers-color-scheme: dark)").matches ?? false,
     size: [view.innerWidth, view.innerHeight],
     year: new Date().getFullYear(),
-    fontWidth: meter.width,
+    fontWidths: (lists, text) => fontWidths(lists, text, doc),
   };
 }
 
@@ -87,6 +93,7 @@ export function builtInFrameRecord(
   storage: Pick<Storage, "length"> | null,
   doc: Document = document,
 ): LightFrameRecord | null {
+  if (!text || !storage || storage.length !== 0) return null;
   let frame: FirstFrame;
   try {
     frame = JSON.parse(text) as FirstFrame;
@@ -94,16 +101,7 @@ export function builtInFrameRecord(
     return null;
   }
   if (!frame?.record || frame.record.v !== 1) return null;
-  // Cheap facts first: the fonts are measured only where all else fits.
-  if (!storage || storage.length !== 0) return null;
-  const meter = fontMeter(doc);
-  try {
-    return firstFrameMismatch(frame, startFacts(storage, doc, meter)) === null
-      ? { ...frame.record, builtIn: true }
-      : null;
-  } finally {
-    meter.done();
-  }
+  return firstFrameMismatch(frame, startFacts(storage, doc)) === null ? { ...frame.record, builtIn: true } : null;
 }
 
 /** Elements the copy leaves out (as comments). */

@@ -7,7 +7,7 @@
 import { getLanguage } from "../../i18n";
 import { activeLightFrame, showLightFrame } from "./lightFrame";
 import { captureLightFrame } from "./lightFrameCapture";
-import { fontMeter, type FirstFrame } from "./firstFrame";
+import { fontWidths, type FirstFrame } from "./firstFrame";
 
 declare global {
   interface Window {
@@ -41,20 +41,17 @@ export function takeFirstFrame(root: HTMLElement, themeLists: readonly string[],
   if (record.docId !== null) throw new Error("a document is open: the built-in copy is the frame without one");
   const view = doc.defaultView!;
   const fontText = [...new Set(root.innerText.replace(/\s+/g, ""))].sort().join("");
-  const meter = fontMeter(doc);
-  try {
-    return {
-      record,
-      language: getLanguage(),
-      dark: view.matchMedia("(prefers-color-scheme: dark)").matches,
-      size: [view.innerWidth, view.innerHeight],
-      year: new Date().getFullYear(),
-      fontText,
-      fonts: fontListsOf(root, themeLists, doc).map((list) => [list, meter.width(list, fontText)]),
-    };
-  } finally {
-    meter.done();
-  }
+  const lists = fontListsOf(root, themeLists, doc);
+  const widths = fontWidths(lists, fontText, doc);
+  return {
+    record,
+    language: getLanguage(),
+    dark: view.matchMedia("(prefers-color-scheme: dark)").matches,
+    size: [view.innerWidth, view.innerHeight],
+    year: new Date().getFullYear(),
+    fontText,
+    fonts: lists.map((list, i) => [list, widths[i]!]),
+  };
 }
 
 export function installFirstFrameHook(root: HTMLElement, themeLists: () => readonly string[]): void {
