@@ -123,6 +123,22 @@ describe("the built-in copy of the first frame", () => {
     expect(activeLightFrame()).toBeNull();
   });
 
+  it("hides the splash without taking it away: its going is the sign that the frame is committed", () => {
+    document.body.innerHTML = `<div id="root"></div><div id="boot-splash"></div>`;
+    showLightFrame({ ...record(`<div></div>`), builtIn: true });
+    expect(document.getElementById("boot-splash")!.style.display).toBe("none");
+  });
+
+  it.each(["pointerdown", "keydown"])("goes at the first %s: what the frame does with it shows at once", (type) => {
+    frames();
+    document.body.innerHTML = `<div id="root"><b>other</b></div>`;
+    const light = showLightFrame(record(`<div id="root"><p>Documents</p></div>`))!;
+    endOnceFrameMatches(light, document.getElementById("root")!);
+    expect(activeLightFrame()).toBe(light);
+    window.dispatchEvent(new Event(type));
+    expect(activeLightFrame()).toBeNull();
+  });
+
   it("draws its text in the language it was taken in, whatever the page's element says before it has its own", () => {
     document.documentElement.lang = "zh-CN";
     showLightFrame(record(`<div></div>`, [["lang", "en"]]));

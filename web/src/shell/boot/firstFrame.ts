@@ -123,13 +123,14 @@ function shapeOf(root: Element): string {
   return parts.join("\n");
 }
 
-/** How long the copy waits for the frame to come to what it shows. */
-const MATCH_PATIENCE_MS = 5000;
+/** How long the copy waits for the frame to come to what it shows (it does within a few frames). */
+const MATCH_PATIENCE_MS = 2000;
 
 /**
  * Ends the built-in copy at the first frame drawn where the frame under it
  * shows what the copy shows (its lazily loaded parts and its document list
- * are in), or once `patienceMs` have passed.
+ * are in), or once `patienceMs` have passed, or at the first click or key:
+ * what the frame does with it (a menu, a dialog) is shown at once.
  */
 export function endOnceFrameMatches(
   light: LightFrame,
@@ -142,9 +143,16 @@ export function endOnceFrameMatches(
   if (!copyRoot || !view) return void light.end();
   const wanted = shapeOf(copyRoot);
   const started = view.performance.now();
+  const end = () => {
+    view.removeEventListener("pointerdown", end, true);
+    view.removeEventListener("keydown", end, true);
+    light.end();
+  };
+  view.addEventListener("pointerdown", end, true);
+  view.addEventListener("keydown", end, true);
   const check = () => {
-    if (activeLightFrame() !== light) return;
-    if (shapeOf(frameRoot) === wanted || view.performance.now() - started > patienceMs) light.end();
+    if (activeLightFrame() !== light) return end();
+    if (shapeOf(frameRoot) === wanted || view.performance.now() - started > patienceMs) end();
     else view.requestAnimationFrame(check);
   };
   check();

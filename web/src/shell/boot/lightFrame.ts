@@ -141,7 +141,11 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     const el = copyRoot && childAt(copyRoot, path);
     if (el instanceof Element) el.scrollTop = top;
   }
-  doc.getElementById("boot-splash")?.remove();
+  // The built-in copy only hides the splash: its going stays the sign that
+  // the frame itself is committed, as on a start without a copy.
+  const splash = doc.getElementById("boot-splash");
+  if (rec.builtIn) splash?.style.setProperty("display", "none");
+  else splash?.remove();
   // The frame renders under the copy without being painted until the copy
   // goes: its layout, focus and hit testing are as ever. Painted under the
   // copy, each of its renders held back the next frames drawn (without a GPU
