@@ -103,7 +103,12 @@ const step = (name: string, load: () => Promise<unknown>) => async (): Promise<v
   await nextTask();
 };
 
-void lightPainted
+// Under the built-in copy no step waits: the chunk is asked for in the
+// animation frame that paints the copy, so that it is fetched while the copy
+// is painted (it runs in a task after that frame).
+const chunkAsked =
+  light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
+void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))
   .then(step("markdown", () => import("./markdown")))
