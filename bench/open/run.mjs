@@ -15,6 +15,13 @@
 // handed over again (A -> B -> A), to its text painted and editable; it
 // must come back from what was kept for it, not be built anew.
 //
+// "after a long parse, N s": for a text long enough that its parse worker
+// is recycled once idle (RECYCLE_MS, 3 s after its last answer, in
+// web/src/markdown/workerClient.ts), opens each made N s after the
+// previous open's tree came: just past the recycle, and once the worker has
+// long been replaced. Each is meant to be as quick as an open on the warm
+// worker.
+//
 // Below the rows, the split of each open: when the document was handed to
 // the editor (the session's change that shows it), when the editor's switch
 // began (after the frame rendered that change) and ended, and the text
@@ -78,8 +85,58 @@ async function remarkParser(text) {
 const GAP_MS = 16;
 // No task of an open may run longer than this.
 const TASK_TARGET_MS = 50;
+// The parse worker is recycled this long after it answered a text of at
+// least RECYCLE_CHARS (web/src/markdown/workerClient.ts).
+const RECYCLE_MS = 3000;
+const RECYCLE_CHARS = 256 * 1024;
+// The "after a long parse" rows: just past the recycle, and long after it.
+// (The second start that hands the file over adds some tens of ms.)
+const AFTER_PARSE_MS = [RECYCLE_MS + 50, 8000];
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// With OPEN_CALLBACKS=1, every timer, frame, idle, message and event
+// callback the page starts after the first open is wrapped, and the ones of
+// 8 ms or more are listed beside the tasks they ran in: what the page's
+// "no stage" tasks ran, when they ran the page's code at all. A handler set
+// before (the frame library's scheduler port, the host bridge's) is not
+// seen; a task none of them explains is theirs or the engine's.
+const CALLBACKS = process.env.OPEN_CALLBACKS === "1";
+const WRAP_CALLBACKS = `
+  if (!window.__openCallbacks) {
+    const seen = window.__openCallbacks = [];
+    const label = (kind, f) => kind + " " + String(f.name || "") + " " + String(f).replace(/\\s+/g, " ").slice(0, 90);
+    const wrap = (kind, f) => typeof f !== "function" ? f : function (...args) {
+      const start = performance.now();
+      try { return f.apply(this, args); } finally {
+        const ms = performance.now() - start;
+        if (ms >= 8) seen.push({ start, ms, what: label(kind, f) });
+      }
+    };
+    for (const name of ["setTimeout", "setInterval", "requestAnimationFrame", "requestIdleCallback", "queueMicrotask"]) {
+      const orig = window[name];
+      if (orig) window[name] = function (f, ...rest) { return orig.call(window, wrap(name, f), ...rest); };
+    }
+    const add = EventTarget.prototype.addEventListener;
+    const wrapped = new WeakMap();
+    EventTarget.prototype.addEventListener = function (type, f, ...rest) {
+      if (typeof f !== "function") return add.call(this, type, f, ...rest);
+      let w = wrapped.get(f);
+      if (!w) wrapped.set(f, (w = wrap("event:" + type, f)));
+      return add.call(this, type, w, ...rest);
+    };
+    const remove = EventTarget.prototype.removeEventListener;
+    EventTarget.prototype.removeEventListener = function (type, f, ...rest) {
+      return remove.call(this, type, (typeof f === "function" && wrapped.get(f)) || f, ...rest);
+    };
+    for (const proto of [MessagePort.prototype, Worker.prototype]) {
+      const d = Object.getOwnPropertyDescriptor(proto, "onmessage");
+      Object.defineProperty(proto, "onmessage", { ...d, set(f) { d.set.call(this, wrap("onmessage", f)); } });
+    }
+  }
+  window.__openCallbacks.length = 0;
+`;
+
 // Notes the hand-over's arrival and every gap in a 4 ms timer loop; answers once the loop runs.
-const ARM = `
+const ARM = `${CALLBACKS ? WRAP_CALLBACKS : ""}
   const GAP_MS = ${GAP_MS};
   const done = arguments[arguments.length - 1];
   const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, gaps: [], frames: [], stop: false };
@@ -196,7 +253,8 @@ const AWAIT_OPEN = `
           .filter((x) => x.ms >= 2 && x.end >= probe.opened)
           .map((x) => ({ name: x.name, at: x.end - x.ms - probe.opened, ms: x.ms }));
         const frames = probe.frames.map((at) => at - probe.opened);
-        done({ visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
+        const callbacks = (window.__openCallbacks ?? []).filter((c) => c.start + c.ms >= probe.opened).map((c) => ({ at: c.start - probe.opened, ms: c.ms, what: c.what }));
+        done({ callbacks, opened: probe.opened, visible, editable, longest: probe.longest, split, inLongest: insideGap(timeline, probe.longestAt), trace: { gaps, marks, samples, frames } });
       }
     } else if (!finished && !inFrame) setTimeout(() => check(false), 2);
   };
@@ -287,9 +345,16 @@ function printTrace(label, run, which) {
         .filter((at) => at >= g.at && at <= g.at + g.ms)
         .map((at) => ` (frame at +${at.toFixed(0)})`)
         .join("");
+      // The wrapped callbacks that ran in it (OPEN_CALLBACKS=1).
+      const ran = (run.callbacks ?? [])
+        .filter((c) => c.at < g.at + g.ms && c.at + c.ms > g.at)
+        .map(
+          (c) => `\n             ${c.ms.toFixed(0).padStart(4)} ms  ${c.what}`,
+        )
+        .join("");
       return [
         g.at,
-        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}`,
+        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}${ran}`,
       ];
     }),
   ].sort((a, b) => a[0] - b[0]);
@@ -329,6 +394,7 @@ try {
   );
   const rows = [];
   const frames = [];
+  let captures = {};
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {
     await waitForHost(driver);
@@ -369,6 +435,37 @@ try {
         const { file, marker } = files[files.length - 2 + (r % 2)];
         switches.push(await openOnce(driver, env, file, marker));
       }
+      // Opens timed from the previous open's tree (its parse's answer on the
+      // page's clock): the first of each row only sets the time they count from.
+      const afterParse = [];
+      if (bytes >= RECYCLE_CHARS)
+        for (const idleMs of AFTER_PARSE_MS) {
+          const samples = [];
+          let answered = null;
+          for (let r = -1; r < RUNS; r++) {
+            if (answered !== null) {
+              const now = await driver.executeScript(
+                "return performance.now()",
+              );
+              await sleep(Math.max(0, idleMs - (now - answered)));
+            }
+            const file = join(home, `doc-${bytes}-after-${idleMs}-${r + 1}.md`);
+            const marker = `Opened ${bytes}-after-${idleMs}-${r + 1}`;
+            writeFileSync(file, `${marker}\n\n${ofSize(bytes, RUNS + r + 2)}`);
+            const run = await openOnce(driver, env, file, marker);
+            // When the tree came, on the page's clock.
+            const parse = run.trace.samples.find(
+              (x) => x.name === "parse.ast.worker",
+            );
+            answered =
+              run.opened + (parse ? parse.at + parse.ms : run.editable);
+            if (r >= 0) samples.push(run);
+          }
+          afterParse.push([
+            `${label} ${(idleMs / 1000).toFixed(1)} s after`,
+            samples,
+          ]);
+        }
       const remark = median(remarks);
       const row = (name, samples) => ({
         label: name,
@@ -402,7 +499,16 @@ try {
         [`${label} switch back`, framed(switches)],
       );
       rows.push(row(label, runs), row(`${label} switch back`, switches));
+      for (const [name, samples] of afterParse) {
+        frames.push([name, framed(samples)]);
+        rows.push(row(name, samples));
+      }
     }
+    // The stored copy of the frame taken while the page was idle in the run
+    // (it waits while a document loads): the copy of the frame, each slice
+    // of matching its style rules; "capture" and "styles" are a copy taken
+    // at once, as the window hides or closes.
+    captures = await driver.executeScript(STAGES);
   } finally {
     await stop();
   }
@@ -422,10 +528,16 @@ try {
     console.log(
       `${r.label.padEnd(18)} handed ${at(r.split.handed)}   switch ${at(r.split.switch)}   switched ${at(r.split.switched)}   painted ${at(r.visible)}`,
     );
-  console.log("each run in order (ms): visible / editable");
+  console.log(
+    "each run in order (ms): visible / editable (the parse worker's build of the tree)",
+  );
+  const build = (x) => {
+    const s = x.stages.find((s) => s.name === "parse.ast.worker.build");
+    return s ? ` (${s.ms.toFixed(0)})` : "";
+  };
   for (const r of rows)
     console.log(
-      `${r.label.padEnd(18)} ${r.runs.map((x) => `${x.visible.toFixed(0)} / ${x.editable.toFixed(0)}`).join("   ")}`,
+      `${r.label.padEnd(18)} ${r.runs.map((x) => `${x.visible.toFixed(0)} / ${x.editable.toFixed(0)}${build(x)}`).join("   ")}`,
     );
   console.log(
     "before the hand-over (median ms): the document found, its text read, the shown one left, noted as last opened, its lease claimed",
@@ -446,6 +558,19 @@ try {
     "targets: visible <= 1.5x static HTML, editable <= 1.5x remark-parse, no task over 50 ms while opening; switch back <= 100 ms editable",
   );
   for (const r of rows) printStages(r.label, r.last);
+  for (const name of [
+    "lightFrame.capture",
+    "lightFrame.copy",
+    "lightFrame.slice",
+    "lightFrame.styles",
+    "lightFrame.store",
+  ]) {
+    const s = captures[name];
+    if (s)
+      console.log(
+        `  the stored copy of the frame, ${name.slice("lightFrame.".length)}: ${s.count} times, ${(s.totalMs / s.count).toFixed(1)} ms on average, ${s.maxMs.toFixed(1)} ms at most`,
+      );
+  }
   for (const r of rows) {
     printTrace(r.label, r.last, "the last run");
     if (r.longestRun !== r.last)

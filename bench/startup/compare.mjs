@@ -1,14 +1,17 @@
 // Start-up of two or more builds of the program side by side: runs
 // run.mjs once per build in turn (A, B, A, B, ...), so that each build meets
 // the same load on the machine, and prints for each the median of its rows
-// (each ratio against the bare window of its own run) and of the first
-// start's phases: the page's chunk asked for to run, the frame's render to
-// its commit, its effects' end to its paint, and the frame's paint to the
+// (each ratio against the bare window of its own run), the later start's
+// longest task while the stored copy held keys, and the first start's
+// phases: the page's chunk asked for to run, the frame's render to its
+// commit, its effects' end to its paint, and the frame's paint to the
 // document's.
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/compare.mjs <rounds> <program> <program> ...
 // (each program a built ravlomd, e.g. a copy of build/ravlomd from before a change).
 import { spawn } from "node:child_process";
-import { join } from "node:path";
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
 
 const [rounds, ...programs] = [Number(process.argv[2]), ...process.argv.slice(3)];
 if (!(rounds > 0) || programs.length < 2) {
@@ -16,6 +19,18 @@ if (!(rounds > 0) || programs.length < 2) {
   process.exit(2);
 }
 const run = join(import.meta.dirname, "run.mjs");
+// Each program is started through a link named ravlomd: the harness knows the
+// program's processes by that name, and ends one still running after its
+// driver quit only when it finds it (one left running keeps the global
+// shortcut, and the next start fails).
+const links = mkdtempSync(join(tmpdir(), "ravlo-compare-"));
+process.on("exit", () => rmSync(links, { recursive: true, force: true }));
+const started = programs.map((program, i) => {
+  mkdirSync(join(links, String(i)));
+  const link = join(links, String(i), "ravlomd");
+  symlinkSync(resolve(program), link);
+  return link;
+});
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const ROWS = [
@@ -24,6 +39,8 @@ const ROWS = [
   ["text, first", /start -> README text, first\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
   ["text, later", /start -> README text, later\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
 ];
+// The longest task while the stored copy held keys, later start (no baseline).
+const HELD = /longest task while the copy held keys[^\n]*median\s+(\d+) ms/;
 const PHASES = [
   ["chunk asked for -> run", "boot.chunkRequested", "boot.chunkEvaluated"],
   ["render -> commit", "boot.render", "boot.frameCommitted"],
@@ -71,14 +88,15 @@ function runOnce(program) {
 const results = programs.map(() => []);
 for (let r = 0; r < rounds; r++) {
   for (const [i, program] of programs.entries()) {
-    const child = await runOnce(program);
+    const child = await runOnce(started[i]);
     const out = child.stdout;
     const rows = ROWS.map(([, re]) => re.exec(out));
     if (child.status !== 0 || rows.some((m) => !m)) {
       console.error(`round ${r + 1}, ${program}: no figures (status ${child.status})\n${child.stderr ?? ""}`);
       continue;
     }
-    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), marks: firstStartMarks(out) });
+    const held = HELD.exec(out);
+    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), held: held ? Number(held[1]) : NaN, marks: firstStartMarks(out) });
   }
 }
 
@@ -92,6 +110,8 @@ for (const [i, program] of programs.entries()) {
     const ratio = median(runs.map((x) => x.rows[j][0] / x.rows[j][1]));
     console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x`);
   }
+  const held = runs.map((x) => x.held).filter((v) => Number.isFinite(v));
+  if (held.length) console.log(`  longest task while the copy held keys   ${String(median(held)).padStart(5)} ms (max ${Math.max(...held)} ms)`);
   for (const [label, from, to] of PHASES) {
     const spans = runs.map((x) => x.marks[to] - x.marks[from]).filter((v) => Number.isFinite(v));
     if (spans.length) console.log(`  first start, ${label.padEnd(24)} ${String(median(spans)).padStart(5)} ms`);

@@ -42,7 +42,7 @@
 // entry chunk's module count (it builds the page once more, with source
 // maps, into a temporary folder).
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { cleanup, makeHome, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
@@ -211,6 +211,36 @@ function bareOnce(home, htmlFile) {
   });
 }
 
+// Processes whose environment names `home` (a program or bare window of this
+// run and the engine's processes under it).
+function processesOf(home) {
+  const pids = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) pids.push(Number(entry));
+    } catch {
+      /* gone meanwhile, or not ours to read */
+    }
+  }
+  return pids;
+}
+
+// Waits for the processes of `home` to end, then ends those left. The
+// engine's processes can outlive the window that started them for a moment,
+// still writing the shader cache into the folder about to be removed.
+async function endProcessesOf(home, patienceMs = 5000) {
+  const deadline = Date.now() + patienceMs;
+  while (processesOf(home).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  for (const pid of processesOf(home)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      /* already gone */
+    }
+  }
+}
+
 // The entry chunk: the module script index.html loads and what it preloads.
 function entryChunk(dist) {
   const html = readFileSync(join(dist, "index.html"), "utf8");
@@ -254,6 +284,8 @@ try {
       later.bare.push(await bareOnce(bareHome));
       later.bareText.push(await bareOnce(bareHome, staticFile));
     } finally {
+      await endProcessesOf(home);
+      await endProcessesOf(bareHome);
       cleanup(home);
       cleanup(bareHome);
     }

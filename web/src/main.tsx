@@ -12,6 +12,7 @@ import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/
 import { builtInFrameRecord } from "./shell/boot/firstFrame";
 import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { afterNextPaint } from "./shell/boot/paintMarks";
+import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
 
 /** Resolves in a task of its own, after the page's waiting input and frames. */
@@ -49,6 +50,9 @@ const chosen = stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage);
 performance.mark("boot.copyChosen");
 const light = showLightFrame(chosen);
 performance.mark("boot.copyPlaced");
+// The frame under the copy finds the root's custom properties as it left
+// them, so that writing them again restyles nothing.
+if (light && chosen) holdRootProperties(rootCustomProperties(chosen.rootAttrs), () => activeLightFrame() !== light);
 const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");

@@ -224,7 +224,12 @@ function manualTimers() {
       return next;
     },
     clearTimeout: (h: unknown) => timers.delete(h as number),
-    fire: () => [...timers.values()].forEach((f) => f()),
+    /** Runs the timers set so far, once each. */
+    fire: () => {
+      const due = [...timers.values()];
+      timers.clear();
+      due.forEach((f) => f());
+    },
   };
 }
 
@@ -288,7 +293,8 @@ describe("parse worker client", () => {
     expect(worker.terminated).toBe(true);
   });
 
-  test("a worker idle after the tree of a long text is replaced by a fresh one; kept trees stay", async () => {
+  /** A client kept warm over recorded workers, with a long text parsed on the first. */
+  async function afterLongParse() {
     const workers: FakeWorker[] = [];
     const timers = manualTimers();
     const client = new ParserWorker(
@@ -309,12 +315,46 @@ describe("parse worker client", () => {
     const long = client.parse("x".repeat(RECYCLE_CHARS));
     workers[0].answer({ type: "PARSE_RESULT", id: workers[0].sent[1].id, payload: root("l") });
     await long;
+    return { workers, timers, client };
+  }
+
+  test("a worker idle after the tree of a long text gives way to a fresh one once that is warm; a parse meanwhile runs on the old one; kept trees stay", async () => {
+    const { workers, timers, client } = await afterLongParse();
     timers.fire();
-    expect(workers[0].terminated).toBe(true);
     expect(workers).toHaveLength(2);
+    expect(workers[0].terminated).toBe(false);
+    const during = client.parse("during");
+    expect(workers[0].sent).toHaveLength(3);
+    // Warm while the old one still has a parse to answer: it waits for that answer.
+    workers[1].answer({ type: "WORKER_WARM" });
+    expect(workers[0].terminated).toBe(false);
+    workers[0].answer({ type: "PARSE_RESULT", id: workers[0].sent[2].id, payload: root("d") });
+    expect((await during).children).toEqual(root("d").children);
+    expect(workers[0].terminated).toBe(true);
     expect(workers[1].terminated).toBe(false);
     await client.parse("small");
     expect(workers[1].sent).toHaveLength(0);
+    const next = client.parse("next");
+    expect(workers[1].sent.map((m) => m.type)).toEqual(["PARSE"]);
+    workers[1].answer({ type: "PARSE_RESULT", id: workers[1].sent[0].id, payload: root("n") });
+    await next;
+    expect(workers).toHaveLength(2);
+  });
+
+  test("a replacement that never says it is warm takes over after its wait; one that fails leaves the old worker to end", async () => {
+    const silent = await afterLongParse();
+    silent.timers.fire();
+    expect(silent.workers[0].terminated).toBe(false);
+    silent.timers.fire();
+    expect(silent.workers[0].terminated).toBe(true);
+    expect(silent.workers[1].terminated).toBe(false);
+
+    const failing = await afterLongParse();
+    failing.timers.fire();
+    failing.workers[1].onerror?.(new Error("failed to load"));
+    expect(failing.workers.map((w) => w.terminated)).toEqual([true, true]);
+    void failing.client.parse("again");
+    expect(failing.workers).toHaveLength(3);
   });
 
   test("a worker error rejects every waiter and the next parse starts a new worker", async () => {
@@ -336,11 +376,17 @@ describe("parse worker client", () => {
 });
 
 describe("worker side", () => {
-  test("warm-up steps run only once the worker is idle, each message putting the rest off, and stop after their count", () => {
+  test("warm-up steps run only once the worker is idle, each message putting the rest off, and stop after their count, which is told once", () => {
     vi.useFakeTimers();
     try {
       let ran = 0;
-      const warm = warmWhenIdle(() => void ran++, 3, 100);
+      const told: number[] = [];
+      const warm = warmWhenIdle(
+        () => void ran++,
+        3,
+        100,
+        () => told.push(ran),
+      );
       vi.advanceTimersByTime(99);
       warm.busy();
       vi.advanceTimersByTime(99);
@@ -350,11 +396,13 @@ describe("worker side", () => {
       warm.busy();
       vi.advanceTimersByTime(50);
       expect(ran).toBe(1);
+      expect(told).toEqual([]);
       vi.advanceTimersByTime(1000);
       expect(ran).toBe(3);
       warm.busy();
       vi.advanceTimersByTime(1000);
       expect(ran).toBe(3);
+      expect(told).toEqual([3]);
     } finally {
       vi.useRealTimers();
     }

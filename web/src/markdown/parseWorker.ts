@@ -16,7 +16,13 @@ const WARM_UP_STEPS = 40;
 const WARM_UP_IDLE_MS = 500;
 
 const handle = createWorkerHandler(scope, parseInWorker);
-const warm = warmWhenIdle(() => void parseInWorker(WARM_UP_TEXT, null, true), WARM_UP_STEPS, WARM_UP_IDLE_MS);
+const warm = warmWhenIdle(
+  () => void parseInWorker(WARM_UP_TEXT, null, true),
+  WARM_UP_STEPS,
+  WARM_UP_IDLE_MS,
+  // A worker started to replace another takes over once it is warm.
+  () => scope.postMessage({ type: "WORKER_WARM" }),
+);
 scope.onmessage = (event) => {
   warm.busy();
   void handle(event.data);

@@ -30,6 +30,12 @@ export const IDLE_MS = 300_000;
  */
 export const RECYCLE_CHARS = 256 * 1024;
 export const RECYCLE_MS = 3_000;
+/**
+ * The replacement of a recycled worker takes over once it says it is warm,
+ * or after this long at the latest (the old worker's heap is not kept on
+ * for a replacement that never says so).
+ */
+export const SUCCESSOR_WAIT_MS = 10_000;
 const CACHE_SIZE = 4;
 /**
  * Trees of longer texts are not kept: a large tree is tens of megabytes the
@@ -126,6 +132,12 @@ export class ParserWorker {
   private idleTimer: unknown = null;
   /** A long text was parsed since the worker started. */
   private heavy = false;
+  /**
+   * The worker started to replace a recycled one: it warms up while the old
+   * one, still warm, answers what comes meanwhile, and takes over once it is
+   * warm and the old one is idle.
+   */
+  private successor: { worker: WorkerLike; warm: boolean; timer: unknown } | null = null;
   private counter = 0;
   private creationFailure: unknown = null;
 
@@ -230,22 +242,28 @@ export class ParserWorker {
     this.worker?.terminate();
     this.worker = null;
     this.heavy = false;
+    this.dropSuccessor();
   }
 
   private obtainWorker(): WorkerLike {
     if (this.worker) return this.worker;
+    // A replacement already started serves, warm or not: it is further on than a new one.
+    if (this.successor) return this.adopt(this.takeSuccessor());
     if (this.creationFailure) throw this.creationFailure;
     if (!this.factory) throw new Error("ParserWorker: 未配置 Worker 入口（见 configureParserWorker）");
     try {
-      const worker = this.factory();
-      worker.onmessage = (event) => this.onAnswer(event.data);
-      worker.onerror = (event) => this.onWorkerError(event);
-      this.worker = worker;
-      return worker;
+      return this.adopt(this.factory());
     } catch (error) {
       this.creationFailure = error;
       throw error;
     }
+  }
+
+  private adopt(worker: WorkerLike): WorkerLike {
+    worker.onmessage = (event) => this.onAnswer(event.data);
+    worker.onerror = (event) => this.onWorkerError(event);
+    this.worker = worker;
+    return worker;
   }
 
   private cancel(request: Request): void {
@@ -264,7 +282,7 @@ export class ParserWorker {
   }
 
   private onAnswer(answer: WorkerAnswer): void {
-    if (answer.type === "WORKER_READY") return;
+    if (answer.type === "WORKER_READY" || answer.type === "WORKER_WARM") return;
     const request = this.pending.get(answer.id);
     if (!request) return;
     if (answer.type === "PARSE_PART") {
@@ -311,6 +329,7 @@ export class ParserWorker {
     }
     request.parts = [];
     if (request.key.length >= RECYCLE_CHARS) this.heavy = true;
+    this.successorTakesOver();
     if (result) {
       const delivered = result;
       // The first waiter shares the delivered tree with the cache and must
@@ -339,6 +358,7 @@ export class ParserWorker {
     this.inflight.clear();
     this.worker?.terminate();
     this.worker = null;
+    this.heavy = false;
     if (this.idleTimer !== null) this.timers.clearTimeout(this.idleTimer);
     this.idleTimer = null;
   }
@@ -357,17 +377,64 @@ export class ParserWorker {
     );
   }
 
-  /** Ends an idle worker with a large heap; its kept trees stay on the page. */
+  /**
+   * Ends an idle worker with a large heap; its kept trees stay on the page.
+   * Kept warm, it goes once its replacement has warmed up: a parse meanwhile
+   * runs on it, not on a worker whose code is not yet compiled.
+   */
   private recycle(): void {
+    if (!this.keepWarm || !this.factory) return this.recycleNow();
+    if (this.successor) return this.successorTakesOver();
+    let worker: WorkerLike;
+    try {
+      worker = this.factory();
+    } catch {
+      // No replacement: the old worker goes, and the next parse reports the failure.
+      return this.recycleNow();
+    }
+    const successor = { worker, warm: false, timer: null as unknown };
+    const warmed = () => {
+      if (this.successor !== successor || successor.warm) return;
+      successor.warm = true;
+      this.successorTakesOver();
+    };
+    worker.onmessage = (event) => {
+      if (event.data.type === "WORKER_WARM") warmed();
+    };
+    worker.onerror = () => {
+      if (this.successor !== successor) return;
+      this.dropSuccessor();
+      // The old worker goes as it would have without a replacement.
+      if (this.pending.size === 0) this.recycleNow();
+    };
+    successor.timer = this.timers.setTimeout(warmed, SUCCESSOR_WAIT_MS);
+    this.successor = successor;
+  }
+
+  private recycleNow(): void {
     this.worker?.terminate();
     this.worker = null;
     this.heavy = false;
-    if (!this.keepWarm) return;
-    try {
-      this.obtainWorker();
-      this.restartIdle();
-    } catch {
-      // The next parse reports it.
-    }
+  }
+
+  /** The replacement, warm, takes the old worker's place once nothing waits on the old one. */
+  private successorTakesOver(): void {
+    if (!this.successor?.warm || this.pending.size > 0) return;
+    this.worker?.terminate();
+    this.worker = null;
+    this.adopt(this.takeSuccessor());
+    this.heavy = false;
+    this.restartIdle();
+  }
+
+  private takeSuccessor(): WorkerLike {
+    const { worker, timer } = this.successor!;
+    this.timers.clearTimeout(timer);
+    this.successor = null;
+    return worker;
+  }
+
+  private dropSuccessor(): void {
+    if (this.successor) this.takeSuccessor().terminate();
   }
 }

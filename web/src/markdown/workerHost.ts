@@ -128,8 +128,15 @@ export function createWorkerHandler(
  * code before a document's parse needs it (a fresh worker runs it several
  * times slower). Each message postpones the steps still to run until the
  * worker is idle again: a request never waits behind more than one step.
+ * `warmed` is told when the steps are done.
  */
-export function warmWhenIdle(step: () => void, steps: number, idleMs: number): { busy(): void } {
+export function warmWhenIdle(
+  step: () => void,
+  steps: number,
+  idleMs: number,
+  /** Called once the last step has run. */
+  warmed?: () => void,
+): { busy(): void } {
   let left = steps;
   let timer: ReturnType<typeof setTimeout> | null = null;
   const next = (delay: number) => {
@@ -142,6 +149,7 @@ export function warmWhenIdle(step: () => void, steps: number, idleMs: number): {
         // A failing warm-up step only leaves the code less warm.
       }
       if (left > 0) next(0);
+      else warmed?.();
     }, delay);
   };
   if (left > 0) next(idleMs);

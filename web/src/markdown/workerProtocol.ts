@@ -38,6 +38,8 @@ export const receivedPart = (part: TreePart | PostedTreePart): TreePart =>
 
 export type WorkerAnswer =
   | { type: "WORKER_READY" }
+  /** The worker's warm-up parses are done: its parser's code is compiled. */
+  | { type: "WORKER_WARM" }
   | { type: "PARSE_PART"; id: string; payload: TreePart | PostedTreePart }
   | {
       type: "PARSE_RESULT";

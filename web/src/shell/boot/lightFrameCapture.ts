@@ -3,6 +3,7 @@
 // down to the bottom of the window, and the style rules that apply to the
 // page. Taken when the page is idle after the frame and its document showed,
 // again now and then, when the window is hidden and before it closes.
+import { recordStageTiming, timeStage } from "../../diagnostics/stages";
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 import { withoutMissingFonts } from "./fontLists";
@@ -104,14 +105,16 @@ function absoluteUrls(text: string, base: string | null): string {
   });
 }
 
-function rulesText(rules: CSSRuleList, scope: Element, base: string | null, out: string[]): void {
+/** Writes the rules that apply to `out`, pausing after each style rule matched (see `copyStyles`). */
+function* rulesText(rules: CSSRuleList, scope: Element, base: string | null, out: string[]): Generator<void> {
   for (const rule of Array.from(rules)) {
     if (rule instanceof CSSStyleRule) {
       if (rule.selectorText.split(",").some((s) => selectorApplies(s, scope)))
         out.push(absoluteUrls(rule.cssText, base));
+      yield;
     } else if (rule instanceof CSSMediaRule || rule instanceof CSSSupportsRule) {
       const inner: string[] = [];
-      rulesText(rule.cssRules, scope, base, inner);
+      yield* rulesText(rule.cssRules, scope, base, inner);
       if (inner.length > 0) out.push(`${rule.cssText.slice(0, rule.cssText.indexOf("{"))}{${inner.join("")}}`);
     } else if (!(rule instanceof CSSKeyframesRule)) {
       out.push(absoluteUrls(rule.cssText, base));
@@ -119,11 +122,6 @@ function rulesText(rules: CSSRuleList, scope: Element, base: string | null, out:
   }
 }
 
-/**
- * The style rules that apply to the copy, with the editor's class renamed.
- * The copy is matched inside the page (in a hidden holder, so selectors see
- * its ancestors) under the editor's own class.
- */
 /**
  * What the copy's rules depend on: the page's sheets (by their rule counts)
  * and the element names, classes and the data attributes' values in the copy.
@@ -148,14 +146,50 @@ function stylesKey(copy: Element, doc: Document): string {
 
 let stylesCache: { key: string; css: string } | null = null;
 
-/** The copy's rules, matched again only when what they depend on changed: matching costs tens of milliseconds. */
-function cachedCopyStyles(copy: Element, doc: Document): string {
+/**
+ * Runs a matching of the copy's rules: at once, or (`pause`) yielding to
+ * the page whenever a slice has taken `SLICE_MS`.
+ */
+type Matching = (steps: Generator<void>) => void | Promise<void>;
+const SLICE_MS = 8;
+const atOnce: Matching = (steps) => {
+  while (!steps.next().done);
+};
+const inSlices =
+  (pause: () => Promise<void>): Matching =>
+  async (steps) => {
+    let sliceStart = performance.now();
+    while (!steps.next().done) {
+      const ms = performance.now() - sliceStart;
+      if (ms < SLICE_MS) continue;
+      recordStageTiming("lightFrame.slice", ms);
+      await pause();
+      sliceStart = performance.now();
+    }
+  };
+
+/**
+ * The copy's rules, matched again only when what they depend on changed:
+ * matching costs tens of milliseconds. `run` is given the matching when it
+ * is needed; a promise from it makes the answer one too.
+ */
+function cachedCopyStyles(copy: Element, doc: Document, run: Matching): string | Promise<string> {
   const key = stylesKey(copy, doc);
-  if (stylesCache?.key !== key) stylesCache = { key, css: copyStyles(copy, doc) };
-  return stylesCache.css;
+  if (stylesCache?.key === key) return stylesCache.css;
+  const keep = (css: string) => {
+    stylesCache = { key, css };
+    return css;
+  };
+  const styles = copyStyles(copy, doc, run);
+  return typeof styles === "string" ? keep(styles) : styles.then(keep);
 }
 
-function copyStyles(copy: Element, doc: Document): string {
+/**
+ * The style rules that apply to the copy, with the editor's class renamed.
+ * The copy is matched inside the page (in a hidden holder, so selectors see
+ * its ancestors) under the editor's own class.
+ */
+function copyStyles(copy: Element, doc: Document, run: Matching): string | Promise<string> {
   const holder = doc.createElement("div");
   holder.hidden = true;
   const probe = copy.cloneNode(true) as Element;
@@ -167,29 +201,45 @@ function copyStyles(copy: Element, doc: Document): string {
   holder.appendChild(probe);
   doc.body.appendChild(holder);
   const out: string[] = [];
-  try {
+  function* sheets(): Generator<void> {
     for (const sheet of Array.from(doc.styleSheets)) {
+      let rules: CSSRuleList;
       try {
-        rulesText(sheet.cssRules, holder, sheet.href, out);
+        rules = sheet.cssRules;
       } catch {
-        /* a sheet whose rules cannot be read is left out */
+        continue; // a sheet whose rules cannot be read is left out
       }
+      yield* rulesText(rules, holder, sheet.href, out);
     }
-  } finally {
-    holder.remove();
   }
-  return withoutMissingFonts(out.join("\n"), doc).replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
+  const finish = () => {
+    holder.remove();
+    return withoutMissingFonts(out.join("\n"), doc).replaceAll(`.${EDITOR_CLASS}`, `.${LIGHT_DOC_CLASS}`);
+  };
+  let matched: void | Promise<void>;
+  try {
+    matched = run(sheets());
+  } catch (error) {
+    holder.remove();
+    throw error;
+  }
+  if (!matched) return finish();
+  return matched.then(finish, (error: unknown) => {
+    holder.remove();
+    throw error;
+  });
 }
 
 const attrsOf = (el: Element): [string, string][] => Array.from(el.attributes, (a) => [a.name, a.value]);
 
-export function captureLightFrame(
+/** The copy of the frame, and the record of it without its style rules. */
+function frameCopy(
   root: HTMLElement,
   docId: string | null,
-  doc: Document = root.ownerDocument,
-): LightFrameRecord | null {
+  doc: Document,
+): { copy: Element; record: Omit<LightFrameRecord, "css"> } | null {
   const walk: Walk = { caret: null, scrolls: [], lightDoc: false };
-  const copy = copyTree(root, [], walk, doc, doc.getSelection());
+  const copy = timeStage("lightFrame.copy", () => copyTree(root, [], walk, doc, doc.getSelection()));
   if (!(copy instanceof Element)) return null;
   const view = doc.defaultView;
   const bodyBg = view ? view.getComputedStyle(doc.body).backgroundColor : "";
@@ -199,9 +249,8 @@ export function captureLightFrame(
       : view
         ? view.getComputedStyle(doc.documentElement).backgroundColor
         : "";
-  return {
-    v: 1,
-    css: cachedCopyStyles(copy, doc),
+  const record = {
+    v: 1 as const,
     html: copy.outerHTML,
     rootAttrs: attrsOf(doc.documentElement),
     bodyAttrs: attrsOf(doc.body),
@@ -210,6 +259,35 @@ export function captureLightFrame(
     docId: walk.lightDoc ? docId : null,
     scrolls: walk.scrolls,
   };
+  return { copy, record };
+}
+
+export function captureLightFrame(
+  root: HTMLElement,
+  docId: string | null,
+  doc: Document = root.ownerDocument,
+): LightFrameRecord | null {
+  const taken = frameCopy(root, docId, doc);
+  if (!taken) return null;
+  const css = timeStage("lightFrame.styles", () => cachedCopyStyles(taken.copy, doc, atOnce) as string);
+  return { ...taken.record, css };
+}
+
+/**
+ * The same copy, its style rules matched a slice at a time with `pause`
+ * between slices: the frame is copied at once, in the task it is asked in,
+ * and what is matched against the page's sheets is that copy.
+ */
+export async function captureLightFrameInSlices(
+  root: HTMLElement,
+  docId: string | null,
+  pause: () => Promise<void>,
+  doc: Document = root.ownerDocument,
+): Promise<LightFrameRecord | null> {
+  const taken = frameCopy(root, docId, doc);
+  if (!taken) return null;
+  const css = await cachedCopyStyles(taken.copy, doc, inSlices(pause));
+  return { ...taken.record, css };
 }
 
 /** Writes the record, or removes the old one when it is too large or storage refuses it. */
@@ -231,9 +309,22 @@ export function storeLightFrame(
   }
 }
 
+const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 const RECAPTURE_MS = 20_000;
 const QUIET_MS = 3_000;
-let kept: { take(): void } | null = null;
+/** A copy put off while a document loads is tried again this long after. */
+const LOADING_RETRY_MS = 500;
+let kept: { take(): void; takeSettled(): void } | null = null;
+
+/**
+ * Whether the editor in the frame is loading a document (it says it is not
+ * ready): a copy taken now would be a task of tens of milliseconds in the
+ * middle of the load, and a copy of a half-shown document.
+ */
+function documentLoading(root: HTMLElement): boolean {
+  return root.querySelector('.markdown-editor[data-ready="false"]') !== null;
+}
 
 /**
  * Keeps the stored copy current: an idle moment after `delayMs`, then every
@@ -252,18 +343,51 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     }
     // A copy that cannot be taken is only missed at the next start: it never
     // stops a close or a reload.
+    // Bumped by every copy begun: a copy matched in slices is not stored
+    // when another was begun meanwhile (the window hid or closed).
+    let copies = 0;
     const take = () => {
+      copies++;
       // The frame under the copy is not the one the user sees (nor painted): the record stays as it is.
       if (activeLightFrame()) return;
       try {
-        storeLightFrame(captureLightFrame(root, docId()), storage);
+        const rec = timeStage("lightFrame.capture", () => captureLightFrame(root, docId()));
+        timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
       } catch {
         storeLightFrame(null, storage);
       }
     };
-    kept = { take };
+    // Taken once the page is idle with no document loading, its rules
+    // matched in slices between the page's tasks; the copies taken as the
+    // window hides or closes are taken whole at once.
+    const takeInSlices = async () => {
+      const copy = ++copies;
+      if (activeLightFrame()) return;
+      let rec: LightFrameRecord | null;
+      try {
+        rec = await captureLightFrameInSlices(root, docId(), afterTimers);
+      } catch {
+        rec = null;
+      }
+      if (copy === copies && !activeLightFrame()) timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
+    };
+    // One copy at a time waits for a load to end, however many are asked for meanwhile.
+    let waiting = false;
+    const takeSettled = () => {
+      if (!documentLoading(root)) {
+        void takeInSlices();
+        return;
+      }
+      if (waiting) return;
+      waiting = true;
+      setTimeout(() => {
+        waiting = false;
+        idle(takeSettled);
+      }, LOADING_RETRY_MS);
+    };
+    kept = { take, takeSettled };
     // Not while the user is typing or pointing: a copy whose rules must be
-    // matched again is a task of up to ~200 ms.
+    // matched again is tens of milliseconds of work, if in slices.
     let lastInput = 0;
     const onInput = () => {
       lastInput = performance.now();
@@ -271,7 +395,7 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     window.addEventListener("keydown", onInput, { capture: true, passive: true });
     window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
     setInterval(() => {
-      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(take);
+      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(takeSettled);
     }, RECAPTURE_MS);
     document.addEventListener("visibilitychange", () => {
       if (document.visibilityState === "hidden") take();
@@ -280,8 +404,8 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     // Before the window closes (or the page reloads), so the next start shows the frame as it was left.
     quitPort().addBeforeLeaveHook(take);
   }
-  const { take } = kept;
-  setTimeout(() => idle(take), delayMs);
+  const { takeSettled } = kept;
+  setTimeout(() => idle(takeSettled), delayMs);
 }
 
 let shownDocId: string | null = null;

@@ -8,6 +8,7 @@ import {
   memo,
   Suspense,
   useCallback,
+  useDeferredValue,
   useEffect,
   useLayoutEffect,
   useMemo,
@@ -35,6 +36,7 @@ import { preferencesPort, type ThemeFloatButtonsProps } from "../../ports/prefer
 import { quitPort } from "../../ports/quit";
 import { workspacePort, type WorkspaceTabActions } from "../../ports/workspace";
 import { NOTICE_KEY_REVEAL, showNotice } from "../../ui/actions";
+import { activeLightFrame } from "../boot/lightFrame";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { SiderEdgeToggle } from "../../ui/chrome/SiderEdgeToggle";
 import { SiderTabs } from "../../ui/chrome/SiderTabs";
@@ -255,7 +257,14 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const layout = useLayoutState();
   const { visibility } = layout;
   const docs = documentsPort();
-  const session = docs.useDocumentSession(bootOpenPaths);
+  const liveSession = docs.useDocumentSession(bootOpenPaths);
+  // Under the stored copy of the frame nothing of the frame is seen yet: a
+  // change of the session there (its load, the hand-over of the first
+  // document) renders in slices, so that keys typed into the copy are taken
+  // and shown between them; the frame's render of a handed document was one
+  // task of 120-200 ms. Once the copy has gone, every change renders at once.
+  const deferredSession = useDeferredValue(liveSession);
+  const session = activeLightFrame() ? deferredSession : liveSession;
   const { isDark, toggleTheme } = preferencesPort().useUiTheme();
   const mainViewStore = preferencesPort().MainViewStore;
   const mainView = useObservable(mainViewStore);
@@ -269,8 +278,9 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   // After the session hook's own effect has started the session.
   useEffect(() => offerRecoveredDrafts(), []);
 
-  const sessionRef = useRef(session);
-  sessionRef.current = session;
+  // Handlers act on the session as it is, not as last rendered.
+  const sessionRef = useRef(liveSession);
+  sessionRef.current = liveSession;
   const layoutRef = useRef(layout);
   layoutRef.current = layout;
   const reveal = useObservable(revealRequests);
@@ -349,12 +359,16 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
     onResizeEnd: layout.setSiderWidth,
   });
 
-  // The tab strip's height is known before the frame is painted.
+  // The tab strip's height is known before the frame is painted. Until the
+  // session has loaded the root keeps the height it has (none on a first
+  // start, the last frame's under the stored copy of it): a new value on the
+  // root makes the engine style the whole page again, and writing none then
+  // the strip's once the tabs come did so twice under the copy.
   const tabsShown =
     mainView === "editor" && visibility.tabBar && stage.kind !== "initError" && session.workset.slots.length > 0;
   useLayoutEffect(() => {
-    document.documentElement.style.setProperty("--editor-tabs-h", tabsShown ? "36px" : "0px");
-  }, [tabsShown]);
+    if (session.isLoaded) document.documentElement.style.setProperty("--editor-tabs-h", tabsShown ? "36px" : "0px");
+  }, [tabsShown, session.isLoaded]);
 
   const keyActions = useRef({ toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() });
   keyActions.current = { toggleFullscreen: () => void toggleFullscreen(), refresh: () => void refresh() };

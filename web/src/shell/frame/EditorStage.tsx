@@ -50,7 +50,21 @@ export interface EditorStageProps {
   onCloseSourceView(): void;
 }
 
-/** The document page: the content theme's hooks and style elements, then the editor. */
+/**
+ * Applies the content theme's template and follows its changes from the
+ * frame's first render on, not from the document page's: its style elements
+ * then get their text in the commit that makes them, where text given later
+ * makes the engine match every rule of the page again (a whole-page restyle
+ * at start-up, under the stored copy).
+ */
+function ContentTemplateFollow(): null {
+  const prefs = preferencesPort();
+  prefs.useContentTemplateBootstrap();
+  prefs.useContentTemplateSync();
+  return null;
+}
+
+/** The document page: the content theme's style elements, then the editor. */
 export const HomePage = memo(function HomePage({
   docId,
   docContent,
@@ -59,8 +73,6 @@ export const HomePage = memo(function HomePage({
   onContentChange,
 }: DocumentEditorProps) {
   const prefs = preferencesPort();
-  prefs.useContentTemplateBootstrap();
-  prefs.useContentTemplateSync();
   const { ContentStyleInjector, ThemeColorVariables, PageBackgroundInjector } = prefs;
   const { MarkdownEditor } = editorPort();
   return (
@@ -175,6 +187,7 @@ export function EditorStage(props: EditorStageProps) {
   const content = <StageContent {...props} />;
   return (
     <>
+      <ContentTemplateFollow />
       <PopupScope>
         <div className="editor-stage__header">
           {tabBarVisible && flags.tabBarAllowed && EditorTabBar ? <EditorTabBar {...tabBar} /> : null}
