@@ -9,7 +9,11 @@
 //   against a bare window showing that text as static HTML (the editor's
 //   own rendered blocks);
 //   On a later start both are the light frame's paint (the still copy of
-//   the frame the start before left), when it shows the README;
+//   the frame the start before left), when it shows the README; on a first
+//   start the frame's is the built-in copy's paint (the frame of a fresh
+//   start without a document, web/src/shell/boot/firstFrame.ts) where it
+//   fits this machine, its check and placing being boot.copyChosen and
+//   boot.copyPlaced;
 // - a key typed 100 ms after that text shows (or as soon as the page takes
 //   the driver's script after that): whether the editor had it once it took
 //   over from the light frame, and the time from the key event's time stamp

@@ -9,6 +9,8 @@ import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
 import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
+import { builtInFrameRecord } from "./shell/boot/firstFrame";
+import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
@@ -35,14 +37,22 @@ markMilestone("boot.entryLoad");
 
 // The still copy of the frame the last start left, painted before the
 // page's chunk loads; the frame takes over from it (see lightFrame.ts).
+// Without one, a first start paints the program's own copy of its frame
+// where it fits (see firstFrame.ts).
 // The page's chunk is fetched only once the copy is drawn: its evaluation
 // is one long task, which would otherwise run before the copy's first frame.
-const lightRecord = readLightFrameRecord(pageLocalStorage());
-const light = showLightFrame(lightRecord);
+// Its phases go on the performance time line (the start-up benchmark
+// lists them): the copy chosen (read, or the built-in one checked) and
+// placed in the page.
+const storage = pageLocalStorage();
+const stored = readLightFrameRecord(storage);
+const chosen = stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage);
+performance.mark("boot.copyChosen");
+const light = showLightFrame(chosen);
+performance.mark("boot.copyPlaced");
 // The frame under the copy finds the root's custom properties as it left
 // them, so that writing them again restyles nothing.
-if (light && lightRecord)
-  holdRootProperties(rootCustomProperties(lightRecord.rootAttrs), () => activeLightFrame() !== light);
+if (light && chosen) holdRootProperties(rootCustomProperties(chosen.rootAttrs), () => activeLightFrame() !== light);
 const lightPainted = light
   ? afterNextPaint().then(() => {
       markMilestone("boot.firstPaint");
@@ -85,18 +95,24 @@ const parseWorker = (): Worker => {
 // copy is taken and shown). The start-up's phases go on the performance
 // time line beside the milestones (the start-up benchmark prints them):
 // here the page's chunk is asked for, each step has run, and its modules
-// have all run once `startPage` is called. Without a copy on the screen no
-// key waits for the steps' turns (a first start, under the splash): there
-// are no steps, and the page's chunk is asked for at once, its modules
-// fetched together rather than a step's after the one before it has run.
+// have all run once `startPage` is called. Without a stored copy on the
+// screen no key waits for the steps' turns to be shown (a first start, under
+// the splash or the built-in copy, which shows no document): there are no
+// steps, and the page's chunk is asked for at once, its modules fetched
+// together rather than a step's after the one before it has run.
 const step = (name: string, load: () => Promise<unknown>) => async (): Promise<void> => {
-  if (!light) return;
+  if (!stored) return;
   await load();
   performance.mark(`boot.step.${name}`);
   await nextTask();
 };
 
-void lightPainted
+// Under the built-in copy no step waits: the chunk is asked for in the
+// animation frame that paints the copy, so that it is fetched while the copy
+// is painted (it runs in a task after that frame).
+const chunkAsked =
+  light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
+void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))
   .then(step("markdown", () => import("./markdown")))

@@ -27,6 +27,8 @@ import {
   type FamilyRecord,
 } from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
+import { endOnceFrameMatches } from "./firstFrame";
+import { installFirstFrameHook } from "./firstFrameCapture";
 import { editorPort } from "../../ports/editor";
 import { typeHeldKeys } from "../../editor/heldKeys";
 import { isEditableFocus } from "../frame/windowGuards";
@@ -57,7 +59,8 @@ const startShell = createShellStart(
   (id) => preferencesPort().extensionApi(id),
 );
 
-function SplashRemover(): null {
+/** `opensFiles`: files were handed to this start, so a document is on its way. */
+function SplashRemover({ opensFiles }: { opensFiles: boolean }): null {
   // The first of the frame's layout effects: its DOM is written.
   useLayoutEffect(() => void performance.mark("boot.frameCommitted"), []);
   useEffect(() => {
@@ -67,16 +70,26 @@ function SplashRemover(): null {
       // next frame drawn is the frame itself (waiting frames under the splash
       // first cost a whole extra layout and paint of the frame).
       removeBootSplash();
+      // With a document on its way the built-in copy (a frame without one)
+      // goes in the frame's own first paint: the frame shows the document
+      // coming as it did before there was a copy.
+      const copy = activeLightFrame();
+      if (copy?.builtIn && opensFiles) copy.end();
       await afterNextPaint();
       if (cancelled) return;
       markMilestone("boot.firstPaint");
       // The frame's own paint and its editor's, apart from the light frame's.
       performance.mark("boot.framePainted");
-      const light = activeLightFrame();
-      if (light && !light.hasText) light.end();
-      else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
       const root = document.getElementById("root");
+      const light = activeLightFrame();
+      // The built-in copy shows the frame as it is once loaded without a
+      // document (its document list and editor area): it stays over the
+      // frame's loading states.
+      if (light?.builtIn && root) endOnceFrameMatches(light, root);
+      else if (light && !light.hasText) light.end();
+      else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
       if (root) keepLightFrame(root, shownDocumentId, 3000);
+      if (root) installFirstFrameHook(root, () => themeFontLists);
       await startShell();
       markMilestone("boot.shell");
       refreshFontRecord();
@@ -113,6 +126,9 @@ function pageStorage(): Storage | null {
  */
 const familyMissing = new Map<string, boolean>(readFamilyRecord(pageStorage(), MISSING_FONTS_KEY));
 
+/** The interface theme's whole font lists, as the last render named them before the missing families went. */
+let themeFontLists: readonly string[] = [];
+
 /**
  * Looks each family up again once the start is done, one a task, and keeps
  * the answers for the next start, so that a font installed since is used
@@ -133,6 +149,7 @@ function refreshFontRecord(doc: Document = document): void {
 /** The interface theme with its font lists naming only families an installed font answers. */
 export function withInstalledFonts(config: ThemeConfig | undefined, doc: Document = document): ThemeConfig | undefined {
   const lists = FONT_TOKENS.map((name) => config?.token?.[name] ?? antdTheme.defaultSeed[name]);
+  themeFontLists = lists;
   const unknown = [...namedFamilies(lists)].filter((f) => !familyMissing.has(f));
   if (unknown.length > 0) {
     const missing = missingFamilies(unknown, doc);
@@ -160,7 +177,7 @@ function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const theme = useMemo(() => withInstalledFonts(themeConfig), [themeConfig]);
   return (
     <ConfigProvider locale={getAntdLocale()} theme={theme}>
-      <SplashRemover />
+      <SplashRemover opensFiles={bootOpenPaths.length > 0} />
       <ThemeTokenBridge />
       <AntdApp>
         <MessageBinder />
@@ -231,8 +248,10 @@ export async function runBoot(rootElement: HTMLElement | null = document.getElem
   });
   const root = createRoot(rootElement);
   // Under the light frame the first render runs in slices, so that keys
-  // typed into the copy are taken and shown between them.
-  if (activeLightFrame()) startTransition(() => root.render(<PageRoot bootOpenPaths={bootOpenPaths} />));
+  // typed into the copy are taken and shown between them (the built-in copy
+  // shows no document, so none are shown).
+  const light = activeLightFrame();
+  if (light && !light.builtIn) startTransition(() => root.render(<PageRoot bootOpenPaths={bootOpenPaths} />));
   else root.render(<PageRoot bootOpenPaths={bootOpenPaths} />);
   markMilestone("boot.render");
 }

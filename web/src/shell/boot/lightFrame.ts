@@ -17,7 +17,7 @@ export function lightFrameKey(): string {
 /** The copied editor's class, in place of the editor's own so that nothing looking for the editor finds the copy. */
 export const LIGHT_DOC_CLASS = "ravlo-light-doc";
 export const EDITOR_CLASS = "ProseMirror";
-const HOST_ID = "light-frame";
+export const HOST_ID = "light-frame";
 /** The longest the copy stays up: the frame would have painted long before. */
 const LIGHT_FRAME_MAX_MS = 30_000;
 
@@ -37,6 +37,8 @@ export interface LightFrameRecord {
   docId: string | null;
   /** Element paths (child indices from the root's copy) and their scroll offsets. */
   scrolls: [number[], number][];
+  /** The program's own copy of a first start's frame (firstFrame.ts), not one this page stored. */
+  builtIn?: boolean;
 }
 
 /** A key the copy held: text typed, or an Enter or a Backspace (with Shift or not) for the editor's own handling. */
@@ -46,6 +48,8 @@ export interface LightFrame {
   readonly docId: string | null;
   /** Whether the copy shows a document's text. */
   readonly hasText: boolean;
+  /** Whether it is the built-in copy of a first start's frame. */
+  readonly builtIn: boolean;
   /** Takes the copy down after the next frame and answers the keys held meanwhile, in order. Later calls answer none. */
   end(): HeldKey[];
 }
@@ -123,6 +127,11 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
   host.id = HOST_ID;
   host.setAttribute("aria-hidden", "true");
   host.inert = true;
+  // The copy's text is in the language it was drawn in, whatever the page's
+  // element says before the page has set its own: the language picks the
+  // fonts of generic families and so the heights of its lines.
+  const lang = rec.rootAttrs.find(([name]) => name === "lang")?.[1];
+  if (lang) host.lang = lang;
   host.style.cssText = `${customProperties}position:fixed;inset:0;z-index:9998;pointer-events:none;overflow:hidden;background:${rec.background}`;
   host.innerHTML = rec.html;
   // After the real root in the body, so that a look-up by id finds the frame's own element first.
@@ -132,7 +141,11 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     const el = copyRoot && childAt(copyRoot, path);
     if (el instanceof Element) el.scrollTop = top;
   }
-  doc.getElementById("boot-splash")?.remove();
+  // The built-in copy only hides the splash: its going stays the sign that
+  // the frame itself is committed, as on a start without a copy.
+  const splash = doc.getElementById("boot-splash");
+  if (rec.builtIn) splash?.style.setProperty("display", "none");
+  else splash?.remove();
   // The frame renders under the copy without being painted until the copy
   // goes: its layout, focus and hit testing are as ever. Painted under the
   // copy, each of its renders held back the next frames drawn (without a GPU
@@ -176,6 +189,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
   const frame: LightFrame = {
     docId: rec.docId,
     hasText,
+    builtIn: rec.builtIn === true,
     end() {
       if (ended) return [];
       ended = true;

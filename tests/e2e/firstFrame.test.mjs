@@ -1,0 +1,232 @@
+// The built-in copy of the frame a first start paints from its entry script:
+// still the frame a fresh start draws, painted at a first start, and taken
+// over by the frame in place.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { inflateSync } from "node:zlib";
+import { createRequire } from "node:module";
+import { join, resolve } from "node:path";
+import {
+  cleanup,
+  makeHome,
+  READY_EDITOR,
+  repoRoot,
+  startProgram,
+} from "./harness.mjs";
+import {
+  CAPTURE_COMMAND,
+  committedFirstFrame,
+  firstFrameOf,
+} from "../../scripts/capture-first-frame.mjs";
+
+const require = createRequire(resolve(repoRoot, "web/package.json"));
+const { By, until } = require("selenium-webdriver");
+
+// Watches the copy from as early as the driver gets in: answers whether it
+// is up, and when the frame is painted again (the copy ends) compares each
+// element and text of the copy with the frame's own at the same place while
+// both are still laid out: box, colours and font. Paths are element child
+// indices.
+const WATCH_TAKE_OVER = `
+  const host = document.getElementById("light-frame");
+  if (!host) return null;
+  if (window.__takeOver) return true;
+  const root = document.getElementById("root");
+  const seen = (window.__takeOver = { storedKeys: localStorage.length, text: host.textContent, diffs: null });
+  const PROPS = ["color", "backgroundColor", "fontFamily", "fontSize", "fontWeight", "visibility", "opacity", "borderTopColor"];
+  // Elements the copy leaves out; adjacent text nodes are one in the copy.
+  const SKIP = new Set(["STYLE", "LINK", "SCRIPT", "IFRAME", "CANVAS", "VIDEO", "AUDIO"]);
+  const kids = (el) => [...el.children].filter((c) => !SKIP.has(c.tagName));
+  const ownText = (el) => [...el.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.data).join("");
+  const compare = (a, b, path, out) => {
+    if (out.length >= 20) return;
+    if (a.tagName !== b.tagName) return void out.push([path, "tag", a.tagName, b.tagName]);
+    const [sa, sb] = [getComputedStyle(a), getComputedStyle(b)];
+    // What is not drawn in either is not compared.
+    const unseen = (s) => s.display === "none" || (s.opacity === "0" && path.length > 0);
+    if (unseen(sa) && unseen(sb)) return;
+    if (ownText(a) !== ownText(b)) out.push([path, "text", ownText(a), ownText(b)]);
+    const [ra, rb] = [a.getBoundingClientRect(), b.getBoundingClientRect()];
+    for (const k of ["left", "top", "width", "height"])
+      if (Math.abs(ra[k] - rb[k]) > 0.5) out.push([path, k, ra[k], rb[k], a.className?.baseVal ?? a.className]);
+    for (const p of PROPS) if (p !== "opacity" || path.length > 0) if (sa[p] !== sb[p]) out.push([path, p, sa[p], sb[p]]);
+    const [ka, kb] = [kids(a), kids(b)];
+    if (ka.length !== kb.length) out.push([path, "children", ka.length, kb.length]);
+    for (let i = 0; i < Math.min(ka.length, kb.length); i++) compare(ka[i], kb[i], [...path, i], out);
+  };
+  new MutationObserver((_, watch) => {
+    if (root.style.opacity === "0") return;
+    watch.disconnect();
+    const diffs = [];
+    if (host.isConnected) compare(root, host.firstElementChild, [], diffs);
+    seen.diffs = host.isConnected ? diffs : "the copy was gone before the frame was painted";
+  }).observe(root, { attributes: true, attributeFilter: ["style"] });
+  return true;`;
+
+async function watchFromStart(driver) {
+  for (const deadline = Date.now() + 20000; Date.now() < deadline;) {
+    try {
+      if (await driver.executeScript(WATCH_TAKE_OVER)) return;
+    } catch {
+      /* the page is still loading */
+    }
+  }
+  assert.fail("no copy of the frame was painted at a first start");
+}
+
+/** The pixels of a screenshot (8-bit RGB or RGBA, not interlaced, as the driver sends them). */
+function pixelsOf(base64) {
+  const png = Buffer.from(base64, "base64");
+  const chunks = [];
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString("ascii", at + 4, at + 8);
+    const data = png.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR")
+      [width, height, channels] = [
+        data.readUInt32BE(0),
+        data.readUInt32BE(4),
+        { 2: 3, 6: 4 }[data[9]],
+      ];
+    if (type === "IDAT") chunks.push(data);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const out = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? out[y * stride + x - channels] : 0;
+      const b = y > 0 ? out[(y - 1) * stride + x] : 0;
+      const c =
+        x >= channels && y > 0 ? out[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c;
+      const paeth =
+        Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c)
+          ? a
+          : Math.abs(p - b) <= Math.abs(p - c)
+            ? b
+            : c;
+      out[y * stride + x] =
+        (raw[y * (stride + 1) + 1 + x] +
+          [0, a, b, (a + b) >> 1, paeth][filter]) &
+        255;
+    }
+  }
+  return { width, height, channels, data: out };
+}
+
+/** Pixels whose colour differs by more than the compositor's rounding (a step or two of a channel). */
+function differingPixels(shotA, shotB) {
+  const [a, b] = [pixelsOf(shotA), pixelsOf(shotB)];
+  if (a.width !== b.width || a.height !== b.height) return Infinity;
+  let n = 0;
+  for (let i = 0; i < a.width * a.height; i++)
+    for (let c = 0; c < 3; c++)
+      if (
+        Math.abs(a.data[i * a.channels + c] - b.data[i * b.channels + c]) > 2
+      ) {
+        n++;
+        break;
+      }
+  return n;
+}
+
+const takeOver = (driver) =>
+  driver.wait(
+    () =>
+      driver.executeScript(
+        "return window.__takeOver.diffs && !document.getElementById('light-frame') ? window.__takeOver : null",
+      ),
+    20000,
+  );
+
+test("a first start paints the built-in copy of its frame, the frame takes over in place, and the copy is the frame a fresh start draws now", async () => {
+  const home = makeHome();
+  const { driver, stop } = await startProgram({ home });
+  try {
+    await watchFromStart(driver);
+    const seen = await takeOver(driver);
+    // The copy was the built-in one: nothing was stored yet.
+    assert.equal(seen.storedKeys, 0);
+    assert.deepEqual(
+      seen.diffs,
+      [],
+      `the frame under the built-in copy differs from it where the copy went: ${JSON.stringify(seen.diffs)}`,
+    );
+
+    const fresh = await firstFrameOf(driver);
+    const committed = committedFirstFrame();
+    const stale = `the built-in copy of the first frame is out of date: run ${CAPTURE_COMMAND} and build again`;
+    assert.ok(committed, stale);
+    for (const part of ["html", "css", "rootAttrs", "bodyAttrs", "background"])
+      assert.deepEqual(
+        committed.record[part],
+        fresh.record[part],
+        `${stale} (${part} differs)`,
+      );
+    for (const part of [
+      "language",
+      "dark",
+      "size",
+      "year",
+      "fontText",
+      "fonts",
+    ])
+      assert.deepEqual(
+        committed[part],
+        fresh[part],
+        `${stale} (${part} differs)`,
+      );
+
+    // Painted over the frame it was taken from, the copy looks the same on
+    // the screen.
+    const frameShot = await driver.takeScreenshot();
+    assert.equal(
+      await driver.executeScript(
+        "return window.__ravloFirstFrame.show(arguments[0])",
+        committed,
+      ),
+      true,
+    );
+    await driver.executeScript(
+      "return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))",
+    );
+    const copyShot = await driver.takeScreenshot();
+    await driver.executeScript("window.__ravloFirstFrame.end()");
+    assert.equal(
+      differingPixels(frameShot, copyShot),
+      0,
+      "the built-in copy does not look like the frame it copies",
+    );
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("a first start given a file paints the built-in copy, then the file's text once the frame has taken over", async () => {
+  const home = makeHome();
+  const file = join(home, "README.md");
+  writeFileSync(file, "# Read me\n\nThe first words.\n");
+  const { driver, stop } = await startProgram({ home, args: [file] });
+  try {
+    await watchFromStart(driver);
+    const seen = await takeOver(driver);
+    assert.equal(seen.text.includes("The first words."), false);
+    const editor = await driver.wait(until.elementLocated(READY_EDITOR), 20000);
+    await driver.wait(
+      async () => (await editor.getText()).includes("The first words."),
+      20000,
+    );
+    assert.equal((await driver.findElements(By.id("light-frame"))).length, 0);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
