@@ -164,20 +164,21 @@ test("a first start paints the built-in copy of its frame, the frame takes over 
     const committed = committedFirstFrame();
     const stale = `the built-in copy of the first frame is out of date: run ${CAPTURE_COMMAND} and build again`;
     assert.ok(committed, stale);
-    for (const part of ["html", "css", "rootAttrs", "bodyAttrs", "background"])
+    // The status bar names the year, which the copy takes from the start it
+    // is shown at: another year is no reason to take it again.
+    const yearless = (html) => html.replaceAll(/© \d{4} /g, "© YEAR ");
+    assert.equal(
+      yearless(committed.record.html),
+      yearless(fresh.record.html),
+      `${stale} (html differs)`,
+    );
+    for (const part of ["css", "rootAttrs", "bodyAttrs", "background"])
       assert.deepEqual(
         committed.record[part],
         fresh.record[part],
         `${stale} (${part} differs)`,
       );
-    for (const part of [
-      "language",
-      "dark",
-      "size",
-      "year",
-      "fontText",
-      "fonts",
-    ])
+    for (const part of ["language", "dark", "size", "fontText", "fonts"])
       assert.deepEqual(
         committed[part],
         fresh[part],

@@ -6,7 +6,9 @@ import {
   firstFrameMismatch,
   type FirstFrame,
   type StartFacts,
+  withYear,
 } from "./firstFrame";
+import { FIRST_FRAME_TEXT } from "./firstFrameRecord";
 import { activeLightFrame, showLightFrame, type LightFrameRecord } from "./lightFrame";
 import { installGlobalErrorHandlers } from "./globalErrors";
 
@@ -59,7 +61,7 @@ describe("the built-in copy of the first frame", () => {
     ["not in another language", { language: "zh-CN" }, "language"],
     ["not in a dark colour scheme", { dark: true }, "colour scheme"],
     ["not in a window of another size", { size: [1200, 700] }, "window size"],
-    ["not in another year (the status bar names it)", { year: 2027 }, "year"],
+    ["fits in another year (the copy names this one)", { year: 2027 }, null],
     [
       "not where a font list draws in another font",
       { fontWidths: (lists) => lists.map((l) => (l === "monospace" ? 84 : 70)) },
@@ -67,6 +69,16 @@ describe("the built-in copy of the first frame", () => {
     ],
   ])("%s", (_, over, expected) => {
     expect(firstFrameMismatch(FRAME, facts(over))).toBe(expected);
+  });
+
+  it("names this start's year where the committed copy's status bar names the year it was taken in", () => {
+    const committed = JSON.parse(FIRST_FRAME_TEXT) as FirstFrame;
+    const named = (html: string, year: number) => html.split(`© ${year} `).length - 1;
+    expect(named(committed.record.html, committed.year)).toBe(1);
+    const later = withYear(committed, committed.year + 1);
+    expect(named(later.html, committed.year)).toBe(0);
+    expect(named(later.html, committed.year + 1)).toBe(1);
+    expect(withYear(committed, committed.year)).toBe(committed.record);
   });
 
   it("is answered only from a readable record and an empty storage, marked as built in", () => {

@@ -3,8 +3,8 @@
 // scripts/capture-first-frame.mjs and painted by the light frame's machinery
 // when no stored copy exists. It is painted only where this start would draw
 // the same frame: nothing stored (every setting at its default, no stored
-// copy), the same interface language, colour scheme, window size and year,
-// and the interface's fonts resolving as on the machine that took it (the
+// copy), the same interface language, colour scheme and window size, and
+// the interface's fonts resolving as on the machine that took it (the
 // copy's inline sizes and its rules' font lists are those of that machine).
 import { detectLanguage } from "../../i18n/languages";
 import { activeLightFrame, HOST_ID, type LightFrame, type LightFrameRecord } from "./lightFrame";
@@ -15,6 +15,7 @@ export interface FirstFrame {
   dark: boolean;
   /** The window's inner width and height. */
   size: [number, number];
+  /** The year the status bar named when the copy was taken; the copy names this start's. */
   year: number;
   /** Text drawn in each font list the frame uses, and its width there. */
   fontText: string;
@@ -41,7 +42,6 @@ export function firstFrameMismatch(frame: FirstFrame, facts: StartFacts): string
   if (facts.language !== frame.language) return "language";
   if (facts.dark !== frame.dark) return "colour scheme";
   if (facts.size[0] !== frame.size[0] || facts.size[1] !== frame.size[1]) return "window size";
-  if (facts.year !== frame.year) return "year";
   const widths = frame.fonts.length
     ? facts.fontWidths(
         frame.fonts.map(([list]) => list),
@@ -87,6 +87,16 @@ export function startFacts(storage: Pick<Storage, "length"> | null, doc: Documen
   };
 }
 
+/**
+ * The record's copy naming `year` where it names the year it was taken in:
+ * the status bar's "© <year> " (digits of one width in the interface's
+ * fonts, so nothing moves).
+ */
+export function withYear(frame: FirstFrame, year: number): LightFrameRecord {
+  if (year === frame.year) return frame.record;
+  return { ...frame.record, html: frame.record.html.replaceAll(`© ${frame.year} `, `© ${year} `) };
+}
+
 /** The built-in copy's record when it fits this start, else null. `text` is the generated record's text. */
 export function builtInFrameRecord(
   text: string,
@@ -101,7 +111,8 @@ export function builtInFrameRecord(
     return null;
   }
   if (!frame?.record || frame.record.v !== 1) return null;
-  return firstFrameMismatch(frame, startFacts(storage, doc)) === null ? { ...frame.record, builtIn: true } : null;
+  const facts = startFacts(storage, doc);
+  return firstFrameMismatch(frame, facts) === null ? { ...withYear(frame, facts.year), builtIn: true } : null;
 }
 
 /** Elements the copy leaves out (as comments). */

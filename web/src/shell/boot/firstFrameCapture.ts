@@ -7,7 +7,7 @@
 import { getLanguage } from "../../i18n";
 import { activeLightFrame, showLightFrame } from "./lightFrame";
 import { captureLightFrame } from "./lightFrameCapture";
-import { fontWidths, type FirstFrame } from "./firstFrame";
+import { fontWidths, withYear, type FirstFrame } from "./firstFrame";
 
 declare global {
   interface Window {
@@ -40,7 +40,8 @@ export function takeFirstFrame(root: HTMLElement, themeLists: readonly string[],
   if (!record) throw new Error("the frame could not be copied");
   if (record.docId !== null) throw new Error("a document is open: the built-in copy is the frame without one");
   const view = doc.defaultView!;
-  const fontText = [...new Set(root.innerText.replace(/\s+/g, ""))].sort().join("");
+  // Every digit, whether shown or not: the year the status bar names changes.
+  const fontText = [...new Set(root.innerText.replace(/\s+/g, "") + "0123456789")].sort().join("");
   const lists = fontListsOf(root, themeLists, doc);
   const widths = fontWidths(lists, fontText, doc);
   return {
@@ -58,7 +59,7 @@ export function installFirstFrameHook(root: HTMLElement, themeLists: () => reado
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
   window.__ravloFirstFrame = {
     capture: () => takeFirstFrame(root, themeLists()),
-    show: (frame) => showLightFrame({ ...frame.record, builtIn: true }) !== null,
+    show: (frame) => showLightFrame({ ...withYear(frame, new Date().getFullYear()), builtIn: true }) !== null,
     end: () => void activeLightFrame()?.end(),
   };
 }
