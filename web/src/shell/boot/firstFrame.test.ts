@@ -147,7 +147,7 @@ describe("the built-in copy of the first frame", () => {
     const light = showLightFrame(record(`<div id="root"><p>Documents</p></div>`))!;
     endOnceFrameMatches(light, document.getElementById("root")!);
     expect(activeLightFrame()).toBe(light);
-    window.dispatchEvent(new Event(type));
+    window.dispatchEvent(type === "keydown" ? new KeyboardEvent(type, { key: "a" }) : new Event(type));
     expect(activeLightFrame()).toBeNull();
   });
 
