@@ -8,9 +8,16 @@ import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
-import { activeLightFrame, readLightFrameRecord, showLightFrame } from "./shell/boot/lightFrame";
+import {
+  activeLightFrame,
+  readLightFrameRecord,
+  showLightFrame,
+  type LightFrameRecord,
+} from "./shell/boot/lightFrame";
 import { builtInFrameRecord } from "./shell/boot/firstFrame";
 import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
+import { FIRST_DOCUMENT_TEXT } from "./shell/boot/firstDocumentRecord";
+import { fillFirstDocument, firstDocumentRecord } from "./shell/boot/firstDocument";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
@@ -35,32 +42,6 @@ function pageLocalStorage(): Storage | null {
 installGlobalErrorHandlers();
 markMilestone("boot.entryLoad");
 
-// The still copy of the frame the last start left, painted before the
-// page's chunk loads; the frame takes over from it (see lightFrame.ts).
-// Without one, a first start paints the program's own copy of its frame
-// where it fits (see firstFrame.ts).
-// The page's chunk is fetched only once the copy is drawn: its evaluation
-// is one long task, which would otherwise run before the copy's first frame.
-// Its phases go on the performance time line (the start-up benchmark
-// lists them): the copy chosen (read, or the built-in one checked) and
-// placed in the page.
-const storage = pageLocalStorage();
-const stored = readLightFrameRecord(storage);
-const chosen = stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage);
-performance.mark("boot.copyChosen");
-const light = showLightFrame(chosen);
-performance.mark("boot.copyPlaced");
-// The frame under the copy finds the root's custom properties as it left
-// them, so that writing them again restyles nothing.
-if (light && chosen) holdRootProperties(rootCustomProperties(chosen.rootAttrs), () => activeLightFrame() !== light);
-const lightPainted = light
-  ? afterNextPaint().then(() => {
-      markMilestone("boot.firstPaint");
-      if (light.hasText) markMilestone("boot.documentPainted");
-      watchLongTasks(() => activeLightFrame() !== light);
-    })
-  : Promise.resolve();
-
 // The parse worker loads its modules now, beside the page's chunk, so the
 // first document's parse does not wait for it. The editor takes this one at
 // its first parse; later ones (after it idled out) start then. One that
@@ -82,6 +63,48 @@ const parseWorker = (): Worker => {
   early = null;
   return worker;
 };
+
+// The still copy of the frame the last start left, painted before the
+// page's chunk loads; the frame takes over from it (see lightFrame.ts).
+// Without one, a first start paints the program's own copy of its frame
+// where it fits (see firstFrame.ts).
+// The page's chunk is fetched only once the copy is drawn: its evaluation
+// is one long task, which would otherwise run before the copy's first frame.
+// Its phases go on the performance time line (the start-up benchmark
+// lists them): the copy chosen (read, or the built-in one checked) and
+// placed in the page.
+const storage = pageLocalStorage();
+const stored = readLightFrameRecord(storage);
+
+function showCopy(chosen: LightFrameRecord | null) {
+  performance.mark("boot.copyChosen");
+  const light = showLightFrame(chosen);
+  performance.mark("boot.copyPlaced");
+  // The frame under the copy finds the root's custom properties as it left
+  // them, so that writing them again restyles nothing.
+  if (light && chosen) holdRootProperties(rootCustomProperties(chosen.rootAttrs), () => activeLightFrame() !== light);
+  const lightPainted = light
+    ? afterNextPaint().then(() => {
+        markMilestone("boot.firstPaint");
+        if (light.hasText) markMilestone("boot.documentPainted");
+        watchLongTasks(() => activeLightFrame() !== light);
+      })
+    : Promise.resolve();
+  return { light, lightPainted };
+}
+
+// A first start handed one file paints the built-in copy with that file's
+// first screen in it (see firstDocument.ts); otherwise the one without a
+// document.
+const copyShown = stored
+  ? Promise.resolve(showCopy(stored))
+  : firstDocumentRecord(FIRST_DOCUMENT_TEXT, storage)
+      .catch(() => null)
+      .then((first) => {
+        const shown = showCopy(first?.record ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
+        if (first && shown.light) fillFirstDocument(shown.light, first.path, early);
+        return shown;
+      });
 
 // The page's chunk runs in steps, each its own task, so that no single task
 // holds the page for the whole of it: the rendering library, the parser, the
@@ -110,8 +133,9 @@ const step = (name: string, load: () => Promise<unknown>) => async (): Promise<v
 // Under the built-in copy no step waits: the chunk is asked for in the
 // animation frame that paints the copy, so that it is fetched while the copy
 // is painted (it runs in a task after that frame).
-const chunkAsked =
-  light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
+const chunkAsked = copyShown.then(({ light, lightPainted }) =>
+  light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted,
+);
 void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))

@@ -20,6 +20,7 @@ import { nativeDocumentFiles, rewriteTextFiles } from "./files";
 import { sessionRegistry } from "./sessionRegistry";
 import { documentText } from "./texts";
 import { scopedLog } from "../base/logger";
+import { takeEarlyRead } from "./earlyRead";
 const log = scopedLog("draftMirror");
 
 export const diskBaselines = new DiskBaselines();
@@ -119,7 +120,7 @@ export const filePickers = createFilePickers({
     desktopFilePort().save({ ...options, defaultPath: await dialogStartPath(options.defaultPath) }),
   grantFile: (path) => fsGrant.grantFileScope(path),
   grantDir: (path, recursive) => fsGrant.grantDirScope(path, recursive),
-  readText: (path) => desktopFilePort().readText(path),
+  readText: (path) => takeEarlyRead(path) ?? desktopFilePort().readText(path),
   readBytes: (path) => desktopFilePort().readBytes(path),
   writeText: (path, text) => fileRepository.atomicWrite(path, text),
   writeBytes: (path, bytes) => desktopFilePort().writeBytes(path, bytes),

@@ -9,12 +9,13 @@ import type { ParseRequestMessage, PartAnswer, PartRequest, WorkerAnswer } from 
 import { WARM_UP_TEXT } from "./warmUpText";
 import { parseOnly } from "./tree";
 import { standardSyntaxPlugins } from "./syntax";
+import { firstScreenOf, firstScreenText, FIRST_SCREEN, type FirstScreenAnswer, type FirstScreenRequest } from "./firstScreen";
 
 const scope = self as unknown as {
   name: string;
   location: { href: string };
-  postMessage(message: WorkerAnswer | PartAnswer): void;
-  onmessage: ((event: MessageEvent<ParseRequestMessage & PartRequest>) => void) | null;
+  postMessage(message: WorkerAnswer | PartAnswer | FirstScreenAnswer): void;
+  onmessage: ((event: MessageEvent<(ParseRequestMessage & PartRequest) | FirstScreenRequest>) => void) | null;
 };
 
 /** Warm-up parses of a short text, after this long with no request. */
@@ -42,7 +43,7 @@ if (scope.name === HELPER_NAME) {
     else scope.postMessage({ ready: true });
   };
   setTimeout(warmUp, 0);
-  scope.onmessage = (event) => read(event.data);
+  scope.onmessage = (event) => read(event.data as PartRequest);
 } else {
   const helpers = createHelpers(
     () => new Worker(scope.location.href, { type: "module", name: HELPER_NAME }) as unknown as HelperLike,
@@ -64,6 +65,21 @@ if (scope.name === HELPER_NAME) {
     if (event.data.type === "HELPERS") {
       const count = Math.max(0, Math.floor(event.data.payload.helpers ?? 0));
       helpersIdle ??= warmWhenIdle(() => helpers.start(count), 1, WARM_UP_IDLE_MS);
+      return;
+    }
+    if (event.data.type === FIRST_SCREEN) {
+      // Asked at a first start, before the page has loaded: the first
+      // screen of the file handed to it, as the editor's markup.
+      let html: string | null = null;
+      let first = "";
+      try {
+        const text = firstScreenText(event.data.text);
+        const screen = text === null ? null : firstScreenOf(parseInWorker(text, null, true).tree);
+        if (screen) ({ html, first } = screen);
+      } catch {
+        html = null;
+      }
+      scope.postMessage({ type: FIRST_SCREEN, html, first });
       return;
     }
     warm.busy();

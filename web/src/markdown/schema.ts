@@ -13,6 +13,7 @@ import { tableNodes } from "prosemirror-tables";
 import { EditorContext, createSlice } from "./context";
 import type { EditorPlugin, MarkExtension, MarkdownStyle, NodeExtension, SyntaxPlugin, TableCellAttr } from "./types";
 import { scopedLog } from "../base/logger";
+import { safeUrl } from "./safeUrl";
 const log = scopedLog("EditorPlugins");
 // Its lines carry their scope in their own texts.
 const rawLog = scopedLog(null);
@@ -245,12 +246,7 @@ export const baseNodes: Record<string, NodeSpec> = {
   },
 };
 
-/** Addresses a rendered document may follow; anything else renders inert. */
-export function safeUrl(url: unknown): string {
-  const text = String(url ?? "").trim();
-  if (/^(?:javascript|vbscript|data:text\/html)/i.test(text.replace(/[\s\u0000-\u001f]/g, ""))) return "#";
-  return text;
-}
+export { safeUrl };
 
 // ---------------------------------------------------------------- base marks
 

@@ -74,7 +74,7 @@ function SplashRemover({ opensFiles }: { opensFiles: boolean }): null {
       // goes in the frame's own first paint: the frame shows the document
       // coming as it did before there was a copy.
       const copy = activeLightFrame();
-      if (copy?.builtIn && opensFiles) copy.end();
+      if (copy?.builtIn && copy.docId === null && opensFiles) copy.end();
       await afterNextPaint();
       if (cancelled) return;
       markMilestone("boot.firstPaint");
@@ -84,9 +84,12 @@ function SplashRemover({ opensFiles }: { opensFiles: boolean }): null {
       const light = activeLightFrame();
       // The built-in copy shows the frame as it is once loaded without a
       // document (its document list and editor area): it stays over the
-      // frame's loading states.
-      if (light?.builtIn && root) endOnceFrameMatches(light, root);
-      else if (light && !light.hasText) light.end();
+      // frame's loading states. The one showing the file handed to a first
+      // start stays until the editor has painted the file's text, as a
+      // stored copy does.
+      const withDocument = light?.builtIn && light.docId !== null;
+      if (light?.builtIn && !withDocument && root) endOnceFrameMatches(light, root);
+      else if (light && !light.hasText && !withDocument) light.end();
       else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
       if (root) keepLightFrame(root, shownDocumentId, 3000);
       if (root) installFirstFrameHook(root, () => themeFontLists);

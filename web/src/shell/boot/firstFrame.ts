@@ -36,6 +36,12 @@ export interface StartFacts {
 /** A width that differs by less than this is the same font (layout rounds to fractions of a pixel). */
 const FONT_WIDTH_SLACK = 0.5;
 
+/**
+ * The document of the built-in copy of a frame showing one: the file a
+ * first start was handed, whose own document the frame opens under the copy.
+ */
+export const FIRST_DOCUMENT_ID = "first-start-document";
+
 /** Why the built-in copy does not fit this start, or null when it does. The fonts are measured last, only where all else fits. */
 export function firstFrameMismatch(frame: FirstFrame, facts: StartFacts): string | null {
   if (facts.storedKeys !== 0) return "page storage holds settings";

@@ -3,16 +3,20 @@
 // frame as it is shown now (scripts/capture-first-frame.mjs writes it into
 // firstFrameRecord.ts; the end-to-end test compares a fresh one with it),
 // `show(frame)` paints a copy over the frame as a start would and `end()`
-// takes it down again, so the two can be compared on the screen.
+// takes it down again, so the two can be compared on the screen;
+// `captureWithDocument()` answers the copy of the frame showing the document
+// open in it, made into the frame a first start given a file shows (its
+// editor area empty for the file's own blocks, its counts unshown).
 import { getLanguage } from "../../i18n";
-import { activeLightFrame, showLightFrame } from "./lightFrame";
-import { captureLightFrame } from "./lightFrameCapture";
-import { fontWidths, withYear, type FirstFrame } from "./firstFrame";
+import { activeLightFrame, LIGHT_DOC_CLASS, showLightFrame, type LightFrameRecord } from "./lightFrame";
+import { captureLightFrame, shownDocumentId } from "./lightFrameCapture";
+import { FIRST_DOCUMENT_ID, fontWidths, withYear, type FirstFrame } from "./firstFrame";
 
 declare global {
   interface Window {
     __ravloFirstFrame?: {
       capture(): FirstFrame;
+      captureWithDocument(): FirstFrame;
       show(frame: FirstFrame): boolean;
       end(): void;
     };
@@ -35,10 +39,34 @@ function fontListsOf(root: HTMLElement, themeLists: readonly string[], doc: Docu
   return [...lists].filter((l) => l.trim() && !l.includes("var(") && !declared.has(first(l))).sort();
 }
 
-export function takeFirstFrame(root: HTMLElement, themeLists: readonly string[], doc: Document = document): FirstFrame {
-  const record = captureLightFrame(root, null, doc);
-  if (!record) throw new Error("the frame could not be copied");
-  if (record.docId !== null) throw new Error("a document is open: the built-in copy is the frame without one");
+/**
+ * The copy of a frame showing a document, as a start given a file paints it
+ * before the file is read: no blocks in its editor (the file's own go
+ * there), no caret, and its counts unshown (they are the file's).
+ */
+function withoutDocumentParts(record: LightFrameRecord, doc: Document): LightFrameRecord {
+  const holder = doc.createElement("template");
+  holder.innerHTML = record.html;
+  const lightDoc = holder.content.querySelector(`.${LIGHT_DOC_CLASS}`);
+  if (!lightDoc) throw new Error("the copy shows no editor");
+  lightDoc.replaceChildren();
+  for (const el of Array.from(holder.content.querySelectorAll<HTMLElement>(".app-statusbar__start")))
+    el.style.visibility = "hidden";
+  return { ...record, html: holder.innerHTML, caret: null, docId: FIRST_DOCUMENT_ID };
+}
+
+export function takeFirstFrame(
+  root: HTMLElement,
+  themeLists: readonly string[],
+  doc: Document = document,
+  withDocument = false,
+): FirstFrame {
+  const taken = captureLightFrame(root, withDocument ? shownDocumentId() : null, doc);
+  if (!taken) throw new Error("the frame could not be copied");
+  if (!withDocument && taken.docId !== null)
+    throw new Error("a document is open: the built-in copy is the frame without one");
+  if (withDocument && taken.docId === null) throw new Error("no document is open in the frame");
+  const record = withDocument ? withoutDocumentParts(taken, doc) : taken;
   const view = doc.defaultView!;
   // Every digit, whether shown or not: the year the status bar names changes.
   const fontText = [...new Set(root.innerText.replace(/\s+/g, "") + "0123456789")].sort().join("");
@@ -59,6 +87,7 @@ export function installFirstFrameHook(root: HTMLElement, themeLists: () => reado
   if (typeof window === "undefined" || typeof navigator === "undefined" || navigator.webdriver !== true) return;
   window.__ravloFirstFrame = {
     capture: () => takeFirstFrame(root, themeLists()),
+    captureWithDocument: () => takeFirstFrame(root, themeLists(), document, true),
     show: (frame) => showLightFrame({ ...withYear(frame, new Date().getFullYear()), builtIn: true }) !== null,
     end: () => void activeLightFrame()?.end(),
   };

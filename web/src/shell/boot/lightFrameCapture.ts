@@ -420,7 +420,9 @@ export function followStageForLightFrame(docId: string | null | undefined): void
   if (docId === undefined) return;
   shownDocId = docId;
   const light = activeLightFrame();
-  if (light && light.docId !== docId) light.end();
+  // The built-in copy of a first start's file stands for whichever document the file opens as.
+  const firstFile = light?.builtIn && light.docId !== null && docId !== null;
+  if (light && light.docId !== docId && !firstFile) light.end();
 }
 
 export function shownDocumentId(): string | null {

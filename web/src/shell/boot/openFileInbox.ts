@@ -29,6 +29,11 @@ export function createOpenFileInbox(native: () => boolean, loadHost: () => Promi
     return drained;
   }
 
+  /** The files waiting for the frame, left waiting. */
+  function pendingOpenPaths(): string[] {
+    return [...queue];
+  }
+
   function setOpenFileInboxSink(next: OpenFileSink | null): void {
     sink = next;
     if (sink) {
@@ -61,7 +66,7 @@ export function createOpenFileInbox(native: () => boolean, loadHost: () => Promi
     return started;
   }
 
-  return { enqueueOpenPaths, drainOpenFileInbox, setOpenFileInboxSink, startDesktopOpenFileInbox };
+  return { enqueueOpenPaths, drainOpenFileInbox, pendingOpenPaths, setOpenFileInboxSink, startDesktopOpenFileInbox };
 }
 
 const inbox = createOpenFileInbox(isNativeShell, async () => {
@@ -74,5 +79,6 @@ const inbox = createOpenFileInbox(isNativeShell, async () => {
 
 export const enqueueOpenPaths = inbox.enqueueOpenPaths;
 export const drainOpenFileInbox = inbox.drainOpenFileInbox;
+export const pendingOpenPaths = inbox.pendingOpenPaths;
 export const setOpenFileInboxSink = inbox.setOpenFileInboxSink;
 export const startDesktopOpenFileInbox = inbox.startDesktopOpenFileInbox;
