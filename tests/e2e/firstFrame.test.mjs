@@ -27,13 +27,18 @@ const { By, until } = require("selenium-webdriver");
 // is up, and when the frame is painted again (the copy ends) compares each
 // element and text of the copy with the frame's own at the same place while
 // both are still laid out: box, colours and font. Paths are element child
-// indices.
+// indices. With a document (arguments[0]), the copy draws the document's
+// first blocks only, and leaves the counts of the status bar unshown; the
+// keys typed into it (arguments[1]) are in the editor's text once it has
+// taken over.
 const WATCH_TAKE_OVER = `
   const host = document.getElementById("light-frame");
   if (!host) return null;
   if (window.__takeOver) return true;
+  const withDocument = arguments[0] === true;
+  const typed = arguments[1] ?? "";
   const root = document.getElementById("root");
-  const seen = (window.__takeOver = { storedKeys: localStorage.length, text: host.textContent, diffs: null });
+  const seen = (window.__takeOver = { storedKeys: localStorage.length, text: host.textContent, diffs: null, blocks: null });
   const PROPS = ["color", "backgroundColor", "fontFamily", "fontSize", "fontWeight", "visibility", "opacity", "borderTopColor"];
   // Elements the copy leaves out; adjacent text nodes are one in the copy.
   const SKIP = new Set(["STYLE", "LINK", "SCRIPT", "IFRAME", "CANVAS", "VIDEO", "AUDIO"]);
@@ -41,17 +46,26 @@ const WATCH_TAKE_OVER = `
   const ownText = (el) => [...el.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.data).join("");
   const compare = (a, b, path, out) => {
     if (out.length >= 20) return;
+    if (withDocument && b.classList.contains("app-statusbar__start")) return;
+    // The toolbar's block label follows the editor's selection a moment after its paint (checked once settled).
+    if (withDocument && b.classList.contains("toolbar__heading")) return void (seen.heading = b.textContent);
     if (a.tagName !== b.tagName) return void out.push([path, "tag", a.tagName, b.tagName]);
     const [sa, sb] = [getComputedStyle(a), getComputedStyle(b)];
     // What is not drawn in either is not compared.
     const unseen = (s) => s.display === "none" || (s.opacity === "0" && path.length > 0);
     if (unseen(sa) && unseen(sb)) return;
-    if (ownText(a) !== ownText(b)) out.push([path, "text", ownText(a), ownText(b)]);
+    // The keys typed into the copy are the editor's once it takes over.
+    if (ownText(a).replace(typed, "") !== ownText(b)) out.push([path, "text", ownText(a), ownText(b)]);
     const [ra, rb] = [a.getBoundingClientRect(), b.getBoundingClientRect()];
     for (const k of ["left", "top", "width", "height"])
       if (Math.abs(ra[k] - rb[k]) > 0.5) out.push([path, k, ra[k], rb[k], a.className?.baseVal ?? a.className]);
     for (const p of PROPS) if (p !== "opacity" || path.length > 0) if (sa[p] !== sb[p]) out.push([path, p, sa[p], sb[p]]);
-    const [ka, kb] = [kids(a), kids(b)];
+    let ka = kids(a);
+    const kb = kids(b);
+    if (withDocument && b.classList.contains("ravlo-light-doc")) {
+      ka = ka.slice(0, kb.length);
+      seen.blocks = { copy: b.innerHTML, count: kb.length };
+    }
     if (ka.length !== kb.length) out.push([path, "children", ka.length, kb.length]);
     for (let i = 0; i < Math.min(ka.length, kb.length); i++) compare(ka[i], kb[i], [...path, i], out);
   };
@@ -59,15 +73,18 @@ const WATCH_TAKE_OVER = `
     if (root.style.opacity === "0") return;
     watch.disconnect();
     const diffs = [];
-    if (host.isConnected) compare(root, host.firstElementChild, [], diffs);
-    seen.diffs = host.isConnected ? diffs : "the copy was gone before the frame was painted";
+    // The copy up now (a first start given a file puts the one with the document in the first one's place).
+    const copy = document.getElementById("light-frame");
+    if (copy) compare(root, copy.firstElementChild, [], diffs);
+    seen.diffs = copy ? diffs : "the copy was gone before the frame was painted";
   }).observe(root, { attributes: true, attributeFilter: ["style"] });
   return true;`;
 
-async function watchFromStart(driver) {
+async function watchFromStart(driver, withDocument = false, typed = "") {
   for (const deadline = Date.now() + 20000; Date.now() < deadline;) {
     try {
-      if (await driver.executeScript(WATCH_TAKE_OVER)) return;
+      if (await driver.executeScript(WATCH_TAKE_OVER, withDocument, typed))
+        return;
     } catch {
       /* the page is still loading */
     }
@@ -211,15 +228,73 @@ test("a first start paints the built-in copy of its frame, the frame takes over 
   }
 });
 
-test("a first start given a file paints the built-in copy, then the file's text once the frame has taken over", async () => {
+test("a first start given a file shows its first blocks in the built-in copy where the editor draws them, its markup as text, and hands a key typed into the copy to the editor once", async () => {
+  const home = makeHome();
+  const file = join(home, "Notes.md");
+  writeFileSync(
+    file,
+    [
+      "# Read me",
+      "The first words, &lt;script&gt;alert(1)&lt;/script&gt; and `<b>code</b>`, *emphasis* and a [link](javascript:alert(1)).",
+      "- an item\n- another",
+      "```js\nconst a = 1;\n```",
+      "After the code.",
+      "",
+    ].join("\n\n"),
+  );
+  const { driver, stop } = await startProgram({ home, args: [file] });
+  try {
+    await watchFromStart(driver, true, "Z");
+    // A key typed while the copy shows the file's text.
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "return document.querySelector('#light-frame .ravlo-light-doc')?.children.length > 0",
+        ),
+      20000,
+    );
+    await driver.actions().sendKeys("Z").perform();
+    const seen = await takeOver(driver);
+    assert.deepEqual(
+      seen.diffs,
+      [],
+      `the frame under the copy differs from it where the copy went (where the frame changed, run ${CAPTURE_COMMAND} and build again): ${JSON.stringify(seen.diffs)}`,
+    );
+    // The blocks before the code block, whose view the copy does not draw.
+    assert.equal(seen.blocks?.count, 3);
+    assert.match(seen.blocks.copy, /&lt;script&gt;alert\(1\)&lt;\/script&gt;/);
+    assert.match(seen.blocks.copy, /&lt;b&gt;code&lt;\/b&gt;/);
+    assert.doesNotMatch(seen.blocks.copy, /<script|<b>|javascript:/i);
+    const editor = await driver.wait(until.elementLocated(READY_EDITOR), 20000);
+    await driver.wait(
+      async () => (await editor.getText()).includes("After the code."),
+      20000,
+    );
+    await driver.sleep(500);
+    const text = await editor.getText();
+    assert.equal(text.split("Z").length - 1, 1, text);
+    assert.equal(
+      await driver.findElement(By.css(".toolbar__heading")).getText(),
+      seen.heading,
+    );
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("a first start given several files paints the built-in copy without a document, then the file's text once the frame has taken over", async () => {
   const home = makeHome();
   const file = join(home, "README.md");
+  const other = join(home, "OTHER.md");
+  writeFileSync(other, "# Another\n\nMore words.\n");
   writeFileSync(file, "# Read me\n\nThe first words.\n");
-  const { driver, stop } = await startProgram({ home, args: [file] });
+  const { driver, stop } = await startProgram({ home, args: [other, file] });
   try {
     await watchFromStart(driver);
     const seen = await takeOver(driver);
-    assert.equal(seen.text.includes("The first words."), false);
+    assert.equal(seen.text.includes("Read me"), false);
+    assert.equal(seen.text.includes("Another"), false);
     const editor = await driver.wait(until.elementLocated(READY_EDITOR), 20000);
     await driver.wait(
       async () => (await editor.getText()).includes("The first words."),

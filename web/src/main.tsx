@@ -8,16 +8,11 @@ import "./assets/iconfont/iconfont.css";
 import "./styles/shell.css";
 import { markMilestone } from "./base/milestones";
 import { installGlobalErrorHandlers } from "./shell/boot/globalErrors";
-import {
-  activeLightFrame,
-  readLightFrameRecord,
-  showLightFrame,
-  type LightFrameRecord,
-} from "./shell/boot/lightFrame";
+import { activeLightFrame, readLightFrameRecord, showLightFrame, type LightFrameRecord } from "./shell/boot/lightFrame";
 import { builtInFrameRecord } from "./shell/boot/firstFrame";
 import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { FIRST_DOCUMENT_TEXT } from "./shell/boot/firstDocumentRecord";
-import { fillFirstDocument, firstDocumentRecord } from "./shell/boot/firstDocument";
+import { showFirstDocument } from "./shell/boot/firstDocument";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
@@ -93,18 +88,12 @@ function showCopy(chosen: LightFrameRecord | null) {
   return { light, lightPainted };
 }
 
-// A first start handed one file paints the built-in copy with that file's
-// first screen in it (see firstDocument.ts); otherwise the one without a
-// document.
-const copyShown = stored
-  ? Promise.resolve(showCopy(stored))
-  : firstDocumentRecord(FIRST_DOCUMENT_TEXT, storage)
-      .catch(() => null)
-      .then((first) => {
-        const shown = showCopy(first?.record ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
-        if (first && shown.light) fillFirstDocument(shown.light, first.path, early);
-        return shown;
-      });
+const { light, lightPainted } = showCopy(stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
+// A first start handed one file shows that file's first screen in the
+// built-in copy, in place of the one without a document (see firstDocument.ts).
+const firstDocument = light?.builtIn
+  ? showFirstDocument(light, FIRST_DOCUMENT_TEXT, storage, early, showCopy)
+  : Promise.resolve();
 
 // The page's chunk runs in steps, each its own task, so that no single task
 // holds the page for the whole of it: the rendering library, the parser, the
@@ -133,9 +122,8 @@ const step = (name: string, load: () => Promise<unknown>) => async (): Promise<v
 // Under the built-in copy no step waits: the chunk is asked for in the
 // animation frame that paints the copy, so that it is fetched while the copy
 // is painted (it runs in a task after that frame).
-const chunkAsked = copyShown.then(({ light, lightPainted }) =>
-  light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted,
-);
+const chunkAsked =
+  light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
 void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))
@@ -153,5 +141,7 @@ void chunkAsked
   .then(() => import("./shell/boot/pageStart"))
   .then((m) => {
     performance.mark("boot.chunkEvaluated");
-    return m.startPage(parseWorker);
+    // The frame's first render, one long task, waits for the first start's
+    // copy with a document to be painted (see firstDocument.ts).
+    return firstDocument.then(() => m.startPage(parseWorker));
   });

@@ -133,7 +133,9 @@ export function blockHtml(block: RootContent): string | null {
     case "heading": {
       const runs: Run[] = [];
       const level = Math.min(6, Math.max(1, block.depth));
-      return runsOf(block.children, [], runs) ? `<h${level} data-editor="h${level}">${inlineHtml(runs)}</h${level}>` : null;
+      return runsOf(block.children, [], runs)
+        ? `<h${level} data-editor="h${level}">${inlineHtml(runs)}</h${level}>`
+        : null;
     }
     case "thematicBreak":
       return '<hr data-editor="divider" contenteditable="false">';
@@ -144,7 +146,9 @@ export function blockHtml(block: RootContent): string | null {
         if (p === null) return null;
         inner += p;
       }
-      return inner ? `<blockquote data-editor="quote"><section class="ravlomd-quote-content">${inner}</section></blockquote>` : null;
+      return inner
+        ? `<blockquote data-editor="quote"><section class="ravlomd-quote-content">${inner}</section></blockquote>`
+        : null;
     }
     case "list": {
       const items = itemsHtml(block.children);

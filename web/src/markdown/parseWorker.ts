@@ -9,7 +9,13 @@ import type { ParseRequestMessage, PartAnswer, PartRequest, WorkerAnswer } from 
 import { WARM_UP_TEXT } from "./warmUpText";
 import { parseOnly } from "./tree";
 import { standardSyntaxPlugins } from "./syntax";
-import { firstScreenOf, firstScreenText, FIRST_SCREEN, type FirstScreenAnswer, type FirstScreenRequest } from "./firstScreen";
+import {
+  firstScreenOf,
+  firstScreenText,
+  FIRST_SCREEN,
+  type FirstScreenAnswer,
+  type FirstScreenRequest,
+} from "./firstScreen";
 
 const scope = self as unknown as {
   name: string;

@@ -1,46 +1,28 @@
 // A first start given one file shows the file's first screen before the page
-// has loaded: the entry script takes the window's handed files at once,
-// paints the built-in copy of the frame showing a document (its tab and list
-// row named after the file, its editor area empty) and reads the file; the
-// parse worker turns its first screen into the editor's own markup, which
-// goes into the copy's editor area. The editor takes over from the copy
-// once it has painted the same blocks, and types the keys the copy held.
+// has loaded: under the built-in copy of the frame without a document (painted
+// at once, in the entry script's task, so that the engine's first frame is
+// the copy's), the entry takes the window's handed files and reads the file;
+// the parse worker turns its first screen into the editor's own markup, and
+// the built-in copy of the frame showing a document, those blocks in its
+// editor area, takes the first one's place. The editor takes over from it
+// once it has painted the file's text, and types the keys the copies held.
+// Its steps go on the performance time line (the start-up benchmark lists
+// them): the files taken, the file read, its first screen built.
 import { invoke, isNativeShell, pluginCommand } from "../../bridge/host";
-import { markMilestone } from "../../base/milestones";
+import type { HeldKey } from "../../base/heldKeys";
 import { keepEarlyRead } from "../../documents/earlyRead";
 import type { FirstScreenAnswer, FirstScreenRequest } from "../../markdown/firstScreen";
 import { baseNameWithoutExtension } from "../../ui/paths";
-import { builtInFrameRecord } from "./firstFrame";
-import { activeLightFrame, HOST_ID, LIGHT_DOC_CLASS, type LightFrame, type LightFrameRecord } from "./lightFrame";
+import { builtInFrameRecord, FIRST_SCREEN_MARK } from "./firstFrame";
+import { activeLightFrame, HOST_ID, type LightFrame, type LightFrameRecord } from "./lightFrame";
 import { pendingOpenPaths, startDesktopOpenFileInbox } from "./openFileInbox";
-import { afterNextPaint } from "./paintMarks";
 
 /** The copy's first block as the record was taken: a file whose first block is another leaves the copy's toolbar showing what the editor's does not. */
 const RECORD_FIRST_BLOCK = "h1";
+/** The longest the frame's first render waits for the copy with the document to be painted. */
+const FIRST_SCREEN_PATIENCE_MS = 800;
 /** Elements of the copy named after the document. */
 const NAMED = [".editor-tabs__name", ".document-list__name"];
-
-export interface FirstDocument {
-  record: LightFrameRecord;
-  path: string;
-}
-
-/**
- * The built-in copy showing the one file this window was handed, or null
- * (no file, several, or the copy does not fit this start). Asks the native
- * side for the window's files: the open-file inbox keeps them for the page.
- */
-export async function firstDocumentRecord(
-  text: string,
-  storage: Pick<Storage, "length"> | null,
-): Promise<FirstDocument | null> {
-  if (!text || !isNativeShell()) return null;
-  const record = builtInFrameRecord(text, storage);
-  if (!record) return null;
-  await startDesktopOpenFileInbox();
-  const paths = pendingOpenPaths();
-  return paths.length === 1 ? { record, path: paths[0]! } : null;
-}
 
 /** Reads the file as the page would (the read is kept for the page's own). */
 function readFile(path: string): Promise<string> {
@@ -64,26 +46,63 @@ function firstScreenMarkup(worker: Worker, text: string): Promise<FirstScreenAns
   });
 }
 
+/** Types the keys a copy held into the copy on screen now, as the keys they were. */
+function typeAgain(keys: readonly HeldKey[], view: Window): void {
+  const press = (init: KeyboardEventInit) =>
+    view.dispatchEvent(new KeyboardEvent("keydown", { ...init, bubbles: true, cancelable: true }));
+  for (const key of keys) {
+    if ("text" in key) for (const ch of key.text) press({ key: ch });
+    else press({ key: key.key, shiftKey: key.shiftKey });
+  }
+}
+
 /**
- * Names the copy after the file, reads the file and puts its first screen's
- * markup into the copy's editor area once the worker answers, while the copy
- * is still up; marks the document's text painted once it is.
+ * Where `plain` (the built-in copy without a document) is up and the window
+ * was handed exactly one file: reads the file, has the worker build its first
+ * screen, and shows the built-in copy of the frame with a document in its
+ * place with those blocks in it, its tab and list row named after the file.
+ * `show` paints a record as the entry script paints its copies. Nothing
+ * changes where the file or its first screen do not come (the frame shows
+ * the document as it would), or the frame has taken over meanwhile.
+ * Resolves once the copy with the document is painted, or is not to come,
+ * or `FIRST_SCREEN_PATIENCE_MS` have passed: the frame's first render waits
+ * for it (a task of a few hundred milliseconds, which held the copy's paint
+ * back by as long). On a first start the engine draws no frame after its
+ * first until the first has been composited, which compiles the renderer's
+ * shaders: the copy with the document is painted only then.
  */
-export function fillFirstDocument(light: LightFrame, path: string, worker: Worker | null, doc: Document = document): void {
-  const host = doc.getElementById(HOST_ID);
-  const name = baseNameWithoutExtension(path);
-  if (host && name) for (const el of Array.from(host.querySelectorAll(NAMED.join(",")))) el.textContent = name;
-  const text = readFile(path);
-  if (!worker) return;
-  void text
-    .then((read) => firstScreenMarkup(worker, read))
-    .then(async (answer) => {
-      const lightDoc = host?.querySelector(`.${LIGHT_DOC_CLASS}`);
-      if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || !lightDoc || activeLightFrame() !== light) return;
-      // The markup's every text and attribute is escaped (firstScreen.ts).
-      lightDoc.innerHTML = answer.html;
-      await afterNextPaint();
-      if (activeLightFrame() === light) markMilestone("boot.documentPainted");
-    })
-    .catch(() => undefined);
+export function showFirstDocument(
+  plain: LightFrame,
+  text: string,
+  storage: Pick<Storage, "length"> | null,
+  worker: Worker | null,
+  show: (rec: LightFrameRecord) => { light: LightFrame | null; lightPainted: Promise<void> },
+  doc: Document = document,
+): Promise<void> {
+  if (!text || !worker || !isNativeShell()) return Promise.resolve();
+  const record = builtInFrameRecord(text, storage, doc);
+  if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return Promise.resolve();
+  const shown = (async () => {
+    await startDesktopOpenFileInbox();
+    performance.mark("boot.filesTaken");
+    const paths = pendingOpenPaths();
+    if (paths.length !== 1 || activeLightFrame() !== plain) return;
+    const path = paths[0]!;
+    const read = await readFile(path);
+    performance.mark("boot.fileRead");
+    const answer = await firstScreenMarkup(worker, read);
+    performance.mark("boot.firstScreenBuilt");
+    if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || activeLightFrame() !== plain) return;
+    // The markup's every text and attribute is escaped (firstScreen.ts).
+    const held = plain.end();
+    const { light, lightPainted } = show({ ...record, html: record.html.replace(FIRST_SCREEN_MARK, answer.html) });
+    // The copy just placed: the one it replaces goes at the next frame.
+    const host = Array.from(doc.querySelectorAll(`#${HOST_ID}`)).pop();
+    const name = baseNameWithoutExtension(path);
+    if (light && host && name)
+      for (const el of Array.from(host.querySelectorAll(NAMED.join(",")))) el.textContent = name;
+    if (held.length > 0 && doc.defaultView) typeAgain(held, doc.defaultView);
+    await lightPainted;
+  })().catch(() => undefined);
+  return Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PATIENCE_MS))]);
 }

@@ -41,6 +41,8 @@ const FONT_WIDTH_SLACK = 0.5;
  * first start was handed, whose own document the frame opens under the copy.
  */
 export const FIRST_DOCUMENT_ID = "first-start-document";
+/** Where the file's blocks go in that copy's markup: its editor, emptied when the copy was taken. */
+export const FIRST_SCREEN_MARK = "<!--first-screen-->";
 
 /** Why the built-in copy does not fit this start, or null when it does. The fonts are measured last, only where all else fits. */
 export function firstFrameMismatch(frame: FirstFrame, facts: StartFacts): string | null {

@@ -6,11 +6,12 @@
 // takes it down again, so the two can be compared on the screen;
 // `captureWithDocument()` answers the copy of the frame showing the document
 // open in it, made into the frame a first start given a file shows (its
-// editor area empty for the file's own blocks, its counts unshown).
+// editor area holding only the place of the file's own blocks, its counts
+// unshown).
 import { getLanguage } from "../../i18n";
 import { activeLightFrame, LIGHT_DOC_CLASS, showLightFrame, type LightFrameRecord } from "./lightFrame";
 import { captureLightFrame, shownDocumentId } from "./lightFrameCapture";
-import { FIRST_DOCUMENT_ID, fontWidths, withYear, type FirstFrame } from "./firstFrame";
+import { FIRST_DOCUMENT_ID, FIRST_SCREEN_MARK, fontWidths, withYear, type FirstFrame } from "./firstFrame";
 
 declare global {
   interface Window {
@@ -40,16 +41,16 @@ function fontListsOf(root: HTMLElement, themeLists: readonly string[], doc: Docu
 }
 
 /**
- * The copy of a frame showing a document, as a start given a file paints it
- * before the file is read: no blocks in its editor (the file's own go
- * there), no caret, and its counts unshown (they are the file's).
+ * The copy of a frame showing a document, as a start given a file paints it:
+ * its editor holding only the place of the file's blocks, no caret, and its
+ * counts unshown (they are the file's).
  */
 function withoutDocumentParts(record: LightFrameRecord, doc: Document): LightFrameRecord {
   const holder = doc.createElement("template");
   holder.innerHTML = record.html;
   const lightDoc = holder.content.querySelector(`.${LIGHT_DOC_CLASS}`);
   if (!lightDoc) throw new Error("the copy shows no editor");
-  lightDoc.replaceChildren();
+  lightDoc.innerHTML = FIRST_SCREEN_MARK;
   for (const el of Array.from(holder.content.querySelectorAll<HTMLElement>(".app-statusbar__start")))
     el.style.visibility = "hidden";
   return { ...record, html: holder.innerHTML, caret: null, docId: FIRST_DOCUMENT_ID };

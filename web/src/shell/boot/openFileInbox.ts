@@ -1,6 +1,7 @@
 // The open-file inbox: how files the native window router hands this window
 // reach the application frame, whether they come before or after it mounts.
-import { isNativeShell } from "../../bridge/host";
+import { isNativeShell, listen } from "../../bridge/host";
+import { takePendingOpenFiles } from "../../bridge/commands";
 import { scopedLog } from "../../base/logger";
 const log = scopedLog("open-file");
 
@@ -69,13 +70,10 @@ export function createOpenFileInbox(native: () => boolean, loadHost: () => Promi
   return { enqueueOpenPaths, drainOpenFileInbox, pendingOpenPaths, setOpenFileInboxSink, startDesktopOpenFileInbox };
 }
 
-const inbox = createOpenFileInbox(isNativeShell, async () => {
-  const [{ listen }, { takePendingOpenFiles }] = await Promise.all([
-    import("../../bridge/host"),
-    import("../../bridge/commands"),
-  ]);
-  return { listen, takePendingOpenFiles };
-});
+// Loaded with the entry script, which may take the files at once: a module
+// fetched meanwhile held the page's first frame back until the page's
+// modules had all loaded.
+const inbox = createOpenFileInbox(isNativeShell, async () => ({ listen, takePendingOpenFiles }));
 
 export const enqueueOpenPaths = inbox.enqueueOpenPaths;
 export const drainOpenFileInbox = inbox.drainOpenFileInbox;
