@@ -1,0 +1,142 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { FirstFrame } from "./firstFrame";
+import type { LightFrameRecord } from "./lightFrame";
+import { detectLanguage } from "../../i18n/languages";
+
+const PATH = "/home/u/Notes.md";
+const TEXT = "# Notes\n\nBody.\n";
+const SCREEN = '<h1 data-editor="h1">Notes</h1><p data-editor="paragraph">Body.</p>';
+
+const record = (html: string): LightFrameRecord => ({
+  v: 1,
+  css: "",
+  html,
+  rootAttrs: [],
+  bodyAttrs: [],
+  background: "#fff",
+  caret: null,
+  docId: null,
+  scrolls: [],
+});
+
+/** The built-in copy with a document as this page's start would fit it (no fonts to measure). */
+const docFrame = (): string =>
+  JSON.stringify({
+    record: {
+      ...record(
+        '<div><span class="editor-tabs__name">README</span><div class="ravlo-light-doc"><!--first-screen--></div></div>',
+      ),
+      docId: "first-start-document",
+    },
+    language: detectLanguage({ savedChoice: () => null, systemLanguage: () => navigator.language }),
+    dark: false,
+    size: [window.innerWidth, window.innerHeight],
+    year: new Date().getFullYear(),
+    fontText: "",
+    fonts: [],
+  } satisfies FirstFrame);
+
+interface Setup {
+  paths?: string[];
+  answer?: { html: string | null; first: string } | null;
+}
+
+/** The page's modules with a host handing `paths` and a worker answering `answer`, the built-in copy without a document up. */
+async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }: Setup = {}) {
+  vi.resetModules();
+  const reads: string[] = [];
+  window.__RAVLO_HOST__ = {
+    windowLabel: "main",
+    listen: async () => () => undefined,
+    invoke: async (cmd: string, args?: Record<string, unknown>) => {
+      if (cmd === "take_pending_open_files") return paths;
+      if (cmd === "plugin:fs|read_text_file") {
+        reads.push(String(args?.path));
+        return TEXT;
+      }
+      return null;
+    },
+  };
+  const listeners = new Set<(e: MessageEvent) => void>();
+  const worker = {
+    addEventListener: (type: string, f: (e: MessageEvent) => void) => void (type === "message" && listeners.add(f)),
+    removeEventListener: (_: string, f: (e: MessageEvent) => void) => void listeners.delete(f),
+    postMessage: (message: { type: string; text: string }) => {
+      expect(message).toEqual({ type: "FIRST_SCREEN", text: TEXT });
+      if (answer)
+        setTimeout(() => {
+          for (const f of [...listeners]) f(new MessageEvent("message", { data: { type: "FIRST_SCREEN", ...answer } }));
+        });
+    },
+  } as unknown as Worker;
+  const lightFrame = await import("./lightFrame");
+  const { showFirstDocument } = await import("./firstDocument");
+  const { takeEarlyRead } = await import("../../documents/earlyRead");
+  const plain = lightFrame.showLightFrame({ ...record('<div class="plain"></div>'), builtIn: true })!;
+  const run = () =>
+    showFirstDocument(plain, docFrame(), { length: 0 }, worker, (rec) => ({
+      light: lightFrame.showLightFrame(rec),
+      lightPainted: Promise.resolve(),
+    }));
+  return { plain, run, reads, active: lightFrame.activeLightFrame, takeEarlyRead };
+}
+
+const press = (key: string) =>
+  window.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true }));
+const shownCopy = () => Array.from(document.querySelectorAll("#light-frame")).pop();
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ["requestAnimationFrame"] });
+});
+
+afterEach(async () => {
+  const { activeLightFrame } = await import("./lightFrame");
+  activeLightFrame()?.end();
+  document.body.innerHTML = "";
+  delete window.__RAVLO_HOST__;
+  vi.useRealTimers();
+});
+
+describe("a first start given one file", () => {
+  it("puts the copy with the file's first screen and name in the first copy's place, holding the keys both took in order", async () => {
+    const { plain, run, active } = await start();
+    press("a");
+    await run();
+    const light = active()!;
+    expect(light).not.toBe(plain);
+    expect(light).toMatchObject({ builtIn: true, hasText: true, docId: "first-start-document" });
+    expect(shownCopy()!.querySelector(".ravlo-light-doc")!.innerHTML).toBe(SCREEN);
+    expect(shownCopy()!.querySelector(".editor-tabs__name")!.textContent).toBe("Notes");
+    press("b");
+    press("Enter");
+    expect(light.end()).toEqual([{ text: "ab" }, { key: "Enter", shiftKey: false }]);
+  });
+
+  it("reads the file once: the page's first read of it takes the text read for the copy", async () => {
+    const { run, reads, takeEarlyRead } = await start();
+    await run();
+    expect(reads).toEqual([PATH]);
+    await expect(takeEarlyRead(PATH)).resolves.toBe(TEXT);
+    expect(takeEarlyRead(PATH)).toBeNull();
+  });
+
+  it.each<[string, Setup]>([
+    ["several files", { paths: [PATH, "/home/u/Other.md"] }],
+    ["no file", { paths: [] }],
+    ["no first screen", { answer: { html: null, first: "" } }],
+    ["a first block other than the copy's", { answer: { html: '<p data-editor="paragraph">x</p>', first: "p" } }],
+  ])("leaves the first copy up for %s", async (_, setup) => {
+    const { plain, run, active } = await start(setup);
+    await run();
+    expect(active()).toBe(plain);
+  });
+
+  it("shows nothing once the frame has taken over", async () => {
+    const { plain, run, active } = await start();
+    const done = run();
+    plain.end();
+    await done;
+    expect(active()).toBeNull();
+  });
+});
