@@ -45,28 +45,13 @@
 // entry chunk's module count (it builds the page once more, with source
 // maps, into a temporary folder).
 import { execFileSync, spawn } from "node:child_process";
-import {
-  mkdtempSync,
-  readdirSync,
-  readFileSync,
-  rmSync,
-  statSync,
-  writeFileSync,
-} from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import {
-  cleanup,
-  makeHome,
-  repoRoot,
-  startProgram,
-  userEnv,
-} from "../../tests/e2e/harness.mjs";
+import { cleanup, makeHome, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
-const shaderCache = process.env.RAVLO_BENCH_NO_SHADER_CACHE
-  ? {}
-  : { MESA_SHADER_CACHE_DISABLE: "false" };
+const shaderCache = process.env.RAVLO_BENCH_NO_SHADER_CACHE ? {} : { MESA_SHADER_CACHE_DISABLE: "false" };
 const bare = join(repoRoot, "build", "bench_bare_webview");
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -80,10 +65,7 @@ const MARKER = "Start-up README";
 
 /** A README of about 20 KB: headings, paragraphs with marks, lists, code. */
 function readme() {
-  const words =
-    "install build run open save export theme workspace folder preview image table formula diagram".split(
-      " ",
-    );
+  const words = "install build run open save export theme workspace folder preview image table formula diagram".split(" ");
   const w = (i) => words[i % words.length];
   let text = `# ${MARKER}\n\nA desktop editor for Markdown documents.\n\n`;
   for (let s = 0; text.length < 20 * 1024; s++) {
@@ -132,10 +114,7 @@ async function milestonesWhen(driver, names, timeoutMs = 60000) {
       const { longTasks = [], ...marks } = got;
       return Object.assign(marks, { longTasks });
     }
-    if (Date.now() > deadline)
-      throw new Error(
-        `milestones ${names.filter((n) => !(n in got))} not reached: ${JSON.stringify(got)}`,
-      );
+    if (Date.now() > deadline) throw new Error(`milestones ${names.filter((n) => !(n in got))} not reached: ${JSON.stringify(got)}`);
     await new Promise((r) => setTimeout(r, 20));
   }
 }
@@ -178,17 +157,9 @@ const KEY_RESULT = `${SHOWN_TEXT}
   check();`;
 
 async function ravloOnce(home, args, { key = false } = {}) {
-  const { driver, stop } = await startProgram({
-    home,
-    args,
-    env: { RAVLO_DEV_PERF: "1", ...shaderCache },
-  });
+  const { driver, stop } = await startProgram({ home, args, env: { RAVLO_DEV_PERF: "1", ...shaderCache } });
   try {
-    const wanted = [
-      "boot.processStart",
-      "boot.firstPaint",
-      "boot.documentPainted",
-    ];
+    const wanted = ["boot.processStart", "boot.firstPaint", "boot.documentPainted"];
     const marks = await milestonesWhen(driver, wanted);
     const out = {
       frame: marks["boot.firstPaint"] - marks["boot.processStart"],
@@ -196,41 +167,27 @@ async function ravloOnce(home, args, { key = false } = {}) {
       marks,
     };
     if (key) {
-      const before = await driver.executeAsyncScript(
-        ARM_KEY,
-        marks["boot.documentPainted"],
-        KEY_DELAY_MS,
-      );
+      const before = await driver.executeAsyncScript(ARM_KEY, marks["boot.documentPainted"], KEY_DELAY_MS);
       await driver.actions().sendKeys("q").perform();
       const r = await driver.executeAsyncScript(KEY_RESULT);
       out.keyAccepted = r.qs === before + 1;
-      out.keyAfterText =
-        r.key === null ? null : r.key - marks["boot.documentPainted"];
-      out.keyShown =
-        r.key === null || r.shown === null ? null : r.shown - r.key;
+      out.keyAfterText = r.key === null ? null : r.key - marks["boot.documentPainted"];
+      out.keyShown = r.key === null || r.shown === null ? null : r.shown - r.key;
       out.keyAt = r.key;
       out.shownAt = r.shown;
       out.handledAt = r.handled;
-      out.html = await driver.executeScript(
-        `return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`,
-      );
+      out.html = await driver.executeScript(`return document.querySelector('[data-testid="markdown-editor"] .ProseMirror').innerHTML`);
       if (!out.keyAccepted) out.lostAt = r.active;
       // The frame's and the editor's own paints, which come after the light
       // frame's, and the longest task while the copy was up.
-      out.marks = await milestonesWhen(driver, [
-        ...wanted,
-        "boot.longestTaskTo",
-      ]);
+      out.marks = await milestonesWhen(driver, [...wanted, "boot.longestTaskTo"]);
     } else {
       // The copy the next start shows is stored a moment after the editor's
       // own paint (the text may be painted well before it, in the built-in
       // copy), and the engine writes page storage to disk a moment after the
       // page set it: the session to restore and the copy are on disk before
       // this start ends.
-      out.marks = await milestonesWhen(driver, [
-        ...wanted,
-        "boot.editorPainted",
-      ]);
+      out.marks = await milestonesWhen(driver, [...wanted, "boot.editorPainted"]);
       await new Promise((r) => setTimeout(r, 2000));
     }
     return out;
@@ -241,10 +198,7 @@ async function ravloOnce(home, args, { key = false } = {}) {
 
 function bareOnce(home, htmlFile) {
   return new Promise((ok, fail) => {
-    const child = spawn(bare, htmlFile ? [htmlFile] : [], {
-      env: { ...userEnv(home), ...shaderCache },
-      stdio: ["ignore", "ignore", "pipe"],
-    });
+    const child = spawn(bare, htmlFile ? [htmlFile] : [], { env: { ...userEnv(home), ...shaderCache }, stdio: ["ignore", "ignore", "pipe"] });
     let buf = "";
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
@@ -256,8 +210,7 @@ function bareOnce(home, htmlFile) {
       if (m) {
         clearTimeout(timer);
         // Its data folder is used again: let it end first.
-        if (child.exitCode !== null || child.signalCode !== null)
-          ok(Number(m[1]));
+        if (child.exitCode !== null || child.signalCode !== null) ok(Number(m[1]));
         else child.once("exit", () => ok(Number(m[1])));
         child.kill("SIGKILL");
       }
@@ -272,12 +225,7 @@ function processesOf(home) {
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (
-        readFileSync(`/proc/${entry}/environ`, "utf8")
-          .split("\0")
-          .includes(`HOME=${home}`)
-      )
-        pids.push(Number(entry));
+      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) pids.push(Number(entry));
     } catch {
       /* gone meanwhile, or not ours to read */
     }
@@ -290,8 +238,7 @@ function processesOf(home) {
 // still writing the shader cache into the folder about to be removed.
 async function endProcessesOf(home, patienceMs = 5000) {
   const deadline = Date.now() + patienceMs;
-  while (processesOf(home).length && Date.now() < deadline)
-    await new Promise((r) => setTimeout(r, 50));
+  while (processesOf(home).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
   for (const pid of processesOf(home)) {
     try {
       process.kill(pid, "SIGKILL");
@@ -305,17 +252,8 @@ async function endProcessesOf(home, patienceMs = 5000) {
 function entryChunk(dist) {
   const html = readFileSync(join(dist, "index.html"), "utf8");
   const entry = /<script type="module"[^>]*src="\.?\/([^"]+)"/.exec(html)?.[1];
-  const preloads = [
-    ...html.matchAll(/<link rel="modulepreload"[^>]*href="\.?\/([^"]+)"/g),
-  ].map((m) => m[1]);
-  return {
-    entry,
-    bytes: statSync(join(dist, entry)).size,
-    preloadBytes: preloads.reduce(
-      (n, f) => n + statSync(join(dist, f)).size,
-      0,
-    ),
-  };
+  const preloads = [...html.matchAll(/<link rel="modulepreload"[^>]*href="\.?\/([^"]+)"/g)].map((m) => m[1]);
+  return { entry, bytes: statSync(join(dist, entry)).size, preloadBytes: preloads.reduce((n, f) => n + statSync(join(dist, f)).size, 0) };
 }
 
 // The number of source modules bundled into the entry chunk, from a build
@@ -323,26 +261,12 @@ function entryChunk(dist) {
 function entryModules() {
   const out = mkdtempSync(join(tmpdir(), "ravlo-bench-dist-"));
   try {
-    execFileSync(
-      "npx",
-      [
-        "vite",
-        "build",
-        "--logLevel",
-        "error",
-        "--outDir",
-        out,
-        "--emptyOutDir",
-        "--sourcemap",
-      ],
-      {
-        cwd: join(repoRoot, "web"),
-        stdio: ["ignore", "ignore", "inherit"],
-      },
-    );
+    execFileSync("npx", ["vite", "build", "--logLevel", "error", "--outDir", out, "--emptyOutDir", "--sourcemap"], {
+      cwd: join(repoRoot, "web"),
+      stdio: ["ignore", "ignore", "inherit"],
+    });
     const { entry } = entryChunk(out);
-    return JSON.parse(readFileSync(join(out, entry + ".map"), "utf8")).sources
-      .length;
+    return JSON.parse(readFileSync(join(out, entry + ".map"), "utf8")).sources.length;
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
@@ -378,105 +302,47 @@ try {
 }
 
 const row = (label, ours, theirs, target, baseline) =>
-  console.log(
-    `${label.padEnd(34)} ravloMD ${ms(ours)}   ${baseline.padEnd(30)} ${ms(theirs)}   ratio ${(ours / theirs).toFixed(2)}x   target <= ${target.toFixed(2)}x`,
-  );
+  console.log(`${label.padEnd(34)} ravloMD ${ms(ours)}   ${baseline.padEnd(30)} ${ms(theirs)}   ratio ${(ours / theirs).toFixed(2)}x   target <= ${target.toFixed(2)}x`);
 
 console.log(
   `start-up, median of ${runs} runs (first start: a fresh data folder; later start: the same folder, the README restored; shader cache ${process.env.RAVLO_BENCH_NO_SHADER_CACHE ? "off" : "on"})`,
 );
-row(
-  "start -> frame painted, first",
-  median(first.ours.map((o) => o.frame)),
-  median(first.bare),
-  FRAME_TARGET,
-  "bare window first paint",
-);
-row(
-  "start -> frame painted, later",
-  median(later.ours.map((o) => o.frame)),
-  median(later.bare),
-  FRAME_TARGET,
-  "bare window first paint",
-);
-row(
-  "start -> README text, first",
-  median(first.ours.map((o) => o.text)),
-  median(later.bareText),
-  TEXT_TARGET,
-  "bare window, README as HTML",
-);
-row(
-  "start -> README text, later",
-  median(later.ours.map((o) => o.text)),
-  median(later.bareText),
-  TEXT_TARGET,
-  "bare window, README as HTML",
-);
+row("start -> frame painted, first", median(first.ours.map((o) => o.frame)), median(first.bare), FRAME_TARGET, "bare window first paint");
+row("start -> frame painted, later", median(later.ours.map((o) => o.frame)), median(later.bare), FRAME_TARGET, "bare window first paint");
+row("start -> README text, first", median(first.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+row("start -> README text, later", median(later.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
 const keys = later.ours;
 const accepted = keys.filter((k) => k.keyAccepted).length;
 const shown = keys.filter((k) => k.keyShown !== null).map((k) => k.keyShown);
 console.log(
   `key ${KEY_DELAY_MS} ms after the text shows: accepted ${accepted}/${keys.length}` +
-    (shown.length
-      ? `, typed at +${median(keys.map((k) => k.keyAfterText ?? NaN)).toFixed(0)} ms, shown in ${ms(median(shown))} (max ${Math.max(...shown).toFixed(0)} ms)`
-      : "") +
+    (shown.length ? `, typed at +${median(keys.map((k) => k.keyAfterText ?? NaN)).toFixed(0)} ms, shown in ${ms(median(shown))} (max ${Math.max(...shown).toFixed(0)} ms)` : "") +
     `   target: every key, shown <= ${KEY_TARGET_MS} ms`,
 );
-const held = keys
-  .filter((k) => "boot.longestTaskTo" in k.marks)
-  .map((k) => k.marks["boot.longestTaskTo"] - k.marks["boot.longestTaskFrom"]);
+const held = keys.filter((k) => "boot.longestTaskTo" in k.marks).map((k) => k.marks["boot.longestTaskTo"] - k.marks["boot.longestTaskFrom"]);
 if (held.length)
-  console.log(
-    `longest task while the copy held keys (copy painted -> editor took over): median ${ms(median(held))}, max ${ms(Math.max(...held))}   target <= ${KEY_TARGET_MS} ms`,
-  );
-for (const k of keys)
-  if (!k.keyAccepted) console.log(`  a key was lost (focus on "${k.lostAt}")`);
+  console.log(`longest task while the copy held keys (copy painted -> editor took over): median ${ms(median(held))}, max ${ms(Math.max(...held))}   target <= ${KEY_TARGET_MS} ms`);
+for (const k of keys) if (!k.keyAccepted) console.log(`  a key was lost (focus on "${k.lostAt}")`);
 // Where the long tasks fell: each of the later starts' tasks over 50 ms
 // while the copy held keys, with the phase marks inside or just before it.
 for (const [i, k] of keys.entries()) {
   const at = (t) => t - k.marks["boot.processStart"];
-  const phases = Object.entries(k.marks).filter(
-    ([n, t]) => typeof t === "number" && !n.startsWith("boot.longestTask"),
-  );
+  const phases = Object.entries(k.marks).filter(([n, t]) => typeof t === "number" && !n.startsWith("boot.longestTask"));
   const tasks = k.marks.longTasks.map(([from, to]) => {
-    const before =
-      phases.filter(([, t]) => t <= from).sort((a, b) => b[1] - a[1])[0]?.[0] ??
-      "-";
-    const inside = phases
-      .filter(([, t]) => t > from && t <= to)
-      .map(([n]) => n);
+    const before = phases.filter(([, t]) => t <= from).sort((a, b) => b[1] - a[1])[0]?.[0] ?? "-";
+    const inside = phases.filter(([, t]) => t > from && t <= to).map(([n]) => n);
     return `${at(from).toFixed(0)}-${at(to).toFixed(0)} (${(to - from).toFixed(0)} ms, after ${before}${inside.length ? `, holds ${inside.join(" ")}` : ""})`;
   });
-  const key =
-    k.keyAt === null || k.keyAt === undefined
-      ? ""
-      : `; key typed at ${at(k.keyAt).toFixed(0)}, its handler ran at ${at(k.handledAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
-  console.log(
-    `  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}${key}`,
-  );
+  const key = k.keyAt === null || k.keyAt === undefined ? "" : `; key typed at ${at(k.keyAt).toFixed(0)}, its handler ran at ${at(k.handledAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
+  console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}${key}`);
 }
-for (const [which, starts] of [
-  ["first", first.ours],
-  ["later", later.ours],
-]) {
-  console.log(
-    `boot milestones of the ${which} start (ms from process start, median)`,
-  );
-  const names = Object.keys(starts[0].marks).filter(
-    (n) => n !== "boot.processStart" && n !== "longTasks",
-  );
+for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
+  console.log(`boot milestones of the ${which} start (ms from process start, median)`);
+  const names = Object.keys(starts[0].marks).filter((n) => n !== "boot.processStart" && n !== "longTasks");
   names.sort((a, b) => starts[0].marks[a] - starts[0].marks[b]);
-  for (const n of names)
-    console.log(
-      `  ${n.padEnd(22)} ${ms(median(starts.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`,
-    );
+  for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(starts.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
 }
 
 const chunk = entryChunk(join(repoRoot, "dist-desktop"));
-const modules = process.env.RAVLO_BENCH_NO_MODULES
-  ? "not counted"
-  : String(entryModules());
-console.log(
-  `entry chunk ${chunk.entry}: ${(chunk.bytes / 1024).toFixed(0)} KiB, ${modules} modules; preloaded with it ${(chunk.preloadBytes / 1024).toFixed(0)} KiB`,
-);
+const modules = process.env.RAVLO_BENCH_NO_MODULES ? "not counted" : String(entryModules());
+console.log(`entry chunk ${chunk.entry}: ${(chunk.bytes / 1024).toFixed(0)} KiB, ${modules} modules; preloaded with it ${(chunk.preloadBytes / 1024).toFixed(0)} KiB`);

@@ -80,13 +80,14 @@ export function showFirstDocument(
   doc: Document = document,
 ): Promise<void> {
   if (!text || !worker || !isNativeShell()) return Promise.resolve();
-  const record = builtInFrameRecord(text, storage, doc);
-  if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return Promise.resolve();
   const shown = (async () => {
     await startDesktopOpenFileInbox();
     performance.mark("boot.filesTaken");
     const paths = pendingOpenPaths();
     if (paths.length !== 1 || activeLightFrame() !== plain) return;
+    // Checked only now, after the first copy's frame: its fonts are measured in a layout of their own.
+    const record = builtInFrameRecord(text, storage, doc);
+    if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return;
     const path = paths[0]!;
     const read = await readFile(path);
     performance.mark("boot.fileRead");

@@ -70,9 +70,8 @@ export function createOpenFileInbox(native: () => boolean, loadHost: () => Promi
   return { enqueueOpenPaths, drainOpenFileInbox, pendingOpenPaths, setOpenFileInboxSink, startDesktopOpenFileInbox };
 }
 
-// Loaded with the entry script, which may take the files at once: a module
-// fetched meanwhile held the page's first frame back until the page's
-// modules had all loaded.
+// Its host calls come with the entry script, which takes the files at once
+// at a first start (firstDocument.ts): nothing to fetch before asking.
 const inbox = createOpenFileInbox(isNativeShell, async () => ({ listen, takePendingOpenFiles }));
 
 export const enqueueOpenPaths = inbox.enqueueOpenPaths;
