@@ -529,9 +529,13 @@ class GtkAppImpl : public App {
   static void finish_scheme(WebKitURISchemeRequest* request, const std::string& mime, int status,
                             std::vector<uint8_t> body,
                             const std::vector<std::pair<std::string, std::string>>& headers = {}) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    // The stream reads the body where it is: a page chunk is not copied again.
+    auto* owned = new std::vector<uint8_t>(std::move(body));
+    const gsize size = owned->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), size, [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     if (!headers.empty()) {
