@@ -5,8 +5,9 @@
 // from the file named by the first argument. Prints
 // "FIRST_SCRIPT <ms since main>" and "FIRST_PAINT <ms since main>" on
 // stderr and exits, after "STEP <name> <ms since main>" lines for the native
-// steps the program's own start notes too (the toolkit started, the web view
-// made, its load asked, the window shown, the page's load started). It
+// steps the program's own start notes too (the toolkit started, the web
+// context and the web view made, its load asked, the window shown, the page's
+// load started). It
 // chooses its renderer as the program does.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
   g_signal_connect(content, "script-message-received::t", G_CALLBACK(on_message), nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  // The web view would make the default web context itself; made first, the
+  // step of its making is seen apart from the view's.
+  webkit_web_context_get_default();
+  step("web.context");
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
   step("view.created");
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
