@@ -250,8 +250,10 @@ async function directSteps(home, args, entryKey) {
     });
     let buf = "";
     child.stderr.on("data", (d) => (buf += d));
-    const deadline = Date.now() + 20000;
-    while (!buf.includes(`STEP served /${entryKey} `) && child.exitCode === null && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    // A build that notes no steps (one from before the trace) is given 5 s.
+    const started = Date.now();
+    const waiting = () => Date.now() < started + (buf.includes("STEP ") ? 20000 : 5000);
+    while (!buf.includes(`STEP served /${entryKey} `) && child.exitCode === null && waiting()) await new Promise((r) => setTimeout(r, 20));
     await new Promise((r) => setTimeout(r, 300));
     child.kill("SIGKILL");
     if (child.exitCode === null && child.signalCode === null) await new Promise((r) => child.once("exit", r));
