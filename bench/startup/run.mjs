@@ -33,6 +33,13 @@
 // the steps of opening the document (open.*: found, read, left, noted,
 // claimed, handed, framing, framed, switch, switched; the last of each). "Painted" is the task after the next
 // animation frame, taken the same way in the program and in the bare window.
+// The native split: the steps of the native start (the toolkit started, the
+// web context and the web view made, its load asked, the window shown, the
+// page's load started and committed, the entry chunk asked for and served)
+// in the program under the WebDriver session, in the same program started
+// without one (a copy of the same data folder, its steps read from the
+// error stream of diagnostic mode), and in the bare window, which prints
+// the steps it shares with the program.
 // Every start keeps the software renderer's compiled shaders in its data
 // folder's cache, as a user's starts do (the e2e harness turns the cache off):
 // a first start (a fresh folder) compiles them, a later one finds them, and
@@ -45,10 +52,10 @@
 // entry chunk's module count (it builds the page once more, with source
 // maps, into a temporary folder).
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cleanup, makeHome, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
+import { cleanup, makeHome, programPath, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const shaderCache = process.env.RAVLO_BENCH_NO_SHADER_CACHE ? {} : { MESA_SHADER_CACHE_DISABLE: "false" };
@@ -156,6 +163,18 @@ const KEY_RESULT = `${SHOWN_TEXT}
   };
   check();`;
 
+// The native start's steps, as [name, ms from process start] pairs.
+const NATIVE_STEPS = `
+  const done = arguments[arguments.length - 1];
+  window.__RAVLO_HOST__.invoke("get_boot_timing").then((t) => done(t.steps ?? []), () => done([]));`;
+
+// "STEP <name> <ms>" lines of an error stream, by name.
+function stepLines(text) {
+  const out = {};
+  for (const m of text.matchAll(/^STEP (.+) (-?[\d.]+)$/gm)) out[m[1]] ??= Number(m[2]);
+  return out;
+}
+
 async function ravloOnce(home, args, { key = false } = {}) {
   const { driver, stop } = await startProgram({ home, args, env: { RAVLO_DEV_PERF: "1", ...shaderCache } });
   try {
@@ -165,6 +184,7 @@ async function ravloOnce(home, args, { key = false } = {}) {
       frame: marks["boot.firstPaint"] - marks["boot.processStart"],
       text: marks["boot.documentPainted"] - marks["boot.processStart"],
       marks,
+      steps: Object.fromEntries(await driver.executeAsyncScript(NATIVE_STEPS)),
     };
     if (key) {
       const before = await driver.executeAsyncScript(ARM_KEY, marks["boot.documentPainted"], KEY_DELAY_MS);
@@ -196,7 +216,8 @@ async function ravloOnce(home, args, { key = false } = {}) {
   }
 }
 
-function bareOnce(home, htmlFile) {
+// The bare window's first paint, and its steps when `steps` is given.
+function bareOnce(home, htmlFile, steps = null) {
   return new Promise((ok, fail) => {
     const child = spawn(bare, htmlFile ? [htmlFile] : [], { env: { ...userEnv(home), ...shaderCache }, stdio: ["ignore", "ignore", "pipe"] });
     let buf = "";
@@ -209,6 +230,7 @@ function bareOnce(home, htmlFile) {
       const m = /FIRST_PAINT ([\d.]+)/.exec(buf);
       if (m) {
         clearTimeout(timer);
+        if (steps) Object.assign(steps, stepLines(buf), { "first script": Number(/FIRST_SCRIPT ([\d.]+)/.exec(buf)?.[1] ?? NaN) });
         // Its data folder is used again: let it end first.
         if (child.exitCode !== null || child.signalCode !== null) ok(Number(m[1]));
         else child.once("exit", () => ok(Number(m[1])));
@@ -216,6 +238,37 @@ function bareOnce(home, htmlFile) {
       }
     });
   });
+}
+
+// The program started without a WebDriver session, in a copy of `home` (or a
+// fresh folder), for the native steps of its start: read from its error
+// stream until the page's entry chunk is served, and a moment more; then it
+// is ended and its folder removed.
+async function directSteps(home, args, entryKey) {
+  const copy = makeHome();
+  try {
+    // The runtime folder (the instance socket) is the running program's own.
+    if (home) cpSync(home, copy, { recursive: true, filter: (from) => from !== join(home, "run") });
+    const env = userEnv(copy);
+    mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
+    const child = spawn(programPath, args.map((a) => (home ? a.replace(home, copy) : a)), {
+      env: { ...env, RAVLO_DEV_PERF: "1", ...shaderCache },
+      stdio: ["ignore", "ignore", "pipe"],
+    });
+    let buf = "";
+    child.stderr.on("data", (d) => (buf += d));
+    // A build that notes no steps (one from before the trace) is given 5 s.
+    const started = Date.now();
+    const waiting = () => Date.now() < started + (buf.includes("STEP ") ? 20000 : 5000);
+    while (!buf.includes(`STEP served /${entryKey} `) && child.exitCode === null && waiting()) await new Promise((r) => setTimeout(r, 20));
+    await new Promise((r) => setTimeout(r, 300));
+    child.kill("SIGKILL");
+    if (child.exitCode === null && child.signalCode === null) await new Promise((r) => child.once("exit", r));
+    return stepLines(buf);
+  } finally {
+    await endProcessesOf(copy);
+    cleanup(copy);
+  }
 }
 
 // Processes whose environment names `home` (a program or bare window of this
@@ -272,8 +325,9 @@ function entryModules() {
   }
 }
 
-const first = { ours: [], bare: [] };
-const later = { ours: [], bare: [], bareText: [] };
+const first = { ours: [], bare: [], direct: [], bareSteps: [] };
+const later = { ours: [], bare: [], bareText: [], direct: [], bareSteps: [] };
+const entryKey = entryChunk(join(repoRoot, "dist-desktop")).entry;
 const scratch = makeHome();
 const staticFile = join(scratch, "readme.html");
 try {
@@ -283,12 +337,25 @@ try {
     try {
       const file = join(home, "README.md");
       writeFileSync(file, readme());
+      // A fresh folder of its own with the same README, for the first start's steps.
+      const fresh = makeHome();
+      try {
+        writeFileSync(join(fresh, "README.md"), readme());
+        first.direct.push(await directSteps(fresh, [join(fresh, "README.md")], entryKey));
+      } finally {
+        cleanup(fresh);
+      }
       first.ours.push(await ravloOnce(home, [file]));
-      first.bare.push(await bareOnce(bareHome));
+      const firstBare = {};
+      first.bare.push(await bareOnce(bareHome, null, firstBare));
+      first.bareSteps.push(firstBare);
+      later.direct.push(await directSteps(home, [], entryKey));
       const again = await ravloOnce(home, [], { key: true });
       later.ours.push(again);
       if (i === 0) writeFileSync(staticFile, again.html);
-      later.bare.push(await bareOnce(bareHome));
+      const laterBare = {};
+      later.bare.push(await bareOnce(bareHome, null, laterBare));
+      later.bareSteps.push(laterBare);
       later.bareText.push(await bareOnce(bareHome, staticFile));
     } finally {
       await endProcessesOf(home);
@@ -341,6 +408,29 @@ for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
   const names = Object.keys(starts[0].marks).filter((n) => n !== "boot.processStart" && n !== "longTasks");
   names.sort((a, b) => starts[0].marks[a] - starts[0].marks[b]);
   for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(starts.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
+}
+
+// The native split: each step of the start, in the program under the
+// driver and without it, and in the bare window where it has the step.
+// Each row: the step, how to read it from the program's steps under the
+// driver, without it, and from the bare window's.
+const step = (name) => (steps) => steps?.[name];
+const SPLIT = [
+  ...["gtk.init", "web.context", "plugins.setup", "view.created", "view.loadAsked", "window.shown", "setup.done", "load.started", "load.committed"].map(
+    (n) => [n, step(n), step(n), ["gtk.init", "web.context", "view.created", "view.loadAsked", "window.shown", "load.started"].includes(n) ? step(n) : () => NaN],
+  ),
+  [`asked /${entryKey}`, step(`asked /${entryKey}`), step(`asked /${entryKey}`), () => NaN],
+  [`served /${entryKey}`, step(`served /${entryKey}`), step(`served /${entryKey}`), () => NaN],
+  // The page's entry script running: the bare window's page script.
+  ["entry runs (boot.entryLoad)", (_, o) => o.marks["boot.entryLoad"] - o.marks["boot.processStart"], () => NaN, step("first script")],
+];
+const cell = (xs) => (xs.some(Number.isFinite) ? ms(median(xs.filter(Number.isFinite))) : "        -");
+for (const [which, side] of [["first", first], ["later", later]]) {
+  console.log(`native split of the ${which} start (ms from process start, median): program under the driver, without it, bare window`);
+  for (const [name, ours, direct, bareRow] of SPLIT)
+    console.log(
+      `  ${name.padEnd(44)} ${cell(side.ours.map((o) => ours(o.steps, o)))} ${cell(side.direct.map((d) => direct(d)))} ${cell(side.bareSteps.map((b) => bareRow(b)))}`,
+    );
 }
 
 const chunk = entryChunk(join(repoRoot, "dist-desktop"));

@@ -15,6 +15,7 @@
 #include "documents/lease.h"
 #include "documents/pdf_export.h"
 #include "documents/save_choices.h"
+#include "host/start_trace.h"
 #include "plugins/app_plugin.h"
 #include "plugins/dialog_plugin.h"
 #include "plugins/drop_path_probe_plugin.h"
@@ -121,6 +122,7 @@ host::Builder assemble_app(const AssemblyInputs& inputs) {
   b.setup([args](host::App& app) {
     // Before any page loads: the windows' first requests come after set-up.
     if (auto* origins = app.state<ConnectOrigins>()) origins->load(app.app_data_dir());
+    host::start_trace().mark("setup.origins");
     SetupEnv env = SetupEnv::from_process();
     env.args = args;
     return setup_app(app, app.tray(), app.shortcuts(), env);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +47,15 @@ Json boot_timing_json(const BootClock& clock, std::chrono::steady_clock::time_po
   return out;
 }
 
+Json start_steps_json(const BootClock& clock, const host::StartTrace& trace) {
+  Json out = Json::array();
+  for (const auto& [name, at] : trace.marks()) {
+    const double ms = std::chrono::duration<double, std::milli>(at - clock.process_start()).count();
+    out.push_back(Json::array({name, std::round(ms * 10) / 10}));
+  }
+  return out;
+}
+
 namespace {
 
 // Temporary file beside the target, fsynced, renamed over it: a report is
@@ -78,7 +88,11 @@ bridge::Answer cmd_get_boot_timing(host::App& app, const host::Invocation&) {
   auto now = std::chrono::steady_clock::now();
   auto* clock = app.state<BootClock>();
   if (!clock) return Json{{"processElapsedMs", 0}, {"setupElapsedMs", nullptr}};
-  return boot_timing_json(*clock, now);
+  Json out = boot_timing_json(*clock, now);
+  // The start's own steps, for the diagnostics and the start-up benchmark.
+  if (auto* mode = app.state<DiagMode>(); mode && mode->enabled)
+    out["steps"] = start_steps_json(*clock, host::start_trace());
+  return out;
 }
 
 bridge::Answer cmd_is_perf_diagnostic_enabled(host::App& app, const host::Invocation&) {

@@ -9,6 +9,7 @@
 
 #include "bridge/dispatcher.h"
 #include "host/host.h"
+#include "host/start_trace.h"
 
 // Managed state: the process start and the write-once set-up instant.
 class BootClock {
@@ -40,6 +41,10 @@ uint64_t whole_millis(std::chrono::steady_clock::time_point from, std::chrono::s
 
 // {processElapsedMs, setupElapsedMs} as of `now`.
 Json boot_timing_json(const BootClock& clock, std::chrono::steady_clock::time_point now);
+
+// The start's named instants as [name, milliseconds since the process start]
+// pairs, in the order they were taken, to a tenth of a millisecond.
+Json start_steps_json(const BootClock& clock, const host::StartTrace& trace);
 
 // Writes the report to <data dir>/logs/perf-<unix seconds>.txt and answers
 // the file's path.

@@ -13,6 +13,7 @@
 #include "app/startup_context.h"
 #include "base/log.h"
 #include "host/gtk/gtk_app.h"
+#include "host/start_trace.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ namespace {
   // Before GTK and the web engine start: their processes read it.
   prefer_cpu_rendering_without_gpu();
   const bool diag = DiagMode::parse(std::getenv("RAVLO_DEV_PERF"));
+  // In diagnostic mode the start's steps also go to the error stream as they
+  // are taken, so a start without a page to ask can be traced.
+  if (diag) host::start_trace().echo(stderr, boot_instant);
 
   host::gtk::Options options;
   std::vector<std::string> args;
@@ -43,6 +47,7 @@ namespace {
 
   auto connect_origins = std::make_shared<ConnectOrigins>();
   host::Builder builder = assemble_app(AssemblyInputs{boot_instant, diag, args, connect_origins, wechat_api_base});
+  host::start_trace().mark("app.assembled");
 
   auto context = build_context_on_thread(embedded_assets());
   if (!context) {
@@ -55,6 +60,7 @@ namespace {
   }
 
   host::Context ctx = std::move(context.value().value());
+  host::start_trace().mark("app.context");
   ctx.assets = std::make_shared<PolicyAssetSource>(std::move(ctx.assets), connect_origins);
   auto app = host::gtk::build_app(std::move(builder), std::move(ctx), options);
   if (!app) {

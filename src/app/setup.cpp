@@ -5,6 +5,7 @@
 
 #include "app/boot_timing.h"
 #include "base/log.h"
+#include "host/start_trace.h"
 #include "shell/startup_files.h"
 #include "shell/tray_menu.h"
 #include "shell/window_router.h"
@@ -29,6 +30,7 @@ Status<> setup_app(host::App& app, host::Tray& tray, host::GlobalShortcuts& shor
     // user's choice of handler is left alone.
     if (!store.read_open_command() && env.assoc.exe) (void)store.install_desktop_entry(*env.assoc.exe);
   }
+  host::start_trace().mark("setup.association");
 
   const auto& icon = app.context().default_window_icon;
   if (!icon) return err("缺少窗口图标");
@@ -39,6 +41,7 @@ Status<> setup_app(host::App& app, host::Tray& tray, host::GlobalShortcuts& shor
   options.on_menu = [&app](const std::string& id) { on_tray_menu_event(app, id); };
   options.on_icon = [&app](const host::TrayIconEvent& e) { on_tray_icon_event(app, e); };
   if (auto created = tray.create(std::move(options)); !created) return created;
+  host::start_trace().mark("setup.tray");
 
   if (!shortcuts.available()) {
     base::log_line("shortcut", "当前桌面不支持全局快捷键（无 X11 显示），未注册 Ctrl+Shift+N");

@@ -32,6 +32,35 @@ TEST(BootTiming, ElapsedTimesInWholeMilliseconds) {
   EXPECT_EQ(boot_timing_json(clock, start).dump(), R"({"processElapsedMs":0,"setupElapsedMs":250})");
 }
 
+TEST(BootTiming, StartTraceKeepsTheFirstInstantOfEachName) {
+  auto start = std::chrono::steady_clock::time_point(10s);
+  host::StartTrace trace;
+  std::FILE* echoed = std::tmpfile();
+  ASSERT_NE(echoed, nullptr);
+  trace.echo(echoed, start);
+  trace.mark("gtk.init", start + 12340us);
+  trace.mark("asked /index.html", start + 300ms);
+  trace.mark("gtk.init", start + 900ms);  // taken again: the first one stays
+  // A step before the process start (a clock read on another thread) counts
+  // as negative, not as a huge number.
+  trace.mark("early", start - 1ms);
+  BootClock clock(start);
+  EXPECT_EQ(start_steps_json(clock, trace),
+            Json::parse(R"([["gtk.init",12.3],["asked /index.html",300.0],["early",-1.0]])"));
+  std::rewind(echoed);
+  char buf[256] = {};
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, echoed);
+  std::fclose(echoed);
+  EXPECT_EQ(std::string(buf, n), "STEP gtk.init 12.3\nSTEP asked /index.html 300.0\nSTEP early -1.0\n");
+
+  // Full: later names are dropped, the kept ones stay as they were.
+  for (size_t i = 0; i < host::StartTrace::kMaxMarks; ++i) trace.mark("served /a" + std::to_string(i), start + 1s);
+  auto marks = trace.marks();
+  ASSERT_EQ(marks.size(), host::StartTrace::kMaxMarks);
+  EXPECT_EQ(marks.front().first, "gtk.init");
+  EXPECT_EQ(marks.back().first, "served /a" + std::to_string(host::StartTrace::kMaxMarks - 4));
+}
+
 struct PerfReports : ::testing::Test {
   std::unique_ptr<FakeApp> make(bool diag) {
     host::Builder b;
@@ -53,6 +82,7 @@ struct PerfReports : ::testing::Test {
 TEST_F(PerfReports, OffWritesNothing) {
   auto app = make(false);
   EXPECT_EQ(app->call("main", "is_perf_diagnostic_enabled")->value, false);
+  EXPECT_FALSE(app->call("main", "get_boot_timing")->value.contains("steps"));
   auto r = app->call("main", "write_perf_report", Json{{"contents", "x"}});
   ASSERT_TRUE(r && !r->ok);
   EXPECT_EQ(r->value, "诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）");
@@ -70,6 +100,8 @@ TEST_F(PerfReports, WritesIntoTheLogsFolder) {
   auto timing = app->call("main", "get_boot_timing");
   ASSERT_TRUE(timing && timing->ok);
   EXPECT_EQ(timing->value["setupElapsedMs"], nullptr);
+  // Diagnostic mode answers the start's steps too.
+  EXPECT_TRUE(timing->value["steps"].is_array()) << timing->value;
 
   auto r = app->call("main", "write_perf_report", Json{{"contents", "boot.ready 12ms\n"}});
   ASSERT_TRUE(r && r->ok) << r->value;

@@ -24,6 +24,7 @@
 #include "host/gtk/gtk_tray.h"
 #include "host/gtk/secret_service_store.h"
 #include "host/runtime.h"
+#include "host/start_trace.h"
 
 namespace host::gtk {
 
@@ -233,6 +234,7 @@ class GtkAppImpl : public App {
 
   Status<> init() {
     if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the display");
+    start_trace().mark("gtk.init");
     app_data_dir_ = data_home() + "/" + context_.identifier;
     std::string data_dir = app_data_dir_ + "/webview";
     std::string cache_dir = cache_home() + "/" + context_.identifier + "/webview";
@@ -271,6 +273,7 @@ class GtkAppImpl : public App {
     g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, &GtkAppImpl::on_widget_drag_drop_hook,
                                this, nullptr);
 
+    start_trace().mark("web.context");
     desktop_ = std::make_unique<GtkDesktop>(*this, context_.product_name, data_home() + "/Trash");
     secrets_ = std::make_unique<SecretServiceStore>(context_.identifier);
     tray_ = make_tray();
@@ -283,6 +286,7 @@ class GtkAppImpl : public App {
       if (!plugin.setup) continue;
       if (auto r = plugin.setup(*this); !r) return err("plugin " + plugin.name + ": " + r.error());
     }
+    start_trace().mark("plugins.setup");
     return ok();
   }
 
@@ -329,6 +333,7 @@ class GtkAppImpl : public App {
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
                                      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
+    start_trace().mark("view.created");
     WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
     webkit_settings_set_enable_javascript(settings, options.javascript ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -378,6 +383,7 @@ class GtkAppImpl : public App {
     std::string url = options.url;
     if (url.find("://") == std::string::npos) url = std::string(kAppScheme) + "://localhost/" + url;
     webkit_web_view_load_uri(w->view_, url.c_str());
+    start_trace().mark("view.loadAsked");
     if (options.fullscreen) (void)w->set_fullscreen(true);
     if (options.maximized) gtk_window_maximize(w->window_);
     // A window built hidden is never mapped, so it does not flash on the
@@ -386,6 +392,7 @@ class GtkAppImpl : public App {
       gtk_widget_show_all(GTK_WIDGET(w->window_));
     else
       gtk_widget_show(GTK_WIDGET(w->view_));
+    start_trace().mark("window.shown");
     return static_cast<Window*>(w);
   }
 
@@ -486,6 +493,7 @@ class GtkAppImpl : public App {
   };
 
   void on_ready() {
+    start_trace().mark("loop.ready");
     if (callback_) callback_(*this, RunEvent::Ready);
     for (const auto& options : context_.windows) {
       if (auto r = build_window(options); !r) {
@@ -500,6 +508,7 @@ class GtkAppImpl : public App {
         exit(1);
       }
     }
+    start_trace().mark("setup.done");
   }
 
   void fire(GtkWindowImpl* w, WindowEvent event) {
@@ -520,9 +529,13 @@ class GtkAppImpl : public App {
   static void finish_scheme(WebKitURISchemeRequest* request, const std::string& mime, int status,
                             std::vector<uint8_t> body,
                             const std::vector<std::pair<std::string, std::string>>& headers = {}) {
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    // The stream reads the body where it is: a page chunk is not copied again.
+    auto* owned = new std::vector<uint8_t>(std::move(body));
+    const gsize size = owned->size();
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), size, [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); }, owned);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
     if (!headers.empty()) {
@@ -547,7 +560,9 @@ class GtkAppImpl : public App {
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto answer = serve_asset(*self->context_.assets, path ? path : "");
+    const std::string asked = path ? path : "";
+    start_trace().mark("asked " + asked);
+    auto answer = serve_asset(*self->context_.assets, asked);
     if (!answer) {
       GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, answer.error().c_str());
       webkit_uri_scheme_request_finish_error(request, error);
@@ -555,6 +570,7 @@ class GtkAppImpl : public App {
       return;
     }
     finish_scheme(request, answer->mime, 200, std::move(answer->body));
+    start_trace().mark("served " + asked);
   }
 
   static void on_asset_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -611,6 +627,7 @@ class GtkAppImpl : public App {
       }
       inv.command = std::move(call->command);
       inv.payload = std::move(call->payload);
+      start_trace().mark("call " + inv.command);
       route_call(self, self.builder_.plugins, self.builder_.invoke, inv);
     });
     return TRUE;
@@ -740,6 +757,10 @@ class GtkAppImpl : public App {
     auto* w = static_cast<GtkWindowImpl*>(data);
     const char* uri = webkit_web_view_get_uri(view);
     std::optional<WindowEvent> reported;
+    start_trace().mark(event == WEBKIT_LOAD_STARTED     ? "load.started"
+                       : event == WEBKIT_LOAD_COMMITTED ? "load.committed"
+                       : event == WEBKIT_LOAD_FINISHED  ? "load.finished"
+                                                        : "load.redirected");
     if (event == WEBKIT_LOAD_STARTED)
       reported = WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr};
     else if (event == WEBKIT_LOAD_FINISHED)
