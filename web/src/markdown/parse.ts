@@ -18,6 +18,7 @@ import { markdownPluginParts } from "./extensions";
 import { normaliseSource, preprocessMarkdown } from "./preprocess";
 import { PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS } from "./workerParse";
 import { buildTree } from "./tree";
+import { WARM_UP_TEXT } from "./warmUpText";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import type { WorkerTree } from "./workerProtocol";
@@ -114,8 +115,12 @@ function helpersFor(cores: number | undefined): number {
   return Math.max(0, Math.min(READ_HELPERS, (cores ?? 1) - 2));
 }
 
-/** Installs the worker factory (and ends the running workers); null parses on the main thread. */
-export function configureParserWorker(factory: WorkerFactory | null): void {
+/**
+ * Installs the worker factory (and ends the running workers); null parses on
+ * the main thread. `start`: the opening worker is taken at once, so that its
+ * helpers start (once it is idle) before the first document is opened.
+ */
+export function configureParserWorker(factory: WorkerFactory | null, options: { start?: boolean } = {}): void {
   client?.terminate();
   backgroundClient?.terminate();
   const helpers = helpersFor(typeof navigator !== "undefined" ? navigator.hardwareConcurrency : undefined);
@@ -130,6 +135,7 @@ export function configureParserWorker(factory: WorkerFactory | null): void {
   client = opening ? new ParserWorker(opening, undefined, undefined, undefined, true) : null;
   backgroundClient = factory ? new ParserWorker(factory, undefined, undefined, BACKGROUND_IDLE_MS) : null;
   workerFailures = 0;
+  if (options.start) client?.start();
 }
 
 /** The page's factory: a module worker from the parse-worker script. */
@@ -357,6 +363,45 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     if (error instanceof ParseAbortError) throw error;
     return fatalResult(markdown, schema, error);
   }
+}
+
+/** When and how often the page reads the warm-up text (see `warmPageParser`). */
+export const PAGE_WARM_UP = { delayMs: 300, gapMs: 50, steps: 5 };
+
+/**
+ * Reads a short text on the page a few times, one read a task, once the
+ * page has been quiet for a while (a turn is passed over while `busy()`):
+ * the trees of a document being opened are converted here, its first
+ * screen's in the task it arrives in, and the engine runs code it has not
+ * compiled yet several times slower (a first screen's conversion took 42 ms
+ * in the first open after a start, 1-3 ms in the next). Answers a function
+ * that stops the reads still to come.
+ */
+export function warmPageParser(
+  options: { context?: EditorContext; schema?: Schema },
+  busy: () => boolean,
+  timing = PAGE_WARM_UP,
+): () => void {
+  let left = timing.steps;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const next = (delay: number) => {
+    timer = setTimeout(() => {
+      timer = null;
+      // Nor while the opening worker reads a text: its tree comes to the page.
+      if (!busy() && !client?.busy) {
+        left--;
+        const started = now();
+        parseMarkdownSync(WARM_UP_TEXT, options);
+        recordStage("parse.pageWarmUp", now() - started);
+      }
+      if (left > 0) next(timing.gapMs);
+    }, delay);
+  };
+  if (left > 0) next(timing.delayMs);
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
 }
 
 /** The same parse done at once on this thread (tests, tools, the benchmark). */
