@@ -51,7 +51,7 @@ let workerConfigured = false;
 
 function configureWorker(factory: () => Worker): void {
   workerConfigured = true;
-  configureParserWorker(factory as never, { start: true });
+  configureParserWorker(factory as never);
 }
 
 export function installEditorPort(): () => void {

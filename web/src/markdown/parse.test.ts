@@ -371,26 +371,6 @@ describe("parse worker client", () => {
     expect(workers).toHaveLength(2);
   });
 
-  test("a worker started at configuration is taken before the first parse and answers it; otherwise the first parse takes one", async () => {
-    for (const start of [true, false]) {
-      const workers: FakeWorker[] = [];
-      configureParserWorker(
-        () => {
-          const w = fakeWorker();
-          workers.push(w);
-          return w;
-        },
-        { start },
-      );
-      expect(workers.length).toBe(start ? 1 : 0);
-      void parseMarkdownToDoc("# a");
-      await Promise.resolve();
-      expect(workers.length).toBe(1);
-      expect(workers[0].sent.filter((m) => m.type === "PARSE").map((m) => m.payload.markdown)).toEqual(["# a"]);
-    }
-    configureParserWorker(null);
-  });
-
   test("without a factory the client says how to configure it", async () => {
     await expect(new ParserWorker(null).parse("x")).rejects.toThrow("未配置 Worker 入口");
   });

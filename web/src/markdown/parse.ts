@@ -115,12 +115,8 @@ function helpersFor(cores: number | undefined): number {
   return Math.max(0, Math.min(READ_HELPERS, (cores ?? 1) - 2));
 }
 
-/**
- * Installs the worker factory (and ends the running workers); null parses on
- * the main thread. `start`: the opening worker is taken at once, so that its
- * helpers start (once it is idle) before the first document is opened.
- */
-export function configureParserWorker(factory: WorkerFactory | null, options: { start?: boolean } = {}): void {
+/** Installs the worker factory (and ends the running workers); null parses on the main thread. */
+export function configureParserWorker(factory: WorkerFactory | null): void {
   client?.terminate();
   backgroundClient?.terminate();
   const helpers = helpersFor(typeof navigator !== "undefined" ? navigator.hardwareConcurrency : undefined);
@@ -135,7 +131,6 @@ export function configureParserWorker(factory: WorkerFactory | null, options: { 
   client = opening ? new ParserWorker(opening, undefined, undefined, undefined, true) : null;
   backgroundClient = factory ? new ParserWorker(factory, undefined, undefined, BACKGROUND_IDLE_MS) : null;
   workerFailures = 0;
-  if (options.start) client?.start();
 }
 
 /** The page's factory: a module worker from the parse-worker script. */

@@ -150,20 +150,6 @@ export class ParserWorker {
     private readonly keepWarm = false,
   ) {}
 
-  /**
-   * Takes the worker now, ahead of the first parse, so that what it sets up
-   * while idle (its warm-up, its helpers) is done before that parse; its
-   * idle shutdown counts from its first request.
-   */
-  start(): void {
-    if (this.worker || !this.usable) return;
-    try {
-      this.obtainWorker();
-    } catch {
-      // The first parse reports the failure.
-    }
-  }
-
   /** Whether a request waits for its answer. */
   get busy(): boolean {
     return this.pending.size > 0;
