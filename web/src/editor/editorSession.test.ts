@@ -425,6 +425,34 @@ describe("a long text's first part while it is parsed", () => {
     }
   });
 
+  it("of a shorter text, coming while its load waits for the parse, is shown in the task it comes in, the whole document after a task of its own", async () => {
+    const inner = loopbackWorker();
+    let held: Array<{ data: WorkerAnswer }> | null = null;
+    const worker: WorkerLike = { ...inner, onmessage: null, postMessage: (message) => inner.postMessage(message) };
+    inner.onmessage = (event) => (held ? void held.push(event) : worker.onmessage?.(event));
+    configureParserWorker(() => worker);
+    session = await sessionWith("before\n", { windowed: true });
+    held = [];
+    const text = long.slice(0, 12_000).replace(/\n+[^\n]*$/, "\n");
+    const loading = session.loadMarkdown(text, undefined, session.parseDetached(text, true));
+    await vi.waitFor(() => expect(held!.map((e) => e.data.type)).toContain("PARSE_RESULT"));
+    const answers = held!;
+    held = null;
+    expect(answers[0]!.data.type).toBe("PARSE_PREVIEW");
+    expect(shows(session)).toBe(false);
+    worker.onmessage?.(answers[0]!);
+    expect(shows(session)).toBe(true);
+    expect(session.getMarkdown()).toBe("before\n");
+    const preview = session.view.state.doc;
+    // Once the preview's frame is painted, the whole tree's set-up comes in a task after the tree's.
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    for (const answer of answers.slice(1)) worker.onmessage?.(answer);
+    for (let i = 0; i < 100; i++) await Promise.resolve();
+    expect(session.view.state.doc).toBe(preview);
+    await loading;
+    expect(session.getMarkdown()).toBe(text);
+  });
+
   it("gives way to the document shown before when its load is given up", async () => {
     configureParserWorker(() => loopbackWorker());
     session = await sessionWith("before\n", { windowed: true });

@@ -21,6 +21,7 @@ import {
   parseMarkdownToDoc,
   schemaSlice,
   serializeDocumentResult,
+  warmPageParser,
   type FidelitySnapshot,
   type MarkdownStyle,
   type ParseResult,
@@ -169,6 +170,10 @@ function firstBlocks(doc: Node, size: number): Node {
 
 /** A task after the timers already due. */
 const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** The page's warm-up reads wait while a key was typed, or a load ended, this recently. */
+const TYPING_PAUSE_MS = 1_000;
+const AFTER_LOAD_PAUSE_MS = 1_000;
 
 /** A preview this large (in document positions) or smaller is about a screen of text. */
 const SCREEN_PREVIEW_SIZE = 5_000;
@@ -341,8 +346,9 @@ export class EditorSession {
   /** Settles once the preview on screen has been painted. */
   private previewPainted: Promise<void> | null = null;
   private setCounter = 0;
-  /** The load in progress, settled either way. */
+  /** The load in progress, settled either way, and when (performance.now()) the last one, or a switch back, ended. */
   private loading: Promise<void> | null = null;
+  private loadedAt = -Infinity;
   private pluginManagerStarted = false;
   private readonly commandRegistry = new Map<string, Command>();
   private readonly adapters = new Map<string, UploadAdapter>();
@@ -410,11 +416,13 @@ export class EditorSession {
     markLatest("open.preview");
     const preview = { text, doc };
     this.preview = preview;
-    // Shown after the timers due, as a preview already here is (see `load`).
-    if (this.loadingText === text)
-      void afterTimers().then(() => {
-        if (this.loadingText === text && this.preview === preview) this.showPreview(doc);
-      });
+    if (this.loadingText !== text) return;
+    // About a screen is shown in the task it came in, a larger one after
+    // the timers due, as a preview already here is (see `load`).
+    if (doc.content.size <= SCREEN_PREVIEW_SIZE) return this.showPreview(doc);
+    void afterTimers().then(() => {
+      if (this.loadingText === text && this.preview === preview) this.showPreview(doc);
+    });
   }
 
   /**
@@ -518,7 +526,11 @@ export class EditorSession {
     rememberSession(this.view, this);
     this.cleanups.push(this.prefs.subscribe(() => this.view.setProps({})));
     const keepAlive = createFrameKeepAlive(FRAME_KEEP_ALIVE_FROM_MS, FRAME_KEEP_ALIVE_MS);
-    const onKey = () => keepAlive.poke();
+    let keyAt = -Infinity;
+    const onKey = () => {
+      keepAlive.poke();
+      keyAt = performance.now();
+    };
     this.view.dom.addEventListener("keydown", onKey);
     this.cleanups.push(() => {
       this.view.dom.removeEventListener("keydown", onKey);
@@ -535,6 +547,11 @@ export class EditorSession {
       type: file.type,
     }));
     await timeStage("session.pluginInit", () => this.startPluginManager(options));
+    // Nor while a document loads or has just loaded, input is held or the user is typing.
+    const quiet = () =>
+      performance.now() - keyAt >= TYPING_PAUSE_MS && performance.now() - this.loadedAt >= AFTER_LOAD_PAUSE_MS;
+    const busy = () => this.loading !== null || this.inputHeld || !quiet();
+    this.cleanups.push(warmPageParser({ context: this.context, schema: this.schema }, busy));
     this.ready = true;
     recordStageTiming("session.ready", 0);
     // The editor takes the focus once it is ready, unless the user went on
@@ -769,6 +786,7 @@ export class EditorSession {
       await run;
     } finally {
       if (this.loading === settled) this.loading = null;
+      this.loadedAt = performance.now();
     }
   }
 
@@ -822,14 +840,18 @@ export class EditorSession {
     // A whole tree that comes before the preview's frame waits for it: the
     // preview is painted first, and the whole document's set-up does not
     // hold that frame back.
+    const previewed = this.previewPainted !== null;
     if (this.previewPainted) await this.previewPainted;
     if (this.destroyed) return;
     this.parseFallback(text, result);
     this.dropPending();
     const doc = withTrailingParagraph(result.doc);
-    // A short text is loaded in the task its parse ended in, shown in the frame that shows it first.
+    // A short text is loaded in the task its parse ended in, shown in the
+    // frame that shows it first; after a preview, from the next task on, so
+    // that what waits behind the preview's frame (a key, the engine's next
+    // frame) does not wait for the whole document's set-up too.
     const whole = text.length <= ONE_TASK_CHARS;
-    if (!whole && !(await pause(this))) return;
+    if ((!whole || previewed) && !(await pause(this))) return;
     const snapshot = result.degraded
       ? null
       : whole
@@ -1072,6 +1094,7 @@ export class EditorSession {
     this.snapshot = captured.fidelity;
     this.remembered = { text: captured.markdown, doc: captured.state.doc, style: captured.markdownStyle };
     timeStage("restore.updateState", () => this.present(captured.state));
+    this.loadedAt = performance.now();
   }
 
   // ---------------------------------------------------------------- checks

@@ -100,6 +100,7 @@ export {
   parseMarkdownSync,
   parseMarkdownToDoc,
   setParseStageRecorder,
+  warmPageParser,
   ParseAbortError,
   type ParseOptions,
   type ParseResult,

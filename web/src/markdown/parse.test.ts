@@ -8,6 +8,7 @@ import {
   parseMarkdownToDoc,
   preprocessorsOf,
   setParseStageRecorder,
+  warmPageParser,
   ParseAbortError,
 } from "./parse";
 import { serializeDocumentResult } from "./serialize";
@@ -372,6 +373,37 @@ describe("parse worker client", () => {
 
   test("without a factory the client says how to configure it", async () => {
     await expect(new ParserWorker(null).parse("x")).rejects.toThrow("未配置 Worker 入口");
+  });
+});
+
+describe("page warm-up", () => {
+  test("reads the warm-up text once the page has been quiet, one read a turn, passing a busy turn over, until its count or its stop", () => {
+    vi.useFakeTimers();
+    const reads: number[] = [];
+    setParseStageRecorder((stage) => void (stage === "parse.pageWarmUp" && reads.push(Date.now())));
+    try {
+      let busy = false;
+      const stop = warmPageParser({}, () => busy, { delayMs: 1000, gapMs: 100, steps: 3 });
+      vi.advanceTimersByTime(999);
+      expect(reads.length).toBe(0);
+      vi.advanceTimersByTime(1);
+      expect(reads.length).toBe(1);
+      busy = true;
+      vi.advanceTimersByTime(300);
+      expect(reads.length).toBe(1);
+      busy = false;
+      vi.advanceTimersByTime(1000);
+      expect(reads.length).toBe(3);
+      const stopped = warmPageParser({}, () => false, { delayMs: 10, gapMs: 10, steps: 5 });
+      vi.advanceTimersByTime(10);
+      stopped();
+      vi.advanceTimersByTime(1000);
+      expect(reads.length).toBe(4);
+      stop();
+    } finally {
+      setParseStageRecorder(null);
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -18,6 +18,7 @@ import { markdownPluginParts } from "./extensions";
 import { normaliseSource, preprocessMarkdown } from "./preprocess";
 import { PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS } from "./workerParse";
 import { buildTree } from "./tree";
+import { WARM_UP_TEXT } from "./warmUpText";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
 import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import type { WorkerTree } from "./workerProtocol";
@@ -357,6 +358,45 @@ export async function parseMarkdownToDoc(markdown: string, options: ParseOptions
     if (error instanceof ParseAbortError) throw error;
     return fatalResult(markdown, schema, error);
   }
+}
+
+/** When and how often the page reads the warm-up text (see `warmPageParser`). */
+export const PAGE_WARM_UP = { delayMs: 300, gapMs: 50, steps: 5 };
+
+/**
+ * Reads a short text on the page a few times, one read a task, once the
+ * page has been quiet for a while (a turn is passed over while `busy()`):
+ * the trees of a document being opened are converted here, its first
+ * screen's in the task it arrives in, and the engine runs code it has not
+ * compiled yet several times slower (a first screen's conversion took 42 ms
+ * in the first open after a start, 1-3 ms in the next). Answers a function
+ * that stops the reads still to come.
+ */
+export function warmPageParser(
+  options: { context?: EditorContext; schema?: Schema },
+  busy: () => boolean,
+  timing = PAGE_WARM_UP,
+): () => void {
+  let left = timing.steps;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const next = (delay: number) => {
+    timer = setTimeout(() => {
+      timer = null;
+      // Nor while the opening worker reads a text: its tree comes to the page.
+      if (!busy() && !client?.busy) {
+        left--;
+        const started = now();
+        parseMarkdownSync(WARM_UP_TEXT, options);
+        recordStage("parse.pageWarmUp", now() - started);
+      }
+      if (left > 0) next(timing.gapMs);
+    }, delay);
+  };
+  if (left > 0) next(timing.delayMs);
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
 }
 
 /** The same parse done at once on this thread (tests, tools, the benchmark). */

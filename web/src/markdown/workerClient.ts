@@ -150,6 +150,11 @@ export class ParserWorker {
     private readonly keepWarm = false,
   ) {}
 
+  /** Whether a request waits for its answer. */
+  get busy(): boolean {
+    return this.pending.size > 0;
+  }
+
   /** Whether a parse can be tried on the worker at all. */
   get usable(): boolean {
     return this.factory !== null && this.creationFailure === null;

@@ -16,6 +16,7 @@ import {
 import type { Root } from "mdast";
 import { hasDefinitions, partCuts, previewCut } from "./previewCut";
 import type { PartReader, WorkerTree } from "./workerProtocol";
+import type { MarkdownStyle } from "./types";
 
 /**
  * A text this long gets a tree of its first part sent ahead of the whole
@@ -111,9 +112,9 @@ export function parseInWorker(
   const source = normaliseSource(markdown);
   if (preview && source.length >= SHORT_PREVIEW_FROM_CHARS) timed("preview", () => previewHead(source, preview));
   const prep = timed("preprocess", () => preprocessMarkdown(source, WORKER_PREPROCESSORS));
-  const finish = (built: Root): WorkerTree => {
+  const styleOf = () => timed("style", () => detectMarkdownStyle(markdown));
+  const finish = (built: Root, style: MarkdownStyle): WorkerTree => {
     const tree = timed("readyForPage", () => readyForPage(built, prep.text));
-    const style = timed("style", () => detectMarkdownStyle(markdown));
     return { tree, text: prep.text, joiner: prep.joiner, ready: true, style, stages };
   };
   const length = prep.text.length;
@@ -121,10 +122,17 @@ export function parseInWorker(
     helpers.length > 0 && length >= READ_IN_PARTS_FROM_CHARS && length < SCREEN_PREVIEW_UNTIL_CHARS
       ? timed("cuts", () => partCuts(prep.text, helpers.length + 1, PART_CUT_SLACK, OWN_PART_LEAD))
       : [];
-  if (cuts.length === 0) return finish(buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time));
+  if (cuts.length === 0) {
+    const built = buildTree(prep.text, prep.joiner, standardSyntaxPlugins, time);
+    return finish(built, styleOf());
+  }
   let next = 0;
   const readPart: PartReader = (part) => helpers[next++ % helpers.length](part);
-  return buildTreeInParts(prep.text, prep.joiner, standardSyntaxPlugins, cuts, readPart, time).then(finish);
+  // The first part is read before this call answers; the style is read
+  // while the helpers' parts are still on their way.
+  const building = buildTreeInParts(prep.text, prep.joiner, standardSyntaxPlugins, cuts, readPart, time);
+  const style = styleOf();
+  return building.then((built) => finish(built, style));
 }
 
 /**
