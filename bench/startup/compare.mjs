@@ -2,10 +2,13 @@
 // run.mjs once per build in turn (A, B, A, B, ...), so that each build meets
 // the same load on the machine, and prints for each the median of its rows
 // (each ratio against the bare window of its own run), the later start's
-// longest task while the stored copy held keys, and the first start's
-// phases: the page's chunk asked for to run, the frame's render to its
-// commit, its effects' end to its paint, and the frame's paint to the
-// document's.
+// longest task while the stored copy held keys, the bare window's script run
+// to its first painted frame, the copy's phases in both starts (the entry to
+// the copy chosen, placed and painted) and the first start's phases: the
+// page's chunk asked for to run, the frame's render to its commit, its
+// effects' end to its paint, and the frame's paint to the document's.
+// RAVLO_COMPARE_MARKS="a,b,c" also prints the spans between those marks, in
+// that order, in each start (e.g. marks a build under test puts down).
 // Usage: xvfb-run -n <display> -s "-screen 0 1400x1000x24" node bench/startup/compare.mjs <rounds> <program> <program> ...
 // (each program a built ravlomd, e.g. a copy of build/ravlomd from before a change).
 import { spawn } from "node:child_process";
@@ -41,16 +44,27 @@ const ROWS = [
 ];
 // The longest task while the stored copy held keys, later start (no baseline).
 const HELD = /longest task while the copy held keys[^\n]*median\s+(\d+) ms/;
+// The bare window's script run to its first painted frame: the engine's own first frame of a page.
+const BARE_FRAME = /bare window, script run -> painted\s+(\d+) ms/;
+// Phases of each start: [start, label, from mark, to mark].
 const PHASES = [
-  ["chunk asked for -> run", "boot.chunkRequested", "boot.chunkEvaluated"],
-  ["render -> commit", "boot.render", "boot.frameCommitted"],
-  ["effects -> frame painted", "boot.frameEffects", "boot.framePainted"],
-  ["frame -> text painted", "boot.framePainted", "boot.documentPainted"],
+  ["first", "entry -> copy chosen", "boot.entryLoad", "boot.copyChosen"],
+  ["first", "copy chosen -> placed", "boot.copyChosen", "boot.copyPlaced"],
+  ["first", "copy placed -> painted", "boot.copyPlaced", "boot.firstPaint"],
+  ["later", "entry -> copy chosen", "boot.entryLoad", "boot.copyChosen"],
+  ["later", "copy chosen -> placed", "boot.copyChosen", "boot.copyPlaced"],
+  ["later", "copy placed -> painted", "boot.copyPlaced", "boot.firstPaint"],
+  ["first", "chunk asked for -> run", "boot.chunkRequested", "boot.chunkEvaluated"],
+  ["first", "render -> commit", "boot.render", "boot.frameCommitted"],
+  ["first", "effects -> frame painted", "boot.frameEffects", "boot.framePainted"],
+  ["first", "frame -> text painted", "boot.framePainted", "boot.documentPainted"],
 ];
+// Extra marks to print the phases between, in order, for each start (RAVLO_COMPARE_MARKS="a,b,c").
+const EXTRA = (process.env.RAVLO_COMPARE_MARKS ?? "").split(",").filter(Boolean);
 
-/** The first start's milestones of one run's output, by name. */
-function firstStartMarks(out) {
-  const block = out.split("boot milestones of the first start")[1]?.split("boot milestones of the later start")[0] ?? "";
+/** One start's milestones of one run's output, by name. */
+function startMarks(out, which) {
+  const block = out.split(`boot milestones of the ${which} start`)[1]?.split("boot milestones of the")[0]?.split("entry chunk")[0] ?? "";
   return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms$/gm)].map(([, n, t]) => [n, Number(t)]));
 }
 
@@ -96,7 +110,13 @@ for (let r = 0; r < rounds; r++) {
       continue;
     }
     const held = HELD.exec(out);
-    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), held: held ? Number(held[1]) : NaN, marks: firstStartMarks(out) });
+    const bareFrame = BARE_FRAME.exec(out);
+    results[i].push({
+      rows: rows.map((m) => [Number(m[1]), Number(m[2])]),
+      held: held ? Number(held[1]) : NaN,
+      bareFrame: bareFrame ? Number(bareFrame[1]) : NaN,
+      marks: { first: startMarks(out, "first"), later: startMarks(out, "later") },
+    });
   }
 }
 
@@ -112,8 +132,15 @@ for (const [i, program] of programs.entries()) {
   }
   const held = runs.map((x) => x.held).filter((v) => Number.isFinite(v));
   if (held.length) console.log(`  longest task while the copy held keys   ${String(median(held)).padStart(5)} ms (max ${Math.max(...held)} ms)`);
-  for (const [label, from, to] of PHASES) {
-    const spans = runs.map((x) => x.marks[to] - x.marks[from]).filter((v) => Number.isFinite(v));
-    if (spans.length) console.log(`  first start, ${label.padEnd(24)} ${String(median(spans)).padStart(5)} ms`);
+  const bareFrame = runs.map((x) => x.bareFrame).filter((v) => Number.isFinite(v));
+  if (bareFrame.length) console.log(`  bare window, script run -> painted       ${String(median(bareFrame)).padStart(5)} ms`);
+  for (const [which, label, from, to] of PHASES) {
+    const spans = runs.map((x) => x.marks[which][to] - x.marks[which][from]).filter((v) => Number.isFinite(v));
+    if (spans.length) console.log(`  ${which} start, ${label.padEnd(24)} ${String(median(spans)).padStart(5)} ms`);
   }
+  for (const which of ["first", "later"])
+    for (let k = 1; k < EXTRA.length; k++) {
+      const spans = runs.map((x) => x.marks[which][EXTRA[k]] - x.marks[which][EXTRA[k - 1]]).filter((v) => Number.isFinite(v));
+      if (spans.length) console.log(`  ${which} start, ${`${EXTRA[k - 1]} -> ${EXTRA[k]}`.padEnd(40)} ${String(median(spans)).padStart(5)} ms`);
+    }
 }

@@ -25,6 +25,9 @@
 // (what a key typed into the copy waits at most to be taken and shown),
 // and every task over 50 ms meanwhile beside the times the key was typed
 // (its event's time stamp), reached the page's handler and was shown;
+// the copy's placing to its paint in both starts beside the bare window's
+// script run to its first painted frame (what the engine's first frame of a
+// page costs; bench/startup/fonts.mjs splits out the copy's fonts);
 // and the page's boot milestones of the first and the later start, so the
 // next change is measured against the same split, with the phases between
 // them (the page's chunk asked for and run, the frame's first commit, the end
@@ -56,6 +59,7 @@ import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, stat
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { cleanup, makeHome, programPath, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
+import { readme } from "./readme.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const shaderCache = process.env.RAVLO_BENCH_NO_SHADER_CACHE ? {} : { MESA_SHADER_CACHE_DISABLE: "false" };
@@ -68,21 +72,6 @@ const FRAME_TARGET = 1.5;
 const TEXT_TARGET = 2;
 const KEY_TARGET_MS = 50;
 const KEY_DELAY_MS = 100;
-const MARKER = "Start-up README";
-
-/** A README of about 20 KB: headings, paragraphs with marks, lists, code. */
-function readme() {
-  const words = "install build run open save export theme workspace folder preview image table formula diagram".split(" ");
-  const w = (i) => words[i % words.length];
-  let text = `# ${MARKER}\n\nA desktop editor for Markdown documents.\n\n`;
-  for (let s = 0; text.length < 20 * 1024; s++) {
-    text += `## Section ${s}: ${w(s)}\n\n`;
-    for (let p = 0; p < 3; p++)
-      text += `To ${w(s + p)} a document, use **${w(s + p + 1)}** from the menu, or *${w(s + p + 2)}* with \`${w(s + p + 3)}\`; the ${w(s + p + 4)} keeps the ${w(s + p + 5)} as it was and the ${w(s + p + 6)} follows.\n\n`;
-    text += `- ${w(s)} first\n- ${w(s + 1)} second\n- ${w(s + 2)} third\n\n\`\`\`sh\n./scripts/${w(s)}.sh --${w(s + 1)}\n\`\`\`\n\n`;
-  }
-  return text;
-}
 
 // The page's milestones out of its performance report, by name.
 const MILESTONES = `
@@ -216,6 +205,11 @@ async function ravloOnce(home, args, { key = false } = {}) {
   }
 }
 
+// The bare window's time (empty page) from its script's first run to its first painted
+// frame: what the engine's first frame of a page costs, beside the copy's
+// placing to its paint.
+const bareScriptToPaint = [];
+
 // The bare window's first paint, and its steps when `steps` is given.
 function bareOnce(home, htmlFile, steps = null) {
   return new Promise((ok, fail) => {
@@ -229,6 +223,8 @@ function bareOnce(home, htmlFile, steps = null) {
       buf += d;
       const m = /FIRST_PAINT ([\d.]+)/.exec(buf);
       if (m) {
+        const script = /FIRST_SCRIPT ([\d.]+)/.exec(buf);
+        if (script && !htmlFile) bareScriptToPaint.push(Number(m[1]) - Number(script[1]));
         clearTimeout(timer);
         if (steps) Object.assign(steps, stepLines(buf), { "first script": Number(/FIRST_SCRIPT ([\d.]+)/.exec(buf)?.[1] ?? NaN) });
         // Its data folder is used again: let it end first.
@@ -378,6 +374,9 @@ row("start -> frame painted, first", median(first.ours.map((o) => o.frame)), med
 row("start -> frame painted, later", median(later.ours.map((o) => o.frame)), median(later.bare), FRAME_TARGET, "bare window first paint");
 row("start -> README text, first", median(first.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
 row("start -> README text, later", median(later.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+console.log(
+  `copy placed -> painted: first ${ms(median(first.ours.map((o) => o.marks["boot.firstPaint"] - o.marks["boot.copyPlaced"])))}, later ${ms(median(later.ours.map((o) => o.marks["boot.firstPaint"] - o.marks["boot.copyPlaced"])))}; bare window, script run -> painted ${ms(median(bareScriptToPaint))}`,
+);
 const keys = later.ours;
 const accepted = keys.filter((k) => k.keyAccepted).length;
 const shown = keys.filter((k) => k.keyShown !== null).map((k) => k.keyShown);

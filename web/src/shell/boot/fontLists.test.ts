@@ -1,5 +1,13 @@
-import { describe, expect, it } from "vitest";
-import { namedFamilies, readFamilyRecord, storeFamilyRecord, withoutFamilies } from "./fontLists";
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import {
+  namedFamilies,
+  readFamilyRecord,
+  storeFamilyRecord,
+  unknownKeywords,
+  withoutFamilies,
+  withoutMissingFonts,
+} from "./fontLists";
 
 describe("font lists without missing families", () => {
   const missing = new Set(["Segoe UI", "Helvetica Neue", "Menlo"]);
@@ -67,5 +75,43 @@ describe("the kept record of missing families", () => {
       },
     };
     expect(() => storeFamilyRecord(full, KEY, [["A", true]])).not.toThrow();
+  });
+});
+
+describe("generic keywords the engine does not know", () => {
+  // An engine with these fonts: text is as wide as the first family of its list that one answers.
+  const FONTS: Record<string, number> = { monospace: 10, serif: 20, "sans-serif": 30, "system-ui": 30, Roboto: 40 };
+  const engine = () => {
+    document.body.innerHTML = "";
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      const first = this.style.fontFamily
+        .split(",")
+        .map((f) => f.trim().replace(/^"(.*)"$/, "$1"))
+        .find((f) => f in FONTS);
+      return { width: first ? FONTS[first]! : 0 } as DOMRect;
+    });
+  };
+  afterEach(() => vi.restoreAllMocks());
+
+  it("are those that fall back to the family after them; known ones and named families are not theirs to judge", () => {
+    engine();
+    const lists = ["ui-monospace, monospace", "Inter, UI-Sans-Serif, system-ui, sans-serif", "Roboto, emoji"];
+    expect(unknownKeywords(lists, document)).toEqual(new Set(["ui-monospace", "UI-Sans-Serif", "emoji"]));
+  });
+
+  it("leave the copy's font lists with missing families, the last family staying", () => {
+    engine();
+    const css = [
+      `body { font-family: Inter, ui-sans-serif, system-ui, sans-serif; }`,
+      `pre { font-family: ui-monospace, Menlo, monospace; }`,
+      `.x { --code-font-family: Roboto, ui-monospace; }`,
+    ].join("\n");
+    expect(withoutMissingFonts(css, document)).toBe(
+      [
+        `body { font-family: system-ui, sans-serif; }`,
+        `pre { font-family: monospace; }`,
+        `.x { --code-font-family: Roboto, ui-monospace; }`,
+      ].join("\n"),
+    );
   });
 });

@@ -29,6 +29,18 @@ export function missingFamilies(named: Iterable<string>, doc: Document): Set<str
   doc.fonts?.forEach((face) => declared.add(familiesOf(face.family)[0]!));
   const wanted = [...named].filter((f) => !declared.has(f));
   if (wanted.length === 0 || !doc.body) return missing;
+  byWidth(doc, (fallsBack) => {
+    for (const f of wanted) if (fallsBack(`"${f.replace(/["\\]/g, "")}"`)) missing.add(f);
+  });
+  return missing;
+}
+
+/**
+ * Runs `measure` with a probe text laid out in the page: `fallsBack(family)`
+ * answers whether text in `family` draws as in the generic family after it,
+ * both a monospace and a serif one (a family no font answers).
+ */
+function byWidth(doc: Document, measure: (fallsBack: (family: string) => boolean) => void): void {
   const probe = doc.createElement("span");
   probe.textContent = "mmmmmmmmmmlli1WQ@#";
   probe.style.cssText = "position:absolute;visibility:hidden;font-size:72px;white-space:nowrap;left:-9999px;top:0";
@@ -39,14 +51,10 @@ export function missingFamilies(named: Iterable<string>, doc: Document): Set<str
       return probe.getBoundingClientRect().width;
     };
     const bases = ["monospace", "serif"].map((b) => [b, width(b)] as const);
-    for (const f of wanted) {
-      const quoted = `"${f.replace(/["\\]/g, "")}"`;
-      if (bases.every(([b, w]) => width(`${quoted}, ${b}`) === w)) missing.add(f);
-    }
+    measure((family) => bases.every(([b, w]) => width(`${family}, ${b}`) === w));
   } finally {
     probe.remove();
   }
-  return missing;
 }
 
 /** The list without the missing families; its last family always stays. */
@@ -56,9 +64,31 @@ export function withoutFamilies(list: string, missing: ReadonlySet<string>): str
   return kept.length === parts.length ? list : kept.join(",").trim();
 }
 
+/** Generic keywords that an engine may not know; one it does not know is a family name no font answers. */
+const ENGINE_KEYWORD = /^(?:system-ui|ui-[\w-]+|emoji|math|fangsong)$/i;
+
+/**
+ * The generic keywords of the lists that this engine does not know, found
+ * by width as missing families are: an unknown one falls back to the family
+ * after it (here on WebKitGTK `ui-monospace` and `ui-sans-serif`, each a
+ * look-up of its own for every size and weight the copy draws in).
+ */
+export function unknownKeywords(lists: Iterable<string>, doc: Document): Set<string> {
+  const keywords = new Set<string>();
+  for (const list of lists)
+    for (const part of list.split(",")) if (ENGINE_KEYWORD.test(part.trim())) keywords.add(part.trim());
+  const unknown = new Set<string>();
+  if (keywords.size === 0 || !doc.body) return unknown;
+  byWidth(doc, (fallsBack) => {
+    for (const k of keywords) if (fallsBack(k)) unknown.add(k);
+  });
+  return unknown;
+}
+
 /** Style rules with their font lists (declarations and custom properties) without the missing families. */
 export function withoutMissingFonts(css: string, doc: Document): string {
-  const missing = missingFamilies(namedFamilies(Array.from(css.matchAll(FONT_LIST), (m) => m[2]!)), doc);
+  const lists = Array.from(css.matchAll(FONT_LIST), (m) => m[2]!);
+  const missing = new Set([...missingFamilies(namedFamilies(lists), doc), ...unknownKeywords(lists, doc)]);
   if (missing.size === 0) return css;
   return css.replace(FONT_LIST, (whole, head: string, list: string) => {
     const kept = withoutFamilies(list, missing);
