@@ -14,6 +14,7 @@ import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
+import { linkUiLibrarySheets } from "./themes/uiLibrarySheets";
 
 /** Resolves in a task of its own, after the page's waiting input and frames. */
 function nextTask(): Promise<void> {
@@ -112,6 +113,9 @@ const step = (name: string, load: () => Promise<unknown>) => async (): Promise<v
 // is painted (it runs in a task after that frame).
 const chunkAsked =
   light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
+// The UI library's sheets load beside the chunk, after the copy's first
+// frame (they would hold it back); the frame renders once they are in.
+const uiSheets = chunkAsked.then(() => linkUiLibrarySheets());
 void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))
@@ -126,8 +130,8 @@ void chunkAsked
       Promise.all([import("./preferences/install"), import("./themes/install"), import("./shell/frame/StatusBar")]),
     ),
   )
-  .then(() => import("./shell/boot/pageStart"))
-  .then((m) => {
+  .then(() => Promise.all([import("./shell/boot/pageStart"), uiSheets]))
+  .then(([m]) => {
     performance.mark("boot.chunkEvaluated");
     return m.startPage(parseWorker);
   });
