@@ -114,8 +114,9 @@ const step = (name: string, load: () => Promise<unknown>) => async (): Promise<v
 const chunkAsked =
   light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
 // The UI library's sheets load beside the chunk, after the copy's first
-// frame (they would hold it back); the frame renders once they are in.
-const uiSheets = chunkAsked.then(() => linkUiLibrarySheets());
+// frame (linked before it, they would hold it back); the frame renders once
+// they are in.
+const uiSheets = lightPainted.then(() => linkUiLibrarySheets());
 void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))
