@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
 # The page: rebuilt when any of its sources is newer than the last build.
-if [ ! -f dist-desktop/index.html ] || [ -n "$(find web/index.html web/src web/public web/vite.config.ts web/package-lock.json -newer dist-desktop/index.html -print -quit 2>/dev/null)" ]; then
+if [ ! -f dist-desktop/index.html ] || [ -n "$(find web/index.html web/src web/public web/vite.config.ts web/scripts/ui-styles.mjs web/package-lock.json -newer dist-desktop/index.html -print -quit 2>/dev/null)" ]; then
   echo "[build] page"
   (cd web && npx vite build --logLevel error)
 fi

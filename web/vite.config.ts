@@ -1,3 +1,4 @@
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
@@ -95,6 +96,36 @@ function sheetlessSteps(pageChunk: string): Plugin {
   };
 }
 
+// The UI library's component rules, made by scripts/ui-styles.mjs at build
+// time (in a process of its own: the library's class prefix is fixed when it
+// loads) and emitted as sheets the entry links (src/themes/uiLibrarySheets.ts),
+// so that the library does not build and insert them while the frame renders.
+// The development server and the tests get none: the library builds every
+// rule at run time there, as it does for a component the sheets miss.
+const UI_SHEETS = "virtual:ui-library-sheets";
+
+function uiLibrarySheets(): Plugin {
+  let build = false;
+  return {
+    name: "ravlo-ui-library-sheets",
+    configResolved: (config) => void (build = config.command === "build"),
+    resolveId: (id) => (id === UI_SHEETS ? `\0${UI_SHEETS}` : null),
+    load(id) {
+      if (id !== `\0${UI_SHEETS}`) return null;
+      if (!build) return `export const sheets = []; export const cachePathRule = "";`;
+      const script = new URL("scripts/ui-styles.mjs", import.meta.url);
+      const made = JSON.parse(
+        execFileSync(process.execPath, [script.pathname], { encoding: "utf8", maxBuffer: 1 << 26 }),
+      );
+      const refs = (made.sheets as string[]).map((source, i) =>
+        this.emitFile({ type: "asset", name: `uiLibrary${i}.css`, source }),
+      );
+      const urls = refs.map((ref) => `import.meta.ROLLUP_FILE_URL_${ref}`).join(", ");
+      return `export const sheets = [${urls}]; export const cachePathRule = ${JSON.stringify(made.cachePathRule)};`;
+    },
+  };
+}
+
 // The page is embedded into the native program from ../dist-desktop; the
 // development server (port 1421) is only for working on the page in a browser.
 // Addresses in the built page are relative, so it loads from wherever the
@@ -109,7 +140,7 @@ const namedReferences = createRequire(import.meta.url).resolve("decode-named-cha
 export default defineConfig({
   base: "./",
   resolve: { alias: [{ find: /^decode-named-character-reference$/, replacement: namedReferences }] },
-  plugins: [mathjaxAssets(), ...headSheets(), sheetlessSteps("pageStart")],
+  plugins: [mathjaxAssets(), ...headSheets(), sheetlessSteps("pageStart"), uiLibrarySheets()],
   build: {
     outDir: "../dist-desktop",
     emptyOutDir: true,

@@ -4,7 +4,9 @@
 // panel (opened from the application menu) changes how the open document
 // looks (and nothing of the file reaches outside the theme's own
 // declarations); the settings dialog's default-handler row shows what the
-// native side reports.
+// native side reports; the UI library's rules of the frame's components come
+// from the sheets the build made, in the light and the dark theme, and it
+// builds none of them itself.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -114,6 +116,30 @@ test("the settings dialog shows the default Markdown handler as the native side 
     assert.ok((await status.getAttribute("textContent")).trim().length > 0);
     const buttons = await (await driver.findElement(By.css('[data-testid="default-handler-row"]'))).findElements(By.css("button"));
     assert.equal(buttons.length, native.value.state === "notDefault" || native.value.state === "needsUserAction" ? 1 : 0);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
+test("the UI library's rules of the frame's components come from the built sheets, before the page's own, and it builds none of them at start-up or for the dark theme", async () => {
+  const { driver, stop, home } = await startFrame();
+  // Rules the library built and inserted itself (its theme's custom properties, per theme, are not rules of a component).
+  const built = () =>
+    driver.executeScript(
+      "return [...document.querySelectorAll('style[data-css-hash]:not([data-token-hash])')].filter((s) => s.textContent.trim()).map((s) => s.textContent.slice(0, 60))",
+    );
+  try {
+    const head = await driver.executeScript(`
+      const sheets = [...document.head.querySelectorAll('link[rel=stylesheet]')].map((l) => l.getAttribute('href'));
+      return { first: sheets.findIndex((h) => !/uiLibrary/.test(h)), last: sheets.findLastIndex((h) => /uiLibrary/.test(h)),
+        listed: getComputedStyle(Object.assign(document.body.appendChild(document.createElement('div')), { className: 'data-ant-cssinjs-cache-path' })).content };`);
+    assert.ok(head.last >= 0 && head.last < head.first, JSON.stringify(head));
+    assert.match(head.listed, /Button-Button\|ant-btn/);
+    assert.deepEqual(await built(), []);
+    await driver.findElement(By.css('[data-testid="status-bar"] [data-theme-toggle]')).click();
+    await driver.wait(async () => (await uiTheme(driver)) === "dark", 10000, "the dark theme");
+    assert.deepEqual(await built(), []);
   } finally {
     await stop();
     cleanup(home);

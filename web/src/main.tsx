@@ -16,6 +16,7 @@ import { showFirstDocument } from "./shell/boot/firstDocument";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
+import { linkUiLibrarySheets } from "./themes/uiLibrarySheets";
 
 /** Resolves in a task of its own, after the page's waiting input and frames. */
 function nextTask(): Promise<void> {
@@ -124,6 +125,10 @@ const step = (name: string, load: () => Promise<unknown>) => async (): Promise<v
 // is painted (it runs in a task after that frame).
 const chunkAsked =
   light && !stored ? new Promise<void>((resolve) => requestAnimationFrame(() => resolve())) : lightPainted;
+// The UI library's sheets load beside the chunk, after the copy's first
+// frame (linked before it, they would hold it back); the frame renders once
+// they are in.
+const uiSheets = lightPainted.then(() => linkUiLibrarySheets());
 void chunkAsked
   .then(() => performance.mark("boot.chunkRequested"))
   .then(step("react", () => import("react-dom/client")))
@@ -138,8 +143,8 @@ void chunkAsked
       Promise.all([import("./preferences/install"), import("./themes/install"), import("./shell/frame/StatusBar")]),
     ),
   )
-  .then(() => import("./shell/boot/pageStart"))
-  .then((m) => {
+  .then(() => Promise.all([import("./shell/boot/pageStart"), uiSheets]))
+  .then(([m]) => {
     performance.mark("boot.chunkEvaluated");
     // The frame's first render, one long task, waits for the first start's
     // copy with a document to be painted (see firstDocument.ts).

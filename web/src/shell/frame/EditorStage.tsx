@@ -51,20 +51,32 @@ export interface EditorStageProps {
 }
 
 /**
- * Applies the content theme's template and follows its changes from the
- * frame's first render on, not from the document page's: its style elements
- * then get their text in the commit that makes them, where text given later
- * makes the engine match every rule of the page again (a whole-page restyle
- * at start-up, under the stored copy).
+ * Applies the content theme's template, follows its changes and keeps its
+ * style elements in the head from the frame's first render on, not from the
+ * document page's: the elements get their text in the commit that makes
+ * them, where text given later makes the engine match every rule of the
+ * page again, and the commit that shows the first document adds no sheets
+ * (at start-up, under the stored copy, the new sheets had the engine style
+ * the whole page inside that commit, and lay it out twice more for the
+ * toolbar's and the side tabs' reads there). Their rules are scoped to the
+ * document page; only the palette's custom properties reach the rest of the
+ * frame, where nothing reads them.
  */
-function ContentTemplateFollow(): null {
+function ContentTemplateFollow() {
   const prefs = preferencesPort();
   prefs.useContentTemplateBootstrap();
   prefs.useContentTemplateSync();
-  return null;
+  const { ContentStyleInjector, ThemeColorVariables, PageBackgroundInjector } = prefs;
+  return (
+    <>
+      <ContentStyleInjector />
+      <ThemeColorVariables />
+      <PageBackgroundInjector />
+    </>
+  );
 }
 
-/** The document page: the content theme's style elements, then the editor. */
+/** The document page: the editor (the content theme's style elements are the stage's). */
 export const HomePage = memo(function HomePage({
   docId,
   docContent,
@@ -72,14 +84,9 @@ export const HomePage = memo(function HomePage({
   editorRebuildToken,
   onContentChange,
 }: DocumentEditorProps) {
-  const prefs = preferencesPort();
-  const { ContentStyleInjector, ThemeColorVariables, PageBackgroundInjector } = prefs;
   const { MarkdownEditor } = editorPort();
   return (
     <>
-      <ContentStyleInjector />
-      <ThemeColorVariables />
-      <PageBackgroundInjector />
       {MarkdownEditor ? (
         <MarkdownEditor
           docId={docId}
