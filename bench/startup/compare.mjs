@@ -1,7 +1,9 @@
 // Start-up of two or more builds of the program side by side: runs
 // run.mjs once per build in turn (A, B, A, B, ...), so that each build meets
 // the same load on the machine, and prints for each the median of its rows
-// (each ratio against the bare window of its own run), the later start's
+// (each ratio against the bare window of its own run; the rows are taken
+// from starts without the driver, the same figure under it beside them
+// where the build's run.mjs prints it), the later start's
 // longest task while the stored copy held keys, and the first start's
 // phases: the page's chunk asked for to run, the frame's render to its
 // commit, its effects' end to its paint, and the frame's paint to the
@@ -33,12 +35,15 @@ const started = programs.map((program, i) => {
 });
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+// Each row's figure from the starts without the driver and its baseline, and
+// where run.mjs prints it, the same figure under the driver.
+const DRIVEN = /(?:[^\n]*under the driver\s+(\d+) ms)?/.source;
 const ROWS = [
   ["frame, first", /start -> frame painted, first\s+ravloMD\s+(\d+) ms\s+bare window first paint\s+(\d+) ms/],
   ["frame, later", /start -> frame painted, later\s+ravloMD\s+(\d+) ms\s+bare window first paint\s+(\d+) ms/],
   ["text, first", /start -> README text, first\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
   ["text, later", /start -> README text, later\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
-];
+].map(([label, re]) => [label, new RegExp(re.source + DRIVEN)]);
 // The longest task while the stored copy held keys, later start (no baseline).
 const HELD = /longest task while the copy held keys[^\n]*median\s+(\d+) ms/;
 const PHASES = [
@@ -51,7 +56,8 @@ const PHASES = [
 /** The first start's milestones of one run's output, by name. */
 function firstStartMarks(out) {
   const block = out.split("boot milestones of the first start")[1]?.split("boot milestones of the later start")[0] ?? "";
-  return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms$/gm)].map(([, n, t]) => [n, Number(t)]));
+  // The first column: the starts under the driver.
+  return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms\b/gm)].map(([, n, t]) => [n, Number(t)]));
 }
 
 /**
@@ -96,7 +102,7 @@ for (let r = 0; r < rounds; r++) {
       continue;
     }
     const held = HELD.exec(out);
-    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2])]), held: held ? Number(held[1]) : NaN, marks: firstStartMarks(out) });
+    results[i].push({ rows: rows.map((m) => [Number(m[1]), Number(m[2]), Number(m[3] ?? NaN)]), held: held ? Number(held[1]) : NaN, marks: firstStartMarks(out) });
   }
 }
 
@@ -108,7 +114,11 @@ for (const [i, program] of programs.entries()) {
   for (const [j, [label]] of ROWS.entries()) {
     const ours = median(runs.map((x) => x.rows[j][0]));
     const ratio = median(runs.map((x) => x.rows[j][0] / x.rows[j][1]));
-    console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x`);
+    const driven = runs.map((x) => x.rows[j][2]).filter((v) => Number.isFinite(v));
+    const beside = driven.length
+      ? `   under the driver ${String(median(driven)).padStart(5)} ms`
+      : "   (under the driver: the build hands out no marks)";
+    console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x${beside}`);
   }
   const held = runs.map((x) => x.held).filter((v) => Number.isFinite(v));
   if (held.length) console.log(`  longest task while the copy held keys   ${String(median(held)).padStart(5)} ms (max ${Math.max(...held)} ms)`);
