@@ -344,8 +344,10 @@ const tally = (starts) => {
     counts.set(what, (counts.get(what) ?? 0) + 1);
   return [...counts].map(([what, n]) => `${what} ${n}/${starts.length}`).join("; ");
 };
+// Each start's frame and text, for the spread between runs.
+const each = (starts) => ["frame", "text"].map((f) => `${f} ${starts.map((o) => o[f].toFixed(0)).join("/")} ms`).join(", ");
 for (const [which, side] of [["first", first], ["later", later]])
-  console.log(`  ${which} start: without the driver ${tally(side.direct)}; under it ${tally(side.ours)}`);
+  console.log(`  ${which} start: without the driver ${tally(side.direct)} (${each(side.direct)}); under it ${tally(side.ours)} (${each(side.ours)})`);
 console.log("the rows below: starts under the WebDriver session (the milestone tables also list the starts without it)");
 const keys = later.ours;
 const accepted = keys.filter((k) => k.keyAccepted).length;
