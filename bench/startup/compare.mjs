@@ -1,7 +1,9 @@
 // Start-up of two or more builds of the program side by side: runs
 // run.mjs once per build in turn (A, B, A, B, ...), so that each build meets
 // the same load on the machine, and prints for each the median of its rows
-// (each ratio against the bare window of its own run), the later start's
+// (each ratio against the bare window of its own run; the rows are taken
+// from starts without the driver, the same figure under it beside them
+// where the build's run.mjs prints it), the later start's
 // longest task while the stored copy held keys, the bare window's script run
 // to its first painted frame, the copy's phases in both starts (the entry to
 // the copy chosen, placed and painted) and the first start's phases: the
@@ -36,12 +38,15 @@ const started = programs.map((program, i) => {
 });
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+// Each row's figure from the starts without the driver and its baseline, and
+// where run.mjs prints it, the same figure under the driver.
+const DRIVEN = /(?:[^\n]*under the driver\s+(\d+) ms)?/.source;
 const ROWS = [
   ["frame, first", /start -> frame painted, first\s+ravloMD\s+(\d+) ms\s+bare window first paint\s+(\d+) ms/],
   ["frame, later", /start -> frame painted, later\s+ravloMD\s+(\d+) ms\s+bare window first paint\s+(\d+) ms/],
   ["text, first", /start -> README text, first\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
   ["text, later", /start -> README text, later\s+ravloMD\s+(\d+) ms\s+bare window, README as HTML\s+(\d+) ms/],
-];
+].map(([label, re]) => [label, new RegExp(re.source + DRIVEN)]);
 // The longest task while the stored copy held keys, later start (no baseline).
 const HELD = /longest task while the copy held keys[^\n]*median\s+(\d+) ms/;
 // The bare window's script run to its first painted frame: the engine's own first frame of a page.
@@ -62,10 +67,10 @@ const PHASES = [
 // Extra marks to print the phases between, in order, for each start (RAVLO_COMPARE_MARKS="a,b,c").
 const EXTRA = (process.env.RAVLO_COMPARE_MARKS ?? "").split(",").filter(Boolean);
 
-/** One start's milestones of one run's output, by name. */
+/** One start's milestones of one run's output, by name (the first column: the starts under the driver). */
 function startMarks(out, which) {
   const block = out.split(`boot milestones of the ${which} start`)[1]?.split("boot milestones of the")[0]?.split("entry chunk")[0] ?? "";
-  return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms$/gm)].map(([, n, t]) => [n, Number(t)]));
+  return Object.fromEntries([...block.matchAll(/^\s+(\S+)\s+(-?\d+) ms\b/gm)].map(([, n, t]) => [n, Number(t)]));
 }
 
 /**
@@ -112,7 +117,7 @@ for (let r = 0; r < rounds; r++) {
     const held = HELD.exec(out);
     const bareFrame = BARE_FRAME.exec(out);
     results[i].push({
-      rows: rows.map((m) => [Number(m[1]), Number(m[2])]),
+      rows: rows.map((m) => [Number(m[1]), Number(m[2]), Number(m[3] ?? NaN)]),
       held: held ? Number(held[1]) : NaN,
       bareFrame: bareFrame ? Number(bareFrame[1]) : NaN,
       marks: { first: startMarks(out, "first"), later: startMarks(out, "later") },
@@ -128,7 +133,11 @@ for (const [i, program] of programs.entries()) {
   for (const [j, [label]] of ROWS.entries()) {
     const ours = median(runs.map((x) => x.rows[j][0]));
     const ratio = median(runs.map((x) => x.rows[j][0] / x.rows[j][1]));
-    console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x`);
+    const driven = runs.map((x) => x.rows[j][2]).filter((v) => Number.isFinite(v));
+    const beside = driven.length
+      ? `   under the driver ${String(median(driven)).padStart(5)} ms`
+      : "   (under the driver: the build hands out no marks)";
+    console.log(`  ${label.padEnd(14)} ${String(ours).padStart(5)} ms   ratio to its bare window ${ratio.toFixed(2)}x${beside}`);
   }
   const held = runs.map((x) => x.held).filter((v) => Number.isFinite(v));
   if (held.length) console.log(`  longest task while the copy held keys   ${String(median(held)).padStart(5)} ms (max ${Math.max(...held)} ms)`);

@@ -40,9 +40,18 @@
 // web context and the web view made, its load asked, the window shown, the
 // page's load started and committed, the entry chunk asked for and served)
 // in the program under the WebDriver session, in the same program started
-// without one (a copy of the same data folder, its steps read from the
-// error stream of diagnostic mode), and in the bare window, which prints
-// the steps it shares with the program.
+// without one (the starts of the rows, their steps read from the error
+// stream of diagnostic mode), and in the bare window, which prints the
+// steps it shares with the program.
+// Which starts the rows come from: the start -> frame painted and start ->
+// README text rows are taken from starts without the WebDriver session, as
+// a user starts the program (undriven.mjs: the page's marks reach the
+// benchmark through diagnostic mode's error stream), the same figure under
+// the driver printed beside each; the key's row, the long tasks and the
+// milestone tables come from the starts under the driver (the milestone
+// tables also list the marks of the starts without it). Each run starts the
+// program four times: a first and a later start without the driver in one
+// data folder, and a first and a later start under it in another.
 // Every start keeps the software renderer's compiled shaders in its data
 // folder's cache, as a user's starts do (the e2e harness turns the cache off):
 // a first start (a fresh folder) compiles them, a later one finds them, and
@@ -55,11 +64,12 @@
 // entry chunk's module count (it builds the page once more, with source
 // maps, into a temporary folder).
 import { execFileSync, spawn } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { cleanup, makeHome, programPath, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
+import { cleanup, makeHome, repoRoot, startProgram, userEnv } from "../../tests/e2e/harness.mjs";
 import { readme } from "./readme.mjs";
+import { endProcessesOf, paintedBy, stepLines, undrivenStart } from "./undriven.mjs";
 
 const runs = Number(process.argv[2] ?? 5);
 const shaderCache = process.env.RAVLO_BENCH_NO_SHADER_CACHE ? {} : { MESA_SHADER_CACHE_DISABLE: "false" };
@@ -67,11 +77,17 @@ const bare = join(repoRoot, "build", "bench_bare_webview");
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => `${v.toFixed(0).padStart(5)} ms`;
+// The median of the figures there are; "-" for none.
+const cell = (xs) => (xs.some(Number.isFinite) ? ms(median(xs.filter(Number.isFinite))) : "        -");
 
 const FRAME_TARGET = 1.5;
 const TEXT_TARGET = 2;
 const KEY_TARGET_MS = 50;
 const KEY_DELAY_MS = 100;
+// What a start without the driver waits for before it ends: the frame's and
+// the text's paints, and the editor's own (a first start stores the copy the
+// next start shows after it).
+const UNDRIVEN_MARKS = ["boot.processStart", "boot.firstPaint", "boot.documentPainted", "boot.editorPainted"];
 
 // The page's milestones out of its performance report, by name.
 const MILESTONES = `
@@ -157,13 +173,6 @@ const NATIVE_STEPS = `
   const done = arguments[arguments.length - 1];
   window.__RAVLO_HOST__.invoke("get_boot_timing").then((t) => done(t.steps ?? []), () => done([]));`;
 
-// "STEP <name> <ms>" lines of an error stream, by name.
-function stepLines(text) {
-  const out = {};
-  for (const m of text.matchAll(/^STEP (.+) (-?[\d.]+)$/gm)) out[m[1]] ??= Number(m[2]);
-  return out;
-}
-
 async function ravloOnce(home, args, { key = false } = {}) {
   const { driver, stop } = await startProgram({ home, args, env: { RAVLO_DEV_PERF: "1", ...shaderCache } });
   try {
@@ -236,67 +245,6 @@ function bareOnce(home, htmlFile, steps = null) {
   });
 }
 
-// The program started without a WebDriver session, in a copy of `home` (or a
-// fresh folder), for the native steps of its start: read from its error
-// stream until the page's entry chunk is served, and a moment more; then it
-// is ended and its folder removed.
-async function directSteps(home, args, entryKey) {
-  const copy = makeHome();
-  try {
-    // The runtime folder (the instance socket) is the running program's own.
-    if (home) cpSync(home, copy, { recursive: true, filter: (from) => from !== join(home, "run") });
-    const env = userEnv(copy);
-    mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
-    const child = spawn(programPath, args.map((a) => (home ? a.replace(home, copy) : a)), {
-      env: { ...env, RAVLO_DEV_PERF: "1", ...shaderCache },
-      stdio: ["ignore", "ignore", "pipe"],
-    });
-    let buf = "";
-    child.stderr.on("data", (d) => (buf += d));
-    // A build that notes no steps (one from before the trace) is given 5 s.
-    const started = Date.now();
-    const waiting = () => Date.now() < started + (buf.includes("STEP ") ? 20000 : 5000);
-    while (!buf.includes(`STEP served /${entryKey} `) && child.exitCode === null && waiting()) await new Promise((r) => setTimeout(r, 20));
-    await new Promise((r) => setTimeout(r, 300));
-    child.kill("SIGKILL");
-    if (child.exitCode === null && child.signalCode === null) await new Promise((r) => child.once("exit", r));
-    return stepLines(buf);
-  } finally {
-    await endProcessesOf(copy);
-    cleanup(copy);
-  }
-}
-
-// Processes whose environment names `home` (a program or bare window of this
-// run and the engine's processes under it).
-function processesOf(home) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) pids.push(Number(entry));
-    } catch {
-      /* gone meanwhile, or not ours to read */
-    }
-  }
-  return pids;
-}
-
-// Waits for the processes of `home` to end, then ends those left. The
-// engine's processes can outlive the window that started them for a moment,
-// still writing the shader cache into the folder about to be removed.
-async function endProcessesOf(home, patienceMs = 5000) {
-  const deadline = Date.now() + patienceMs;
-  while (processesOf(home).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-  for (const pid of processesOf(home)) {
-    try {
-      process.kill(pid, "SIGKILL");
-    } catch {
-      /* already gone */
-    }
-  }
-}
-
 // The entry chunk: the module script index.html loads and what it preloads.
 function entryChunk(dist) {
   const html = readFileSync(join(dist, "index.html"), "utf8");
@@ -330,22 +278,19 @@ try {
   for (let i = 0; i < runs; i++) {
     const home = makeHome();
     const bareHome = makeHome();
+    // The starts without the driver: a folder of their own, the same README.
+    const own = makeHome();
     try {
       const file = join(home, "README.md");
       writeFileSync(file, readme());
-      // A fresh folder of its own with the same README, for the first start's steps.
-      const fresh = makeHome();
-      try {
-        writeFileSync(join(fresh, "README.md"), readme());
-        first.direct.push(await directSteps(fresh, [join(fresh, "README.md")], entryKey));
-      } finally {
-        cleanup(fresh);
-      }
+      writeFileSync(join(own, "README.md"), readme());
+      const undriven = { until: UNDRIVEN_MARKS, env: shaderCache };
+      first.direct.push(await undrivenStart(own, [join(own, "README.md")], { ...undriven, settleMs: 2000 }));
       first.ours.push(await ravloOnce(home, [file]));
       const firstBare = {};
       first.bare.push(await bareOnce(bareHome, null, firstBare));
       first.bareSteps.push(firstBare);
-      later.direct.push(await directSteps(home, [], entryKey));
+      later.direct.push(await undrivenStart(own, [], undriven));
       const again = await ravloOnce(home, [], { key: true });
       later.ours.push(again);
       if (i === 0) writeFileSync(staticFile, again.html);
@@ -356,24 +301,50 @@ try {
     } finally {
       await endProcessesOf(home);
       await endProcessesOf(bareHome);
+      await endProcessesOf(own);
       cleanup(home);
       cleanup(bareHome);
+      cleanup(own);
     }
   }
 } finally {
   cleanup(scratch);
 }
 
-const row = (label, ours, theirs, target, baseline) =>
-  console.log(`${label.padEnd(34)} ravloMD ${ms(ours)}   ${baseline.padEnd(30)} ${ms(theirs)}   ratio ${(ours / theirs).toFixed(2)}x   target <= ${target.toFixed(2)}x`);
+// A row: the figure without the driver against its baseline, and the same
+// figure under the driver beside it; for a build that hands out no marks
+// (one from before the hand-off), the figure under the driver, said so.
+const row = (label, side, figure, theirs, target, baseline) => {
+  const undriven = side.direct.map((o) => o[figure]).filter(Number.isFinite);
+  const driven = median(side.ours.map((o) => o[figure]));
+  const ours = undriven.length ? median(undriven) : driven;
+  console.log(
+    `${label.padEnd(34)} ravloMD ${ms(ours)}   ${baseline.padEnd(30)} ${ms(theirs)}   ratio ${(ours / theirs).toFixed(2)}x   target <= ${target.toFixed(2)}x` +
+      (undriven.length ? `   under the driver ${ms(driven)} (${(driven / theirs).toFixed(2)}x)` : "   (this build hands out no marks: the starts under the driver)"),
+  );
+};
 
 console.log(
   `start-up, median of ${runs} runs (first start: a fresh data folder; later start: the same folder, the README restored; shader cache ${process.env.RAVLO_BENCH_NO_SHADER_CACHE ? "off" : "on"})`,
 );
-row("start -> frame painted, first", median(first.ours.map((o) => o.frame)), median(first.bare), FRAME_TARGET, "bare window first paint");
-row("start -> frame painted, later", median(later.ours.map((o) => o.frame)), median(later.bare), FRAME_TARGET, "bare window first paint");
-row("start -> README text, first", median(first.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
-row("start -> README text, later", median(later.ours.map((o) => o.text)), median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+console.log("the four rows below: starts without the WebDriver session (the page's marks from diagnostic mode's error stream), under the driver beside them");
+row("start -> frame painted, first", first, "frame", median(first.bare), FRAME_TARGET, "bare window first paint");
+row("start -> frame painted, later", later, "frame", median(later.bare), FRAME_TARGET, "bare window first paint");
+row("start -> README text, first", first, "text", median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+row("start -> README text, later", later, "text", median(later.bareText), TEXT_TARGET, "bare window, README as HTML");
+// What painted what each row times, in the starts of both kinds: the same
+// paints are compared.
+const tally = (starts) => {
+  const counts = new Map();
+  for (const what of starts.map((o) => (Object.keys(o.marks).length ? paintedBy(o.marks) : "no marks")))
+    counts.set(what, (counts.get(what) ?? 0) + 1);
+  return [...counts].map(([what, n]) => `${what} ${n}/${starts.length}`).join("; ");
+};
+// Each start's frame and text, for the spread between runs.
+const each = (starts) => ["frame", "text"].map((f) => `${f} ${starts.map((o) => o[f].toFixed(0)).join("/")} ms`).join(", ");
+for (const [which, side] of [["first", first], ["later", later]])
+  console.log(`  ${which} start: without the driver ${tally(side.direct)} (${each(side.direct)}); under it ${tally(side.ours)} (${each(side.ours)})`);
+console.log("the rows below: starts under the WebDriver session (the milestone tables also list the starts without it)");
 console.log(
   `copy placed -> painted: first ${ms(median(first.ours.map((o) => o.marks["boot.firstPaint"] - o.marks["boot.copyPlaced"])))}, later ${ms(median(later.ours.map((o) => o.marks["boot.firstPaint"] - o.marks["boot.copyPlaced"])))}; bare window, script run -> painted ${ms(median(bareScriptToPaint))}`,
 );
@@ -402,11 +373,12 @@ for (const [i, k] of keys.entries()) {
   const key = k.keyAt === null || k.keyAt === undefined ? "" : `; key typed at ${at(k.keyAt).toFixed(0)}, its handler ran at ${at(k.handledAt).toFixed(0)}, shown at ${k.shownAt === null ? "-" : at(k.shownAt).toFixed(0)}`;
   console.log(`  later start ${i + 1}, tasks over 50 ms: ${tasks.join("; ") || "none"}${key}`);
 }
-for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
-  console.log(`boot milestones of the ${which} start (ms from process start, median)`);
+for (const [which, { ours: starts, direct }] of [["first", first], ["later", later]]) {
+  console.log(`boot milestones of the ${which} start (ms from process start, median): under the driver, without it`);
   const names = Object.keys(starts[0].marks).filter((n) => n !== "boot.processStart" && n !== "longTasks");
   names.sort((a, b) => starts[0].marks[a] - starts[0].marks[b]);
-  for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(starts.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"])))}`);
+  const fromStart = (list, n) => list.map((o) => (o.marks[n] ?? NaN) - o.marks["boot.processStart"]);
+  for (const n of names) console.log(`  ${n.padEnd(22)} ${ms(median(fromStart(starts, n)))} ${cell(fromStart(direct, n))}`);
 }
 
 // The native split: each step of the start, in the program under the
@@ -414,6 +386,7 @@ for (const [which, starts] of [["first", first.ours], ["later", later.ours]]) {
 // Each row: the step, how to read it from the program's steps under the
 // driver, without it, and from the bare window's.
 const step = (name) => (steps) => steps?.[name];
+const entryRuns = (_, o) => o.marks["boot.entryLoad"] - o.marks["boot.processStart"];
 const SPLIT = [
   ...["gtk.init", "web.context", "plugins.setup", "view.created", "view.loadAsked", "window.shown", "setup.done", "load.started", "load.committed"].map(
     (n) => [n, step(n), step(n), ["gtk.init", "web.context", "view.created", "view.loadAsked", "window.shown", "load.started"].includes(n) ? step(n) : () => NaN],
@@ -421,14 +394,13 @@ const SPLIT = [
   [`asked /${entryKey}`, step(`asked /${entryKey}`), step(`asked /${entryKey}`), () => NaN],
   [`served /${entryKey}`, step(`served /${entryKey}`), step(`served /${entryKey}`), () => NaN],
   // The page's entry script running: the bare window's page script.
-  ["entry runs (boot.entryLoad)", (_, o) => o.marks["boot.entryLoad"] - o.marks["boot.processStart"], () => NaN, step("first script")],
+  ["entry runs (boot.entryLoad)", entryRuns, entryRuns, step("first script")],
 ];
-const cell = (xs) => (xs.some(Number.isFinite) ? ms(median(xs.filter(Number.isFinite))) : "        -");
 for (const [which, side] of [["first", first], ["later", later]]) {
   console.log(`native split of the ${which} start (ms from process start, median): program under the driver, without it, bare window`);
   for (const [name, ours, direct, bareRow] of SPLIT)
     console.log(
-      `  ${name.padEnd(44)} ${cell(side.ours.map((o) => ours(o.steps, o)))} ${cell(side.direct.map((d) => direct(d)))} ${cell(side.bareSteps.map((b) => bareRow(b)))}`,
+      `  ${name.padEnd(44)} ${cell(side.ours.map((o) => ours(o.steps, o)))} ${cell(side.direct.map((d) => direct(d.steps, d)))} ${cell(side.bareSteps.map((b) => bareRow(b)))}`,
     );
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -58,6 +60,14 @@ Json start_steps_json(const BootClock& clock, const host::StartTrace& trace) {
 
 namespace {
 
+constexpr const char* kDiagOff = "诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）";
+
+bool plain_mark_name(const std::string& name) {
+  if (name.empty() || name.size() > 100) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0 || c == '.' || c == '_' || c == '-'; });
+}
+
 // Temporary file beside the target, fsynced, renamed over it: a report is
 // never seen half-written.
 Status<> write_replacing(const fs::path& target, const std::string& contents) {
@@ -69,7 +79,7 @@ Status<> write_replacing(const fs::path& target, const std::string& contents) {
 
 Result<std::string> write_perf_report(const DiagMode& mode, const std::string& app_data_dir,
                                       const std::string& contents) {
-  if (!mode.enabled) return err("诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）");
+  if (!mode.enabled) return err(kDiagOff);
   if (app_data_dir.empty()) return err("无法解析应用数据目录：未知的应用数据目录");
   fs::path logs = fs::path(app_data_dir) / "logs";
   std::error_code ec;
@@ -107,4 +117,35 @@ bridge::Answer cmd_write_perf_report(host::App& app, const host::Invocation& inv
   auto written = write_perf_report(mode ? *mode : DiagMode{}, app.app_data_dir(), *contents);
   if (!written) return err(written.error());
   return Json(*written);
+}
+
+Result<std::string> page_mark_lines(const Json& marks) {
+  if (!marks.is_array()) return err("marks: expected a list of [name, milliseconds] pairs");
+  std::string out;
+  for (const Json& m : marks) {
+    if (!m.is_array() || m.size() != 2 || !m[0].is_string() || !m[1].is_number())
+      return err("marks: expected a list of [name, milliseconds] pairs");
+    const auto name = m[0].get<std::string>();
+    const double ms = m[1].get<double>();
+    if (!plain_mark_name(name)) return err("marks: a name of letters, digits, '.', '_' or '-' is expected");
+    if (!std::isfinite(ms)) return err("marks: a finite time is expected");
+    char value[64];
+    std::snprintf(value, sizeof value, "%.1f", ms);
+    out += "PAGE " + name + " " + value + "\n";
+  }
+  return out;
+}
+
+bridge::Answer cmd_note_page_marks(host::App& app, const host::Invocation& inv) {
+  auto* mode = app.state<DiagMode>();
+  if (mode == nullptr || !mode->enabled) return err(kDiagOff);
+  auto marks = bridge::arg_value(inv, "marks", false);
+  if (!marks) return err(marks.error());
+  auto lines = page_mark_lines(**marks);
+  if (!lines) return err(lines.error());
+  // One write for the whole list: the start's steps, written from other
+  // threads, fall between lists, never inside a line.
+  std::fwrite(lines->data(), 1, lines->size(), stderr);
+  std::fflush(stderr);
+  return Json(nullptr);
 }

@@ -51,7 +51,17 @@ Json start_steps_json(const BootClock& clock, const host::StartTrace& trace);
 Result<std::string> write_perf_report(const DiagMode& mode, const std::string& app_data_dir,
                                       const std::string& contents);
 
+// The page's start-up marks as lines "PAGE <name> <milliseconds on the page's
+// clock>", one a mark, to a tenth of a millisecond. `marks` is a list of
+// [name, milliseconds] pairs; a name is 1 to 100 of A-Z a-z 0-9 . _ - (no
+// space or line break can make a line of another kind), a time a finite
+// number. Anything else refuses the whole list.
+Result<std::string> page_mark_lines(const Json& marks);
+
 // Commands.
 bridge::Answer cmd_get_boot_timing(host::App& app, const host::Invocation& inv);
 bridge::Answer cmd_is_perf_diagnostic_enabled(host::App& app, const host::Invocation& inv);
 bridge::Answer cmd_write_perf_report(host::App& app, const host::Invocation& inv);
+// Diagnostic mode only: writes the page's marks to the error stream beside
+// the start's steps, for a start without a driver to read them from the page.
+bridge::Answer cmd_note_page_marks(host::App& app, const host::Invocation& inv);

@@ -91,6 +91,7 @@ std::vector<CommandSpec> command_catalogue() {
       handler_command("get_boot_timing", answering(cmd_get_boot_timing)),
       handler_command("is_perf_diagnostic_enabled", answering(cmd_is_perf_diagnostic_enabled)),
       handler_command("write_perf_report", answering(cmd_write_perf_report)),
+      handler_command("note_page_marks", answering(cmd_note_page_marks)),
       handler_command("get_default_handler_state", answering(cmd_get_default_handler_state)),
       handler_command("set_default_handler", answering(cmd_set_default_handler)),
       handler_command("open_default_apps_settings", answering(cmd_open_default_apps_settings)),

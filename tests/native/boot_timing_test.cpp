@@ -50,6 +50,9 @@ TEST(BootTiming, StartTraceKeepsTheFirstInstantOfEachName) {
   std::rewind(echoed);
   char buf[256] = {};
   const size_t n = std::fread(buf, 1, sizeof buf - 1, echoed);
+  // The echo stops before its stream is closed: the marks below would
+  // write into a freed stream.
+  trace.echo(nullptr, start);
   std::fclose(echoed);
   EXPECT_EQ(std::string(buf, n), "STEP gtk.init 12.3\nSTEP asked /index.html 300.0\nSTEP early -1.0\n");
 
@@ -114,6 +117,35 @@ TEST_F(PerfReports, WritesIntoTheLogsFolder) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "boot.ready 12ms\n");
   // Only the report is left in the folder: no temporary file.
   EXPECT_EQ(std::distance(fs::directory_iterator(written.parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PerfReports, PageMarksGoToTheErrorStreamInDiagnosticModeOnly) {
+  const Json marks = Json::parse(R"([["boot.processStart",-412.25],["boot.firstPaint",80],["boot.step.react",91.04]])");
+  testing::internal::CaptureStderr();
+  auto off = make(false)->call("main", "note_page_marks", Json{{"marks", marks}});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(off && !off->ok);
+  EXPECT_EQ(off->value, "诊断模式未启用（请以 RAVLO_DEV_PERF=1 启动）");
+
+  testing::internal::CaptureStderr();
+  auto on = make(true)->call("main", "note_page_marks", Json{{"marks", marks}});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "PAGE boot.processStart -412.2\nPAGE boot.firstPaint 80.0\nPAGE boot.step.react 91.0\n");
+  ASSERT_TRUE(on && on->ok) << on->value;
+}
+
+TEST(PageMarkLines, AnyUnfitMarkRefusesTheWholeList) {
+  // A name that could end a line or start another kind of line, or a time
+  // that is not a finite number, writes nothing at all.
+  for (const char* bad : {R"({"a":1})", R"([["boot.a",1],["boot.b\nSTEP served /x",2]])", R"([["boot a",1]])",
+                          R"([["",1]])", R"([["boot.a","12"]])", R"([["boot.a"]])", R"([["boot.a",1,2]])",
+                          R"([[1,"boot.a"]])", R"([["boot.a",null]])"}) {
+    EXPECT_FALSE(page_mark_lines(Json::parse(bad))) << bad;
+  }
+  EXPECT_FALSE(page_mark_lines(Json::array({Json::array({std::string(101, 'a'), 1})})));
+  EXPECT_EQ(page_mark_lines(Json::array({Json::array({std::string(100, 'a'), 1})})).value(),
+            "PAGE " + std::string(100, 'a') + " 1.0\n");
+  EXPECT_EQ(page_mark_lines(Json::array()).value(), "");
 }
 
 TEST_F(PerfReports, AnUncreatableFolderIsReported) {

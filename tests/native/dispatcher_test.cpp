@@ -408,6 +408,8 @@ TEST(DispatcherCatalogue, EveryRowIsACatalogueCommandWithItsWayOfRunning) {
   // keyring, answered from a worker, and the page's connection policy.
   for (const char* n : {"credential_get", "credential_set", "credential_remove"}) expected[n] = RunMode::Handler;
   expected["set_connect_origins"] = RunMode::Inline;
+  // Diagnostic mode's hand-off of the page's start-up marks.
+  expected["note_page_marks"] = RunMode::Handler;
   // The replace across a workspace's files reads them itself, on a worker.
   expected["workspace_replace_files"] = RunMode::Handler;
   // Commands of features still to come are simply absent; every row that is

@@ -3,9 +3,18 @@
 
 const milestones = new Map<string, number>();
 
+/** Told of each milestone as it is recorded; set only in diagnostic mode. */
+let watcher: (() => void) | null = null;
+
 export function markMilestone(name: string, time: number = performance.now()): void {
   if (!Number.isFinite(time) || milestones.has(name)) return;
   milestones.set(name, time);
+  watcher?.();
+}
+
+/** Diagnostic mode: `listener` is called after each milestone recorded from now on. */
+export function watchMilestones(listener: () => void): void {
+  watcher = listener;
 }
 
 export function getMilestones(): ReadonlyMap<string, number> {

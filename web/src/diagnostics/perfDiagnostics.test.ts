@@ -41,6 +41,7 @@ function setupWith(overrides: Partial<PerfDiagnosticsDeps>) {
     nativeSwitch: vi.fn(async () => false),
     target: win.target as unknown as PerfDiagnosticsDeps["target"],
     loadReporter: vi.fn(async () => reporter),
+    handOffMarks: vi.fn(async () => {}),
     ...overrides,
   };
   return { setup: createPerfDiagnostics(() => deps), deps, win, emitted };
@@ -109,6 +110,9 @@ describe("diagnostic mode switch", () => {
     });
     await setup();
     expect(deps.nativeSwitch).toHaveBeenCalledTimes(native ? 1 : 0);
+    // The start-up marks go to the native side only when it has the flag on:
+    // it refuses them otherwise.
+    expect(deps.handOffMarks).toHaveBeenCalledTimes(nativeOn ? 1 : 0);
     expect(win.listeners).toHaveLength(on ? 1 : 0);
     expect(win.target.__perfReport?.()).toBe(on ? "REPORT" : undefined);
     if (!on) {

@@ -50,6 +50,8 @@ export interface PerfDiagnosticsDeps {
   nativeSwitch(): Promise<boolean>;
   target: Pick<Window, "addEventListener" | "__perfReport">;
   loadReporter(): Promise<PerfReporter>;
+  /** With the native flag on: hands the page's start-up marks to the native side. */
+  handOffMarks(): Promise<void>;
 }
 
 function readStorageSwitch(): string | null {
@@ -69,6 +71,7 @@ export function createPerfDiagnostics(deps: () => PerfDiagnosticsDeps): () => Pr
       const native = d.native();
       const nativeOn = native ? await d.nativeSwitch() : false;
       if (!(d.devBuild || d.storageSwitch() === "1" || nativeOn)) return;
+      if (nativeOn) d.handOffMarks().catch((e: unknown) => log.warn("启动标记交接模块加载失败:", e));
       const sink: PerfSink = native ? "file" : "console";
       let reporter: PerfReporter;
       try {
@@ -103,4 +106,5 @@ export const setupPerfDiagnostics = createPerfDiagnostics(() => ({
   nativeSwitch: isPerfDiagnosticEnabled,
   target: window,
   loadReporter: async () => (await import("./report")).createPerfReporter(),
+  handOffMarks: async () => (await import("./markHandOff")).startPageMarkHandOff(),
 }));
