@@ -13,6 +13,7 @@ import { Plugin } from "prosemirror-state";
 import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type, unmountSession } from "./testing/testSession";
 import { typeHeldKeys } from "./heldKeys";
+import { drawnRange } from "./viewport/windowState";
 
 /** A worker whose whole tree waits after the first part until `release`. */
 function holdingWorker() {
@@ -478,6 +479,29 @@ describe("a long text's first part drawn a screen first", () => {
     release();
     await loading;
     expect(session.view.state.doc.childCount).toBe(4000);
+    expect(session.getMarkdown()).toBe(text);
+  });
+
+  it("draws none of its blocks in the whole text where the window hides them", async () => {
+    const { worker, release } = holdingWorker();
+    configureParserWorker(() => worker);
+    session = await sessionWith("before\n", { windowed: true });
+    const counts = shownCounts(session);
+    const loading = session.loadMarkdown(text);
+    while (counts.length < 2) await tasks(1);
+    const drawnInPreview = session.view.dom.querySelectorAll(":scope > p:not([data-block-placeholder])").length;
+    release();
+    await loading;
+    const { doc } = session.view.state;
+    const window = drawnRange(session.view.state)!;
+    // The blocks the window draws: those it spans, the first and last, and the caret's.
+    let drawn = 0;
+    doc.forEach((block, pos, i) => {
+      if ((pos < window.to && pos + block.nodeSize > window.from) || i === 0 || i === doc.childCount - 1) drawn++;
+    });
+    const shown = [...session.view.dom.children].filter((dom) => !dom.hasAttribute("data-block-placeholder"));
+    expect(drawn).toBeLessThan(drawnInPreview);
+    expect(shown.length).toBe(drawn);
     expect(session.getMarkdown()).toBe(text);
   });
 
