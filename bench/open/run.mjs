@@ -41,8 +41,9 @@
 // Last, the longest task of each run, where it fell after the hand-over and
 // the stage that took most of it ("no stage": none of the editor's stages ran
 // in it), every task of each run over 50 ms (", a frame": an animation frame
-// began in it, so the engine's rendering of that frame is part of it), and
-// the stages inside the longest of all.
+// began in it, so the engine's rendering of that frame is part of it; ", a
+// GC": the engine collected garbage in it, or in a short task beside it),
+// and the stages inside the longest of all.
 //
 // Run (after ./scripts/build.sh):
 //   xvfb-run -a -s "-screen 0 1400x1000x24" node bench/open/run.mjs [runs] [sizes, e.g. "1 MB" or "1 MB,5 MB"]
@@ -142,14 +143,20 @@ const ARM = `${CALLBACKS ? WRAP_CALLBACKS : ""}
   const probe = window.__openProbe = { opened: null, longest: 0, longestAt: null, gaps: [], frames: [], stop: false };
   window.__ravloEditorTrace?.keepTimeline?.(true);
   let last = performance.now();
+  // An object held only weakly, made at each tick: gone at the next one when
+  // the engine collected garbage in between (a weak target lives to the end
+  // of the task that made it, and then until a collection).
+  let weak = new WeakRef({});
   const tick = () => {
     const now = performance.now();
+    const collected = weak.deref() === undefined;
     if (probe.opened !== null && now - last - 4 > probe.longest) {
       probe.longest = now - last - 4;
-      probe.longestAt = [last, now];
+      probe.longestAt = [last, now, collected];
     }
-    if (probe.opened !== null && now - last - 4 >= GAP_MS) probe.gaps.push([last, now]);
+    if (probe.opened !== null && now - last - 4 >= GAP_MS) probe.gaps.push([last, now, collected]);
     last = now;
+    weak = new WeakRef({});
     if (!probe.stop) setTimeout(tick, 4);
   };
   tick();
@@ -188,7 +195,7 @@ const AWAIT_OPEN = `
   // own stages, which ran on its thread.
   const insideGap = (timeline, gap) => {
     if (!gap) return null;
-    const [from, to] = gap;
+    const [from, to, collected] = gap;
     const byName = new Map();
     for (const { name, end, ms } of timeline) {
       const start = end - ms;
@@ -199,7 +206,7 @@ const AWAIT_OPEN = `
       row.count += 1;
       byName.set(name, row);
     }
-    return { at: from - probe.opened, ms: to - from, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
+    return { at: from - probe.opened, ms: to - from, collected, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
   const afterFrame = (f) => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); };
   const painted = (f) => requestAnimationFrame(() => afterFrame(f));
@@ -354,7 +361,7 @@ function printTrace(label, run, which) {
         .join("");
       return [
         g.at,
-        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}${ran}`,
+        `task ${g.ms.toFixed(0).padStart(4)} ms  ${inside.length ? inside.join(", ") : "-"}${frames}${g.collected ? " (a GC)" : ""}${ran}`,
       ];
     }),
   ].sort((a, b) => a[0] - b[0]);
@@ -602,7 +609,7 @@ try {
           const framed = run.trace.frames.some(
             (at) => at >= g.at && at <= g.at + g.ms,
           );
-          return `${g.ms.toFixed(0)} ms at +${g.at.toFixed(0)} (${owner ? owner.name : "no stage"}${framed ? ", a frame" : ""})`;
+          return `${g.ms.toFixed(0)} ms at +${g.at.toFixed(0)} (${owner ? owner.name : "no stage"}${framed ? ", a frame" : ""}${g.collected ? ", a GC" : ""})`;
         })
         .join(", ") || "none";
     r.runs.forEach((run, i) =>

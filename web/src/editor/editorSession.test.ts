@@ -13,6 +13,7 @@ import { Plugin } from "prosemirror-state";
 import { withTrailingParagraph } from "./behaviours";
 import { sessionWith, toEndOfFirstBlock, type, unmountSession } from "./testing/testSession";
 import { typeHeldKeys } from "./heldKeys";
+import { drawnRange } from "./viewport/windowState";
 
 /** A worker whose whole tree waits after the first part until `release`. */
 function holdingWorker() {
@@ -487,26 +488,51 @@ describe("a long text's first part drawn a screen first", () => {
     for (let i = 0; i < n; i++) await new Promise((resolve) => setTimeout(resolve, 0));
   };
 
-  it("shows its first blocks, then the rest of it, before the whole text, answering for the text before", async () => {
+  /** Starts loading the text in a new windowed session; answers once the view has shown the first part whole. */
+  async function loadUntilPreviewShown() {
     const { worker, release } = holdingWorker();
     configureParserWorker(() => worker);
-    session = await sessionWith("before\n", { windowed: true });
-    const counts = shownCounts(session);
-    const loading = session.loadMarkdown(text);
+    const s = await sessionWith("before\n", { windowed: true });
+    session = s;
+    const counts = shownCounts(s);
+    const loading = s.loadMarkdown(text);
     while (counts.length < 2) await tasks(1);
+    return { s, counts, release, loading };
+  }
+
+  it("shows its first blocks, then the rest of it, before the whole text, answering for the text before", async () => {
+    const { s, counts, release, loading } = await loadUntilPreviewShown();
     const [first, part] = counts;
     expect(first).toBeGreaterThan(0);
     expect(first).toBeLessThan(part);
-    const shown = session.view.state.doc;
+    const shown = s.view.state.doc;
     expect(shown.childCount).toBe(part);
     shown.forEach((block, _pos, i) =>
       expect(block.textContent).toBe(`Paragraph ${i} with some text and a few more words to fill a line.`),
     );
-    expect(session.getMarkdown()).toBe("before\n");
+    expect(s.getMarkdown()).toBe("before\n");
     release();
     await loading;
-    expect(session.view.state.doc.childCount).toBe(4000);
-    expect(session.getMarkdown()).toBe(text);
+    expect(s.view.state.doc.childCount).toBe(4000);
+    expect(s.getMarkdown()).toBe(text);
+  });
+
+  it("draws none of its blocks in the whole text where the window hides them", async () => {
+    const { s, release, loading } = await loadUntilPreviewShown();
+    const drawnInPreview = s.view.dom.querySelectorAll(":scope > p:not([data-block-placeholder])").length;
+    release();
+    await loading;
+    const { doc } = s.view.state;
+    const window = drawnRange(s.view.state)!;
+    // The blocks the window draws: those it spans, the first and last, and the caret's.
+    let drawn = 0;
+    doc.forEach((block, pos, i) => {
+      if ((pos < window.to && pos + block.nodeSize > window.from) || i === 0 || i === doc.childCount - 1) drawn++;
+    });
+    const shown = [...s.view.dom.children].filter((dom) => !dom.hasAttribute("data-block-placeholder"));
+    expect(drawn).toBeLessThan(drawnInPreview);
+    expect(shown.length).toBe(drawn);
+    expect(s.getMarkdown()).toBe(text);
   });
 
   it("leaves out the rest when the load is given up after the first blocks", async () => {

@@ -1037,8 +1037,11 @@ export class EditorSession {
       const keep = this.leaving === shown.doc && !windowed;
       // Nor are its blocks of any use to a document drawn whole (a preview,
       // a short one): the view would take its thousands of elements out one
-      // at a time, and they go in one step instead.
-      const clear = windowed && !windowActive(state);
+      // at a time, and they go in one step instead. Nor the other way round:
+      // the blocks of a document drawn whole (a long one's preview) would
+      // stay drawn in the windowed one where its window hides them, their
+      // room counted twice.
+      const clear = windowed !== windowActive(state);
       this.leaving = null;
       timeStage("view.swapBlocks", () =>
         this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size, clear),

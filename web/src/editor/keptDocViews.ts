@@ -10,6 +10,7 @@
 // answering a position in the document shown.
 import type { Node } from "prosemirror-model";
 import type { EditorView } from "prosemirror-view";
+import { timeStage } from "../diagnostics/stages";
 
 /** The parts of the view library's description of a node that are moved. */
 interface Desc {
@@ -35,6 +36,33 @@ interface KeptDocView {
 
 /** How many documents' views are kept, and how much they may draw together. */
 export const KEPT_VIEW_LIMITS = { count: 4, weight: 600_000 };
+
+/** One step of ending blocks' views taken out of a view stays under this. */
+const END_SLICE_MS = 4;
+const ending: Desc[] = [];
+let endingTimer: ReturnType<typeof setTimeout> | null = null;
+
+/**
+ * Ends the views of blocks already taken out of the page a slice per task
+ * after this one: at 1 MB there are thousands, and the task that takes them
+ * out also shows what comes in their place.
+ */
+function endLater(descs: readonly Desc[]): void {
+  for (const desc of descs) ending.push(desc);
+  endingTimer ??= setTimeout(endSome, 0);
+}
+
+function endSome(): void {
+  endingTimer = null;
+  timeStage("view.endBlocks", () => {
+    const until = performance.now() + END_SLICE_MS;
+    for (let n = 1; ending.length > 0; n++) {
+      ending.pop()!.destroy();
+      if (n % 64 === 0 && performance.now() > until) break;
+    }
+  });
+  if (ending.length > 0) endingTimer = setTimeout(endSome, 0);
+}
 
 function internals(view: EditorView): Required<ViewInternals> | null {
   const parts = view as unknown as ViewInternals;
@@ -82,7 +110,7 @@ export class KeptDocViews {
       };
       dom.replaceChildren();
       if (keep && shown.doc !== next) this.add(shown);
-      else for (const child of shown.children) child.destroy();
+      else endLater(shown.children);
       if (back) {
         root.children = back.children;
         root.node = back.doc;
@@ -104,15 +132,16 @@ export class KeptDocViews {
     }
   }
 
-  /** Lets the blocks kept for a document go. */
-  drop(doc: Node): void {
+  /** Lets the blocks kept for a document go (their views end after this task, or at once when `now`). */
+  drop(doc: Node, now = false): void {
     const kept = this.kept.get(doc);
     if (!kept) return;
     this.kept.delete(doc);
-    for (const child of kept.children) child.destroy();
+    if (now) for (const child of kept.children) child.destroy();
+    else endLater(kept.children);
   }
 
   clear(): void {
-    for (const doc of [...this.kept.keys()]) this.drop(doc);
+    for (const doc of [...this.kept.keys()]) this.drop(doc, true);
   }
 }
