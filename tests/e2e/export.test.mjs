@@ -36,7 +36,9 @@ const documentShown = (driver) => driver.wait(async () => driver.executeScript("
 async function ready(driver) {
   await waitForHost(driver);
   await driver.wait(async () => driver.executeScript("return !document.getElementById('boot-splash')"), 15000);
-  await driver.wait(async () => driver.executeScript("return !!window.__ravloExportAutomation && !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
+  // A first start given a file shows a still copy of the frame with its first
+  // blocks until the editor takes over: the editor's own heading, not the copy's.
+  await driver.wait(async () => driver.executeScript("return !!window.__ravloExportAutomation && !document.getElementById('light-frame') && !!document.querySelector('[data-editor=ravloMDEditor] h1')"), 20000);
 }
 
 async function run(driver, script, ...args) {

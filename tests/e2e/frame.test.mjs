@@ -318,6 +318,9 @@ test("screenshots of the frame in the light and dark themes", async () => {
   const { driver } = program;
   try {
     await driver.wait(async () => (await tabNames(driver)).includes("welcome"), 15000);
+    // The still copy of the frame a first start shows with the file's first
+    // blocks is gone (the editor took over), so clicks reach the frame.
+    await driver.wait(async () => driver.executeScript("return !document.getElementById('light-frame')"), 20000);
     // Transient messages (the file being opened) gone first.
     await driver.wait(async () => driver.executeScript("return document.querySelectorAll('.ant-message-notice').length === 0"), 10000);
     writeFileSync(join(ARTIFACTS, "frame-light.png"), Buffer.from(await driver.takeScreenshot(), "base64"));
