@@ -163,17 +163,18 @@ try {
     assert(!/(src|href)="\/assets\//.test(head), "an absolute asset address in the head");
 
     // In the engine the sheets load in that order (sheets of modules loaded later follow them), and each but the slash menu's slot holds rules.
+    // The UI library's built sheets, which the entry links at run time, stand before them all.
     const { page, context, consoleLines } = await openPage();
     await page.goto(base);
     await booted(page);
-    const loaded = await page.evaluate(
-      (count) =>
-        [...document.styleSheets]
-          .filter((s) => s.href)
-          .slice(0, count)
-          .map((s) => ({ name: new URL(s.href).pathname.split("/").pop().split("-")[0], rules: s.cssRules.length })),
-      HEAD_SHEETS.length,
+    const linked = await page.evaluate(() =>
+      [...document.styleSheets]
+        .filter((s) => s.href)
+        .map((s) => ({ name: new URL(s.href).pathname.split("/").pop().split("-")[0], rules: s.cssRules.length })),
     );
+    const library = linked.findIndex((s) => !s.name.startsWith("uiLibrary"));
+    assert(library > 0 && linked.slice(0, library).every((s) => s.rules > 0), `the UI library's sheets ${JSON.stringify(linked)}`);
+    const loaded = linked.slice(library, library + HEAD_SHEETS.length);
     assert(JSON.stringify(loaded.map((s) => s.name)) === JSON.stringify(HEAD_SHEETS), `loaded ${JSON.stringify(loaded)}`);
     assert(loaded.filter((s) => s.name !== "slashMenu").every((s) => s.rules > 0), `rules ${JSON.stringify(loaded)}`);
     assert(!consoleLines.some((l) => l.startsWith("pageerror")), consoleLines.join("\n"));
