@@ -13,7 +13,9 @@
 //
 // "switch back": with two of these documents open, the one shown before is
 // handed over again (A -> B -> A), to its text painted and editable; it
-// must come back from what was kept for it, not be built anew.
+// must come back from what was kept for it, not be built anew. "tab click":
+// the same back and forth by clicking the document's tab, timed from the
+// click.
 //
 // "after a long parse, N s": for a text long enough that its parse worker
 // is recycled once idle (RECYCLE_MS, 3 s after its last answer, in
@@ -292,15 +294,32 @@ function stageDelta(before, after) {
   return rows.sort((a, b) => b.ms - a.ms);
 }
 
-async function openOnce(driver, env, file, marker) {
+// Clicks the tab of the file (arguments[0]), the open's clock starting as
+// the click is dispatched. Clicked in the page: a message or tooltip over the
+// tab strip would take a pointer's click.
+const CLICK_TAB = `
+  const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.title.startsWith(arguments[0]));
+  if (!tab) throw new Error("no tab for " + arguments[0]);
+  window.__openProbe.opened = performance.now();
+  tab.click();`;
+
+/**
+ * One open of `file`, handed over as a second start with it; with `byTab`,
+ * a click on its tab instead (the document must be open), timed from the
+ * click.
+ */
+async function openOnce(driver, env, file, marker, byTab = false) {
   await driver.executeAsyncScript(ARM);
   const before = await driver.executeScript(
     `return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`,
   );
   const stagesBefore = await driver.executeScript(STAGES);
-  const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
-  if (handed.status !== 0)
-    throw new Error(`second start failed: ${handed.stderr}`);
+  if (byTab) await driver.executeScript(CLICK_TAB, file);
+  else {
+    const handed = spawnSync(programPath, [file], { env, timeout: 15000 });
+    if (handed.status !== 0)
+      throw new Error(`second start failed: ${handed.stderr}`);
+  }
   const result = await driver.executeAsyncScript(AWAIT_OPEN, before, marker);
   return {
     ...result,
@@ -442,6 +461,13 @@ try {
         const { file, marker } = files[files.length - 2 + (r % 2)];
         switches.push(await openOnce(driver, env, file, marker));
       }
+      // The same, by a click on the tab (no path to look up in the library),
+      // beginning with the one of the two not shown now.
+      const tabSwitches = [];
+      for (let r = 0; r < RUNS; r++) {
+        const { file, marker } = files[files.length - 2 + ((r + RUNS) % 2)];
+        tabSwitches.push(await openOnce(driver, env, file, marker, true));
+      }
       // Opens timed from the previous open's tree (its parse's answer on the
       // page's clock): the first of each row only sets the time they count from.
       const afterParse = [];
@@ -504,8 +530,13 @@ try {
       frames.push(
         [label, framed(runs)],
         [`${label} switch back`, framed(switches)],
+        [`${label} tab click`, framed(tabSwitches)],
       );
-      rows.push(row(label, runs), row(`${label} switch back`, switches));
+      rows.push(
+        row(label, runs),
+        row(`${label} switch back`, switches),
+        row(`${label} tab click`, tabSwitches),
+      );
       for (const [name, samples] of afterParse) {
         frames.push([name, framed(samples)]);
         rows.push(row(name, samples));

@@ -13,6 +13,8 @@ import type {
   Workset,
 } from "../ports/documents";
 import type { PickedMarkdown } from "./filePickers";
+import type { FileMeta } from "./files";
+import { fnv1aHex } from "./hash";
 import { baseNameWithoutExtension, fileNameOf, folderOf, joinPath } from "../ui/paths";
 import type { SessionContext } from "./sessionContext";
 import {
@@ -36,6 +38,8 @@ export interface ImportedFile {
   content: string;
   nativePath?: string;
   lastModified?: number;
+  /** The file's metadata seen just before its text was read (a read by path). */
+  seen?: FileMeta | null;
 }
 
 export interface ImportOptions extends OpenOptions {
@@ -202,7 +206,12 @@ export function createDocumentActions(ctx: SessionContext) {
     // and no second read of a long file before it is shown.
     if (!file.nativePath) {
       if (file.content !== "") drafts.stashDraft(id, file.content, null);
-    } else baselines.recordBaselineFromText(id, file.content);
+    } else {
+      const hash = fnv1aHex(file.content);
+      baselines.recordBaselineHash(id, hash);
+      // Going back to it later need not read the file again while it is unchanged.
+      if (file.seen) store.noteTextRead(id, file.nativePath, file.seen, file.content, hash);
+    }
     if (!isCurrent()) {
       await ctx.relist();
       await store.setLastOpenedId(ctx.activeId());

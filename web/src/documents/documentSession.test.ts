@@ -56,6 +56,35 @@ describe("the action queue", () => {
   });
 });
 
+describe("going back to a file opened by its path", () => {
+  // [a change of a.md, made at its first read (just before the text is read)
+  // or while b.md is shown; the text shown on going back; reads of a.md]
+  const cases: Array<[string, "at first read" | "while away" | null, string, number]> = [
+    ["unchanged: its text is not read again", null, "one\n", 1],
+    ["changed on disk meanwhile: read again", "while away", "two\n", 2],
+    ["changed after its metadata was seen, before its first read: read again", "at first read", "two\n", 2],
+  ];
+  it.each(cases)("%s", async (_name, when, shown, reads) => {
+    const w = world();
+    w.files.put(A, "one\n");
+    files(w, B);
+    const p = page(w);
+    await p.start();
+    const read = w.files.readText.bind(w.files);
+    if (when === "at first read")
+      vi.spyOn(w.files, "readText").mockImplementationOnce(async (path) => {
+        w.files.put(A, "two\n");
+        return read(path);
+      });
+    expect(await p.api.openFileByPath(A)).toBe("opened");
+    expect(await p.api.openFileByPath(B)).toBe("opened");
+    if (when === "while away") w.files.put(A, "two\n");
+    expect(await p.api.switchDocument(p.idOf("a")!)).toBe("opened");
+    expect(p.state().activeDocContent).toBe(shown);
+    expect(w.files.log.filter((line) => line === `readText ${A}`)).toHaveLength(reads);
+  });
+});
+
 describe("changes of the session while opening", () => {
   it("a new file comes in with its entry, tab and text in one change, and no re-reading of the list renders before it", async () => {
     const w = world();

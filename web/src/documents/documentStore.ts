@@ -120,6 +120,11 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     }
   }
 
+  function keepRead(id: string, path: string, meta: FileMeta, text: string, hash: string): void {
+    lastRead.set(id, { path, meta, text, hash });
+    for (const old of lastRead.keys()) if (lastRead.size > LAST_READ_KEPT) lastRead.delete(old);
+  }
+
   async function readContent(id: string, path: string): Promise<string | null> {
     const meta = await metaOf(path);
     const known = lastRead.get(id);
@@ -133,10 +138,7 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
     if (text === null) return null;
     const hash = fnv1aHex(text);
     baselines.recordBaselineHash(id, hash);
-    if (meta) {
-      lastRead.set(id, { path, meta, text, hash });
-      for (const old of lastRead.keys()) if (lastRead.size > LAST_READ_KEPT) lastRead.delete(old);
-    }
+    if (meta) keepRead(id, path, meta, text, hash);
     return text;
   }
 
@@ -581,6 +583,15 @@ export function createDocumentStore(deps: DocumentStoreDeps) {
           for (const p of plan) baselines.unmarkMoving(p.id);
         }
       }),
+
+    /**
+     * Notes a text of the document's file read outside the library (an import
+     * by path) with the metadata seen just before that read: the next read
+     * of the document is answered from it while the file's change token stays.
+     */
+    noteTextRead(id: string, path: string, seen: FileMeta, text: string, hash: string): void {
+      if (seen.change && seen.mtimeMs > 0) keepRead(id, path, seen, text, hash);
+    },
 
     getDocumentContent: (id: string) =>
       locked(async (): Promise<string | null> => {

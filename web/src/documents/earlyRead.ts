@@ -10,6 +10,9 @@ export function keepEarlyRead(path: string, text: Promise<string>): void {
   early.set(path, text);
 }
 
+/** Whether a text read early for `path` is waiting to be taken. */
+export const hasEarlyRead = (path: string): boolean => early.has(path);
+
 /** The text read early for `path`, once; null when there is none. */
 export function takeEarlyRead(path: string): Promise<string> | null {
   const text = early.get(path) ?? null;

@@ -20,6 +20,7 @@ import {
   sameFolder,
   type GatheredAsset,
 } from "./assetGathering";
+import type { FileMeta } from "./files";
 import { extensionOf, fileNameOf, folderOf, joinPath } from "../ui/paths";
 import { scopedLog } from "../base/logger";
 const log = scopedLog("file-picker");
@@ -52,6 +53,12 @@ export interface PickerDeps {
   grantFile(path: string): Promise<void>;
   grantDir(path: string, recursive: boolean): Promise<boolean>;
   readText(path: string): Promise<string>;
+  /**
+   * The file's metadata just before `readText` reads it, so that the text
+   * read can stand for the file while its change token stays; null where it
+   * cannot vouch for the read (the text was read earlier, or no metadata).
+   */
+  metaBeforeRead?(path: string): Promise<FileMeta | null>;
   readBytes(path: string): Promise<Uint8Array>;
   /** Replaces the file as a whole (temporary file and rename). */
   writeText(path: string, text: string): Promise<void>;
@@ -71,6 +78,8 @@ export interface PickedMarkdown {
   name: string;
   content: string;
   nativePath: string;
+  /** The file's metadata seen just before its text was read, when known. */
+  seen?: FileMeta | null;
 }
 
 /** Why a Markdown file could not be read: gone, not UTF-8 text, or another read error. */
@@ -108,8 +117,9 @@ export function createFilePickers(deps: PickerDeps) {
   async function readMarkdownFile(path: string): Promise<MarkdownRead> {
     await deps.grantFile(path);
     try {
+      const seen = deps.metaBeforeRead ? await deps.metaBeforeRead(path).catch(() => null) : null;
       const content = await deps.readText(path);
-      return { ok: true, file: { name: fileNameOf(path), content, nativePath: path } };
+      return { ok: true, file: { name: fileNameOf(path), content, nativePath: path, seen } };
     } catch (error) {
       let exists = true;
       try {

@@ -20,7 +20,7 @@ import { nativeDocumentFiles, rewriteTextFiles } from "./files";
 import { sessionRegistry } from "./sessionRegistry";
 import { documentText } from "./texts";
 import { scopedLog } from "../base/logger";
-import { takeEarlyRead } from "./earlyRead";
+import { hasEarlyRead, takeEarlyRead } from "./earlyRead";
 const log = scopedLog("draftMirror");
 
 export const diskBaselines = new DiskBaselines();
@@ -121,6 +121,8 @@ export const filePickers = createFilePickers({
   grantFile: (path) => fsGrant.grantFileScope(path),
   grantDir: (path, recursive) => fsGrant.grantDirScope(path, recursive),
   readText: (path) => takeEarlyRead(path) ?? desktopFilePort().readText(path),
+  // A text read before the page loaded may be older than anything seen now.
+  metaBeforeRead: async (path) => (hasEarlyRead(path) ? null : nativeDocumentFiles.stat(path)),
   readBytes: (path) => desktopFilePort().readBytes(path),
   writeText: (path, text) => fileRepository.atomicWrite(path, text),
   writeBytes: (path, bytes) => desktopFilePort().writeBytes(path, bytes),

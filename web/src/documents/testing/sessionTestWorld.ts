@@ -123,6 +123,7 @@ export function memoryPickerDeps(
     grantFile: (path) => files.grant(path),
     grantDir: async () => true,
     readText: (path) => files.readText(path),
+    metaBeforeRead: (path) => files.stat(path),
     readBytes: async (path) => encoder.encode(await files.readText(path)),
     writeText: async (path, text) => {
       await files.writeText(path, text);
