@@ -263,8 +263,13 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   // document) renders in slices, so that keys typed into the copy are taken
   // and shown between them; the frame's render of a handed document was one
   // task of 120-200 ms. Once the copy has gone, every change renders at once.
-  const deferredSession = useDeferredValue(liveSession);
-  const session = activeLightFrame() ? deferredSession : liveSession;
+  // Only the session under the copy is deferred: a deferred value that
+  // follows the session after the copy has gone would render the whole frame
+  // once more after each change (a hand-over's among them), at a low
+  // priority that the load's tasks keep putting off and restarting.
+  const underCopy = activeLightFrame() !== null;
+  const deferredSession = useDeferredValue(underCopy ? liveSession : null);
+  const session = underCopy ? (deferredSession ?? liveSession) : liveSession;
   const { isDark, toggleTheme } = preferencesPort().useUiTheme();
   const mainViewStore = preferencesPort().MainViewStore;
   const mainView = useObservable(mainViewStore);
