@@ -6,8 +6,8 @@
 // from a driver attached to the page (the driver alone delays the page's
 // entry chunk by some tens of milliseconds).
 import { spawn } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync } from "node:fs";
-import { programPath, userEnv } from "../../tests/e2e/harness.mjs";
+import { mkdirSync } from "node:fs";
+import { programPath, userEnv, waitForProgramExit } from "../../tests/e2e/harness.mjs";
 
 // "<KIND> <name> <ms>" lines of an error stream, by name, the first of each.
 function linesOf(kind, text) {
@@ -18,35 +18,11 @@ function linesOf(kind, text) {
 export const stepLines = (text) => linesOf("STEP", text);
 export const pageMarkLines = (text) => linesOf("PAGE", text);
 
-// Processes whose environment names `home` (a program or bare window of this
-// run and the engine's processes under it).
-function processesOf(home) {
-  const pids = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) pids.push(Number(entry));
-    } catch {
-      /* gone meanwhile, or not ours to read */
-    }
-  }
-  return pids;
-}
-
-// Waits for the processes of `home` to end, then ends those left. The
+// Waits for the processes of `home` (a program or bare window of this run
+// and the engine's processes under it) to end, then ends those left. The
 // engine's processes can outlive the window that started them for a moment,
 // still writing the shader cache into the folder about to be removed.
-export async function endProcessesOf(home, patienceMs = 5000) {
-  const deadline = Date.now() + patienceMs;
-  while (processesOf(home).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-  for (const pid of processesOf(home)) {
-    try {
-      process.kill(pid, "SIGKILL");
-    } catch {
-      /* already gone */
-    }
-  }
-}
+export const endProcessesOf = (home, patienceMs = 5000) => waitForProgramExit(home, patienceMs, { program: false });
 
 /**
  * Starts the program in `home` with `args`, without a driver, and reads its

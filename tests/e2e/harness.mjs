@@ -68,14 +68,14 @@ export function userEnv(home) {
 }
 
 // Process ids of the program running for this home (matched by its
-// environment, so other users' and other tests' programs are left alone).
-export function programPids(home) {
+// environment, so other users' and other tests' programs are left alone);
+// with `program: false`, every process of this home (the engine's too).
+export function programPids(home, { program = true } = {}) {
   const pids = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const cmd = readFileSync(`/proc/${entry}/cmdline`, "utf8");
-      if (!cmd.split("\0")[0].endsWith("ravlomd")) continue;
+      if (program && !readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0].endsWith("ravlomd")) continue;
       const env = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
       if (env.includes(`HOME=${home}`)) pids.push(Number(entry));
     } catch {
@@ -85,11 +85,12 @@ export function programPids(home) {
   return pids;
 }
 
-// Waits for the program of this home to end; ends it after the patience.
-export async function waitForProgramExit(home, patienceMs = 5000) {
+// Waits for the program of this home to end (with `program: false`, every
+// process of it); ends what is left after the patience.
+export async function waitForProgramExit(home, patienceMs = 5000, { program = true } = {}) {
   const deadline = Date.now() + patienceMs;
-  while (programPids(home).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
-  for (const pid of programPids(home)) {
+  while (programPids(home, { program }).length && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  for (const pid of programPids(home, { program })) {
     try {
       process.kill(pid, "SIGKILL");
     } catch {
