@@ -5,7 +5,9 @@
 // the copy a first start given one file paints: the frame of a fresh start
 // given PLACEHOLDER_DOCUMENT, its blocks left out for the file's own (the
 // placeholder holds one block of each kind the copy draws, so that the copy
-// carries their rules). Run it again whenever the frame changes
+// carries their rules; only the blocks in view are copied, so all of them
+// must stand within the first screen, and the capture fails where they do
+// not). Run it again whenever the frame changes
 // (tests/e2e/firstFrame.test.mjs fails until then), then build again so
 // that the program carries the new copies. With "frame" or "document" it
 // takes only that one.
@@ -42,18 +44,14 @@ export const DOCUMENT_RECORD_FILE = join(
 export const PLACEHOLDER_NAME = "README.md";
 export const PLACEHOLDER_DOCUMENT = [
   "# Heading one",
-  "Text with *emphasis*, **strong**, `code`, ~~struck~~ and [a link](https://example.com).  ",
-  "A second line.",
+  "Text with *emphasis*, **strong**, `code`, ~~struck~~, [a link](https://example.com) and https://example.org.",
+  "> a quote",
+  "---",
+  "- an item",
+  "1. first",
   "## Heading two",
   "### Heading three",
   "#### Heading four",
-  "##### Heading five",
-  "###### Heading six",
-  "- an item\n- another",
-  "1. first\n2. second",
-  "3) third",
-  "> a quote",
-  "---",
   "",
 ].join("\n\n");
 export const CAPTURE_COMMAND =
@@ -100,7 +98,17 @@ export async function captureFirstFrame(withDocument = false) {
   }
   const { driver, stop } = await startProgram({ home, args });
   try {
-    return await firstFrameOf(driver, withDocument);
+    const frame = await firstFrameOf(driver, withDocument);
+    const below = withDocument
+      ? await driver.executeScript(
+          "const ed = document.querySelector('[data-testid=\"markdown-editor\"] .ProseMirror'); return [...ed.children].filter((b) => b.getBoundingClientRect().bottom > innerHeight).map((b) => b.tagName)",
+        )
+      : [];
+    if (below.length > 0)
+      throw new Error(
+        `the placeholder's last blocks (${below.join(", ")}) stand below the first screen: the copy would carry no rules for them`,
+      );
+    return frame;
   } finally {
     await stop();
     cleanup(home);

@@ -18,7 +18,7 @@ function editorMarkup(md: string): string {
 
 describe("first screen markup", () => {
   test.each([
-    ["headings and marks", "# Title\n\n## Sub *it* **bold** `code`\n\n###### Six ~~gone~~"],
+    ["headings and marks", "# Title\n\n## Sub *it* **bold** `code`\n\n#### Four ~~gone~~"],
     ["marks nested either way", '***both*** and **a *b* c** and *a **b** c* and [**in** link](https://e.x "t")'],
     ["marks across a link", "**bold [link *em*](u) after**"],
     ["lists", "- one\n- two\n\n1. a\n2. b\n\n7) seven\n8) eight"],
@@ -39,6 +39,7 @@ describe("first screen markup", () => {
     ["a task list", "# T\n\n- [ ] todo", "<h1"],
     ["a nested list", "# T\n\n- a\n  - b", "<h1"],
     ["a formula", "# T\n\n$$\nx\n$$", "<h1"],
+    ["a fifth-level heading", "# T\n\n##### Five", "<h1"],
   ])("stops before %s", (_, md, starts) => {
     const screen = screenOf(md)!;
     expect(screen.blocks).toBe(1);
@@ -48,6 +49,25 @@ describe("first screen markup", () => {
   test("answers nothing when the first block is drawn by a view of its own", () => {
     expect(screenOf("```\ncode\n```\n\n# After")).toBeNull();
     expect(screenOf("---\ntitle: x\n---\n\n# After")).toBeNull();
+  });
+
+  test("marks bare addresses as the editor's view decorates them, outside links only", () => {
+    const deco = (href: string, text: string) =>
+      `<span data-editor="link" data-href="${href}" data-editor-decoration="true" class="md-autolink">${text}</span>`;
+    expect(
+      screenOf(
+        "See (https://e.x/a_b). and **www.e.x** or `a@e.x`, [https://e.x](https://e.x) &lt;https://e.x/?q=&quot;&gt;",
+      )?.html,
+    ).toBe(
+      '<p data-editor="paragraph">See (' +
+        deco("https://e.x/a_b)", "https://e.x/a_b)") +
+        ". and " +
+        `<strong data-editor="bold">${deco("http://www.e.x", "www.e.x")}</strong> or ` +
+        `<code data-editor="inline-code">${deco("mailto:a@e.x", "a@e.x")}</code>, ` +
+        '<a data-editor="link" href="https://e.x">https://e.x</a> &lt;' +
+        deco("https://e.x/?q=", "https://e.x/?q=") +
+        '"&gt;</p>',
+    );
   });
 
   test("leaves an unsafe link address out", () => {

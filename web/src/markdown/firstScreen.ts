@@ -3,11 +3,14 @@
 // for the start's copy of the frame to show before the editor has loaded).
 // Only blocks the editor draws straight from its schema are written, from
 // the top, up to the first block of any other kind (a code block, an image,
-// a table, a formula and the like have views of their own): the copy shows
-// fewer blocks, never other ones. Every text and attribute is escaped, so
-// nothing in the file becomes markup.
+// a table, a formula and the like have views of their own; a heading below
+// the fourth level has rules the copy does not carry): the copy shows fewer
+// blocks, never other ones. Bare addresses are marked as the editor's
+// view decorates them. Every text and attribute is escaped, so nothing in the
+// file becomes markup.
 
 import type { Nodes, PhrasingContent, Root, RootContent } from "mdast";
+import { bareAddressesIn } from "./bareAddresses";
 import { previewCut } from "./previewCut";
 import { safeUrl } from "./safeUrl";
 
@@ -88,17 +91,45 @@ function runsOf(kids: readonly PhrasingContent[], marks: MarkOut[], out: Run[]):
   return true;
 }
 
+/**
+ * A text outside links with its bare addresses wrapped as the editor's view
+ * decorates them (innermost, inside the marks).
+ */
+function textHtml(text: string, marks: readonly MarkOut[]): string {
+  if (marks.some((m) => m.rank === LINK_RANK)) return escapeText(text);
+  let html = "";
+  let at = 0;
+  for (const a of bareAddressesIn(text)) {
+    html += escapeText(text.slice(at, a.from));
+    html += `<span data-editor="link" data-href="${escapeAttr(a.href)}" data-editor-decoration="true" class="md-autolink">`;
+    html += `${escapeText(a.text)}</span>`;
+    at = a.to;
+  }
+  return html + escapeText(text.slice(at));
+}
+
+const sameMarks = (a: readonly MarkOut[], b: readonly MarkOut[]) =>
+  a.length === b.length && a.every((m, i) => m.key === b[i]!.key);
+
 /** The runs as the editor's view writes them: marks shared with the run before stay open. */
 function inlineHtml(runs: readonly Run[]): string {
+  // Neighbouring texts under the same marks are one text in the editor's document, where its addresses are found.
+  const merged: Run[] = [];
+  for (const run of runs) {
+    const last = merged[merged.length - 1];
+    if (last && "text" in last && "text" in run && sameMarks(last.marks, run.marks))
+      merged[merged.length - 1] = { text: last.text + run.text, marks: last.marks };
+    else merged.push(run);
+  }
   let html = "";
   let open: MarkOut[] = [];
-  for (const run of runs) {
+  for (const run of merged) {
     let keep = 0;
     while (keep < open.length && keep < run.marks.length && open[keep]!.key === run.marks[keep]!.key) keep++;
     for (let i = open.length - 1; i >= keep; i--) html += `</${open[i]!.tag}>`;
     for (let i = keep; i < run.marks.length; i++) html += run.marks[i]!.open;
     open = run.marks;
-    html += "br" in run ? "<br>" : escapeText(run.text);
+    html += "br" in run ? "<br>" : textHtml(run.text, run.marks);
   }
   for (let i = open.length - 1; i >= 0; i--) html += `</${open[i]!.tag}>`;
   return html;
@@ -131,8 +162,10 @@ export function blockHtml(block: RootContent): string | null {
     case "paragraph":
       return paragraphHtml(block.children);
     case "heading": {
+      // The copy of the frame carries the rules of the first four levels only (all it can hold in one screen).
+      if (block.depth > 4) return null;
       const runs: Run[] = [];
-      const level = Math.min(6, Math.max(1, block.depth));
+      const level = Math.max(1, block.depth);
       return runsOf(block.children, [], runs)
         ? `<h${level} data-editor="h${level}">${inlineHtml(runs)}</h${level}>`
         : null;
