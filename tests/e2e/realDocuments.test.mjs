@@ -178,6 +178,7 @@ test("a long README opened in the running program: its preview is the editable d
     // The keys are compared apart: they came in between.
     const strip = (text) => text.replace(/[QJX]/g, "");
     const from = frames.findIndex((f) => strip(f.blocks[0]?.[2] ?? "") === "Installation");
+    assert.ok(frames[from] && !frames[from].ready, "the text showed only once it was editable: no preview to compare");
     for (const { blocks } of frames.slice(from, -1))
       // A frame's last block may be one the rest of the text continues.
       for (const [i, [tag, top, text]] of blocks.slice(0, -1).entries()) {
