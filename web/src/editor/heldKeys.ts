@@ -9,6 +9,50 @@ import { holdKey, isEditKey, isTextKey, type HeldKey } from "../base/heldKeys";
 /** The keys being kept for each held view: keys handed to it meanwhile join them. */
 const holding = new WeakMap<EditorView, HeldKey[]>();
 
+/** A focus request: the view, and how it is to be focused. */
+interface FocusRequest {
+  view: EditorView;
+  focus: () => void;
+}
+
+/** While set, the editor's focus requests wait in it: the last one made. */
+let focusHold: { request: FocusRequest | null } | null = null;
+
+/** Nothing outside the view holds the focus: it is on the page itself, or already in the view. */
+function focusIsFree(view: EditorView): boolean {
+  const doc = view.dom.ownerDocument;
+  const active = doc.activeElement;
+  return active === null || active === doc.body || active === doc.documentElement || view.dom.contains(active);
+}
+
+/**
+ * Holds the editor's focus requests (`focusEditor`) from now on. Focusing
+ * lays out the page's pending changes at once, inside the task that asks; a
+ * hold lets that layout come in the engine's next frame instead, with the
+ * focus given afterwards. The answered function ends the hold and carries
+ * out the last request, unless something else took the focus meanwhile or
+ * the view is held itself (its release focuses it).
+ */
+export function holdEditorFocus(): () => void {
+  const hold: { request: FocusRequest | null } = { request: null };
+  focusHold = hold;
+  return () => {
+    if (focusHold !== hold) return;
+    focusHold = null;
+    const request = hold.request;
+    hold.request = null;
+    if (!request) return;
+    const { view, focus } = request;
+    if (!view.isDestroyed && !holding.has(view) && view.dom.isConnected && focusIsFree(view)) focus();
+  };
+}
+
+/** Focuses the view now (by default through the view's own focus), or once the focus hold in place ends. */
+export function focusEditor(view: EditorView, focus: () => void = () => view.focus()): void {
+  if (focusHold) focusHold.request = { view, focus };
+  else focus();
+}
+
 /** Starts keeping the view's keys; the answered function stops and answers them. */
 export function holdKeys(view: EditorView): () => HeldKey[] {
   const dom = view.dom;
