@@ -47,6 +47,28 @@ export function holdEditorFocus(): () => void {
   };
 }
 
+/**
+ * Focuses the view once the engine has drawn its next frame, or once the
+ * focus hold in place ends. Given at once, the focus would lay out what the
+ * task that asks has just changed (a document just loaded) inside that task,
+ * on top of its own work; after the frame, that layout is done. Keys typed
+ * meanwhile, aimed at the view or at nothing, are held and typed in then, so
+ * none goes astray while the focus is on its way.
+ */
+export function focusEditorAfterFrame(view: EditorView, focus: () => void): void {
+  const win = view.dom.ownerDocument.defaultView;
+  if (focusHold || !win) return focusEditor(view, focus);
+  const release = holdKeys(view);
+  win.requestAnimationFrame(() =>
+    win.setTimeout(() => {
+      const keys = release();
+      if (view.isDestroyed) return;
+      if (!holding.has(view) && focusIsFree(view)) focus();
+      typeHeldKeys(view, keys);
+    }, 0),
+  );
+}
+
 /** Focuses the view now (by default through the view's own focus), or once the focus hold in place ends. */
 export function focusEditor(view: EditorView, focus: () => void = () => view.focus()): void {
   if (focusHold) focusHold.request = { view, focus };
