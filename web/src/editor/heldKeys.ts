@@ -31,7 +31,7 @@ function focusIsFree(view: EditorView): boolean {
  * hold lets that layout come in the engine's next frame instead, with the
  * focus given afterwards. The answered function ends the hold and carries
  * out the last request, unless something else took the focus meanwhile or
- * the view is held itself (its release focuses it).
+ * the view's own input is held by then (its release decides on the focus).
  */
 export function holdEditorFocus(): () => void {
   const hold: { request: FocusRequest | null } = { request: null };
