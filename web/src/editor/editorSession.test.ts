@@ -276,6 +276,14 @@ describe("holding input while a document comes in", () => {
     expect(session.getMarkdown()).toBe("onea\n\ncZd\n");
     // Released, the keys are the view's own again.
     expect(fire(document.body, key("c"))).toBe(false);
+    // Focused before the frame by other means, the view takes its keys itself at once.
+    session.holdInput(true);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    session.holdInput(false);
+    expect(fire(document.body, key("e"))).toBe(true);
+    session.view.focus();
+    expect(session.getMarkdown()).toBe("onea\n\ncZde\n");
+    expect(fire(session.view.dom as HTMLElement, key("f"))).toBe(false);
   });
 
   // A hold let go in the task that took it (a switch back to a kept

@@ -59,14 +59,21 @@ export function focusEditorAfterFrame(view: EditorView, focus: () => void): void
   const win = view.dom.ownerDocument.defaultView;
   if (focusHold || !win) return focusEditor(view, focus);
   const release = holdKeys(view);
-  win.requestAnimationFrame(() =>
-    win.setTimeout(() => {
-      const keys = release();
-      if (view.isDestroyed) return;
-      if (!holding.has(view) && focusIsFree(view)) focus();
-      typeHeldKeys(view, keys);
-    }, 0),
-  );
+  let done = false;
+  const finish = (give: boolean) => {
+    if (done) return;
+    done = true;
+    view.dom.removeEventListener("focus", focused);
+    const keys = release();
+    if (view.isDestroyed) return;
+    if (give && !holding.has(view) && focusIsFree(view)) focus();
+    typeHeldKeys(view, keys);
+  };
+  // Focused sooner by other means (a click, a script), the view takes its
+  // keys itself from then on, ahead of any chord (a save) typed after them.
+  const focused = () => finish(false);
+  view.dom.addEventListener("focus", focused);
+  win.requestAnimationFrame(() => win.setTimeout(() => finish(true), 0));
 }
 
 /** Focuses the view now (by default through the view's own focus), or once the focus hold in place ends. */
