@@ -207,6 +207,48 @@ test("Save As into another folder takes the document's images along and replaces
   }
 });
 
+test("keys typed one by one from the still copy's paint until after the editor has taken over all reach the editor, in order", async () => {
+  const home = makeHome();
+  // No digits in the text: the typed ones are found by themselves.
+  const file = join(home, "notes.md");
+  writeFileSync(file, "# Notes\n\nFirst line\n\nSecond line\n");
+  try {
+    const first = await openInEditor(home, file);
+    try {
+      await new Promise((r) => setTimeout(r, 3000));
+    } finally {
+      await first.stop();
+    }
+    const { driver, stop } = await startProgram({ home });
+    try {
+      await driver.wait(async () => {
+        try {
+          return await driver.executeScript("return !!document.querySelector('#light-frame .ravlo-light-doc')");
+        } catch {
+          return false;
+        }
+      }, 15000);
+      // Through the editor's switch to the document and its taking over from
+      // the copy, and a few keys after.
+      let sent = "";
+      for (let after = 0; after < 3 && sent.length < 400; ) {
+        const key = String(sent.length % 10);
+        await driver.actions().sendKeys(key).perform();
+        sent += key;
+        if (!(await driver.executeScript("return !!document.getElementById('light-frame')"))) after++;
+      }
+      const editor = await driver.wait(until.elementLocated(READY_EDITOR), 20000);
+      const digits = async () => (await editor.getText()).replace(/\D/g, "");
+      await driver.wait(async () => (await digits()).length >= sent.length, 10000).catch(() => undefined);
+      assert.equal(await digits(), sent);
+    } finally {
+      await stop();
+    }
+  } finally {
+    cleanup(home);
+  }
+});
+
 test("a file that is not UTF-8 says so in its own words and is left as it is", async () => {
   const home = makeHome();
   const file = join(home, "gbk.md");

@@ -226,6 +226,8 @@ describe("the focus once the editor is ready", () => {
 });
 
 describe("holding input while a document comes in", () => {
+  // The focus comes back once the engine has drawn the frame after the release.
+  const afterFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const fire = (target: HTMLElement, event: Event) => (target.dispatchEvent(event), event.defaultPrevented);
   const enter = () => new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true });
 
@@ -267,8 +269,21 @@ describe("holding input while a document comes in", () => {
     expect(session.view.state.doc.textContent).toBe("one");
     session.holdInput(false);
     expect(session.getMarkdown()).toBe("onea\n\ncZ\n");
+    // A key typed before the focus is back is held too, and typed in with it.
+    expect(fire(document.body, key("d"))).toBe(true);
+    await afterFrame();
+    expect(session.view.hasFocus()).toBe(true);
+    expect(session.getMarkdown()).toBe("onea\n\ncZd\n");
     // Released, the keys are the view's own again.
     expect(fire(document.body, key("c"))).toBe(false);
+    // Focused before the frame by other means, the view takes its keys itself at once.
+    session.holdInput(true);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    session.holdInput(false);
+    expect(fire(document.body, key("e"))).toBe(true);
+    session.view.focus();
+    expect(session.getMarkdown()).toBe("onea\n\ncZde\n");
+    expect(fire(session.view.dom as HTMLElement, key("f"))).toBe(false);
   });
 
   // A hold let go in the task that took it (a switch back to a kept
@@ -287,7 +302,7 @@ describe("holding input while a document comes in", () => {
     if (later) await new Promise((resolve) => setTimeout(resolve, 0));
     expect(session.view.hasFocus()).toBe(!later);
     session.holdInput(false);
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await afterFrame();
     expect(session.view.hasFocus()).toBe(true);
     expect(blurs).toBe(later ? 1 : 0);
   });
@@ -309,6 +324,7 @@ describe("holding input while a document comes in", () => {
     await loading;
     expect(key({ key: "!" })).toBe(true);
     session.holdInput(false);
+    await afterFrame();
     expect(key({ key: "x" })).toBe(false);
     field.remove();
     expect(session.view.hasFocus()).toBe(true);

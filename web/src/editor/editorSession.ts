@@ -50,7 +50,7 @@ import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { createFrameKeepAlive } from "./frameKeepAlive";
-import { holdKeys, typeHeldKeys } from "./heldKeys";
+import { focusEditor, focusEditorAfterFrame, holdKeys, typeHeldKeys } from "./heldKeys";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
@@ -557,7 +557,7 @@ export class EditorSession {
     // The editor takes the focus once it is ready, unless the user went on
     // to something else meanwhile (a dialog, a field): their typing stays
     // where they are typing.
-    if (focusIsFree(this.view.dom)) this.view.focus();
+    if (focusIsFree(this.view.dom)) focusEditor(this.view);
   }
 
   private buildPlugins(options: EditorSessionOptions): Plugin[] {
@@ -640,10 +640,11 @@ export class EditorSession {
     this.releaseHeldKeys = null;
     const active = dom.ownerDocument.activeElement;
     const free = active === null || active === dom.ownerDocument.body;
-    if ((this.focusBeforeHold || keys.length > 0) && free)
-      timeStage("release.focus", () => dom.focus({ preventScroll: true }));
+    const refocus = (this.focusBeforeHold || keys.length > 0) && free;
     this.focusBeforeHold = false;
     typeHeldKeys(this.view, keys);
+    if (refocus)
+      timeStage("release.focus", () => focusEditorAfterFrame(this.view, () => dom.focus({ preventScroll: true })));
   }
 
   /** Subscribes the one selection listener; answers its removal. */

@@ -9,6 +9,79 @@ import { holdKey, isEditKey, isTextKey, type HeldKey } from "../base/heldKeys";
 /** The keys being kept for each held view: keys handed to it meanwhile join them. */
 const holding = new WeakMap<EditorView, HeldKey[]>();
 
+/** A focus request: the view, and how it is to be focused. */
+interface FocusRequest {
+  view: EditorView;
+  focus: () => void;
+}
+
+/** While set, the editor's focus requests wait in it: the last one made. */
+let focusHold: { request: FocusRequest | null } | null = null;
+
+/** Nothing outside the view holds the focus: it is on the page itself, or already in the view. */
+function focusIsFree(view: EditorView): boolean {
+  const doc = view.dom.ownerDocument;
+  const active = doc.activeElement;
+  return active === null || active === doc.body || active === doc.documentElement || view.dom.contains(active);
+}
+
+/**
+ * Holds the editor's focus requests (`focusEditor`) from now on. Focusing
+ * lays out the page's pending changes at once, inside the task that asks; a
+ * hold lets that layout come in the engine's next frame instead, with the
+ * focus given afterwards. The answered function ends the hold and carries
+ * out the last request, unless something else took the focus meanwhile or
+ * the view's own input is held by then (its release decides on the focus).
+ */
+export function holdEditorFocus(): () => void {
+  const hold: { request: FocusRequest | null } = { request: null };
+  focusHold = hold;
+  return () => {
+    if (focusHold !== hold) return;
+    focusHold = null;
+    const request = hold.request;
+    hold.request = null;
+    if (!request) return;
+    const { view, focus } = request;
+    if (!view.isDestroyed && !holding.has(view) && view.dom.isConnected && focusIsFree(view)) focus();
+  };
+}
+
+/**
+ * Focuses the view once the engine has drawn its next frame, or once the
+ * focus hold in place ends. Given at once, the focus would lay out what the
+ * task that asks has just changed (a document just loaded) inside that task,
+ * on top of its own work; after the frame, that layout is done. Keys typed
+ * meanwhile, aimed at the view or at nothing, are held and typed in then, so
+ * none goes astray while the focus is on its way.
+ */
+export function focusEditorAfterFrame(view: EditorView, focus: () => void): void {
+  const win = view.dom.ownerDocument.defaultView;
+  if (focusHold || !win) return focusEditor(view, focus);
+  const release = holdKeys(view);
+  let done = false;
+  const finish = (give: boolean) => {
+    if (done) return;
+    done = true;
+    view.dom.removeEventListener("focus", focused);
+    const keys = release();
+    if (view.isDestroyed) return;
+    if (give && !holding.has(view) && focusIsFree(view)) focus();
+    typeHeldKeys(view, keys);
+  };
+  // Focused sooner by other means (a click, a script), the view takes its
+  // keys itself from then on, ahead of any chord (a save) typed after them.
+  const focused = () => finish(false);
+  view.dom.addEventListener("focus", focused);
+  win.requestAnimationFrame(() => win.setTimeout(() => finish(true), 0));
+}
+
+/** Focuses the view now (by default through the view's own focus), or once the focus hold in place ends. */
+export function focusEditor(view: EditorView, focus: () => void = () => view.focus()): void {
+  if (focusHold) focusHold.request = { view, focus };
+  else focus();
+}
+
 /** Starts keeping the view's keys; the answered function stops and answers them. */
 export function holdKeys(view: EditorView): () => HeldKey[] {
   const dom = view.dom;

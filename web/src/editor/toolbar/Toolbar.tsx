@@ -294,6 +294,9 @@ export function Toolbar({
   const [stuck, setStuck] = useState(false);
 
   // The page's offset below the toolbar: its height + 16, rounded up; 0 when it goes away.
+  // The observer's first report comes after the frame's next layout, before
+  // its paint: read in the commit, the height would lay the whole frame out
+  // inside it (a document's first render under the still copy of the frame).
   useLayoutEffect(() => {
     const el = root.current;
     if (!el || !visible) return;
@@ -302,9 +305,9 @@ export function Toolbar({
         "--app-toolbar-offset",
         `${Math.ceil(el.getBoundingClientRect().height + 16)}px`,
       );
-    publish();
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(publish);
-    observer?.observe(el);
+    if (observer) observer.observe(el);
+    else publish();
     window.addEventListener("resize", publish);
     return () => {
       observer?.disconnect();

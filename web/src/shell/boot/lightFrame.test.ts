@@ -1,5 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
+import { Schema } from "prosemirror-model";
+import { EditorState } from "prosemirror-state";
+import { EditorView } from "prosemirror-view";
+import { focusEditor } from "../../editor/heldKeys";
 import { activeLightFrame, readLightFrameRecord, showLightFrame, lightFrameKey } from "./lightFrame";
 import { captureLightFrame, keepLightFrame, storeLightFrame, LIGHT_FRAME_MAX_CHARS } from "./lightFrameCapture";
 
@@ -110,6 +114,35 @@ describe("the light frame", () => {
     for (const k of keys) typeKey(k.replace("Shift+", ""), { shiftKey: k.startsWith("Shift+") });
     expect(document.querySelector(".ravlo-light-doc p")!.textContent).toBe(shown);
     expect(light.end()).toEqual(held);
+  });
+
+  it.each([
+    ["a copy showing text holds the editor's focus until it goes", "doc-1", null, false, "editor"],
+    ["and leaves it where the user put it meanwhile", "doc-1", "elsewhere", false, "elsewhere"],
+    ["a copy without text holds none", null, null, true, "editor"],
+  ])("%s", (_, docId, clicked, focusedAtOnce, focusedAfter) => {
+    const root = pageWithFrame();
+    if (!docId) root.querySelector("main")!.remove();
+    const rec = captureLightFrame(root, docId)!;
+    document.body.innerHTML = `<div id="root"><input id="elsewhere"></div>`;
+    const light = showLightFrame(rec)!;
+    expect(light.hasText).toBe(docId !== null);
+    const schema = new Schema({ nodes: { doc: { content: "text*" }, text: {} } });
+    // A tab stop makes the view focusable in this DOM, which does not focus editable elements.
+    const view = new EditorView(document.getElementById("root"), {
+      state: EditorState.create({ schema }),
+      attributes: { tabindex: "0" },
+    });
+    const focusOf = () => (document.activeElement === view.dom ? "editor" : document.activeElement?.id);
+    try {
+      focusEditor(view);
+      expect(focusOf() === "editor").toBe(focusedAtOnce);
+      if (clicked) document.getElementById(clicked)!.focus();
+      light.end();
+      expect(focusOf()).toBe(focusedAfter);
+    } finally {
+      view.destroy();
+    }
   });
 
   it("puts the theme's attributes back as it found them, save those the frame wrote meanwhile", async () => {

@@ -9,6 +9,7 @@
 
 import { currentWindowLabel } from "../../bridge/host";
 import { holdKey, isEditKey, isTextKey, type HeldKey } from "../../base/heldKeys";
+import { holdEditorFocus } from "../../editor/heldKeys";
 
 /** The copy is kept per window: a window opened later starts without another window's copy. */
 export function lightFrameKey(): string {
@@ -184,6 +185,13 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
     }
   };
   doc.defaultView?.addEventListener("keydown", onKey, true);
+  // A copy showing text holds the keys typed while the page itself has the
+  // focus, and the take-over types them into the editor: the editor asks for
+  // the focus under the copy, but gets it only as the copy goes. Its focus
+  // would lay out the frame under the copy inside the task of the document's
+  // switch, and keys typed after it would reach the editor ahead of those
+  // the copy held.
+  const releaseFocus = hasText ? holdEditorFocus() : null;
 
   let ended = false;
   const frame: LightFrame = {
@@ -195,6 +203,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       ended = true;
       if (current === frame) current = null;
       doc.defaultView?.removeEventListener("keydown", onKey, true);
+      releaseFocus?.();
       // Painted again from the next frame on, the one that takes the copy down.
       unpainted?.style.removeProperty("opacity");
       if (unpainted?.getAttribute("style") === "") unpainted.removeAttribute("style");
