@@ -176,8 +176,7 @@ describe("a first start handed the file's text with the page", () => {
   });
 
   it("builds the copy with the file's first screen at once, every text escaped and every link checked", async () => {
-    const text =
-      '# A $& 1 < 2 & 3 > 2\n\nSee [it](javascript:alert(1)) and [ok](https://e.org/?a=1&b="2" "t\\"").\n';
+    const text = '# A $& 1 < 2 & 3 > 2\n\nSee [it](javascript:alert(1)) and [ok](https://e.org/?a=1&b="2" "t\\"").\n';
     const { startDocumentRecord } = await handed(null);
     const rec = startDocumentRecord({ path: PATH, text }, docFrame(), { length: 0 })!;
     expect(rec).toMatchObject({ builtIn: true, docId: "first-start-document" });
