@@ -28,6 +28,9 @@ import { pendingOpenPaths, startDesktopOpenFileInbox } from "./openFileInbox";
 const RECORD_FIRST_BLOCK = "h1";
 /** The longest the frame's first render waits for the copy with the document to be painted. */
 const FIRST_SCREEN_PATIENCE_MS = 800;
+/** The part of a file's text read for the copy on the page's thread: whole up to this long, else cut in the stretch after it (see firstScreenText). */
+const PAGE_SCREEN_CHARS = 1_500;
+const PAGE_SCREEN_CUT_UNTIL = 3_000;
 /** Elements of the copy named after the document. */
 const NAMED = [".editor-tabs__name", ".document-list__name"];
 /** The page's global the native side sets to the start's one file ({ path, text }) before the page's scripts run. */
@@ -161,7 +164,8 @@ export function startDocumentRecord(
   if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return null;
   let html: string;
   try {
-    const cut = firstScreenText(file.text);
+    // Built before the first frame, so the part read is a screen's rather than the worker's few.
+    const cut = firstScreenText(file.text, PAGE_SCREEN_CHARS, PAGE_SCREEN_CUT_UNTIL) ?? firstScreenText(file.text);
     const screen = cut === null ? null : firstScreenOf(parseInWorker(cut, null, true).tree);
     if (!screen || screen.first !== RECORD_FIRST_BLOCK) return null;
     html = screen.html;
