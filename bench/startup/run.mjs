@@ -16,7 +16,10 @@
 //   boot.copyPlaced, and the text's the paint of the built-in copy of the
 //   frame with a document put in its place, the README's first screen in it
 //   (web/src/shell/boot/firstDocument.ts: boot.filesTaken, boot.fileRead,
-//   boot.firstScreenBuilt);
+//   boot.firstScreenBuilt); where the README's text came with the page (the
+//   native side hands a short file's), that copy is the first one painted,
+//   its first screen built in the entry's task (boot.firstScreenBuilt before
+//   boot.copyChosen), and both rows are its paint;
 // - a key typed 100 ms after that text shows (or as soon as the page takes
 //   the driver's script after that): whether the editor had it once it took
 //   over from the light frame, and the time from the key event's time stamp

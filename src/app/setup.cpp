@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/boot_timing.h"
+#include "app/start_file.h"
 #include "base/log.h"
 #include "host/start_trace.h"
 #include "shell/startup_files.h"
@@ -20,7 +21,11 @@ Status<> setup_app(host::App& app, host::Tray& tray, host::GlobalShortcuts& shor
     (void)main->set_background_color(color);
   }
 
-  route_open_files(app, startup_markdown_args(env.args, kRuntimeArgPathRules));
+  const auto files = startup_markdown_args(env.args, kRuntimeArgPathRules);
+  // One file handed to the main window: its page gets the text with its first document.
+  if (host::Window* main = app.window("main"); main && files.size() == 1)
+    if (auto script = start_file_script(files.front())) (void)main->run_at_next_document_start(*script);
+  route_open_files(app, files);
 
   {
     AssocStore store(env.assoc);

@@ -19,7 +19,8 @@ struct SetupEnv {
 inline constexpr host::Rgba kDarkBackground{26, 26, 26, 255};
 inline constexpr host::Rgba kLightBackground{247, 248, 250, 255};
 
-// Background from the main window's theme, start-up files to the router,
+// Background from the main window's theme, start-up files to the router (one
+// file's text to the main window's page as well, see start_file.h),
 // association repair, tray and menu, Ctrl+Shift+N, set-up instant. Only the
 // tray and the shortcut can fail it.
 Status<> setup_app(host::App& app, host::Tray& tray, host::GlobalShortcuts& shortcuts, const SetupEnv& env);

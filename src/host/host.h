@@ -163,6 +163,13 @@ class Window {
     (void)observer;
     return err("this web view reports no drops");
   }
+  // Runs `source` in the top frame of the program's own page at the start of
+  // its next document, before the page's own scripts; the loads after that
+  // one run without it. Refused by a web view without the program's bridge.
+  virtual Status<> run_at_next_document_start(const std::string& source) {
+    (void)source;
+    return err("this web view runs no scripts of the program's");
+  }
   // Prints the page as it stands to a PDF file. `done` is called once, on
   // the main thread, when the engine has finished; an engine that ends
   // without answering (its window destroyed meanwhile) releases `done`

@@ -5,13 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/app_config.h"
 #include "app/boot_timing.h"
 #include "app/renderer_choice.h"
+#include "app/start_file.h"
 #include "app/startup_context.h"
 #include "app/window_icon.h"
+#include "base/json.h"
 
 namespace {
 
@@ -124,6 +127,47 @@ TEST(WindowIcon, BestImageOfTheGroupIsChosenAndScaled) {
   EXPECT_EQ(exact->rgba[3], 0);
   std::vector<uint8_t> garbage = {0, 0, 1, 0, 1, 0};
   EXPECT_FALSE(decode_ico(garbage, 32));
+}
+
+// The page's start file: the whole text as the page's global, read back by
+// a JSON reader as the page's engine reads it; nothing for a file the page
+// must read itself (missing, over the limit, not UTF-8).
+TEST(Startup, StartFileScriptCarriesTheWholeTextOrNothing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("ravlo-start-file-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream((dir / name).string(), std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  const std::string prefix = std::string("window.") + kStartFileGlobal + " = ";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool handed;
+  };
+  const Case cases[] = {
+      {"quotes.md", "# T\"it\"\n\n</script>\\ \xe2\x80\xa8 \xe4\xbd\xa0\n", true},
+      {"empty.md", "", true},
+      {"at-limit.md", std::string(64, 'a'), true},
+      {"over-limit.md", std::string(65, 'a'), false},
+      {"latin1.md", "caf\xe9\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write(c.name, c.bytes);
+    const auto script = start_file_script(path, 64);
+    ASSERT_EQ(script.has_value(), c.handed) << c.name;
+    if (!script) continue;
+    ASSERT_EQ(script->rfind(prefix, 0), 0u) << *script;
+    ASSERT_EQ(script->back(), ';');
+    const Json file = Json::parse(script->substr(prefix.size(), script->size() - prefix.size() - 1));
+    EXPECT_EQ(file["path"], path);
+    EXPECT_EQ(file["text"], c.bytes) << c.name;
+  }
+  EXPECT_FALSE(start_file_script((dir / "missing.md").string(), 64));
+  EXPECT_FALSE(start_file_script(dir.string(), 64)) << "a folder is no file";
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ import { activeLightFrame, readLightFrameRecord, showLightFrame, type LightFrame
 import { builtInFrameRecord } from "./shell/boot/firstFrame";
 import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { FIRST_DOCUMENT_TEXT } from "./shell/boot/firstDocumentRecord";
-import { showFirstDocument } from "./shell/boot/firstDocument";
+import { followStartDocument, showFirstDocument, startDocumentRecord, takeStartFile } from "./shell/boot/firstDocument";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
@@ -89,12 +89,19 @@ function showCopy(chosen: LightFrameRecord | null) {
   return { light, lightPainted };
 }
 
-const { light, lightPainted } = showCopy(stored ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
-// A first start handed one file shows that file's first screen in the
-// built-in copy, in place of the one without a document (see firstDocument.ts).
-const firstDocument = light?.builtIn
-  ? showFirstDocument(light, FIRST_DOCUMENT_TEXT, storage, early, showCopy)
-  : Promise.resolve();
+// A first start handed one file whose text the native side gave the page
+// shows that file's first screen in the built-in copy from the first frame.
+const startFile = takeStartFile();
+const startDocument = !stored && startFile ? startDocumentRecord(startFile, FIRST_DOCUMENT_TEXT, storage) : null;
+const { light, lightPainted } = showCopy(stored ?? startDocument ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
+if (light && startDocument && startFile) followStartDocument(startFile, lightPainted);
+// Else a first start handed one file shows that file's first screen in the
+// built-in copy, in place of the one without a document, once the worker
+// has built it (see firstDocument.ts).
+const firstDocument =
+  light?.builtIn && !startDocument
+    ? showFirstDocument(light, FIRST_DOCUMENT_TEXT, storage, early, showCopy)
+    : Promise.resolve();
 
 // The page's chunk runs in steps, each its own task, so that no single task
 // holds the page for the whole of it: the rendering library, the parser, the

@@ -68,7 +68,9 @@ class GtkAppImpl;
 class GtkWindowImpl : public Window {
  public:
   GtkWindowImpl(GtkAppImpl& app, WindowOptions options) : app_(app), options_(std::move(options)) {}
-  ~GtkWindowImpl() override = default;
+  ~GtkWindowImpl() override {
+    if (next_document_script_) webkit_user_script_unref(next_document_script_);
+  }
 
   const std::string& label() const override { return options_.label; }
   Status<> show() override {
@@ -150,6 +152,23 @@ class GtkWindowImpl : public Window {
     return ok();
   }
   Status<> print_to_pdf(const PdfPrintRequest& request, PrintDone done) override;
+  Status<> run_at_next_document_start(const std::string& source) override {
+    if (!options_.bridge) return err("the web view of window " + options_.label + " has no bridge");
+    drop_next_document_script();
+    const std::string own_page = std::string(kAppScheme) + "://localhost/*";
+    const char* allow[] = {own_page.c_str(), nullptr};
+    next_document_script_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view_), next_document_script_);
+    return ok();
+  }
+  // The next document has started with the script (its load has finished): the later ones go without it.
+  void drop_next_document_script() {
+    if (!next_document_script_) return;
+    webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(view_), next_document_script_);
+    webkit_user_script_unref(next_document_script_);
+    next_document_script_ = nullptr;
+  }
 
   // The number of the drag a drag context belongs to: the contexts are only
   // compared, never used once their drag is over.
@@ -183,6 +202,7 @@ class GtkWindowImpl : public Window {
   bool minimized_ = false;
   bool closing_ok_ = false;
   std::shared_ptr<DropObserver> drop_observer_;
+  WebKitUserScript* next_document_script_ = nullptr;
   const void* drag_context_ = nullptr;
   uint64_t drags_ = 0;
 };
@@ -765,6 +785,7 @@ class GtkAppImpl : public App {
       reported = WindowEvent{WindowEvent::Kind::PageLoadStarted, uri ? uri : "", nullptr};
     else if (event == WEBKIT_LOAD_FINISHED)
       reported = WindowEvent{WindowEvent::Kind::PageLoadFinished, uri ? uri : "", nullptr};
+    if (event == WEBKIT_LOAD_FINISHED) w->drop_next_document_script();
     if (!reported) return;
     w->app_.fire(w, *reported);
     if (w->options_.on_page_load) w->options_.on_page_load(*reported);

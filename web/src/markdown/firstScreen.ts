@@ -18,10 +18,14 @@ import { safeUrl } from "./safeUrl";
 const SCREEN_CHARS = 3_000;
 const SCREEN_CUT_UNTIL = 6_000;
 
-/** The part of `text` whose blocks read as the whole text's first blocks, or null where none can be cut. */
-export function firstScreenText(text: string): string | null {
-  if (text.length <= SCREEN_CHARS) return text;
-  const cut = previewCut(text, SCREEN_CHARS, SCREEN_CUT_UNTIL);
+/**
+ * The part of `text` whose blocks read as the whole text's first blocks, or
+ * null where none can be cut: the whole text up to `chars` long, else the
+ * part to a cut between `chars` and `cutUntil`.
+ */
+export function firstScreenText(text: string, chars = SCREEN_CHARS, cutUntil = SCREEN_CUT_UNTIL): string | null {
+  if (text.length <= chars) return text;
+  const cut = previewCut(text, chars, cutUntil);
   return cut === null ? null : text.slice(0, cut);
 }
 

@@ -140,3 +140,85 @@ describe("a first start given one file", () => {
     expect(active()).toBeNull();
   });
 });
+
+describe("a first start handed the file's text with the page", () => {
+  /** The page's modules under a host handing `paths`, `file` set as the native side sets it. */
+  async function handed(file: unknown, paths = [PATH]) {
+    vi.resetModules();
+    const reads: string[] = [];
+    window.__RAVLO_HOST__ = {
+      windowLabel: "main",
+      listen: async () => () => undefined,
+      invoke: async (cmd: string, args?: Record<string, unknown>) => {
+        if (cmd === "take_pending_open_files") return paths;
+        if (cmd === "plugin:fs|read_text_file") {
+          reads.push(String(args?.path));
+          return TEXT;
+        }
+        return null;
+      },
+    };
+    (window as unknown as Record<string, unknown>).__ravloStartFile = file;
+    const boot = await import("./firstDocument");
+    const lightFrame = await import("./lightFrame");
+    const { takeEarlyRead } = await import("../../documents/earlyRead");
+    return { ...boot, lightFrame, reads, takeEarlyRead };
+  }
+
+  it("takes the file once, and only a path with a text", async () => {
+    const { takeStartFile } = await handed({ path: PATH, text: TEXT });
+    expect(takeStartFile()).toEqual({ path: PATH, text: TEXT });
+    expect(takeStartFile()).toBeNull();
+    for (const bad of [{ path: PATH }, { path: 1, text: TEXT }, null, "x"]) {
+      (window as unknown as Record<string, unknown>).__ravloStartFile = bad;
+      expect(takeStartFile()).toBeNull();
+    }
+  });
+
+  it("builds the copy with the file's first screen at once, every text escaped and every link checked", async () => {
+    const text = '# A $& 1 < 2 & 3 > 2\n\nSee [it](javascript:alert(1)) and [ok](https://e.org/?a=1&b="2" "t\\"").\n';
+    const { startDocumentRecord } = await handed(null);
+    const rec = startDocumentRecord({ path: PATH, text }, docFrame(), { length: 0 })!;
+    expect(rec).toMatchObject({ builtIn: true, docId: "first-start-document" });
+    const editor = new DOMParser().parseFromString(rec.html, "text/html").querySelector(".ravlo-light-doc")!;
+    expect(Array.from(editor.children, (el) => el.outerHTML.replace(/>.*/s, ">"))).toEqual([
+      '<h1 data-editor="h1">',
+      '<p data-editor="paragraph">',
+    ]);
+    expect(editor.querySelector("h1")!.textContent).toBe("A $& 1 < 2 & 3 > 2");
+    const links = Array.from(editor.querySelectorAll("a"), (a) => [a.textContent, a.getAttribute("href"), a.title]);
+    expect(links).toEqual([
+      ["it", null, ""],
+      ["ok", 'https://e.org/?a=1&b="2"', 't"'],
+    ]);
+  });
+
+  it.each<[string, string, Pick<Storage, "length">]>([
+    ["a first block other than the copy's", "Body first.\n\n# Later\n", { length: 0 }],
+    ["settings in the page's storage", TEXT, { length: 1 }],
+    ["an empty file", "", { length: 0 }],
+  ])("builds no copy for %s", async (_, text, storage) => {
+    const { startDocumentRecord } = await handed(null);
+    expect(startDocumentRecord({ path: PATH, text }, docFrame(), storage)).toBeNull();
+  });
+
+  it.each<[string, string[], string[]]>([
+    ["the file handed", [PATH], [PATH]],
+    ["other files handed", [PATH, "/home/u/Other.md"], []],
+  ])(
+    "names the copy, and once it is painted reads the file for the page's open where it is %s",
+    async (_, paths, read) => {
+      const { startDocumentRecord, followStartDocument, lightFrame, reads, takeEarlyRead } = await handed(null, paths);
+      lightFrame.showLightFrame(startDocumentRecord({ path: PATH, text: TEXT }, docFrame(), { length: 0 }));
+      let paint = () => {};
+      followStartDocument({ path: PATH, text: TEXT }, new Promise<void>((resolve) => (paint = resolve)));
+      expect(shownCopy()!.querySelector(".editor-tabs__name")!.textContent).toBe("Notes");
+      await Promise.resolve();
+      expect(reads).toEqual([]);
+      paint();
+      await vi.waitFor(() => expect(reads).toEqual(read));
+      if (read.length) await expect(takeEarlyRead(PATH)).resolves.toBe(TEXT);
+      else expect(takeEarlyRead(PATH)).toBeNull();
+    },
+  );
+});

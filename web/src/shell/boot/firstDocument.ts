@@ -8,10 +8,17 @@
 // once it has painted the file's text, and types the keys the copies held.
 // Its steps go on the performance time line (the start-up benchmark lists
 // them): the files taken, the file read, its first screen built.
+// Where the native side handed the page the one file's text before the
+// page's scripts ran (a file short enough), the entry builds that copy in its
+// own task instead, on the page's thread, so that the engine's first frame
+// shows the file's text: a later frame waits, on a first start, for the first
+// to be composited while the renderer compiles its shaders.
 import { invoke, isNativeShell, pluginCommand } from "../../bridge/host";
 import type { HeldKey } from "../../base/heldKeys";
 import { keepEarlyRead } from "../../documents/earlyRead";
+import { firstScreenOf, firstScreenText } from "../../markdown/firstScreen";
 import type { FirstScreenAnswer, FirstScreenRequest } from "../../markdown/firstScreen";
+import { parseInWorker } from "../../markdown/workerParse";
 import { baseNameWithoutExtension } from "../../ui/paths";
 import { builtInFrameRecord, FIRST_SCREEN_MARK } from "./firstFrame";
 import { activeLightFrame, HOST_ID, type LightFrame, type LightFrameRecord } from "./lightFrame";
@@ -21,8 +28,42 @@ import { pendingOpenPaths, startDesktopOpenFileInbox } from "./openFileInbox";
 const RECORD_FIRST_BLOCK = "h1";
 /** The longest the frame's first render waits for the copy with the document to be painted. */
 const FIRST_SCREEN_PATIENCE_MS = 800;
+/** The part of a file's text read for the copy on the page's thread: whole up to this long, else cut in the stretch after it (see firstScreenText). */
+const PAGE_SCREEN_CHARS = 1_500;
+const PAGE_SCREEN_CUT_UNTIL = 3_000;
 /** Elements of the copy named after the document. */
 const NAMED = [".editor-tabs__name", ".document-list__name"];
+/** The page's global the native side sets to the start's one file ({ path, text }) before the page's scripts run. */
+const START_FILE_GLOBAL = "__ravloStartFile";
+
+/** The one file a start was handed, with its whole text. */
+export interface StartFile {
+  path: string;
+  text: string;
+}
+
+/** The start's file the native side handed the page, once (the global is cleared); null when there is none. */
+export function takeStartFile(view: Window = window): StartFile | null {
+  const holder = view as unknown as Record<string, unknown>;
+  const file = holder[START_FILE_GLOBAL] as Partial<StartFile> | null | undefined;
+  delete holder[START_FILE_GLOBAL];
+  return file && typeof file.path === "string" && typeof file.text === "string"
+    ? { path: file.path, text: file.text }
+    : null;
+}
+
+/** Names the copy's elements after the document at `path`, in the copy placed last. */
+function nameCopy(doc: Document, path: string): void {
+  const host = Array.from(doc.querySelectorAll(`#${HOST_ID}`)).pop();
+  const name = baseNameWithoutExtension(path);
+  if (host && name) for (const el of Array.from(host.querySelectorAll(NAMED.join(",")))) el.textContent = name;
+}
+
+/** `record` with the first screen's blocks in its editor (a function replacement: the markup may hold "$&"). */
+const withScreen = (record: LightFrameRecord, html: string): LightFrameRecord => ({
+  ...record,
+  html: record.html.replace(FIRST_SCREEN_MARK, () => html),
+});
 
 /** Reads the file as the page would (the read is kept for the page's own). */
 function readFile(path: string): Promise<string> {
@@ -96,14 +137,58 @@ export function showFirstDocument(
     if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || activeLightFrame() !== plain) return;
     // The markup's every text and attribute is escaped (firstScreen.ts).
     const held = plain.end();
-    const { light, lightPainted } = show({ ...record, html: record.html.replace(FIRST_SCREEN_MARK, answer.html) });
+    const { light, lightPainted } = show(withScreen(record, answer.html));
     // The copy just placed: the one it replaces goes at the next frame.
-    const host = Array.from(doc.querySelectorAll(`#${HOST_ID}`)).pop();
-    const name = baseNameWithoutExtension(path);
-    if (light && host && name)
-      for (const el of Array.from(host.querySelectorAll(NAMED.join(",")))) el.textContent = name;
+    if (light) nameCopy(doc, path);
     if (held.length > 0 && doc.defaultView) typeAgain(held, doc.defaultView);
     await lightPainted;
   })().catch(() => undefined);
   return Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PATIENCE_MS))]);
+}
+
+/**
+ * The built-in copy of the frame showing `file`, its first screen built here
+ * as the parse worker builds it (the same cut, the same parse, the same
+ * markup), where the copy fits this start and the file's first block is the
+ * one the copy was taken with; else null (the copy without a document is
+ * shown, and the worker's way follows).
+ */
+export function startDocumentRecord(
+  file: StartFile,
+  text: string,
+  storage: Pick<Storage, "length"> | null,
+  doc: Document = document,
+): LightFrameRecord | null {
+  if (!text || !isNativeShell()) return null;
+  const record = builtInFrameRecord(text, storage, doc);
+  if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return null;
+  let html: string;
+  try {
+    // Built before the first frame, so the part read is a screen's rather than the worker's few.
+    const cut = firstScreenText(file.text, PAGE_SCREEN_CHARS, PAGE_SCREEN_CUT_UNTIL) ?? firstScreenText(file.text);
+    const screen = cut === null ? null : firstScreenOf(parseInWorker(cut, null, true).tree);
+    if (!screen || screen.first !== RECORD_FIRST_BLOCK) return null;
+    html = screen.html;
+  } catch {
+    return null;
+  }
+  performance.mark("boot.firstScreenBuilt");
+  return withScreen(record, html);
+}
+
+/**
+ * After the copy showing the start's file is placed: names it after the
+ * file, and once it is painted takes the window's handed files and, where
+ * the file is the one handed, reads it for the page's own open (as
+ * `showFirstDocument` does).
+ */
+export function followStartDocument(file: StartFile, painted: Promise<void>, doc: Document = document): void {
+  nameCopy(doc, file.path);
+  void painted
+    .then(() => startDesktopOpenFileInbox())
+    .then(() => {
+      performance.mark("boot.filesTaken");
+      const paths = pendingOpenPaths();
+      if (paths.length === 1 && paths[0] === file.path) void readFile(file.path).catch(() => undefined);
+    });
 }
