@@ -22,8 +22,10 @@ const ARTIFACTS = join(repoRoot, "build", "e2e-artifacts");
 const TABS = ".editor-stage__header [role='tab']";
 const PAGE_MENU = ".context-menu-popup";
 
+// The frame's own tabs: the stored copy of the frame, while it is being taken
+// at an idle moment, matches its rules against a copy in a hidden holder.
 async function tabNames(driver) {
-  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);
+  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].filter((t) => !t.closest("[hidden]")).map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);
 }
 
 const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
