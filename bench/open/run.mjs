@@ -168,7 +168,7 @@ const ARM = `${CALLBACKS ? WRAP_CALLBACKS : ""}
     if (!probe.stop) requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
-  window.__RAVLO_HOST__.listen("open-markdown-files", () => { probe.opened = performance.now(); last = probe.opened; }).then(() => done());
+  window.__RAVLO_HOST__.listen("open-markdown-files", () => { probe.opened = performance.now(); last = probe.opened; }).then(() => { WATCH_OPEN(arguments[0], arguments[1]); done(); });
 `;
 
 // The page's marks of an open, in their order: the steps before the hand-over
@@ -186,11 +186,15 @@ const STEPS = [
   "switched",
 ];
 
-// Waits for the document's first text on screen and for the editor to be ready with it, each to its next frame.
-const AWAIT_OPEN = `
+// Watches for the document's first text on screen and for the editor to be
+// ready with it, each to its next frame, from the moment it is armed (before
+// the hand-over: the driver's script sent after the second start has handed
+// the file over may reach the page after the text has been painted); the
+// result is left on the probe.
+const WATCH = `
   const STEPS = ${JSON.stringify(STEPS)};
-  const [before, marker, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
   const probe = window.__openProbe;
+  const done = (result) => { probe.result = result; probe.notify?.(); };
   // The stages that ran inside the longest gap, by name: time inside it and
   // samples. A stage that began before the gap and ended after it awaited
   // across it (a span of several tasks) and is left out, as are the worker's
@@ -210,27 +214,52 @@ const AWAIT_OPEN = `
     }
     return { at: from - probe.opened, ms: to - from, collected, stages: [...byName.values()].sort((a, b) => b.ms - a.ms).slice(0, 30) };
   };
-  const afterFrame = (f) => { const c = new MessageChannel(); c.port1.onmessage = f; c.port2.postMessage(0); };
-  const painted = (f) => requestAnimationFrame(() => afterFrame(f));
+  // The first task after a frame, for the end of its rendering: a message to
+  // the window, which comes in the order it was posted (messages of separate
+  // message channels do not keep their order in this engine: one the page
+  // posted later in the same frame came first).
+  const afterFrame = (f) => {
+    const tag = "openProbe:" + Math.random();
+    const on = (event) => {
+      if (event.data !== tag) return;
+      window.removeEventListener("message", on);
+      f();
+    };
+    window.addEventListener("message", on);
+    window.postMessage(tag, "*");
+  };
   // The text and the editor's readiness are each looked for on their own and
   // timed to the first frame painted after they were seen: when both come in
   // one frame, both times are that frame's. They are looked for in a timer
   // loop and at the start of every frame, where what is found is what that
   // frame paints (the page's tasks can keep the timers waiting past a frame).
+  // What a timer saw is timed at the next frame's start, by the frame loop:
+  // its callback is the frame's first (asked for in the frame before), so
+  // its message after the frame comes before those the page's callbacks of
+  // that frame post (a frame callback asked for later could come behind
+  // them, and time the page's next task rather than the paint).
   let visible = null;
   let ready = null;
   let finished = false;
+  const SEEN = -2;
   const check = (inFrame) => {
-    const paintedThen = inFrame ? afterFrame : painted;
     const el = document.querySelector('[data-testid="markdown-editor"]');
     const text = el?.querySelector('.ProseMirror')?.firstElementChild?.textContent ?? "";
-    if (visible === null && probe.opened !== null && text.includes(marker)) {
+    if (inFrame && visible === SEEN) {
       visible = -1;
-      paintedThen(() => { visible = performance.now() - probe.opened; });
+      afterFrame(() => { visible = performance.now() - probe.opened; });
+    }
+    if (inFrame && ready === SEEN) {
+      ready = -1;
+      afterFrame(() => { ready = performance.now() - probe.opened; });
+    }
+    if (visible === null && probe.opened !== null && text.includes(marker)) {
+      visible = inFrame ? -1 : SEEN;
+      if (inFrame) afterFrame(() => { visible = performance.now() - probe.opened; });
     }
     if (ready === null && visible !== null && el && el.getAttribute('data-ready') === 'true' && el.getAttribute('data-doc-id') !== before) {
-      ready = -1;
-      paintedThen(() => { ready = performance.now() - probe.opened; });
+      ready = inFrame ? -1 : SEEN;
+      if (inFrame) afterFrame(() => { ready = performance.now() - probe.opened; });
     }
     if (!finished && visible !== null && visible >= 0 && ready !== null && ready >= 0) {
       finished = true;
@@ -274,6 +303,14 @@ const AWAIT_OPEN = `
   };
   requestAnimationFrame(eachFrame);
   check(false);`;
+const ARM_WATCH = ARM.replace("WATCH_OPEN(arguments[0], arguments[1]);", () => `((before, marker) => { ${WATCH} })(arguments[0], arguments[1]);`);
+
+// Waits for the watch's result.
+const AWAIT_OPEN = `
+  const done = arguments[arguments.length - 1];
+  const probe = window.__openProbe;
+  if (probe.result) done(probe.result);
+  else probe.notify = () => done(probe.result);`;
 
 const STAGES = `return window.__ravloEditorTrace ? window.__ravloEditorTrace.stages() : {}`;
 
@@ -309,10 +346,10 @@ const CLICK_TAB = `
  * click.
  */
 async function openOnce(driver, env, file, marker, byTab = false) {
-  await driver.executeAsyncScript(ARM);
   const before = await driver.executeScript(
     `return document.querySelector('[data-testid="markdown-editor"]')?.getAttribute('data-doc-id') ?? null`,
   );
+  await driver.executeAsyncScript(ARM_WATCH, before, marker);
   const stagesBefore = await driver.executeScript(STAGES);
   if (byTab) await driver.executeScript(CLICK_TAB, file);
   else {
@@ -320,7 +357,7 @@ async function openOnce(driver, env, file, marker, byTab = false) {
     if (handed.status !== 0)
       throw new Error(`second start failed: ${handed.stderr}`);
   }
-  const result = await driver.executeAsyncScript(AWAIT_OPEN, before, marker);
+  const result = await driver.executeAsyncScript(AWAIT_OPEN);
   return {
     ...result,
     stages: stageDelta(stagesBefore, await driver.executeScript(STAGES)),
@@ -400,7 +437,17 @@ const STATIC_PAINT = `
   doc.open();
   doc.write('<!doctype html><html><body>' + html + '</body></html>');
   doc.close();
-  requestAnimationFrame(() => { const c = new MessageChannel(); c.port1.onmessage = () => { const t = performance.now() - started; frame.remove(); done(t); }; c.port2.postMessage(0); });`;
+  // To the first task after the frame, a message to the window (as the opens' times are taken).
+  const tag = "staticPaint:" + Math.random();
+  const on = (event) => {
+    if (event.data !== tag) return;
+    window.removeEventListener("message", on);
+    const t = performance.now() - started;
+    frame.remove();
+    done(t);
+  };
+  window.addEventListener("message", on);
+  requestAnimationFrame(() => window.postMessage(tag, "*"));`;
 
 const home = makeHome();
 try {

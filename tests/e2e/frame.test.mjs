@@ -22,8 +22,10 @@ const ARTIFACTS = join(repoRoot, "build", "e2e-artifacts");
 const TABS = ".editor-stage__header [role='tab']";
 const PAGE_MENU = ".context-menu-popup";
 
+// The frame's own tabs: the stored copy of the frame, while it is being taken
+// at an idle moment, matches its rules against a copy in a hidden holder.
 async function tabNames(driver) {
-  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);
+  return driver.executeScript(`return [...document.querySelectorAll(arguments[0])].filter((t) => !t.closest("[hidden]")).map((t) => t.querySelector(".editor-tabs__name")?.textContent ?? null)`, TABS);
 }
 
 const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
@@ -158,6 +160,35 @@ test("the native window title follows the active document; names with markup sta
     // Back to the first tab: the title follows.
     await driver.findElement(By.css(TABS)).click();
     await driver.wait(async () => (await nativeTitle(driver)) === "first - ravloMD", 10000);
+  } finally {
+    await program.stop();
+    cleanup(home);
+  }
+});
+
+test("a long document's open overtaken by another's ends on the second one: its text, its tab and the title, none of the first", async () => {
+  const home = makeHome();
+  // Long enough for each to show its first part ahead of the whole text.
+  const body = (name) => `${name} first line\n\n` + Array.from({ length: 400 }, (_, i) => `${name} paragraph ${i} with *some* text.`).join("\n\n") + "\n";
+  const first = join(home, "alpha.md");
+  const second = join(home, "beta.md");
+  writeFileSync(first, body("Alpha"));
+  writeFileSync(second, body("Beta"));
+  const program = await startFrame({ home });
+  const { driver, env } = program;
+  try {
+    secondStart(env, first);
+    secondStart(env, second);
+    await driver.wait(async () => (await nativeTitle(driver)) === "beta - ravloMD", 15000);
+    await driver.wait(async () => (await editorText(driver))?.startsWith("Beta first line"), 15000);
+    // Settled: nothing of the first open comes in after.
+    await new Promise((r) => setTimeout(r, 1000));
+    const text = await editorText(driver);
+    assert.ok(text.startsWith("Beta first line") && !text.includes("Alpha"), text.slice(0, 80));
+    assert.equal(await nativeTitle(driver), "beta - ravloMD");
+    const active = await driver.executeScript(`return [...document.querySelectorAll(arguments[0])].filter((t) => !t.closest("[hidden]") && t.getAttribute("aria-selected") === "true").map((t) => t.querySelector(".editor-tabs__name")?.textContent)`, TABS);
+    assert.deepEqual(active, ["beta"]);
+    assert.deepEqual((await tabNames(driver)).filter((n) => n === "alpha" || n === "beta").sort(), ["alpha", "beta"]);
   } finally {
     await program.stop();
     cleanup(home);

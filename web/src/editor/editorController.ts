@@ -98,7 +98,7 @@ export interface ControllerDeps {
    * Tells `show` of each document the session hands the editor, as it is
    * handed (before the frame renders it); answers the function that stops.
    */
-  followHandOvers?(show: (id: string, persisted: string, rev: number) => void): () => void;
+  followHandOvers?(show: (id: string, persisted: string, rev: number) => Promise<void> | null): () => void;
 }
 
 interface CachedRecord {
@@ -662,7 +662,14 @@ export function createEditorController(deps: ControllerDeps) {
     // Only a shown document has a text here: while one is on its way in, the
     // session still holds the one before (or nothing), which is not its text.
     manager.setCurrentMarkdownProvider((id) => (id === docId && session && ready ? session.getMarkdown() : null));
-    unfollow = deps.followHandOvers?.((id, persisted, rev) => void show(id, persisted, rev)) ?? null;
+    // Answers, when the switch began at once and shows the document's first
+    // part ahead of it, when that part has been painted: the frame renders
+    // the hand-over after it.
+    unfollow =
+      deps.followHandOvers?.((id, persisted, rev) => {
+        void show(id, persisted, rev);
+        return docId === id && !ready ? next.firstPartPainted() : null;
+      }) ?? null;
     return () => detach();
   }
 

@@ -470,6 +470,50 @@ describe("a long text's first part while it is parsed", () => {
     expect(session.getMarkdown()).toBe(text);
   });
 
+  it("is waited for by the frame only when one is on its way: settled once painted, or when the load ends without it", async () => {
+    const inner = loopbackWorker();
+    let held: Array<{ data: WorkerAnswer }> | null = null;
+    const worker: WorkerLike = { ...inner, onmessage: null, postMessage: (message) => inner.postMessage(message) };
+    inner.onmessage = (event) => (held ? void held.push(event) : worker.onmessage?.(event));
+    configureParserWorker(() => worker);
+    session = await sessionWith("before\n", { windowed: true });
+    // A short text gets no preview: nothing to wait for.
+    const short = session.loadMarkdown("short\n", undefined, session.parseDetached("short\n", true));
+    expect(session.firstPartPainted()).toBeNull();
+    await short;
+    held = [];
+    const text = long.slice(0, 12_000).replace(/\n+[^\n]*$/, "\n");
+    const loading = session.loadMarkdown(text, undefined, session.parseDetached(text, true));
+    let settled = false;
+    void session.firstPartPainted()!.then(() => (settled = true));
+    await vi.waitFor(() => expect(held!.map((e) => e.data.type)).toContain("PARSE_RESULT"));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(settled).toBe(false);
+    const answers = held!;
+    held = null;
+    worker.onmessage?.(answers[0]!);
+    expect(shows(session)).toBe(true);
+    await vi.waitFor(() => expect(settled).toBe(true));
+    expect(session.getMarkdown()).toBe("short\n");
+    for (const answer of answers.slice(1)) worker.onmessage?.(answer);
+    await loading;
+    expect(session.firstPartPainted()).toBeNull();
+    // A text with a definition gets no preview (the definition may give meaning to text anywhere): the wait ends with the parse.
+    held = [];
+    const defined = `${text}[x]: https://example.com\n`;
+    const plain = session.loadMarkdown(defined, undefined, session.parseDetached(defined, true));
+    let ended = false;
+    void session.firstPartPainted()!.then(() => (ended = true));
+    await vi.waitFor(() => expect(held!.map((e) => e.data.type)).toContain("PARSE_RESULT"));
+    expect(held!.map((e) => e.data.type)).not.toContain("PARSE_PREVIEW");
+    expect(ended).toBe(false);
+    const rest = held!;
+    held = null;
+    for (const answer of rest) worker.onmessage?.(answer);
+    await plain;
+    expect(ended).toBe(true);
+  });
+
   it("gives way to the document shown before when its load is given up", async () => {
     configureParserWorker(() => loopbackWorker());
     session = await sessionWith("before\n", { windowed: true });

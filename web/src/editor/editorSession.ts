@@ -29,6 +29,7 @@ import {
   type WriteResult,
 } from "../markdown";
 import { markdownPartsOf } from "../markdown/partsContext";
+import { PREVIEW_FROM_CHARS, SHORT_PREVIEW_FROM_CHARS } from "../markdown/workerParse";
 import {
   createSelectionMonitor,
   inputHoldPlugin,
@@ -166,6 +167,13 @@ function firstBlocks(doc: Node, size: number): Node {
   while (count < doc.childCount && reached < size) reached += doc.child(count++).nodeSize;
   if (count === doc.childCount) return doc;
   return doc.copy(doc.content.cut(0, reached));
+}
+
+/** A promise and the function that settles it. */
+function settlement(): { promise: Promise<void>; settle(): void } {
+  let settle = () => {};
+  const promise = new Promise<void>((resolve) => (settle = resolve));
+  return { promise, settle };
 }
 
 /** A task after the timers already due. */
@@ -345,6 +353,10 @@ export class EditorSession {
   private preview: { text: string; doc: Node } | null = null;
   /** Settles once the preview on screen has been painted. */
   private previewPainted: Promise<void> | null = null;
+  /** The last text parsed with a preview of its first part on the way. */
+  private previewing: string | null = null;
+  /** While a text that gets a preview loads: settled once that preview is painted or the load has ended. */
+  private firstPaint: { promise: Promise<void>; settle(): void } | null = null;
   private setCounter = 0;
   /** The load in progress, settled either way, and when (performance.now()) the last one, or a switch back, ended. */
   private loading: Promise<void> | null = null;
@@ -402,6 +414,7 @@ export class EditorSession {
 
   private parse(text: string, signal?: AbortSignal, background = false, headFirst = false): Promise<ParseResult> {
     const onPreview = background ? undefined : (doc: Node) => this.previewArrived(text, doc);
+    if (onPreview && text.length >= (headFirst ? SHORT_PREVIEW_FROM_CHARS : PREVIEW_FROM_CHARS)) this.previewing = text;
     const options = { context: this.context, schema: this.schema, signal, background, onPreview, headFirst };
     return parseMarkdownToDoc(text, options);
   }
@@ -440,7 +453,10 @@ export class EditorSession {
     const first = firstBlocks(doc, PREVIEW_FIRST_SIZE);
     const shown = EditorState.create({ doc: first, plugins: this.showingPlugins });
     timeStage("load.preview", () => this.present(shown));
-    this.previewPainted = afterPaint(PREVIEW_PAINT_MS);
+    const painted = afterPaint(PREVIEW_PAINT_MS);
+    this.previewPainted = painted;
+    const firstPaint = this.firstPaint;
+    if (firstPaint) void painted.then(() => firstPaint.settle());
     if (first === doc) return;
     void afterTimers().then(() => {
       if (this.destroyed || this.partial !== before || this.view.state !== shown) return;
@@ -791,6 +807,15 @@ export class EditorSession {
     }
   }
 
+  /**
+   * While a text loads whose first part is shown ahead of it (its preview):
+   * settles once that part has been painted, or the load has ended without
+   * it. Null when no such load is under way.
+   */
+  firstPartPainted(): Promise<void> | null {
+    return this.firstPaint?.promise ?? null;
+  }
+
   /** Waits while a document loads: background checks leave the page to it. */
   private async afterLoads(): Promise<void> {
     while (this.loading) await this.loading;
@@ -807,6 +832,8 @@ export class EditorSession {
   private async load(text: string, signal?: AbortSignal, parsed?: Promise<ParseResult>): Promise<void> {
     const before = this.view.state;
     this.loadingText = text;
+    const firstPaint = this.preview?.text === text || this.previewing === text ? settlement() : null;
+    this.firstPaint = firstPaint;
     // A preview of about a screen already here is shown at once: the load
     // starts in the task that hands the document over, so the frame that
     // first shows the new document's tab shows its text too. A larger one
@@ -827,6 +854,9 @@ export class EditorSession {
       this.loadingText = null;
       this.preview = null;
       this.previewPainted = null;
+      if (this.previewing === text) this.previewing = null;
+      if (this.firstPaint === firstPaint) this.firstPaint = null;
+      firstPaint?.settle();
       // A load that did not finish puts back what was shown before its preview.
       if (this.partial === before) {
         this.partial = null;
@@ -842,6 +872,8 @@ export class EditorSession {
     // preview is painted first, and the whole document's set-up does not
     // hold that frame back.
     const previewed = this.previewPainted !== null;
+    // No preview came: the frame waits no longer for one.
+    if (!previewed) this.firstPaint?.settle();
     if (this.previewPainted) await this.previewPainted;
     if (this.destroyed) return;
     this.parseFallback(text, result);

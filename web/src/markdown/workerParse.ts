@@ -37,7 +37,7 @@ const PREVIEW_HEAD_CHARS = 40_000;
  * (when the page asks for it), whose whole parse takes several times as long
  * as the part's.
  */
-const SHORT_PREVIEW_FROM_CHARS = 5_000;
+export const SHORT_PREVIEW_FROM_CHARS = 5_000;
 const SHORT_PREVIEW = { from: 1_000, until: 2_500, headChars: 3_000 };
 /**
  * A text shorter than this gets the screen's part as well: its whole tree
