@@ -6,63 +6,13 @@
 // back, when the window is drawn anew.
 import { DOMSerializer, type Node } from "prosemirror-model";
 import type { Decoration, EditorView, NodeView, NodeViewConstructor } from "prosemirror-view";
-import type { BlockHeights } from "./heights";
-import { blockDrawn, drawnMarked, isDrawn, roomAt, windowActive, windowKey, type Run } from "./windowState";
+import { blockDrawn, drawnMarked, isDrawn, roomAt, windowActive, type Run } from "./windowState";
 
 export const PLACEHOLDER_ATTR = "data-block-placeholder";
 /** On the placeholder that holds the room of its run of hidden blocks (its height is set on it). */
 export const ROOM_ATTR = "data-block-room";
 
-/**
- * On a drawn block made below the screen it was drawn for: the engine skips
- * its style, layout and paint while it stays off screen (editor.css), and
- * sizes it meanwhile by the height written on it.
- */
-export const LAZY_ATTR = "data-block-lazy";
-/** Blocks a document's first drawing shows before its first screen is surely filled. */
-const FIRST_SCREEN_BLOCKS = 40;
-
 type Outer = readonly Decoration[];
-
-/**
- * Where the blocks below the screen begin, as the window's last move of a
- * document (its `born`) found it, and the heights its blocks are sized by.
- * Before a document's first move, the blocks after its first
- * `FIRST_SCREEN_BLOCKS` count as below.
- */
-interface BelowScreen {
-  born: number;
-  from: number;
-}
-const belowScreen = new WeakMap<EditorView, BelowScreen>();
-const heightsOf = new WeakMap<EditorView, BlockHeights>();
-
-/** Notes where the blocks below the screen begin, for the blocks a window's move is about to draw. */
-export function noteBelowScreen(view: EditorView, heights: BlockHeights, from: number): void {
-  heightsOf.set(view, heights);
-  const born = windowKey.getState(view.state)?.born;
-  if (born !== undefined) belowScreen.set(view, { born, from });
-}
-
-/**
- * Marks a drawn block made below the screen as one the engine may skip off
- * screen. A block above the screen is not marked: one the engine never drew
- * would be sized by an estimate, and its drawing as the view scrolls up to
- * it would push the text in view down (the engine does not anchor the
- * scroll position). Only text blocks are marked: the containment the
- * skipping brings keeps the margins of a block's children (a list's
- * paragraphs, a quote's) from collapsing through it, which would space a
- * marked block otherwise than an unmarked one.
- */
-function markLazy(view: EditorView, node: Node, pos: number, index: number, dom: unknown): void {
-  if (!(dom instanceof HTMLElement) || !node.isTextblock || node.type.spec.code) return;
-  const born = windowKey.getState(view.state)?.born;
-  const below = belowScreen.get(view);
-  if (below && below.born === born ? pos < below.from : index < FIRST_SCREEN_BLOCKS) return;
-  dom.setAttribute(LAZY_ATTR, "");
-  const heights = heightsOf.get(view);
-  if (heights) dom.style.setProperty("contain-intrinsic-height", `auto ${Math.round(heights.heightOf(node))}px`);
-}
 
 /** The placeholders of each view that hold a run's room. */
 const holding = new WeakMap<EditorView, Set<HTMLElement>>();
@@ -174,15 +124,14 @@ function yielding(made: NodeView, node: Node, view: EditorView): NodeView {
 // its first block, which is quadratic in the blocks of a long document.
 let cursor: { doc: Node; index: number; pos: number } | null = null;
 
-/** The index of the top-level block starting at `pos`; -1 when none starts there. */
-function topLevelIndex(view: EditorView, pos: number | undefined): number {
+function isTopLevel(view: EditorView, pos: number | undefined): boolean {
   const doc = view.state.doc;
-  if (pos === undefined || pos > doc.content.size) return -1;
+  if (pos === undefined || pos > doc.content.size) return false;
   let at = cursor !== null && cursor.doc === doc && cursor.pos <= pos ? cursor : { doc, index: 0, pos: 0 };
   while (at.index < doc.childCount && at.pos < pos)
     at = { doc, index: at.index + 1, pos: at.pos + doc.child(at.index).nodeSize };
   cursor = at;
-  return at.pos === pos && at.index < doc.childCount ? at.index : -1;
+  return at.pos === pos && at.index < doc.childCount;
 }
 
 /**
@@ -199,19 +148,14 @@ export function windowedNodeViews(
     const own = views[name];
     out[name] = (node, view, getPos, outer: Outer, inner) => {
       const pos = getPos();
-      const index = windowActive(view.state) ? topLevelIndex(view, pos) : -1;
-      const windowed = index >= 0;
+      const windowed = windowActive(view.state) && isTopLevel(view, pos);
       if (windowed && !blockDrawn(view, pos!, outer)) return placeholderView(node, view, pos!, getPos);
       const made = own?.(node, view, getPos, outer, inner);
       if (!windowed) return made as NodeView;
-      if (made) {
-        markLazy(view, node, pos!, index, made.dom);
-        return yielding(made, node, view);
-      }
+      if (made) return yielding(made, node, view);
       const toDOM = node.type.spec.toDOM;
       if (!toDOM) return made as unknown as NodeView;
       const { dom, contentDOM } = DOMSerializer.renderSpec(document, toDOM(node));
-      markLazy(view, node, pos!, index, dom);
       return yielding({ dom, contentDOM: contentDOM ?? undefined }, node, view);
     };
   }

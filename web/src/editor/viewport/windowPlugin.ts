@@ -10,7 +10,7 @@ import { Plugin, type EditorState } from "prosemirror-state";
 import type { EditorView } from "prosemirror-view";
 import { timeStage } from "../../diagnostics/stages";
 import { scrollContainerOf } from "../blocks/blockHandle";
-import { LAZY_ATTR, noteBelowScreen, PLACEHOLDER_ATTR, placeRooms, ROOM_ATTR } from "./blockViews";
+import { PLACEHOLDER_ATTR, placeRooms, ROOM_ATTR } from "./blockViews";
 import { BlockHeights } from "./heights";
 import {
   applyWindow,
@@ -23,9 +23,6 @@ import {
   type WindowMeta,
   type WindowState,
 } from "./windowState";
-
-/** On the editing surface while every block is drawn for a copy: no block is skipped off screen. */
-const DRAWN_WHOLE_ATTR = "data-drawn-whole";
 
 /** Blocks are drawn this many view heights above and below the view. */
 const MARGIN_VIEWS = 1.5;
@@ -80,21 +77,12 @@ class WindowView {
     this.follow();
   };
   private readonly resize = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(() => this.follow());
-  /**
-   * The blocks marked to be skipped off screen that the engine has drawn:
-   * one it never drew is sized by its estimate, which is no measure of it.
-   */
-  private readonly rendered = new WeakSet<EventTarget>();
-  private readonly onSkip = (event: Event) => {
-    if (event.target && !(event as Event & { skipped?: boolean }).skipped) this.rendered.add(event.target);
-  };
 
   constructor(
     private readonly view: EditorView,
     private readonly heights: BlockHeights,
   ) {
     document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
-    view.dom.addEventListener("contentvisibilityautostatechange", this.onSkip, { capture: true, passive: true });
     this.resize?.observe(view.dom);
     const window = windowKey.getState(view.state);
     this.roomsOf = window?.build ?? 0;
@@ -136,7 +124,7 @@ class WindowView {
     if (!state?.active) return false;
     const { from, to } = blockAround(this.view.state.doc, pos);
     if (from >= state.from && to <= state.to) return false;
-    this.move(this.around(from, to), null, from);
+    this.move(this.around(from, to), null);
     return true;
   }
 
@@ -148,12 +136,9 @@ class WindowView {
     const anchor = () => this.blockAt(windowKey.getState(this.view.state)!, top);
     this.move({ from: 0, to: this.view.state.doc.content.size }, anchor());
     this.holding = true;
-    // What reads the rendering reads every block as drawn, none skipped.
-    this.view.dom.setAttribute(DRAWN_WHOLE_ATTR, "");
     return () => {
       this.holding = false;
       if (this.view.isDestroyed) return;
-      this.view.dom.removeAttribute(DRAWN_WHOLE_ATTR);
       const at = anchor();
       if (!at) return;
       const { to } = blockAround(this.view.state.doc, at.pos);
@@ -214,7 +199,7 @@ class WindowView {
     const doms = this.drawnAll(blocks);
     for (const [i, { node }] of blocks.entries()) {
       const dom = doms[i];
-      if (!dom || (dom.hasAttribute(LAZY_ATTR) && !this.rendered.has(dom))) continue;
+      if (!dom) continue;
       const rect = dom.getBoundingClientRect();
       const next = nextShown(dom);
       const room = next ? next.getBoundingClientRect().top - rect.top : rect.height;
@@ -319,33 +304,13 @@ class WindowView {
     this.move(this.around(at.pos, to), at);
   }
 
-  /**
-   * Where the blocks below the screen begin when the block at `pos` is in
-   * view: a view height of blocks after it, by their remembered heights.
-   */
-  private belowScreen(pos: number): number {
-    const { doc } = this.view.state;
-    let index = doc.resolve(Math.min(pos, doc.content.size)).index(0);
-    let at = blockAround(doc, pos).from;
-    for (let room = window.innerHeight || 800; room > 0 && index < doc.childCount; index++) {
-      const node = doc.child(index);
-      at += node.nodeSize;
-      room -= this.heights.heightOf(node);
-    }
-    return at;
-  }
-
-  /**
-   * Moves the window; `anchor` is a block whose top is held where it stood,
-   * else `target` the block the view is about to be scrolled to.
-   */
-  private move(meta: WindowMeta, anchor: { pos: number; top: number } | null, target = anchor?.pos ?? 0): void {
+  /** Moves the window; `anchor` is a block whose top is held where it stood. */
+  private move(meta: WindowMeta, anchor: { pos: number; top: number } | null): void {
     const state = windowKey.getState(this.view.state);
     if (!state) return;
     this.moving = true;
     try {
       this.measure(state);
-      noteBelowScreen(this.view, this.heights, this.belowScreen(target));
       // A selection the engine moved itself and the view has not read yet (a
       // Ctrl+End, whose scroll brought this move about) is read first: the
       // update would otherwise put the view's old selection back over it.
@@ -363,7 +328,6 @@ class WindowView {
 
   destroy(): void {
     document.removeEventListener("scroll", this.onScroll, { capture: true });
-    this.view.dom.removeEventListener("contentvisibilityautostatechange", this.onSkip, { capture: true });
     this.resize?.disconnect();
     if (this.frame) cancelAnimationFrame(this.frame);
   }
