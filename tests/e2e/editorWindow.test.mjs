@@ -85,10 +85,12 @@ test("a long document draws only the blocks near the view, and every view of it 
     const ACTIVE = "return document.querySelector('.outline-panel__item--active')?.textContent.trim() ?? null";
     await driver.executeScript(SCROLL_TO, 0.5);
     await frames(driver);
-    // The section of the block at the reading line, read from its own text:
-    // its heading may lie above the drawn blocks.
+    // The section of the block at the reading line (the outline's: a margin
+    // of 24 px below the app's header and the toolbar), read from its own
+    // text: its heading may lie above the drawn blocks.
     const heading = await driver.executeScript(`
-      const line = 200;
+      const header = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--app-header-h')) || 0;
+      const line = header + (document.querySelector('.toolbar')?.getBoundingClientRect().height ?? 0) + 24;
       const blocks = [...document.querySelector('.ProseMirror').children].filter(
         (b) => b.getClientRects().length && !b.hasAttribute('data-block-placeholder'),
       );
