@@ -126,7 +126,7 @@ test("the outline and the word count show the document entered by a tab or from 
     handOver(env, docs.beta.path);
     await shows(docs.beta, "opened beside");
     const clickTab = (path) =>
-      driver.executeScript("[...document.querySelectorAll('.editor-tabs__tab')].find((t) => t.title.startsWith(arguments[0])).click()", path);
+      driver.executeScript("[...document.querySelectorAll('body > #root .editor-tabs__tab')].find((t) => t.title.startsWith(arguments[0])).click()", path);
     await clickTab(docs.alpha.path);
     await shows(docs.alpha, "tab switched back to");
     await clickTab(docs.beta.path);

@@ -21,7 +21,7 @@ const waitShown = (driver, path) =>
 
 // The tabs that carry a save mark, by file path.
 const markedTabs = (driver) =>
-  driver.executeScript("return [...document.querySelectorAll('.editor-tabs__tab')].filter((t) => t.querySelector('.editor-tabs__mark')).map((t) => t.title)");
+  driver.executeScript("return [...document.querySelectorAll('body > #root .editor-tabs__tab')].filter((t) => t.querySelector('.editor-tabs__mark')).map((t) => t.title)");
 
 const ctrl = (driver, key) => driver.actions().keyDown(Key.CONTROL).sendKeys(key).keyUp(Key.CONTROL).perform();
 

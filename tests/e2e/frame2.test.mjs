@@ -14,7 +14,9 @@ const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
 
 const EDITOR = '[data-testid="markdown-editor"][data-ready="true"] .ProseMirror';
-const TABS = ".editor-stage__header [role='tab']";
+// The page's own tabs: the stored copy of the frame, taken at an idle moment,
+// is matched against a copy of the frame in a hidden holder beside #root.
+const TABS = "body > #root .editor-stage__header [role='tab']";
 const DIALOG = ".ant-modal";
 
 async function editorText(driver) {

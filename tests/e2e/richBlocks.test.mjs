@@ -78,7 +78,7 @@ test("a document with every rich block renders each one and is saved unedited by
     await waitFor(driver, 'section[data-editor="code-block"] code span.hljs-keyword');
     await waitFor(driver, 'section[data-editor="yaml"] .yaml-field[data-yaml-key="title"]');
     const toc = await driver.executeScript(
-      "return [...document.querySelectorAll('section[data-editor=\"toc\"] .toc-node-item')].map((li) => li.textContent)",
+      "return [...document.querySelectorAll('body > #root section[data-editor=\"toc\"] .toc-node-item')].map((li) => li.textContent)",
     );
     assert.deepEqual(toc, ["Overview", "Details"]);
     const inlineLabel = await driver.executeScript("return document.querySelector('[data-editor=\"math-inline\"] svg').getAttribute('aria-label')");
