@@ -16,6 +16,7 @@ import {
   useState,
   useSyncExternalStore,
   type ComponentType,
+  type RefObject,
 } from "react";
 import { useTranslation } from "react-i18next";
 import { lazyWithPreload } from "../../base/lazy";
@@ -26,7 +27,7 @@ import { translate } from "../../i18n";
 import { CloseDirtyDialog } from "../../documents/CloseDirtyDialog";
 import { DiskAlertDialog } from "../../documents/DiskAlertDialog";
 import { portEditorLink } from "../../documents/editorLink";
-import { documentsPort, type DocumentEntry } from "../../ports/documents";
+import { documentsPort, type DocumentEntry, type DocumentSessionApi } from "../../ports/documents";
 import { editorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { WELCOME_GUIDE } from "../../ports/identity";
@@ -252,12 +253,7 @@ const restoreDraft = (id: string) => void restoreRecoveredDraft(id);
 
 export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useFramePorts();
-  const { t } = useTranslation();
-  const { modal } = AntdApp.useApp();
-  const layout = useLayoutState();
-  const { visibility } = layout;
-  const docs = documentsPort();
-  const liveSession = docs.useDocumentSession(bootOpenPaths);
+  const liveSession = documentsPort().useDocumentSession(bootOpenPaths);
   // Under the stored copy of the frame nothing of the frame is seen yet: a
   // change of the session there (its load, the hand-over of the first
   // document) renders in slices, so that keys typed into the copy are taken
@@ -270,6 +266,37 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   const underCopy = activeLightFrame() !== null;
   const deferredSession = useDeferredValue(underCopy ? liveSession : null);
   const session = underCopy ? (deferredSession ?? liveSession) : liveSession;
+  // Handlers act on the session as it is, not as last rendered.
+  const sessionRef = useRef(liveSession);
+  sessionRef.current = liveSession;
+  // After the session hook's own effect has started the session.
+  useEffect(() => offerRecoveredDrafts(), []);
+  // Paths handed to the window open one after another as permanent tabs, held
+  // until the session has loaded; a newer list stops an older one.
+  useEffect(() => {
+    if (!isDesktopRealFileMode()) return;
+    setOpenFileInboxSink((paths) => void windowSession.openPaths(paths));
+    return () => setOpenFileInboxSink(null);
+  }, []);
+  // The store's changes render this component at once, whatever their
+  // priority; under the copy the frame below renders only when the deferred
+  // session moves, not in the same task as each change.
+  return <Frame session={session} sessionRef={sessionRef} />;
+}
+
+interface FrameProps {
+  /** The session as the frame shows it (deferred under the stored copy). */
+  session: DocumentSessionApi;
+  /** The session as it is now. */
+  sessionRef: RefObject<DocumentSessionApi>;
+}
+
+const Frame = memo(function Frame({ session, sessionRef }: FrameProps) {
+  const { t } = useTranslation();
+  const { modal } = AntdApp.useApp();
+  const layout = useLayoutState();
+  const { visibility } = layout;
+  const docs = documentsPort();
   const { isDark, toggleTheme } = preferencesPort().useUiTheme();
   const mainViewStore = preferencesPort().MainViewStore;
   const mainView = useObservable(mainViewStore);
@@ -280,12 +307,6 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useSyncExternalStore(subscribeSiderPanels, getSiderPanels, getSiderPanels);
 
   const [sourceViewDocId, setSourceViewDocId] = useState<string | null>(null);
-  // After the session hook's own effect has started the session.
-  useEffect(() => offerRecoveredDrafts(), []);
-
-  // Handlers act on the session as it is, not as last rendered.
-  const sessionRef = useRef(liveSession);
-  sessionRef.current = liveSession;
   const layoutRef = useRef(layout);
   layoutRef.current = layout;
   const reveal = useObservable(revealRequests);
@@ -470,14 +491,6 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   useEffect(() => {
     editorPort().setReferenceBasePath(activeFilePath);
   });
-
-  // Paths handed to the window open one after another as permanent tabs, held
-  // until the session has loaded; a newer list stops an older one.
-  useEffect(() => {
-    if (!isDesktopRealFileMode()) return;
-    setOpenFileInboxSink((paths) => void windowSession.openPaths(paths));
-    return () => setOpenFileInboxSink(null);
-  }, []);
 
   const activeDocId = activeResourcePath === null ? session.activeDocId : null;
   // When the frame starts rendering a newly handed document (the opening benchmark times the render to "open.framed").
@@ -819,4 +832,4 @@ export function AppShell({ bootOpenPaths }: { bootOpenPaths: string[] }) {
       <BackTop shifted={rightShown} />
     </Layout>
   );
-}
+});
