@@ -283,6 +283,45 @@ test("a first start given a file shows its first blocks in the built-in copy whe
   }
 });
 
+test("a first start given a file whose first screen gets no copy: the frame takes over from the built-in copy with the left column the copy shows", async () => {
+  const home = makeHome();
+  const file = join(home, "README.md");
+  // Front matter first: the file's first screen is not copied.
+  writeFileSync(file, "---\ntitle: Read me\n---\n\n# Read me\n\nThe first words.\n");
+  const { driver, stop } = await startProgram({ home, args: [file] });
+  try {
+    await watchFromStart(driver);
+    const seen = await takeOver(driver);
+    assert.equal(seen.storedKeys, 0);
+    // Where the left column and its document list stand among the frame's
+    // elements, as the differences name them. The list's rows are the
+    // frame's files, which the copy has none of.
+    const [column, list] = await driver.executeScript(`
+      const pathOf = (el) => {
+        const path = [];
+        for (; el && el.id !== "root"; el = el.parentElement)
+          path.unshift([...el.parentElement.children].filter((c) => !["STYLE", "LINK", "SCRIPT"].includes(c.tagName)).indexOf(el));
+        return el ? path : null;
+      };
+      return [pathOf(document.querySelector("#root .app-sider")), pathOf(document.querySelector("#root .app-sider .document-list"))];`);
+    assert.ok(column && list, "the frame shows no document list in its left column");
+    const within = (path, at) => path.length > at.length && at.every((i, k) => path[k] === i);
+    // The tabs' underline slides to its place from where the frame first
+    // laid the tabs out (the interface kit's transition), when the editor
+    // area shows the file.
+    const inColumn = seen.diffs.filter(
+      ([path, , , , name]) =>
+        (within(path, column) || path.join() === column.join()) && !within(path, list) && !String(name).includes("ink-bar"),
+    );
+    assert.deepEqual(inColumn, [], `the left column changed at the take-over: ${JSON.stringify(inColumn)}`);
+    const editor = await driver.wait(until.elementLocated(READY_EDITOR), 20000);
+    await driver.wait(async () => (await editor.getText()).includes("The first words."), 20000);
+  } finally {
+    await stop();
+    cleanup(home);
+  }
+});
+
 test("a first start given several files paints the built-in copy without a document, then the file's text once the frame has taken over", async () => {
   const home = makeHome();
   const file = join(home, "README.md");

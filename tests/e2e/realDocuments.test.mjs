@@ -10,6 +10,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFileSync, readFileSync, writeFileSync } from "node:fs";
 import { spawn } from "node:child_process";
+import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
 import {
@@ -192,5 +193,74 @@ test("a long README opened in the running program: its preview is the editable d
   } finally {
     await stop();
     cleanup(home);
+  }
+});
+
+// Notes, each frame, the top of every block of the editable document and
+// the state of each image's float, until stopped.
+const WATCH_BLOCK_TOPS = `
+  const watch = (window.__topsWatch = { frames: [], stop: false });
+  const note = () => {
+    const doc = document.querySelector('[data-testid="markdown-editor"][data-ready="true"] .ProseMirror');
+    if (doc && doc.textContent.includes("Last line")) {
+      const tops = [...doc.children].map((b) => Math.round(b.getBoundingClientRect().top));
+      const states = [...document.querySelectorAll(".image-plugin-state")].map((s) => (s.hidden ? "idle" : s.dataset.state));
+      const last = watch.frames[watch.frames.length - 1];
+      if (JSON.stringify(last) !== JSON.stringify({ tops, states })) watch.frames.push({ tops, states });
+    }
+    if (!watch.stop) requestAnimationFrame(note);
+  };
+  note();`;
+
+test("images that fail to load hold one box from their first frame: nothing below them moves when the load fails", async () => {
+  // The pictures' server answers each request with a failure after a while,
+  // so that the images are seen loading before they fail.
+  const server = createServer((_, res) => setTimeout(() => res.writeHead(404).end(), 1500));
+  await new Promise((r) => server.listen(0, "127.0.0.1", r));
+  const at = `http://127.0.0.1:${server.address().port}`;
+  const home = makeHome();
+  const path = join(home, "Badges.md");
+  writeFileSync(
+    path,
+    [
+      "# Badges",
+      // A linked picture alone in its paragraph (a README's badge), one with
+      // a width of its own, and one among words.
+      `[![build](${at}/build.svg)](https://example.com/ci)`,
+      `![wide](${at}/wide.png#w=50%25)`,
+      `Words ![badge](${at}/badge.svg#w=90px) and more words.`,
+      "Last line",
+      "",
+    ].join("\n\n"),
+  );
+  const { driver, stop } = await startProgram({ home, args: [path] });
+  try {
+    for (const deadline = Date.now() + 20000; Date.now() < deadline; )
+      try {
+        await driver.executeScript(WATCH_BLOCK_TOPS);
+        break;
+      } catch {
+        /* the page is still loading */
+      }
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "const f = window.__topsWatch.frames; const s = f[f.length - 1]?.states; return s?.length === 3 && s.every((x) => x === 'error')",
+        ),
+      20000,
+    );
+    await driver.sleep(300);
+    const { frames } = await driver.executeScript("window.__topsWatch.stop = true; return window.__topsWatch");
+    assert.ok(
+      frames.some(({ states }) => states.includes("pending")),
+      "the images were not seen loading",
+    );
+    const final = frames[frames.length - 1];
+    for (const { tops, states } of frames)
+      assert.deepEqual(tops, final.tops, `the blocks stood at ${tops} with the images ${states}, and at ${final.tops} once they had failed`);
+  } finally {
+    await stop();
+    cleanup(home);
+    server.close();
   }
 });

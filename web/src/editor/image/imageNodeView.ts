@@ -100,6 +100,8 @@ export class ImageNodeView implements NodeView {
   private loads = 0;
   private held: string | null = null;
   private natural: { width: number; height: number } | null = null;
+  /** The picture's width and height as the node sets them, for when it is not a placeholder. */
+  private size = { width: "", height: "" };
   private selected = false;
   private pendingTimer: ReturnType<typeof setTimeout> | null = null;
   private draggedPx: number | null = null;
@@ -213,8 +215,7 @@ export class ImageNodeView implements NodeView {
     if (attrs.title) this.img.title = attrs.title;
     const width = parseSize(attrs.width) ? attrs.width : null;
     const height = parseSize(attrs.height) ? attrs.height : null;
-    this.img.style.width = width ?? "";
-    this.img.style.height = width ? (height ?? "auto") : (height ?? "");
+    this.size = { width: width ?? "", height: width ? (height ?? "auto") : (height ?? "") };
     this.img.style.maxWidth = width ? "100%" : "";
     this.renderPlaceholder();
     if (this.block) {
@@ -246,20 +247,28 @@ export class ImageNodeView implements NodeView {
     const placeholder = this.state !== "idle";
     this.img.toggleAttribute("data-editor-placeholder", placeholder);
     const s = this.img.style;
+    if (!placeholder) {
+      s.display = s.minWidth = s.minHeight = s.overflow = "";
+      s.width = this.size.width;
+      s.height = this.size.height;
+      return;
+    }
+    // The placeholder has the same box while the image loads and once it has
+    // failed: a failed image has the broken picture's proportions, so a side
+    // left to the engine would take them when the load fails and move what
+    // follows. Its height is the image's own in pixels, else the placeholder's.
     // An image among words (a badge in a line of them) that has no size of
     // its own holds a small place in the line, not a large box.
-    const sized = Boolean(parseSize(this.node.attrs.width) || parseSize(this.node.attrs.height));
+    const { width, height } = this.node.attrs;
+    const sized = Boolean(parseSize(width) || parseSize(height));
     const inLine = !this.block && !this.aloneInParagraph();
-    if (placeholder) {
-      s.display = this.block ? "block" : "inline-block";
-      s.minWidth = this.block && !this.node.attrs.width ? "200px" : inLine && !sized ? "1.6em" : "";
-      s.minHeight = this.block ? "120px" : inLine ? (sized ? "" : "1.2em") : "80px";
-      if (inLine && !sized) s.height = "1.2em";
-      s.overflow = "hidden";
-    } else {
-      s.display = s.minWidth = s.minHeight = s.overflow = "";
-      if (inLine && !sized) s.height = "";
-    }
+    const ownHeight = parseSize(height)?.unit === "px" ? String(height) : null;
+    s.display = this.block ? "block" : "inline-block";
+    s.minWidth = this.block && !width ? "200px" : inLine && !sized ? "1.6em" : "";
+    s.minHeight = this.block ? "120px" : inLine ? (sized ? "" : "1.2em") : "80px";
+    s.width = this.size.width || (this.block ? "200px" : inLine ? "1.6em" : "120px");
+    s.height = ownHeight ?? (this.block ? "120px" : inLine ? "1.2em" : "80px");
+    s.overflow = "hidden";
   }
 
   private setState(state: LoadState, text = ""): void {

@@ -70,11 +70,6 @@ function SplashRemover({ opensFiles }: { opensFiles: boolean }): null {
       // next frame drawn is the frame itself (waiting frames under the splash
       // first cost a whole extra layout and paint of the frame).
       removeBootSplash();
-      // With a document on its way the built-in copy (a frame without one)
-      // goes in the frame's own first paint: the frame shows the document
-      // coming as it did before there was a copy.
-      const copy = activeLightFrame();
-      if (copy?.builtIn && copy.docId === null && opensFiles) copy.end();
       await afterNextPaint();
       if (cancelled) return;
       markMilestone("boot.firstPaint");
@@ -84,11 +79,12 @@ function SplashRemover({ opensFiles }: { opensFiles: boolean }): null {
       const light = activeLightFrame();
       // The built-in copy shows the frame as it is once loaded without a
       // document (its document list and editor area): it stays over the
-      // frame's loading states. The one showing the file handed to a first
-      // start stays until the editor has painted the file's text, as a
-      // stored copy does.
+      // frame's loading states (with documents on their way, until the
+      // frame's document list is in, whose rows are not the copy's). The one
+      // showing the file handed to a first start stays until the editor has
+      // painted the file's text, as a stored copy does.
       const withDocument = light?.builtIn && light.docId !== null;
-      if (light?.builtIn && !withDocument && root) endOnceFrameMatches(light, root);
+      if (light?.builtIn && !withDocument && root) endOnceFrameMatches(light, root, document, undefined, opensFiles);
       else if (light && !light.hasText && !withDocument) light.end();
       else if (light) setTimeout(() => takeOverFromLightFrame(), LIGHT_FRAME_PATIENCE_MS);
       if (root) keepLightFrame(root, shownDocumentId, 3000);

@@ -129,18 +129,30 @@ const UNCOPIED = new Set(["STYLE", "LINK", "SCRIPT", "IFRAME", "CANVAS", "VIDEO"
 /**
  * What must agree between the copy and the frame before the frame is shown:
  * its elements in order with their inline styles (where the interface kit
- * places what it measures, such as a tab's underline) and its text.
+ * places what it measures, such as a tab's underline) and its text; inside
+ * elements matching `inside`, only what is not within elements matching
+ * `leaving`.
  */
-function shapeOf(root: Element): string {
+function shapeOf(root: Element, inside?: string, leaving?: string): string {
   const parts: string[] = [];
   for (const el of Array.from(root.getElementsByTagName("*"))) {
     if (UNCOPIED.has(el.tagName)) continue;
+    if (inside && !el.closest(inside)) continue;
+    if (leaving && el.parentElement?.closest(leaving)) continue;
     let text = "";
     for (const node of Array.from(el.childNodes)) if (node.nodeType === Node.TEXT_NODE) text += (node as Text).data;
     parts.push(`${el.tagName} ${el.getAttribute("style") ?? ""} ${text}`);
   }
   return parts.join("\n");
 }
+
+/**
+ * The left column, its document list's content left out: on a start handed
+ * files the frame's list holds the files, the copy's none, but until the
+ * frame has its session the column shows a spinner in the list's place.
+ */
+const LEFT_COLUMN = ".app-sider";
+const DOCUMENT_LIST = ".document-list";
 
 /** How long the copy waits for the frame to come to what it shows (it does within a few frames). */
 const MATCH_PATIENCE_MS = 2000;
@@ -149,18 +161,23 @@ const MATCH_PATIENCE_MS = 2000;
  * Ends the built-in copy at the first frame drawn where the frame under it
  * shows what the copy shows (its lazily loaded parts and its document list
  * are in), or once `patienceMs` have passed, or at the first click or key:
- * what the frame does with it (a menu, a dialog) is shown at once.
+ * what the frame does with it (a menu, a dialog) is shown at once. With
+ * `documentsComing` (a start handed files, whose frame shows documents the
+ * copy does not) only the left column is compared, its list's content left
+ * out: the copy stays over the frame's loading states only.
  */
 export function endOnceFrameMatches(
   light: LightFrame,
   frameRoot: Element,
   doc: Document = document,
   patienceMs = MATCH_PATIENCE_MS,
+  documentsComing = false,
 ): void {
   const copyRoot = doc.getElementById(HOST_ID)?.firstElementChild;
   const view = doc.defaultView;
   if (!copyRoot || !view) return void light.end();
-  const wanted = shapeOf(copyRoot);
+  const shape = (root: Element) => (documentsComing ? shapeOf(root, LEFT_COLUMN, DOCUMENT_LIST) : shapeOf(root));
+  const wanted = shape(copyRoot);
   const started = view.performance.now();
   const end = () => {
     view.removeEventListener("pointerdown", end, true);
@@ -171,7 +188,7 @@ export function endOnceFrameMatches(
   view.addEventListener("keydown", end, true);
   const check = () => {
     if (activeLightFrame() !== light) return end();
-    if (shapeOf(frameRoot) === wanted || view.performance.now() - started > patienceMs) end();
+    if (shape(frameRoot) === wanted || view.performance.now() - started > patienceMs) end();
     else view.requestAnimationFrame(check);
   };
   check();
