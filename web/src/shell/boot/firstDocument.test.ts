@@ -175,26 +175,21 @@ describe("a first start handed the file's text with the page", () => {
     }
   });
 
-  it("builds the copy with the file's first screen at once, every text escaped and every link checked", async () => {
-    const text = '# A $& 1 < 2 & 3 > 2\n\nSee [it](javascript:alert(1)) and [ok](https://e.org/?a=1&b="2" "t\\"").\n';
+  it("builds the copy with the file's plain first blocks at once, up to the first line that may read otherwise", async () => {
+    const text = '# Notes: "a" (b)\n\nPlain words, it\'s all.\n\nSee [it](javascript:alert(1)).\n\nMore.\n';
     const { startDocumentRecord } = await handed(null);
     const rec = startDocumentRecord({ path: PATH, text }, docFrame(), { length: 0 })!;
     expect(rec).toMatchObject({ builtIn: true, docId: "first-start-document" });
     const editor = new DOMParser().parseFromString(rec.html, "text/html").querySelector(".ravlo-light-doc")!;
-    expect(Array.from(editor.children, (el) => el.outerHTML.replace(/>.*/s, ">"))).toEqual([
-      '<h1 data-editor="h1">',
-      '<p data-editor="paragraph">',
-    ]);
-    expect(editor.querySelector("h1")!.textContent).toBe("A $& 1 < 2 & 3 > 2");
-    const links = Array.from(editor.querySelectorAll("a"), (a) => [a.textContent, a.getAttribute("href"), a.title]);
-    expect(links).toEqual([
-      ["it", null, ""],
-      ["ok", 'https://e.org/?a=1&b="2"', 't"'],
+    expect(Array.from(editor.children, (el) => el.outerHTML)).toEqual([
+      '<h1 data-editor="h1">Notes: "a" (b)</h1>',
+      '<p data-editor="paragraph">Plain words, it\'s all.</p>',
     ]);
   });
 
   it.each<[string, string, Pick<Storage, "length">]>([
     ["a first block other than the copy's", "Body first.\n\n# Later\n", { length: 0 }],
+    ["a first line read only by the parser", "# A $& 1 < 2 & 3 > 2\n\nBody.\n", { length: 0 }],
     ["settings in the page's storage", TEXT, { length: 1 }],
     ["an empty file", "", { length: 0 }],
   ])("builds no copy for %s", async (_, text, storage) => {

@@ -12,13 +12,16 @@
 // page's scripts ran (a file short enough), the entry builds that copy in its
 // own task instead, on the page's thread, so that the engine's first frame
 // shows the file's text: a later frame waits, on a first start, for the first
-// to be composited while the renderer compiles its shaders.
+// to be composited while the renderer compiles its shaders. It reads only the
+// file's plainest first lines there, without the parser (whose code would
+// otherwise sit in the entry script and run cold before the first frame);
+// a file that opens otherwise takes the worker's way.
 import { invoke, isNativeShell, pluginCommand } from "../../bridge/host";
 import type { HeldKey } from "../../base/heldKeys";
 import { keepEarlyRead } from "../../documents/earlyRead";
-import { firstScreenOf, firstScreenText } from "../../markdown/firstScreen";
+import { firstScreenOf } from "../../markdown/firstScreen";
 import type { FirstScreenAnswer, FirstScreenRequest } from "../../markdown/firstScreen";
-import { parseInWorker } from "../../markdown/workerParse";
+import { plainFirstBlocks } from "../../markdown/plainFirstLines";
 import { baseNameWithoutExtension } from "../../ui/paths";
 import { builtInFrameRecord, FIRST_SCREEN_MARK } from "./firstFrame";
 import { activeLightFrame, HOST_ID, type LightFrame, type LightFrameRecord } from "./lightFrame";
@@ -28,9 +31,8 @@ import { pendingOpenPaths, startDesktopOpenFileInbox } from "./openFileInbox";
 const RECORD_FIRST_BLOCK = "h1";
 /** The longest the frame's first render waits for the copy with the document to be painted. */
 const FIRST_SCREEN_PATIENCE_MS = 800;
-/** The part of a file's text read for the copy on the page's thread: whole up to this long, else cut in the stretch after it (see firstScreenText). */
+/** The part of a file's text read for the copy on the page's thread: its plain blocks up to the one ending past this many characters. */
 const PAGE_SCREEN_CHARS = 1_500;
-const PAGE_SCREEN_CUT_UNTIL = 3_000;
 /** Elements of the copy named after the document. */
 const NAMED = [".editor-tabs__name", ".document-list__name"];
 /** The page's global the native side sets to the start's one file ({ path, text }) before the page's scripts run. */
@@ -147,11 +149,11 @@ export function showFirstDocument(
 }
 
 /**
- * The built-in copy of the frame showing `file`, its first screen built here
- * as the parse worker builds it (the same cut, the same parse, the same
- * markup), where the copy fits this start and the file's first block is the
- * one the copy was taken with; else null (the copy without a document is
- * shown, and the worker's way follows).
+ * The built-in copy of the frame showing `file`, its first screen the plain
+ * blocks the file opens with (see plainFirstBlocks), in the markup the parse
+ * worker gives them, where the copy fits this start and the file's first
+ * block is a heading of the level the copy was taken with; else null (the
+ * copy without a document is shown, and the worker's way follows).
  */
 export function startDocumentRecord(
   file: StartFile,
@@ -165,8 +167,8 @@ export function startDocumentRecord(
   let html: string;
   try {
     // Built before the first frame, so the part read is a screen's rather than the worker's few.
-    const cut = firstScreenText(file.text, PAGE_SCREEN_CHARS, PAGE_SCREEN_CUT_UNTIL) ?? firstScreenText(file.text);
-    const screen = cut === null ? null : firstScreenOf(parseInWorker(cut, null, true).tree);
+    const tree = plainFirstBlocks(file.text, PAGE_SCREEN_CHARS);
+    const screen = tree === null ? null : firstScreenOf(tree);
     if (!screen || screen.first !== RECORD_FIRST_BLOCK) return null;
     html = screen.html;
   } catch {
