@@ -14,7 +14,8 @@ function parsedBlocks(md: string): string[] {
   return out;
 }
 
-const readBlocks = (md: string, chars?: number) => plainFirstBlocks(md, chars)?.children.map((b) => blockHtml(b)!) ?? [];
+const readBlocks = (md: string, chars?: number) =>
+  plainFirstBlocks(md, chars)?.children.map((b) => blockHtml(b)!) ?? [];
 
 // [text, blocks read]: the blocks read are always the parser's first ones;
 // where they are all of its first screen the text is marked whole.
@@ -25,14 +26,23 @@ const cases: Array<[string, number, boolean?]> = [
   ["# isexe\n\nMinimal module to check if a file is executable, and a normal file.\n\nUses `fs.stat`.\n", 2],
   ["# GLib\n\nGLib is the low-level core library that forms the basis for projects such\nas GTK and GNOME.\n", 1],
   ["\n# TypeScript\n\n[![CI](https://github.com/x/y/badge.svg)](https://github.com/x/y)\n", 1],
-  ["# Licenses of bundled dependencies\n\nThe published artifact additionally contains code with the following licenses:\nMIT\n", 1],
+  [
+    "# Licenses of bundled dependencies\n\nThe published artifact additionally contains code with the following licenses:\nMIT\n",
+    1,
+  ],
   ["# Installation\n> `npm install --save @types/d3-polygon`\n\n# Summary\n", 1],
   ["# signal-exit\n\nWhen you want to fire an event no matter how a process exits:\n\n- reaching the end\n", 2],
   ["# `react`\n\nReact is a JavaScript library for creating user interfaces.\n", 0],
   ["---\ntitle: Security\n---\n\n# Security\n", 0],
   ["GCR\n===\nGCR is a library for displaying certificates.\n", 0],
-  ["\uFEFF# whatwg-url\n\nwhatwg-url is a full implementation of the WHATWG [URL Standard](https://url.spec.whatwg.org/).\n", 1],
-  ["# Start-up README\n\nA desktop editor for Markdown documents.\n\n## Section 0: install\n\nTo install, use **build**.\n", 3],
+  [
+    "\uFEFF# whatwg-url\n\nwhatwg-url is a full implementation of the WHATWG [URL Standard](https://url.spec.whatwg.org/).\n",
+    1,
+  ],
+  [
+    "# Start-up README\n\nA desktop editor for Markdown documents.\n\n## Section 0: install\n\nTo install, use **build**.\n",
+    3,
+  ],
   // Plain texts: read whole.
   ["# Title\n## Sub\n### Three\n#### Four\n\nText.\n\n\n\nMore text after blank lines.", 6, WHOLE],
   ["# Ünïcödé 日本語 テキスト\n\nΚείμενο στα ελληνικά 123, и русский ½.\n", 2, WHOLE],
