@@ -85,14 +85,16 @@ const CASES = [
   {
     name: "a README with CRLF line ends, a quote of code, a divider and bare addresses",
     file: "quoteAndAddresses.md",
-    // Up to the code block, whose view the copy does not draw.
-    firstScreen: 7,
+    // Handed with the page, read by the entry's plain reader: the heading,
+    // up to the quote.
+    firstScreen: 1,
   },
   {
     name: "a README in Chinese with a heading below the fourth level",
     file: "deepHeadings.md",
-    // Up to the fifth-level heading, whose rules the copy does not carry.
-    firstScreen: 4,
+    // Handed with the page, read by the entry's plain reader: the heading,
+    // up to the paragraph with marks.
+    firstScreen: 1,
   },
 ];
 
