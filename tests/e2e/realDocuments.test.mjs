@@ -39,19 +39,22 @@ const EDITOR_DOC = '[data-testid="markdown-editor"][data-ready="true"] .ProseMir
 
 /** The copy's blocks once it shows the document (null when no copy with blocks came). */
 async function copyBlocks(driver) {
+  // The last copy shown before the editor takes over: a copy from the file's
+  // plain first lines can be followed by one with the rest of its first screen.
+  let last = null;
   for (const deadline = Date.now() + 20000; Date.now() < deadline; ) {
     try {
       const blocks = await driver.executeScript(BLOCKS_OF, COPY_DOC);
-      if (blocks?.length) return blocks;
+      if (blocks?.length) last = blocks;
       const frameUp = await driver.executeScript(
         "return !!document.querySelector('[data-testid=\"app-root\"]') && !document.getElementById('light-frame')",
       );
-      if (frameUp) return null;
+      if (frameUp) return last;
     } catch {
       /* the page is still loading */
     }
   }
-  return null;
+  return last;
 }
 
 /** The editor's blocks once it has taken over from the copy and settled. */
@@ -85,16 +88,14 @@ const CASES = [
   {
     name: "a README with CRLF line ends, a quote of code, a divider and bare addresses",
     file: "quoteAndAddresses.md",
-    // Handed with the page, read by the entry's plain reader: the heading,
-    // up to the quote.
-    firstScreen: 1,
+    // Up to the code block, whose view the copy does not draw.
+    firstScreen: 7,
   },
   {
     name: "a README in Chinese with a heading below the fourth level",
     file: "deepHeadings.md",
-    // Handed with the page, read by the entry's plain reader: the heading,
-    // up to the paragraph with marks.
-    firstScreen: 1,
+    // Up to the fifth-level heading, whose rules the copy does not carry.
+    firstScreen: 4,
   },
 ];
 

@@ -137,15 +137,33 @@ export function showFirstDocument(
     const answer = await firstScreenMarkup(worker, read);
     performance.mark("boot.firstScreenBuilt");
     if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || activeLightFrame() !== plain) return;
-    // The markup's every text and attribute is escaped (firstScreen.ts).
-    const held = plain.end();
-    const { light, lightPainted } = show(withScreen(record, answer.html));
-    // The copy just placed: the one it replaces goes at the next frame.
-    if (light) nameCopy(doc, path);
-    if (held.length > 0 && doc.defaultView) typeAgain(held, doc.defaultView);
-    await lightPainted;
+    await replaceCopy(plain, withScreen(record, answer.html), path, show, doc);
   })().catch(() => undefined);
-  return Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PATIENCE_MS))]);
+  return withPatience(shown);
+}
+
+/** `shown`, or the frame's patience with it run out. */
+const withPatience = (shown: Promise<void>): Promise<void> =>
+  Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PATIENCE_MS))]);
+
+/**
+ * Puts the copy of `record` in `current`'s place, named after the document at
+ * `path`, and types in the keys `current` held; settles once it is painted.
+ * The markup's every text and attribute is escaped (firstScreen.ts).
+ */
+async function replaceCopy(
+  current: LightFrame,
+  record: LightFrameRecord,
+  path: string,
+  show: (rec: LightFrameRecord) => { light: LightFrame | null; lightPainted: Promise<void> },
+  doc: Document,
+): Promise<void> {
+  const held = current.end();
+  const { light, lightPainted } = show(record);
+  // The copy just placed: the one it replaces goes at the next frame.
+  if (light) nameCopy(doc, path);
+  if (held.length > 0 && doc.defaultView) typeAgain(held, doc.defaultView);
+  await lightPainted;
 }
 
 /**
@@ -161,9 +179,26 @@ export function startDocumentRecord(
   storage: Pick<Storage, "length"> | null,
   doc: Document = document,
 ): LightFrameRecord | null {
+  return startDocumentScreen(file, text, storage, doc)?.record ?? null;
+}
+
+/** The copy of `startDocumentRecord`, with the record it was made from (`base`) and the blocks' markup put in it. */
+export interface StartScreen {
+  record: LightFrameRecord;
+  base: LightFrameRecord;
+  html: string;
+}
+
+/** `startDocumentRecord`'s copy, with what it was made of (for `fillStartDocument`). */
+export function startDocumentScreen(
+  file: StartFile,
+  text: string,
+  storage: Pick<Storage, "length"> | null,
+  doc: Document = document,
+): StartScreen | null {
   if (!text || !isNativeShell()) return null;
-  const record = builtInFrameRecord(text, storage, doc);
-  if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return null;
+  const base = builtInFrameRecord(text, storage, doc);
+  if (!base || !base.html.includes(FIRST_SCREEN_MARK)) return null;
   let html: string;
   try {
     // Built before the first frame, so the part read is a screen's rather than the worker's few.
@@ -175,7 +210,37 @@ export function startDocumentRecord(
     return null;
   }
   performance.mark("boot.firstScreenBuilt");
-  return withScreen(record, html);
+  return { record: withScreen(base, html), base, html };
+}
+
+/**
+ * After the copy of `startDocumentScreen` is painted: the plain first lines
+ * often stop well short of a screen (at the first mark, list or code), so
+ * the parse worker builds the first screen of the handed text, and where it
+ * holds more blocks below those shown (the same blocks first: nothing shown
+ * moves), the copy showing them takes the first one's place. Settles once
+ * that copy is painted, once there is nothing to add, or once the frame's
+ * patience has run out (the frame's first render waits for it).
+ */
+export function fillStartDocument(
+  shown: LightFrame,
+  file: StartFile,
+  screen: StartScreen,
+  worker: Worker | null,
+  show: (rec: LightFrameRecord) => { light: LightFrame | null; lightPainted: Promise<void> },
+  painted: Promise<void>,
+  doc: Document = document,
+): Promise<void> {
+  if (!worker) return Promise.resolve();
+  const filled = (async () => {
+    await painted;
+    const answer = await firstScreenMarkup(worker, file.text);
+    performance.mark("boot.firstScreenFilled");
+    if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || activeLightFrame() !== shown) return;
+    if (answer.html.length <= screen.html.length || !answer.html.startsWith(screen.html)) return;
+    await replaceCopy(shown, withScreen(screen.base, answer.html), file.path, show, doc);
+  })().catch(() => undefined);
+  return withPatience(filled);
 }
 
 /**
