@@ -234,7 +234,8 @@ test("a first start given a file shows its first blocks in the built-in copy whe
   writeFileSync(
     file,
     [
-      "# Read me",
+      // A first line with an entity: the entry's plain reader leaves the file to the parse worker.
+      "# Read &amp; write",
       "The first words, &lt;script&gt;alert(1)&lt;/script&gt; and `<b>code</b>`, *emphasis* and a [link](javascript:alert(1)).",
       "- an item\n- another",
       "```js\nconst a = 1;\n```",

@@ -40,19 +40,22 @@ const EDITOR_DOC = '[data-testid="markdown-editor"][data-ready="true"] .ProseMir
 
 /** The copy's blocks once it shows the document (null when no copy with blocks came). */
 async function copyBlocks(driver) {
+  // The last copy shown before the editor takes over: a copy from the file's
+  // plain first lines can be followed by one with the rest of its first screen.
+  let last = null;
   for (const deadline = Date.now() + 20000; Date.now() < deadline; ) {
     try {
       const blocks = await driver.executeScript(BLOCKS_OF, COPY_DOC);
-      if (blocks?.length) return blocks;
+      if (blocks?.length) last = blocks;
       const frameUp = await driver.executeScript(
         "return !!document.querySelector('[data-testid=\"app-root\"]') && !document.getElementById('light-frame')",
       );
-      if (frameUp) return null;
+      if (frameUp) return last;
     } catch {
       /* the page is still loading */
     }
   }
-  return null;
+  return last;
 }
 
 /** The editor's blocks once it has taken over from the copy and settled. */

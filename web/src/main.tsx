@@ -12,7 +12,13 @@ import { activeLightFrame, readLightFrameRecord, showLightFrame, type LightFrame
 import { builtInFrameRecord } from "./shell/boot/firstFrame";
 import { FIRST_FRAME_TEXT } from "./shell/boot/firstFrameRecord";
 import { FIRST_DOCUMENT_TEXT } from "./shell/boot/firstDocumentRecord";
-import { followStartDocument, showFirstDocument, startDocumentRecord, takeStartFile } from "./shell/boot/firstDocument";
+import {
+  fillStartDocument,
+  followStartDocument,
+  showFirstDocument,
+  startDocumentScreen,
+  takeStartFile,
+} from "./shell/boot/firstDocument";
 import { afterNextPaint } from "./shell/boot/paintMarks";
 import { holdRootProperties, rootCustomProperties } from "./shell/frame/rootPreset";
 import { watchLongTasks } from "./shell/boot/taskGaps";
@@ -92,16 +98,20 @@ function showCopy(chosen: LightFrameRecord | null) {
 // A first start handed one file whose text the native side gave the page
 // shows that file's first screen in the built-in copy from the first frame.
 const startFile = takeStartFile();
-const startDocument = !stored && startFile ? startDocumentRecord(startFile, FIRST_DOCUMENT_TEXT, storage) : null;
-const { light, lightPainted } = showCopy(stored ?? startDocument ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage));
-if (light && startDocument && startFile) followStartDocument(startFile, lightPainted);
-// Else a first start handed one file shows that file's first screen in the
-// built-in copy, in place of the one without a document, once the worker
-// has built it (see firstDocument.ts).
-const firstDocument =
-  light?.builtIn && !startDocument
-    ? showFirstDocument(light, FIRST_DOCUMENT_TEXT, storage, early, showCopy)
-    : Promise.resolve();
+const startScreen = !stored && startFile ? startDocumentScreen(startFile, FIRST_DOCUMENT_TEXT, storage) : null;
+const { light, lightPainted } = showCopy(
+  stored ?? startScreen?.record ?? builtInFrameRecord(FIRST_FRAME_TEXT, storage),
+);
+if (light && startScreen && startFile) followStartDocument(startFile, lightPainted);
+// The copy from the file's plain first lines gets the rest of its first
+// screen once the worker has built it; else a first start handed one file
+// shows that file's first screen in the built-in copy, in place of the one
+// without a document, once the worker has built it (see firstDocument.ts).
+const firstDocument = !light?.builtIn
+  ? Promise.resolve()
+  : startScreen && startFile
+    ? fillStartDocument(light, startFile, startScreen, early, showCopy, lightPainted)
+    : showFirstDocument(light, FIRST_DOCUMENT_TEXT, storage, early, showCopy);
 
 // The page's chunk runs in steps, each its own task, so that no single task
 // holds the page for the whole of it: the rendering library, the parser, the

@@ -7,6 +7,10 @@ import { detectLanguage } from "../../i18n/languages";
 const PATH = "/home/u/Notes.md";
 const TEXT = "# Notes\n\nBody.\n";
 const SCREEN = '<h1 data-editor="h1">Notes</h1><p data-editor="paragraph">Body.</p>';
+/** A file whose plain first lines stop at a mark, and the worker's first screen of it. */
+const FILL_TEXT = "# Notes\n\nBody.\n\nA *marked* word.\n";
+const PLAIN_SHOWN = SCREEN;
+const FILLED = SCREEN + '<p data-editor="paragraph">A <em>marked</em> word.</p>';
 
 const record = (html: string): LightFrameRecord => ({
   v: 1,
@@ -175,26 +179,21 @@ describe("a first start handed the file's text with the page", () => {
     }
   });
 
-  it("builds the copy with the file's first screen at once, every text escaped and every link checked", async () => {
-    const text = '# A $& 1 < 2 & 3 > 2\n\nSee [it](javascript:alert(1)) and [ok](https://e.org/?a=1&b="2" "t\\"").\n';
+  it("builds the copy with the file's plain first blocks at once, up to the first line that may read otherwise", async () => {
+    const text = '# Notes: "a" (b)\n\nPlain words, it\'s all.\n\nSee [it](javascript:alert(1)).\n\nMore.\n';
     const { startDocumentRecord } = await handed(null);
     const rec = startDocumentRecord({ path: PATH, text }, docFrame(), { length: 0 })!;
     expect(rec).toMatchObject({ builtIn: true, docId: "first-start-document" });
     const editor = new DOMParser().parseFromString(rec.html, "text/html").querySelector(".ravlo-light-doc")!;
-    expect(Array.from(editor.children, (el) => el.outerHTML.replace(/>.*/s, ">"))).toEqual([
-      '<h1 data-editor="h1">',
-      '<p data-editor="paragraph">',
-    ]);
-    expect(editor.querySelector("h1")!.textContent).toBe("A $& 1 < 2 & 3 > 2");
-    const links = Array.from(editor.querySelectorAll("a"), (a) => [a.textContent, a.getAttribute("href"), a.title]);
-    expect(links).toEqual([
-      ["it", null, ""],
-      ["ok", 'https://e.org/?a=1&b="2"', 't"'],
+    expect(Array.from(editor.children, (el) => el.outerHTML)).toEqual([
+      '<h1 data-editor="h1">Notes: "a" (b)</h1>',
+      '<p data-editor="paragraph">Plain words, it\'s all.</p>',
     ]);
   });
 
   it.each<[string, string, Pick<Storage, "length">]>([
     ["a first block other than the copy's", "Body first.\n\n# Later\n", { length: 0 }],
+    ["a first line read only by the parser", "# A $& 1 < 2 & 3 > 2\n\nBody.\n", { length: 0 }],
     ["settings in the page's storage", TEXT, { length: 1 }],
     ["an empty file", "", { length: 0 }],
   ])("builds no copy for %s", async (_, text, storage) => {
@@ -221,4 +220,39 @@ describe("a first start handed the file's text with the page", () => {
       else expect(takeEarlyRead(PATH)).toBeNull();
     },
   );
+
+  it.each<[string, { html: string | null; first: string } | null, number]>([
+    ["more blocks below those shown", { html: FILLED, first: "h1" }, 3],
+    ["the same blocks", { html: PLAIN_SHOWN, first: "h1" }, 2],
+    ["other blocks first", { html: '<h1 data-editor="h1">Other</h1>' + FILLED, first: "h1" }, 2],
+    ["no first screen", { html: null, first: "" }, 2],
+  ])("fills the copy from the worker's first screen only where it adds %s", async (_, answer, blocks) => {
+    const { startDocumentScreen, fillStartDocument, lightFrame } = await handed(null);
+    const file = { path: PATH, text: FILL_TEXT };
+    const screen = startDocumentScreen(file, docFrame(), { length: 0 })!;
+    const shown = lightFrame.showLightFrame(screen.record)!;
+    const posted: string[] = [];
+    const listeners = new Set<(e: MessageEvent) => void>();
+    const worker = {
+      addEventListener: (type: string, f: (e: MessageEvent) => void) => void (type === "message" && listeners.add(f)),
+      removeEventListener: (_: string, f: (e: MessageEvent) => void) => void listeners.delete(f),
+      postMessage: (message: { text: string }) => {
+        posted.push(message.text);
+        setTimeout(() => {
+          for (const f of [...listeners]) f(new MessageEvent("message", { data: { type: "FIRST_SCREEN", ...answer } }));
+        });
+      },
+    } as unknown as Worker;
+    press("a");
+    const show = (rec: LightFrameRecord) => ({
+      light: lightFrame.showLightFrame(rec),
+      lightPainted: Promise.resolve(),
+    });
+    await fillStartDocument(shown, file, screen, worker, show, Promise.resolve());
+    expect(posted).toEqual([FILL_TEXT]);
+    expect(shownCopy()!.querySelector(".ravlo-light-doc")!.children.length).toBe(blocks);
+    expect(shownCopy()!.querySelector(".editor-tabs__name")!.textContent).toBe(blocks === 3 ? "Notes" : "README");
+    // The key the first copy held is held by the copy on screen, whichever it is.
+    expect(lightFrame.activeLightFrame()!.end()).toEqual([{ text: "a" }]);
+  });
 });

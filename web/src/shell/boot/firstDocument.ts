@@ -12,13 +12,16 @@
 // page's scripts ran (a file short enough), the entry builds that copy in its
 // own task instead, on the page's thread, so that the engine's first frame
 // shows the file's text: a later frame waits, on a first start, for the first
-// to be composited while the renderer compiles its shaders.
+// to be composited while the renderer compiles its shaders. It reads only the
+// file's plainest first lines there, without the parser (whose code would
+// otherwise sit in the entry script and run cold before the first frame);
+// a file that opens otherwise takes the worker's way.
 import { invoke, isNativeShell, pluginCommand } from "../../bridge/host";
 import type { HeldKey } from "../../base/heldKeys";
 import { keepEarlyRead } from "../../documents/earlyRead";
-import { firstScreenOf, firstScreenText } from "../../markdown/firstScreen";
+import { firstScreenOf } from "../../markdown/firstScreen";
 import type { FirstScreenAnswer, FirstScreenRequest } from "../../markdown/firstScreen";
-import { parseInWorker } from "../../markdown/workerParse";
+import { plainFirstBlocks } from "../../markdown/plainFirstLines";
 import { baseNameWithoutExtension } from "../../ui/paths";
 import { builtInFrameRecord, FIRST_SCREEN_MARK } from "./firstFrame";
 import { activeLightFrame, HOST_ID, type LightFrame, type LightFrameRecord } from "./lightFrame";
@@ -28,9 +31,8 @@ import { pendingOpenPaths, startDesktopOpenFileInbox } from "./openFileInbox";
 const RECORD_FIRST_BLOCK = "h1";
 /** The longest the frame's first render waits for the copy with the document to be painted. */
 const FIRST_SCREEN_PATIENCE_MS = 800;
-/** The part of a file's text read for the copy on the page's thread: whole up to this long, else cut in the stretch after it (see firstScreenText). */
+/** The part of a file's text read for the copy on the page's thread: its plain blocks up to the one ending past this many characters. */
 const PAGE_SCREEN_CHARS = 1_500;
-const PAGE_SCREEN_CUT_UNTIL = 3_000;
 /** Elements of the copy named after the document. */
 const NAMED = [".editor-tabs__name", ".document-list__name"];
 /** The page's global the native side sets to the start's one file ({ path, text }) before the page's scripts run. */
@@ -135,23 +137,41 @@ export function showFirstDocument(
     const answer = await firstScreenMarkup(worker, read);
     performance.mark("boot.firstScreenBuilt");
     if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || activeLightFrame() !== plain) return;
-    // The markup's every text and attribute is escaped (firstScreen.ts).
-    const held = plain.end();
-    const { light, lightPainted } = show(withScreen(record, answer.html));
-    // The copy just placed: the one it replaces goes at the next frame.
-    if (light) nameCopy(doc, path);
-    if (held.length > 0 && doc.defaultView) typeAgain(held, doc.defaultView);
-    await lightPainted;
+    await replaceCopy(plain, withScreen(record, answer.html), path, show, doc);
   })().catch(() => undefined);
-  return Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PATIENCE_MS))]);
+  return withPatience(shown);
+}
+
+/** `shown`, or the frame's patience with it run out. */
+const withPatience = (shown: Promise<void>): Promise<void> =>
+  Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, FIRST_SCREEN_PATIENCE_MS))]);
+
+/**
+ * Puts the copy of `record` in `current`'s place, named after the document at
+ * `path`, and types in the keys `current` held; settles once it is painted.
+ * The markup's every text and attribute is escaped (firstScreen.ts).
+ */
+async function replaceCopy(
+  current: LightFrame,
+  record: LightFrameRecord,
+  path: string,
+  show: (rec: LightFrameRecord) => { light: LightFrame | null; lightPainted: Promise<void> },
+  doc: Document,
+): Promise<void> {
+  const held = current.end();
+  const { light, lightPainted } = show(record);
+  // The copy just placed: the one it replaces goes at the next frame.
+  if (light) nameCopy(doc, path);
+  if (held.length > 0 && doc.defaultView) typeAgain(held, doc.defaultView);
+  await lightPainted;
 }
 
 /**
- * The built-in copy of the frame showing `file`, its first screen built here
- * as the parse worker builds it (the same cut, the same parse, the same
- * markup), where the copy fits this start and the file's first block is the
- * one the copy was taken with; else null (the copy without a document is
- * shown, and the worker's way follows).
+ * The built-in copy of the frame showing `file`, its first screen the plain
+ * blocks the file opens with (see plainFirstBlocks), in the markup the parse
+ * worker gives them, where the copy fits this start and the file's first
+ * block is a heading of the level the copy was taken with; else null (the
+ * copy without a document is shown, and the worker's way follows).
  */
 export function startDocumentRecord(
   file: StartFile,
@@ -159,21 +179,68 @@ export function startDocumentRecord(
   storage: Pick<Storage, "length"> | null,
   doc: Document = document,
 ): LightFrameRecord | null {
+  return startDocumentScreen(file, text, storage, doc)?.record ?? null;
+}
+
+/** The copy of `startDocumentRecord`, with the record it was made from (`base`) and the blocks' markup put in it. */
+export interface StartScreen {
+  record: LightFrameRecord;
+  base: LightFrameRecord;
+  html: string;
+}
+
+/** `startDocumentRecord`'s copy, with what it was made of (for `fillStartDocument`). */
+export function startDocumentScreen(
+  file: StartFile,
+  text: string,
+  storage: Pick<Storage, "length"> | null,
+  doc: Document = document,
+): StartScreen | null {
   if (!text || !isNativeShell()) return null;
-  const record = builtInFrameRecord(text, storage, doc);
-  if (!record || !record.html.includes(FIRST_SCREEN_MARK)) return null;
+  const base = builtInFrameRecord(text, storage, doc);
+  if (!base || !base.html.includes(FIRST_SCREEN_MARK)) return null;
   let html: string;
   try {
     // Built before the first frame, so the part read is a screen's rather than the worker's few.
-    const cut = firstScreenText(file.text, PAGE_SCREEN_CHARS, PAGE_SCREEN_CUT_UNTIL) ?? firstScreenText(file.text);
-    const screen = cut === null ? null : firstScreenOf(parseInWorker(cut, null, true).tree);
+    const tree = plainFirstBlocks(file.text, PAGE_SCREEN_CHARS);
+    const screen = tree === null ? null : firstScreenOf(tree);
     if (!screen || screen.first !== RECORD_FIRST_BLOCK) return null;
     html = screen.html;
   } catch {
     return null;
   }
   performance.mark("boot.firstScreenBuilt");
-  return withScreen(record, html);
+  return { record: withScreen(base, html), base, html };
+}
+
+/**
+ * After the copy of `startDocumentScreen` is painted: the plain first lines
+ * often stop well short of a screen (at the first mark, list or code), so
+ * the parse worker builds the first screen of the handed text, and where it
+ * holds more blocks below those shown (the same blocks first: nothing shown
+ * moves), the copy showing them takes the first one's place. Settles once
+ * that copy is painted, once there is nothing to add, or once the frame's
+ * patience has run out (the frame's first render waits for it).
+ */
+export function fillStartDocument(
+  shown: LightFrame,
+  file: StartFile,
+  screen: StartScreen,
+  worker: Worker | null,
+  show: (rec: LightFrameRecord) => { light: LightFrame | null; lightPainted: Promise<void> },
+  painted: Promise<void>,
+  doc: Document = document,
+): Promise<void> {
+  if (!worker) return Promise.resolve();
+  const filled = (async () => {
+    await painted;
+    const answer = await firstScreenMarkup(worker, file.text);
+    performance.mark("boot.firstScreenFilled");
+    if (!answer?.html || answer.first !== RECORD_FIRST_BLOCK || activeLightFrame() !== shown) return;
+    if (answer.html.length <= screen.html.length || !answer.html.startsWith(screen.html)) return;
+    await replaceCopy(shown, withScreen(screen.base, answer.html), file.path, show, doc);
+  })().catch(() => undefined);
+  return withPatience(filled);
 }
 
 /**
