@@ -46,6 +46,25 @@ interface Setup {
   answer?: { html: string | null; first: string } | null;
 }
 
+/** A parse worker answering every first-screen request with `answer` (none when null); `posted` lists the texts asked for. */
+function firstScreenWorker(answer: Setup["answer"]): { worker: Worker; posted: string[] } {
+  const listeners = new Set<(e: MessageEvent) => void>();
+  const posted: string[] = [];
+  const worker = {
+    addEventListener: (type: string, f: (e: MessageEvent) => void) => void (type === "message" && listeners.add(f)),
+    removeEventListener: (_: string, f: (e: MessageEvent) => void) => void listeners.delete(f),
+    postMessage: (message: { type: string; text: string }) => {
+      expect(message.type).toBe("FIRST_SCREEN");
+      posted.push(message.text);
+      if (answer)
+        setTimeout(() => {
+          for (const f of [...listeners]) f(new MessageEvent("message", { data: { type: "FIRST_SCREEN", ...answer } }));
+        });
+    },
+  } as unknown as Worker;
+  return { worker, posted };
+}
+
 /** The page's modules with a host handing `paths` and a worker answering `answer`, the built-in copy without a document up. */
 async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }: Setup = {}) {
   vi.resetModules();
@@ -62,18 +81,7 @@ async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }:
       return null;
     },
   };
-  const listeners = new Set<(e: MessageEvent) => void>();
-  const worker = {
-    addEventListener: (type: string, f: (e: MessageEvent) => void) => void (type === "message" && listeners.add(f)),
-    removeEventListener: (_: string, f: (e: MessageEvent) => void) => void listeners.delete(f),
-    postMessage: (message: { type: string; text: string }) => {
-      expect(message).toEqual({ type: "FIRST_SCREEN", text: TEXT });
-      if (answer)
-        setTimeout(() => {
-          for (const f of [...listeners]) f(new MessageEvent("message", { data: { type: "FIRST_SCREEN", ...answer } }));
-        });
-    },
-  } as unknown as Worker;
+  const { worker, posted } = firstScreenWorker(answer);
   const lightFrame = await import("./lightFrame");
   const { showFirstDocument } = await import("./firstDocument");
   const { takeEarlyRead } = await import("../../documents/earlyRead");
@@ -83,7 +91,7 @@ async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }:
       light: lightFrame.showLightFrame(rec),
       lightPainted: Promise.resolve(),
     }));
-  return { plain, run, reads, active: lightFrame.activeLightFrame, takeEarlyRead };
+  return { plain, run, reads, posted, active: lightFrame.activeLightFrame, takeEarlyRead };
 }
 
 const press = (key: string) =>
@@ -104,9 +112,10 @@ afterEach(async () => {
 
 describe("a first start given one file", () => {
   it("puts the copy with the file's first screen and name in the first copy's place, holding the keys both took in order", async () => {
-    const { plain, run, active } = await start();
+    const { plain, run, active, posted } = await start();
     press("a");
     await run();
+    expect(posted).toEqual([TEXT]);
     const light = active()!;
     expect(light).not.toBe(plain);
     expect(light).toMatchObject({ builtIn: true, hasText: true, docId: "first-start-document" });
@@ -231,18 +240,7 @@ describe("a first start handed the file's text with the page", () => {
     const file = { path: PATH, text: FILL_TEXT };
     const screen = startDocumentScreen(file, docFrame(), { length: 0 })!;
     const shown = lightFrame.showLightFrame(screen.record)!;
-    const posted: string[] = [];
-    const listeners = new Set<(e: MessageEvent) => void>();
-    const worker = {
-      addEventListener: (type: string, f: (e: MessageEvent) => void) => void (type === "message" && listeners.add(f)),
-      removeEventListener: (_: string, f: (e: MessageEvent) => void) => void listeners.delete(f),
-      postMessage: (message: { text: string }) => {
-        posted.push(message.text);
-        setTimeout(() => {
-          for (const f of [...listeners]) f(new MessageEvent("message", { data: { type: "FIRST_SCREEN", ...answer } }));
-        });
-      },
-    } as unknown as Worker;
+    const { worker, posted } = firstScreenWorker(answer);
     press("a");
     const show = (rec: LightFrameRecord) => ({
       light: lightFrame.showLightFrame(rec),
