@@ -41,8 +41,11 @@ function homeWithFixture() {
   return { home, doc, pictureSize: statSync(picture).size };
 }
 
+// The frame's own elements are under `body > #root`: a first start given the
+// document shows a still copy of the frame over it at first, and the copy's
+// toolbar and headings are no buttons to press.
 const editorShown = (driver) =>
-  driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-editor=ravloMDEditor] h1') && !!window.__ravloExportAutomation"), 20000);
+  driver.wait(async () => driver.executeScript("return !!document.querySelector('body > #root [data-editor=ravloMDEditor] h1') && !!window.__ravloExportAutomation"), 20000);
 
 const answerSave = (driver, path) => driver.executeScript("window.__ravloDesktopFilePort__.current.save = async () => arguments[0];", path);
 
@@ -119,7 +122,7 @@ async function firstCopy(copy) {
 
 test("copy as inline-style HTML works as the first action after start and holds every rich block", async () => {
   const copied = await firstCopy(async (driver) => {
-    const button = await driver.wait(until.elementLocated(By.css("[data-toolbar-item=copy-html]")), 15000);
+    const button = await driver.wait(until.elementLocated(By.css("body > #root [data-toolbar-item=copy-html]")), 15000);
     await driver.wait(until.elementIsVisible(button), 15000);
     await button.click();
   });
@@ -137,7 +140,7 @@ test("copy as inline-style HTML works as the first action after start and holds 
 
 test("copy for WeChat works as the first action after start: footnotes with the link addresses, indented code", async () => {
   const copied = await firstCopy(async (driver) => {
-    const button = await driver.wait(until.elementLocated(By.css("[data-toolbar-item=wechat-menu]")), 15000);
+    const button = await driver.wait(until.elementLocated(By.css("body > #root [data-toolbar-item=wechat-menu]")), 15000);
     const labels = texts("layout", "toolbar.copyWechat").map((t) => `normalize-space()='${t}'`).join(" or ");
     const entry = By.xpath(`//*[contains(@class,'ant-dropdown') and not(contains(@class,'ant-dropdown-hidden'))]//li[contains(@class,'ant-dropdown-menu-item') and (${labels})]`);
     await driver.wait(async () => {
