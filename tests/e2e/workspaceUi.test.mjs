@@ -168,7 +168,12 @@ test("files are created, renamed and moved from the tree, and the link to a move
     await waitFor("note.md in the tree", () => visible(driver, row(join(dir, "note.md"))));
 
     await dragOnto(driver, row(join(dir, "note.md")), row(join(dir, "archive")));
-    await waitFor("the reference question", () => visible(driver, '[data-testid="workspace-ref-fix-with-refs"]'));
+    // Pressed once the dialog has come to rest: while it zooms in, its
+    // buttons move under the pointer, and a click lands beside them.
+    await waitFor("the reference question", async () =>
+      (await visible(driver, '[data-testid="workspace-ref-fix-with-refs"]')) &&
+      driver.executeScript("return !/zoom-(appear|enter)/.test(document.querySelector('[data-testid=\"workspace-ref-fix-with-refs\"]').closest('.ant-modal')?.className ?? '')"),
+    );
     await driver.findElement(By.css('[data-testid="workspace-ref-fix-with-refs"]')).click();
     await waitFor("the file moved on disk", () => existsSync(join(dir, "archive", "note.md")) && !existsSync(join(dir, "note.md")));
     await waitFor("the link rewritten", () => readFileSync(join(dir, "index.md"), "utf8") === "see [the note](archive/note.md)\n");
