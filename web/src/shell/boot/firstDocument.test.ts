@@ -65,9 +65,8 @@ function firstScreenWorker(answer: Setup["answer"]): { worker: Worker; posted: s
   return { worker, posted };
 }
 
-/** The page's modules with a host handing `paths` and a worker answering `answer`, the built-in copy without a document up. */
-async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }: Setup = {}) {
-  vi.resetModules();
+/** A host handing `paths` at start and answering every file read with TEXT; answers the paths read. */
+function fakeHost(paths: string[]): string[] {
   const reads: string[] = [];
   window.__RAVLO_HOST__ = {
     windowLabel: "main",
@@ -81,6 +80,13 @@ async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }:
       return null;
     },
   };
+  return reads;
+}
+
+/** The page's modules with a host handing `paths` and a worker answering `answer`, the built-in copy without a document up. */
+async function start({ paths = [PATH], answer = { html: SCREEN, first: "h1" } }: Setup = {}) {
+  vi.resetModules();
+  const reads = fakeHost(paths);
   const { worker, posted } = firstScreenWorker(answer);
   const lightFrame = await import("./lightFrame");
   const { showFirstDocument } = await import("./firstDocument");
@@ -158,19 +164,7 @@ describe("a first start handed the file's text with the page", () => {
   /** The page's modules under a host handing `paths`, `file` set as the native side sets it. */
   async function handed(file: unknown, paths = [PATH]) {
     vi.resetModules();
-    const reads: string[] = [];
-    window.__RAVLO_HOST__ = {
-      windowLabel: "main",
-      listen: async () => () => undefined,
-      invoke: async (cmd: string, args?: Record<string, unknown>) => {
-        if (cmd === "take_pending_open_files") return paths;
-        if (cmd === "plugin:fs|read_text_file") {
-          reads.push(String(args?.path));
-          return TEXT;
-        }
-        return null;
-      },
-    };
+    const reads = fakeHost(paths);
     (window as unknown as Record<string, unknown>).__ravloStartFile = file;
     const boot = await import("./firstDocument");
     const lightFrame = await import("./lightFrame");
@@ -190,8 +184,8 @@ describe("a first start handed the file's text with the page", () => {
 
   it("builds the copy with the file's plain first blocks at once, up to the first line that may read otherwise", async () => {
     const text = '# Notes: "a" (b)\n\nPlain words, it\'s all.\n\nSee [it](javascript:alert(1)).\n\nMore.\n';
-    const { startDocumentRecord } = await handed(null);
-    const rec = startDocumentRecord({ path: PATH, text }, docFrame(), { length: 0 })!;
+    const { startDocumentScreen } = await handed(null);
+    const rec = startDocumentScreen({ path: PATH, text }, docFrame(), { length: 0 })!.record;
     expect(rec).toMatchObject({ builtIn: true, docId: "first-start-document" });
     const editor = new DOMParser().parseFromString(rec.html, "text/html").querySelector(".ravlo-light-doc")!;
     expect(Array.from(editor.children, (el) => el.outerHTML)).toEqual([
@@ -206,8 +200,8 @@ describe("a first start handed the file's text with the page", () => {
     ["settings in the page's storage", TEXT, { length: 1 }],
     ["an empty file", "", { length: 0 }],
   ])("builds no copy for %s", async (_, text, storage) => {
-    const { startDocumentRecord } = await handed(null);
-    expect(startDocumentRecord({ path: PATH, text }, docFrame(), storage)).toBeNull();
+    const { startDocumentScreen } = await handed(null);
+    expect(startDocumentScreen({ path: PATH, text }, docFrame(), storage)).toBeNull();
   });
 
   it.each<[string, string[], string[]]>([
@@ -216,8 +210,8 @@ describe("a first start handed the file's text with the page", () => {
   ])(
     "names the copy, and once it is painted reads the file for the page's open where it is %s",
     async (_, paths, read) => {
-      const { startDocumentRecord, followStartDocument, lightFrame, reads, takeEarlyRead } = await handed(null, paths);
-      lightFrame.showLightFrame(startDocumentRecord({ path: PATH, text: TEXT }, docFrame(), { length: 0 }));
+      const { startDocumentScreen, followStartDocument, lightFrame, reads, takeEarlyRead } = await handed(null, paths);
+      lightFrame.showLightFrame(startDocumentScreen({ path: PATH, text: TEXT }, docFrame(), { length: 0 })!.record);
       let paint = () => {};
       followStartDocument({ path: PATH, text: TEXT }, new Promise<void>((resolve) => (paint = resolve)));
       expect(shownCopy()!.querySelector(".editor-tabs__name")!.textContent).toBe("Notes");

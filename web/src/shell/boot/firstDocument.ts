@@ -166,30 +166,21 @@ async function replaceCopy(
   await lightPainted;
 }
 
-/**
- * The built-in copy of the frame showing `file`, its first screen the plain
- * blocks the file opens with (see plainFirstBlocks), in the markup the parse
- * worker gives them, where the copy fits this start and the file's first
- * block is a heading of the level the copy was taken with; else null (the
- * copy without a document is shown, and the worker's way follows).
- */
-export function startDocumentRecord(
-  file: StartFile,
-  text: string,
-  storage: Pick<Storage, "length"> | null,
-  doc: Document = document,
-): LightFrameRecord | null {
-  return startDocumentScreen(file, text, storage, doc)?.record ?? null;
-}
-
-/** The copy of `startDocumentRecord`, with the record it was made from (`base`) and the blocks' markup put in it. */
+/** A start's copy showing its file: the record it was made from (`base`) and the blocks' markup put in it. */
 export interface StartScreen {
   record: LightFrameRecord;
   base: LightFrameRecord;
   html: string;
 }
 
-/** `startDocumentRecord`'s copy, with what it was made of (for `fillStartDocument`). */
+/**
+ * The built-in copy of the frame showing `file`, its first screen the plain
+ * blocks the file opens with (see plainFirstBlocks), in the markup the parse
+ * worker gives them, where the copy fits this start and the file's first
+ * block is a heading of the level the copy was taken with; else null (the
+ * copy without a document is shown, and the worker's way follows). What it
+ * was made of goes with it, for `fillStartDocument`.
+ */
 export function startDocumentScreen(
   file: StartFile,
   text: string,
