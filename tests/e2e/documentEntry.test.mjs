@@ -40,11 +40,6 @@ test("a tab switched back to shows what it showed when it was left", async () =>
   try {
     await waitForPage(driver);
     await waitShown(driver, long);
-    // The editor takes the focus a frame after the document shows; for a
-    // moment after a focus the editing library takes a caret at the top for
-    // the engine's reset of it and scrolls to it. The reader scrolls after that.
-    await driver.wait(() => driver.executeScript("return !!document.activeElement?.closest('[data-testid=\"markdown-editor\"]')"), 10000, "the editor has the focus");
-    await new Promise((r) => setTimeout(r, 300));
     // Scroll the long document to its middle.
     await driver.executeScript(VIEW_STATE.replace("return {", "box.scrollTop = box.scrollHeight / 2; return {"));
     await new Promise((r) => setTimeout(r, 300));

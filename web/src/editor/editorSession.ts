@@ -659,8 +659,11 @@ export class EditorSession {
     const refocus = (this.focusBeforeHold || keys.length > 0) && free;
     this.focusBeforeHold = false;
     typeHeldKeys(this.view, keys);
-    if (refocus)
-      timeStage("release.focus", () => focusEditorAfterFrame(this.view, () => dom.focus({ preventScroll: true })));
+    // Through the view's own focus, which puts the state's selection in the
+    // page: a bare focus leaves the page's caret at the top, which the view
+    // takes, for a moment after, for the engine's reset of it and scrolls
+    // back to, undoing a scroll the reader began meanwhile.
+    if (refocus) timeStage("release.focus", () => focusEditorAfterFrame(this.view, () => this.view.focus()));
   }
 
   /** Subscribes the one selection listener; answers its removal. */
