@@ -28,6 +28,7 @@ import {
 } from "./fontLists";
 import { keepLightFrame, shownDocumentId } from "./lightFrameCapture";
 import { endOnceFrameMatches } from "./firstFrame";
+import { UiStylePrimer } from "./uiStylePrimer";
 import { installFirstFrameHook } from "./firstFrameCapture";
 import { editorPort } from "../../ports/editor";
 import { typeHeldKeys } from "../../editor/heldKeys";
@@ -177,6 +178,7 @@ function LocalisedProviders({ bootOpenPaths }: { bootOpenPaths: string[] }) {
   return (
     <ConfigProvider locale={getAntdLocale()} theme={theme}>
       <SplashRemover opensFiles={bootOpenPaths.length > 0} />
+      <UiStylePrimer />
       <ThemeTokenBridge />
       <AntdApp>
         <MessageBinder />

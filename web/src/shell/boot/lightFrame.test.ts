@@ -4,7 +4,13 @@ import { Schema } from "prosemirror-model";
 import { EditorState } from "prosemirror-state";
 import { EditorView } from "prosemirror-view";
 import { focusEditor } from "../../editor/heldKeys";
-import { activeLightFrame, readLightFrameRecord, showLightFrame, lightFrameKey } from "./lightFrame";
+import {
+  activeLightFrame,
+  readLightFrameRecord,
+  showLightFrame,
+  lightFrameKey,
+  whenLightFrameGone,
+} from "./lightFrame";
 import { captureLightFrame, keepLightFrame, storeLightFrame, LIGHT_FRAME_MAX_CHARS } from "./lightFrameCapture";
 
 const FRAME = `
@@ -187,6 +193,20 @@ describe("the light frame", () => {
     const next = readLightFrameRecord(localStorage)!;
     expect(next.html).not.toContain("opacity");
     expect(next.docId).toBe("doc-1");
+  });
+
+  it("runs the work that waits for it as it ends, once, and at once when no copy is up", () => {
+    const root = pageWithFrame();
+    const rec = captureLightFrame(root, "doc-1")!;
+    const ran: string[] = [];
+    whenLightFrameGone(() => ran.push("none up"));
+    expect(ran).toEqual(["none up"]);
+    const light = showLightFrame(rec)!;
+    whenLightFrameGone(() => ran.push("after the copy"));
+    expect(ran).toEqual(["none up"]);
+    light.end();
+    light.end();
+    expect(ran).toEqual(["none up", "after the copy"]);
   });
 
   it("keeps no copy it cannot store whole, and ignores records it cannot read", () => {

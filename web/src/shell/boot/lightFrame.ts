@@ -56,10 +56,17 @@ export interface LightFrame {
 }
 
 let current: LightFrame | null = null;
+const goneWaiters: (() => void)[] = [];
 
 /** The light frame on screen, or null. */
 export function activeLightFrame(): LightFrame | null {
   return current;
+}
+
+/** Runs `run` once no light frame is on screen: at once when none is, else as the one on screen ends. */
+export function whenLightFrameGone(run: () => void): void {
+  if (current) goneWaiters.push(run);
+  else run();
 }
 
 export function readLightFrameRecord(
@@ -220,6 +227,7 @@ export function showLightFrame(rec: LightFrameRecord | null, doc: Document = doc
       else remove();
       const keys = held;
       held = [];
+      if (!current) for (const run of goneWaiters.splice(0)) run();
       return keys;
     },
   };

@@ -16,6 +16,7 @@ import { workspaceDialogs } from "../../workspace/registrations";
 import { WaitingNote } from "../../ui/chrome/Waiting";
 import { registerDialog, registerSiderPanel } from "../../ui/dialogs/registries";
 import { useAboutOpen, useSettingsOpen } from "../../ui/dialogs/stores";
+import { whenLightFrameGone } from "../boot/lightFrame";
 
 export const SettingsPanelLazy = lazyWithPreload(async () => ({
   default: (await preferencesPort().loadSettingsPanel()).SettingsPanel,
@@ -143,16 +144,24 @@ registerSiderPanel({
   ),
 });
 
-/** Preloads the dialog modules when the browser is idle after the first render. */
+/**
+ * Preloads the dialog modules when the browser is idle after the first
+ * render, once the start's still copy of the frame has gone: a dialog's
+ * module brings its sheets, and each sheet the page gains makes the engine
+ * gather the page's rules again and style every element anew, in the time a
+ * key typed into the copy waits to be shown.
+ */
 export function DialogPreloader(): null {
   const done = useRef(false);
   useEffect(() => {
     if (done.current) return;
     done.current = true;
-    preloadWhenIdle(SettingsPanelLazy, AboutDialogLazy);
-    if (isFeatureEnabled("publish.wechat"))
-      preloadWhenIdle(PublishWechatDialogLazy, WechatDraftBoxDialogLazy, WechatMaterialsViewLazy);
-    if (isFeatureEnabled("app.updater")) preloadWhenIdle(UpdateDialogLazy);
+    whenLightFrameGone(() => {
+      preloadWhenIdle(SettingsPanelLazy, AboutDialogLazy);
+      if (isFeatureEnabled("publish.wechat"))
+        preloadWhenIdle(PublishWechatDialogLazy, WechatDraftBoxDialogLazy, WechatMaterialsViewLazy);
+      if (isFeatureEnabled("app.updater")) preloadWhenIdle(UpdateDialogLazy);
+    });
   }, []);
   return null;
 }
