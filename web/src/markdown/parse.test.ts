@@ -562,7 +562,7 @@ describe("worker-backed parsing", () => {
     }
   }, 120_000);
 
-  test("a shorter text about to be shown gets its first screen ahead from some length on; a paste's, a text short enough to come whole as soon, or one with a definition or long front matter gets none, as told beforehand", async () => {
+  test("a shorter text about to be shown gets its first screen ahead from some length on; a paste's, a text short enough to come whole as soon, one whose head has brackets a definition may give meaning to, or long front matter gets none, as told beforehand", async () => {
     const context = defaultMarkdownContext();
     const sections = (chars: number) => {
       let text = "";
@@ -579,8 +579,11 @@ describe("worker-backed parsing", () => {
       [sections(8_000).replace(/\n/g, "\r\n"), true, true],
       [matter(3) + sections(8_000), true, true],
       [sections(4_000), true, false],
-      [sections(8_000) + "[r]: https://r.example\n", true, false],
-      [sections(8_000) + "Text[^1].\n\n[^1]: A note.\n", true, false],
+      [sections(8_000) + "[r]: https://r.example\n", true, true],
+      [sections(8_000) + "Text[^1].\n\n[^1]: A note.\n", true, true],
+      ["See [r] first.\n\n" + sections(8_000) + "[r]: https://r.example\n", true, false],
+      ["Text[^1].\n\n" + sections(8_000) + "[^1]: A note.\n", true, false],
+      ["[r]: https://r.example\n\n" + sections(8_000), true, false],
       [matter(400) + sections(8_000), true, false],
     ] as const) {
       configureParserWorker(() => loopbackWorker(1500));
