@@ -175,8 +175,7 @@ const definedElsewhere = (text: string, head: string) => head.includes("[") && h
 function previewHead(source: string, preview: (tree: Root) => void): void {
   const cut = previewCutOf(source.length);
   const head = source.slice(0, cut.headChars);
-  if (definedElsewhere(source, head) || splitLeadingFrontmatter(head)[0] !== splitLeadingFrontmatter(source)[0])
-    return;
+  if (definedElsewhere(source, head) || splitLeadingFrontmatter(head)[0] !== splitLeadingFrontmatter(source)[0]) return;
   const prep = preprocessMarkdown(head, WORKER_PREPROCESSORS);
   const at = previewCut(prep.text, cut.from, cut.until);
   if (at === null) return;
