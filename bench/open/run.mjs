@@ -29,6 +29,9 @@
 // began (after the frame rendered that change) and ended, and the text
 // painted, each after the hand-over reached the page.
 //
+// Before the rows, the program's first open after its start (of a 10 KB
+// document), timed on its own: it pays once for what no later open does.
+//
 // Then, for each row, the frame: when it had rendered the handed document,
 // how long that render took from its start to its commit ("open.framing" to
 // "open.framed"), and the toolbar's last render of the open to its commit
@@ -468,6 +471,7 @@ try {
   const rows = [];
   const frames = [];
   let captures = {};
+  let firstOpen = null;
   const { driver, stop, env } = await startProgram({ home, args: [empty] });
   try {
     await waitForHost(driver);
@@ -480,6 +484,15 @@ try {
         ),
       120000,
     );
+    // The program's first open after its start pays once for what no later
+    // open does (the first document's block views, the frame's first render
+    // of a document, the start's hand-over from its copy of the frame as the
+    // first document paints, the first highlighted code block): it is timed
+    // on its own, so that the first size's row times opens as the others do.
+    const firstFile = join(home, "first-open.md");
+    const firstMarker = "Opened first";
+    writeFileSync(firstFile, `${firstMarker}\n\n${ofSize(10 * 1024, 99)}`);
+    firstOpen = await openOnce(driver, env, firstFile, firstMarker);
     for (const [label, bytes] of sizes) {
       const text = ofSize(bytes);
       const runs = [];
@@ -606,6 +619,9 @@ try {
     );
   }
   console.log(
+    `first open after start (10 KB, in no row): visible ${ms(firstOpen.visible)}, editable ${ms(firstOpen.editable)}, longest task ${ms(firstOpen.longest)}`,
+  );
+  console.log(
     "\nsplit of an open (median ms after the hand-over reached the page): handed to the editor, switch begun, switch done, text painted",
   );
   const at = (v) => (v === null ? "     -" : v.toFixed(0).padStart(6));
@@ -656,6 +672,7 @@ try {
         `  the stored copy of the frame, ${name.slice("lightFrame.".length)}: ${s.count} times, ${(s.totalMs / s.count).toFixed(1)} ms on average, ${s.maxMs.toFixed(1)} ms at most`,
       );
   }
+  printTrace("first open after start", firstOpen, "its one run");
   for (const r of rows) {
     printTrace(r.label, r.last, "the last run");
     if (r.longestRun !== r.last)

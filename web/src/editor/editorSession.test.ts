@@ -498,20 +498,19 @@ describe("a long text's first part while it is parsed", () => {
     for (const answer of answers.slice(1)) worker.onmessage?.(answer);
     await loading;
     expect(session.firstPartPainted()).toBeNull();
-    // A text with a definition gets no preview (the definition may give meaning to text anywhere): the wait ends with the parse.
+    // A text whose first lines a definition may give meaning to gets no
+    // preview: nothing to wait for, not even its parse.
     held = [];
-    const defined = `${text}[x]: https://example.com\n`;
+    const defined = `See [x] first.\n\n${text}[x]: https://example.com\n`;
     const plain = session.loadMarkdown(defined, undefined, session.parseDetached(defined, true));
-    let ended = false;
-    void session.firstPartPainted()!.then(() => (ended = true));
+    expect(session.firstPartPainted()).toBeNull();
     await vi.waitFor(() => expect(held!.map((e) => e.data.type)).toContain("PARSE_RESULT"));
     expect(held!.map((e) => e.data.type)).not.toContain("PARSE_PREVIEW");
-    expect(ended).toBe(false);
     const rest = held!;
     held = null;
     for (const answer of rest) worker.onmessage?.(answer);
     await plain;
-    expect(ended).toBe(true);
+    expect(session.getMarkdown()).toBe(defined);
   });
 
   it("gives way to the document shown before when its load is given up", async () => {

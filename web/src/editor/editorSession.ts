@@ -17,6 +17,7 @@ import {
   markdownStyleSlice,
   nextTask,
   ONE_TASK_CHARS,
+  firstPartMayCome,
   parseMarkdownSync,
   parseMarkdownToDoc,
   schemaSlice,
@@ -29,7 +30,6 @@ import {
   type WriteResult,
 } from "../markdown";
 import { markdownPartsOf } from "../markdown/partsContext";
-import { PREVIEW_FROM_CHARS, SHORT_PREVIEW_FROM_CHARS } from "../markdown/workerParse";
 import {
   createSelectionMonitor,
   inputHoldPlugin,
@@ -414,7 +414,11 @@ export class EditorSession {
 
   private parse(text: string, signal?: AbortSignal, background = false, headFirst = false): Promise<ParseResult> {
     const onPreview = background ? undefined : (doc: Node) => this.previewArrived(text, doc);
-    if (onPreview && text.length >= (headFirst ? SHORT_PREVIEW_FROM_CHARS : PREVIEW_FROM_CHARS)) this.previewing = text;
+    // Only a text whose first part may come is waited for (the frame's
+    // render of its hand-over waits for that part's paint): one that gets
+    // none, a text with a definition say, would hold the frame back until
+    // its whole parse is done.
+    if (onPreview && firstPartMayCome(text, { context: this.context, headFirst })) this.previewing = text;
     const options = { context: this.context, schema: this.schema, signal, background, onPreview, headFirst };
     return parseMarkdownToDoc(text, options);
   }

@@ -31,6 +31,8 @@
  *     `ParseAbortError`. A superseded parse is cancelled by aborting its signal. With the
  *     standard preprocessors the worker preprocesses the text and builds the tree, and sends
  *     the tree in parts of bounded size; the page converts it in slices of at most ~8 ms.
+ *     Given `onPreview`, a long text's first part (a shorter one's with `headFirst`) comes
+ *     ahead of the whole; `firstPartMayCome` says beforehand when it surely will not.
  *   - `parseMarkdownSync` does the same at once on this thread (tools, tests).
  *   - `editingDomParser(schema)`: the view's DOM parser; text the browser changed inside a text
  *     block keeps its line breaks (a paragraph's soft breaks), which the stock parser turns into blanks.
@@ -94,6 +96,7 @@ export {
   convertRulesFor,
   createMarkdownContext,
   defaultMarkdownContext,
+  firstPartMayCome,
   moduleWorkerFactory,
   nextTask,
   ONE_TASK_CHARS,

@@ -5,6 +5,7 @@ import {
   createMarkdownContext,
   defaultMarkdownContext,
   parseMarkdownSync,
+  firstPartMayCome,
   parseMarkdownToDoc,
   preprocessorsOf,
   setParseStageRecorder,
@@ -551,6 +552,7 @@ describe("worker-backed parsing", () => {
         },
       }).then((r) => (order.push("whole"), r));
       expect(order).toEqual(previewed ? ["preview", "whole"] : ["whole"]);
+      expect(firstPartMayCome(text, { context })).toBe(previewed);
       expect(result.doc.eq(parseMarkdownSync(text, { context }).doc)).toBe(true);
       if (!preview) continue;
       const part = preview as import("prosemirror-model").Node;
@@ -560,7 +562,7 @@ describe("worker-backed parsing", () => {
     }
   }, 120_000);
 
-  test("a shorter text about to be shown gets its first screen ahead from some length on; a paste's, or a text short enough to come whole as soon, gets none", async () => {
+  test("a shorter text about to be shown gets its first screen ahead from some length on; a paste's, a text short enough to come whole as soon, one whose head has brackets a definition may give meaning to, or long front matter gets none, as told beforehand", async () => {
     const context = defaultMarkdownContext();
     const sections = (chars: number) => {
       let text = "";
@@ -568,15 +570,25 @@ describe("worker-backed parsing", () => {
         text += `## Part ${n}\n\nSome *text* and \`code\` ${n}.\n\n- one\n- two\n\n`;
       return text;
     };
+    const matter = (lines: number) => "---\n" + "key: value\n".repeat(lines) + "---\n";
     for (const [text, headFirst, previewed] of [
       [sections(100_000), true, true],
       [sections(30_000), true, true],
       [sections(30_000), false, false],
       [sections(8_000), true, true],
+      [sections(8_000).replace(/\n/g, "\r\n"), true, true],
+      [matter(3) + sections(8_000), true, true],
       [sections(4_000), true, false],
+      [sections(8_000) + "[r]: https://r.example\n", true, true],
+      [sections(8_000) + "Text[^1].\n\n[^1]: A note.\n", true, true],
+      ["See [r] first.\n\n" + sections(8_000) + "[r]: https://r.example\n", true, false],
+      ["Text[^1].\n\n" + sections(8_000) + "[^1]: A note.\n", true, false],
+      ["[r]: https://r.example\n\n" + sections(8_000), true, false],
+      [matter(400) + sections(8_000), true, false],
     ] as const) {
       configureParserWorker(() => loopbackWorker(1500));
       let preview: import("prosemirror-model").Node | null = null;
+      expect(firstPartMayCome(text, { context, headFirst })).toBe(previewed);
       const result = await parseMarkdownToDoc(text, { context, headFirst, onPreview: (doc) => (preview = doc) });
       expect(preview !== null).toBe(previewed);
       if (!preview) continue;

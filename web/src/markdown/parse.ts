@@ -16,7 +16,7 @@ import {
 } from "./schema";
 import { markdownPluginParts } from "./extensions";
 import { normaliseSource, preprocessMarkdown } from "./preprocess";
-import { PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS } from "./workerParse";
+import { PREVIEW_FROM_CHARS, SHORT_PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS, mayPreview } from "./workerParse";
 import { buildTree } from "./tree";
 import { WARM_UP_TEXT } from "./warmUpText";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
@@ -303,6 +303,22 @@ export interface ParseOptions {
    * even when it is shorter than the worker sends one ahead of by itself.
    */
   headFirst?: boolean;
+}
+
+/**
+ * Whether a parse of `markdown` given `onPreview` (with `headFirst` as it
+ * would be asked) may hand it a first part ahead of the whole document;
+ * false when it surely will not: the text is too short for one, has none
+ * (see `mayPreview`), or is not parsed in the worker.
+ */
+export function firstPartMayCome(
+  markdown: string,
+  options: { context?: EditorContext; headFirst?: boolean } = {},
+): boolean {
+  if (!client?.usable) return false;
+  if (markdown.length < (options.headFirst === true ? SHORT_PREVIEW_FROM_CHARS : PREVIEW_FROM_CHARS)) return false;
+  const context = options.context ?? defaultMarkdownContext();
+  return sameFunctions(preprocessorsOf(context), WORKER_PREPROCESSORS) && mayPreview(markdown);
 }
 
 /**

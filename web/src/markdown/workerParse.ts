@@ -135,19 +135,47 @@ export function parseInWorker(
   return building.then((built) => finish(built, style));
 }
 
+/** Where a text of `length` characters is cut for its first part, and the head it is cut from. */
+const previewCutOf = (length: number) =>
+  length >= SCREEN_PREVIEW_UNTIL_CHARS
+    ? { from: PREVIEW_CUT_FROM, until: PREVIEW_CUT_UNTIL, headChars: PREVIEW_HEAD_CHARS }
+    : SHORT_PREVIEW;
+
+const FRONTMATTER_OPENING = /^(?:[ \t]*\n)*(?:---|\+\+\+)[ \t]*\n/;
+
+/**
+ * False when a text surely gets no first part ahead of its whole tree (see
+ * `previewHead`): a definition may give its head another meaning, the head
+ * holds one itself, or front matter may reach past the head. Cheap on a
+ * text of any length (it reads only its head closely), so the page can tell
+ * before the worker answers.
+ */
+export function mayPreview(markdown: string): boolean {
+  const { headChars } = previewCutOf(markdown.length);
+  // Line ends made single can halve a text: twice the head's length holds the whole head.
+  const head = normaliseSource(markdown.slice(0, 2 * headChars)).slice(0, headChars);
+  if (hasDefinitions(head) || definedElsewhere(markdown, head)) return false;
+  return splitLeadingFrontmatter(head)[0] !== "" || !FRONTMATTER_OPENING.test(head);
+}
+
+/**
+ * Whether definitions elsewhere in a text may give the head another
+ * meaning: a definition gives meaning only to text in brackets (a reference
+ * or a footnote's mark), so a head without any reads the same whatever the
+ * rest defines.
+ */
+const definedElsewhere = (text: string, head: string) => head.includes("[") && hasDefinitions(text);
+
 /**
  * Hands over the tree of a text's first part, cut from its head
- * preprocessed alone: the head reads as the whole text's first part when the
- * text has no definitions (they may give meaning to text anywhere) and its
- * front matter, if any, ends inside the head.
+ * preprocessed alone: the head reads as the whole text's first part when no
+ * definition of the text can give it another meaning (see
+ * `definedElsewhere`) and its front matter, if any, ends inside the head.
  */
 function previewHead(source: string, preview: (tree: Root) => void): void {
-  const cut =
-    source.length >= SCREEN_PREVIEW_UNTIL_CHARS
-      ? { from: PREVIEW_CUT_FROM, until: PREVIEW_CUT_UNTIL, headChars: PREVIEW_HEAD_CHARS }
-      : SHORT_PREVIEW;
+  const cut = previewCutOf(source.length);
   const head = source.slice(0, cut.headChars);
-  if (hasDefinitions(source) || splitLeadingFrontmatter(head)[0] !== splitLeadingFrontmatter(source)[0]) return;
+  if (definedElsewhere(source, head) || splitLeadingFrontmatter(head)[0] !== splitLeadingFrontmatter(source)[0]) return;
   const prep = preprocessMarkdown(head, WORKER_PREPROCESSORS);
   const at = previewCut(prep.text, cut.from, cut.until);
   if (at === null) return;
