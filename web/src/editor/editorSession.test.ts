@@ -393,7 +393,9 @@ describe("loading a short document", () => {
 
 describe("a long text's first part while it is parsed", () => {
   afterEach(() => configureParserWorker(null));
-  const long = Array.from({ length: 7000 }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";
+  // Past the first part's threshold and long enough to be shown in several runs.
+  const BLOCKS = 2500;
+  const long = Array.from({ length: BLOCKS }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n") + "\n";
   const shows = (s: EditorSession) => s.view.state.doc.firstChild?.textContent.startsWith("Paragraph 0") === true;
 
   it("is shown at once, the session answering for the document before it until the whole one is in", async () => {
@@ -410,7 +412,7 @@ describe("a long text's first part while it is parsed", () => {
     }
     await loading;
     expect([...answers].sort()).toEqual(["before", "whole"]);
-    expect(session.view.state.doc.childCount).toBe(7000);
+    expect(session.view.state.doc.childCount).toBe(BLOCKS);
     expect(session.getMarkdown()).toBe(long);
   });
 
