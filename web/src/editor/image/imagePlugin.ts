@@ -151,10 +151,19 @@ function overlaysAndAdapter(context: () => EditorContext | null): Plugin {
       // it after layout, the first time once it is laid out), never inside a
       // transaction or while the view is made, where reading it would force a
       // layout of the whole document (the view is made anew at every load).
+      // The observer's entry carries the width: the editor has no border nor
+      // scroll bar of its own, so its border box is its client width, and
+      // reading clientWidth in the callback would lay the page out again when
+      // an observer called before it has changed the layout.
       const measure = () => {
         if (el.clientWidth) recordEditorWidth(el.clientWidth);
       };
-      const sized = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
+      const observed = (entries: readonly ResizeObserverEntry[]) => {
+        const box = entries[entries.length - 1]?.borderBoxSize?.[0];
+        if (box) recordEditorWidth(Math.round(box.inlineSize));
+        else measure();
+      };
+      const sized = typeof ResizeObserver === "function" ? new ResizeObserver(observed) : null;
       sized?.observe(el);
       // The overlays hear of an update while an image is selected (the
       // toolbar follows the layout) or when the selected image changes; an
