@@ -30,6 +30,7 @@ import {
 } from "./worksets";
 import { scopedLog } from "../base/logger";
 import { markLatest } from "../base/milestones";
+import { noteOpenBegun } from "./openActivity";
 const log = scopedLog("documents");
 const sessionRuntimeLog = scopedLog("sessionRuntime");
 
@@ -99,6 +100,26 @@ export function createDocumentActions(ctx: SessionContext) {
     if (shown !== "") editor.prepare?.(shown);
   }
 
+  /**
+   * Runs an open, noted as under way from when it is asked for until the
+   * editor shows the document it opened; the outcome is answered as soon as
+   * the open itself ends.
+   */
+  async function notedOpen(open: () => Promise<OpenOutcome>): Promise<OpenOutcome> {
+    const end = noteOpenBegun();
+    let outcome: OpenOutcome;
+    try {
+      outcome = await open();
+    } catch (error) {
+      end();
+      throw error;
+    }
+    const shown = ctx.activeId();
+    if (outcome === "opened" && shown !== null && editor.whenShown) void editor.whenShown(shown).then(end, end);
+    else end();
+    return outcome;
+  }
+
   /** The core of every switch; answers how the opening ended. */
   async function openDocument(
     id: string,
@@ -160,11 +181,13 @@ export function createDocumentActions(ctx: SessionContext) {
   ): Promise<OpenOutcome> {
     const seq = queue.nextActionSeq();
     const started = now();
-    return queue.run(async () => {
-      const outcome = await openDocument(id, options, () => queue.isCurrent(seq));
-      if (outcome !== "stale" && outcome !== "held-elsewhere") ui.timing?.("switch.total", now() - started);
-      return outcome;
-    });
+    return notedOpen(() =>
+      queue.run(async () => {
+        const outcome = await openDocument(id, options, () => queue.isCurrent(seq));
+        if (outcome !== "stale" && outcome !== "held-elsewhere") ui.timing?.("switch.total", now() - started);
+        return outcome;
+      }),
+    );
   }
 
   async function importCore(file: ImportedFile, options: OpenOptions, isCurrent: () => boolean): Promise<OpenOutcome> {
@@ -233,35 +256,37 @@ export function createDocumentActions(ctx: SessionContext) {
 
   function importFromResult(file: ImportedFile, options: ImportOptions = {}): Promise<OpenOutcome> {
     const seq = options.activationSeq ?? queue.nextActionSeq();
-    return queue.run(() => importCore(file, options, () => queue.isCurrent(seq)));
+    return notedOpen(() => queue.run(() => importCore(file, options, () => queue.isCurrent(seq))));
   }
 
   function openFileByPath(path: string, options: OpenOptions = {}): Promise<OpenOutcome> {
     const seq = queue.nextActionSeq();
     const isCurrent = () => queue.isCurrent(seq);
-    return queue.run(async () => {
-      if (!isCurrent()) return "stale";
-      const known = await store.findDocIdByPath(path);
-      markLatest("open.found");
-      if (known) return openDocument(known, options, isCurrent);
-      const hide = ui.loading(t("documents:openingFileByPath"));
-      let read: Awaited<ReturnType<typeof deps.files.readMarkdownFile>>;
-      try {
-        read = await deps.files.readMarkdownFile(path);
-      } finally {
-        hide();
-      }
-      if (!read.ok) {
-        if (read.reason === "not-utf8") {
-          ctx.warnUnreadable(fileNameOf(path), { kind: "unreadable", notUtf8: true, error: read.error });
-          return "unreadable";
+    return notedOpen(() =>
+      queue.run(async () => {
+        if (!isCurrent()) return "stale";
+        const known = await store.findDocIdByPath(path);
+        markLatest("open.found");
+        if (known) return openDocument(known, options, isCurrent);
+        const hide = ui.loading(t("documents:openingFileByPath"));
+        let read: Awaited<ReturnType<typeof deps.files.readMarkdownFile>>;
+        try {
+          read = await deps.files.readMarkdownFile(path);
+        } finally {
+          hide();
         }
-        ui.warning(t("documents:fileNotOpenable"));
-        return "missing-location";
-      }
-      if (!isCurrent()) return "stale";
-      return importCore(read.file, options, isCurrent);
-    });
+        if (!read.ok) {
+          if (read.reason === "not-utf8") {
+            ctx.warnUnreadable(fileNameOf(path), { kind: "unreadable", notUtf8: true, error: read.error });
+            return "unreadable";
+          }
+          ui.warning(t("documents:fileNotOpenable"));
+          return "missing-location";
+        }
+        if (!isCurrent()) return "stale";
+        return importCore(read.file, options, isCurrent);
+      }),
+    );
   }
 
   async function importDocument(): Promise<void> {

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { openUnderWay } from "./openActivity";
 import { page, world, type World } from "./testing/sessionTestWorld";
 
 const DIR = "/home/u/notes";
@@ -53,6 +54,43 @@ describe("the action queue", () => {
     await expect(failing).rejects.toThrow("boom");
     expect(await next).toBe("opened");
     await first.api.waitForDocumentActions();
+  });
+});
+
+describe("an open under way", () => {
+  it("lasts from its request until the editor shows the document, and ends with an open that shows nothing", async () => {
+    const w = world();
+    files(w, A);
+    const shown: Array<{ id: string; done: (ok: boolean) => void }> = [];
+    const p = page(w, {
+      editor: (standIn) => ({
+        ...standIn,
+        whenShown: (id) => new Promise<boolean>((done) => shown.push({ id, done })),
+      }),
+    });
+    await p.start();
+    shown.splice(0).forEach((s) => s.done(true));
+    expect(openUnderWay()).toBe(false);
+    const opening = p.api.openFileByPath(A);
+    expect(openUnderWay()).toBe(true);
+    expect(await opening).toBe("opened");
+    // Opened, not yet shown by the editor.
+    expect(openUnderWay()).toBe(true);
+    expect(shown.map((s) => s.id)).toEqual([p.idOf("a")]);
+    shown[0].done(false);
+    await Promise.resolve();
+    expect(openUnderWay()).toBe(false);
+    // An open that finds nothing to show ends with it, and a stale one waits for no editor.
+    expect(await p.api.openFileByPath(`${DIR}/missing.md`)).toBe("missing-location");
+    expect(openUnderWay()).toBe(false);
+    files(w, B);
+    const [stale] = await Promise.all([p.api.openFileByPath(B), p.api.switchDocument(p.idOf("a")!)]);
+    expect(stale).toBe("stale");
+    // The switch that won waits for the editor like any other.
+    expect(openUnderWay()).toBe(true);
+    shown.splice(0).forEach((s) => s.done(true));
+    await Promise.resolve();
+    expect(openUnderWay()).toBe(false);
   });
 });
 

@@ -32,6 +32,8 @@ export interface EditorLink {
   view(): EditorView | null;
   /** The text the editor is about to be handed: it may start parsing it now. */
   prepare?(text: string): void;
+  /** Resolves once the editor shows the document and takes input (false when it will not, or not in time). */
+  whenShown?(docId: string): Promise<boolean>;
 }
 
 /** The members the editor's manager may have beyond the port's. */
@@ -97,6 +99,9 @@ export function editorLinkFrom(manager: () => EditorManager): EditorLink {
     },
     prepare(text) {
       m().prepareText?.call(m(), text);
+    },
+    whenShown(docId) {
+      return m().waitForDocumentReady(docId);
     },
     view() {
       try {

@@ -39,3 +39,60 @@ it("a copy whose rules are matched in slices keeps the rules that apply, inside 
   expect(rec.css).not.toContain("unused");
   expect(document.body.innerHTML).toBe(before);
 });
+
+it("a copy being matched gives way to an open begun meanwhile, and the document the open showed is copied after", async () => {
+  // A fresh module: the copy keeper is installed once per page, on its first root.
+  vi.resetModules();
+  const { keepLightFrame: keep } = await import("./lightFrameCapture");
+  const { noteOpenBegun } = await import("../../documents/openActivity");
+  vi.useFakeTimers();
+  // Each rule matched takes a whole slice, so the matching pauses after every rule.
+  let clock = 0;
+  vi.spyOn(performance, "now").mockImplementation(() => (clock += 10));
+  const stores: string[] = [];
+  const setItem = Storage.prototype.setItem;
+  vi.spyOn(Storage.prototype, "setItem").mockImplementation(function (this: Storage, key, value) {
+    stores.push(value);
+    setItem.call(this, key, value);
+  });
+  document.head.innerHTML = `<style>${Array.from({ length: 20 }, (_, i) => `.ProseMirror p.r${i} { margin: ${i}px }`).join(" ")}</style>`;
+  document.body.innerHTML = `<div id="root"><section class="markdown-editor" data-ready="true"><div class="ProseMirror"><p>Left</p></div></section></div>`;
+  const root = document.getElementById("root")!;
+  const para = root.querySelector("p")!;
+  keep(root, () => "doc-1", 0);
+  await vi.advanceTimersByTimeAsync(3);
+  // The open is asked for; the editor has not said it is loading yet.
+  const end = noteOpenBegun();
+  await vi.advanceTimersByTimeAsync(5000);
+  expect(readLightFrameRecord(localStorage)).toBeNull();
+  para.textContent = "Opened";
+  end();
+  await vi.advanceTimersByTimeAsync(2000);
+  expect(readLightFrameRecord(localStorage)!.html).toContain("Opened");
+
+  // An open begun and ended within one pause still drops the copy taken before it
+  // (a new class makes the rules be matched again, in slices).
+  para.className = "r1";
+  keep(root, () => "doc-1", 0);
+  await vi.advanceTimersByTimeAsync(3);
+  para.textContent = "Opened again";
+  noteOpenBegun()();
+  await vi.advanceTimersByTimeAsync(2000);
+  expect(readLightFrameRecord(localStorage)!.html).toContain("Opened again");
+  // Neither copy taken before an open was ever stored.
+  expect(stores.filter((text) => text.includes("Left") || text.includes('class=\\"r1\\">Opened<'))).toEqual([]);
+  vi.restoreAllMocks();
+});
+
+it("the copy taken as the window hides is stored even while an open is under way", async () => {
+  vi.resetModules();
+  const { keepLightFrame: keep } = await import("./lightFrameCapture");
+  const { noteOpenBegun } = await import("../../documents/openActivity");
+  document.body.innerHTML = `<div id="root"><section class="markdown-editor" data-ready="true"><div class="ProseMirror"><p>Shown</p></div></section></div>`;
+  const root = document.getElementById("root")!;
+  keep(root, () => "doc-1", 60_000);
+  const end = noteOpenBegun();
+  window.dispatchEvent(new Event("pagehide"));
+  end();
+  expect(readLightFrameRecord(localStorage)!.html).toContain("Shown");
+});

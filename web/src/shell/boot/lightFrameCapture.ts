@@ -4,6 +4,7 @@
 // page. Taken when the page is idle after the frame and its document showed,
 // again now and then, when the window is hidden and before it closes.
 import { recordStageTiming, timeStage } from "../../diagnostics/stages";
+import { opensBegun, openUnderWay } from "../../documents/openActivity";
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 import { withoutMissingFonts } from "./fontLists";
@@ -318,13 +319,17 @@ const LOADING_RETRY_MS = 500;
 let kept: { take(): void; takeSettled(): void } | null = null;
 
 /**
- * Whether the editor in the frame is loading a document (it says it is not
- * ready): a copy taken now would be a task of tens of milliseconds in the
- * middle of the load, and a copy of a half-shown document.
+ * Whether a document is on its way into the frame: an open is under way (from
+ * its request until the editor shows it), or the editor says it is not ready.
+ * A copy matched now would take slices of the load's time, and be a copy of
+ * the document being left or of a half-shown one.
  */
 function documentLoading(root: HTMLElement): boolean {
-  return root.querySelector('.markdown-editor[data-ready="false"]') !== null;
+  return openUnderWay() || root.querySelector('.markdown-editor[data-ready="false"]') !== null;
 }
+
+/** Ends a copy matched in slices when a document began to load meanwhile. */
+class GaveWay extends Error {}
 
 /**
  * Keeps the stored copy current: an idle moment after `delayMs`, then every
@@ -360,20 +365,39 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     // Taken once the page is idle with no document loading, its rules
     // matched in slices between the page's tasks; the copies taken as the
     // window hides or closes are taken whole at once.
+    // An open begun while its rules are matched stops the copy at its next
+    // pause: it is of the document being left (or of a half-shown one), and
+    // its slices would run between the open's tasks. It is asked for again,
+    // to wait for the load to end.
     const takeInSlices = async () => {
       const copy = ++copies;
       if (activeLightFrame()) return;
+      const opens = opensBegun();
+      const settled = () => opensBegun() === opens && !documentLoading(root);
+      const pause = async () => {
+        await afterTimers();
+        if (!settled()) throw new GaveWay();
+      };
       let rec: LightFrameRecord | null;
       try {
-        rec = await captureLightFrameInSlices(root, docId(), afterTimers);
-      } catch {
+        rec = await captureLightFrameInSlices(root, docId(), pause);
+      } catch (error) {
+        if (error instanceof GaveWay) {
+          if (copy === copies) takeSettled();
+          return;
+        }
         rec = null;
       }
-      if (copy === copies && !activeLightFrame()) timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
+      if (copy !== copies || activeLightFrame()) return;
+      if (!settled()) {
+        takeSettled();
+        return;
+      }
+      timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
     };
     // One copy at a time waits for a load to end, however many are asked for meanwhile.
     let waiting = false;
-    const takeSettled = () => {
+    function takeSettled(): void {
       if (!documentLoading(root)) {
         void takeInSlices();
         return;
@@ -384,7 +408,7 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
         waiting = false;
         idle(takeSettled);
       }, LOADING_RETRY_MS);
-    };
+    }
     kept = { take, takeSettled };
     // Not while the user is typing or pointing: a copy whose rules must be
     // matched again is tens of milliseconds of work, if in slices.
