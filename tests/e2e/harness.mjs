@@ -328,6 +328,16 @@ export async function visible(driver, css) {
   );
 }
 
+// Whether the element is shown and the dialog holding it, if any, has come
+// to rest: while a dialog zooms in, its controls move under the pointer, and
+// a click meant for one lands beside it.
+export async function atRest(driver, css) {
+  return driver.executeScript(
+    "const el = document.querySelector(arguments[0]); return !!el && el.getClientRects().length > 0 && !/zoom-(appear|enter)/.test(el.closest('.ant-modal')?.className ?? '');",
+    css,
+  );
+}
+
 // Shows a left-panel tab of the frame by clicking the tab or button that
 // carries one of its labels. A pressed toggle already shows what it names
 // (a click on the activity bar's active group hides the panel), so it is

@@ -12,7 +12,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
-import { chooseFromMenu, cleanup, invoke, makeHome, repoRoot, startFrame, waitForHost } from "./harness.mjs";
+import { atRest, chooseFromMenu, cleanup, invoke, makeHome, repoRoot, startFrame, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, until } = require("selenium-webdriver");
@@ -108,8 +108,9 @@ test("the settings dialog shows the default Markdown handler as the native side 
     assert.equal(native.ok, true, JSON.stringify(native));
     const expected = native.value.state + ("reason" in native.value ? ":" + native.value.reason : "");
     await chooseFromMenu(driver, ["file", "settings"]);
-    const tab = await driver.wait(until.elementLocated(By.css('.ant-modal .ant-tabs-tab[data-node-key="integration"]')), 15000, "the settings dialog");
-    await tab.click();
+    const tabCss = '.ant-modal .ant-tabs-tab[data-node-key="integration"]';
+    await driver.wait(() => atRest(driver, tabCss), 15000, "the settings dialog");
+    await driver.findElement(By.css(tabCss)).click();
     const status = await driver.wait(until.elementLocated(By.css('[data-testid="default-handler-status"]')), 15000, "the default-handler row");
     await driver.wait(async () => (await status.getAttribute("data-state")) !== "loading", 10000, "the native state in the row");
     assert.equal(await status.getAttribute("data-state"), expected);

@@ -11,7 +11,7 @@ import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, 
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { cleanup, invoke, openWorkspace, repoRoot, showPanel, showWorkspace, startProgram, texts, typeAtEnd, visible, waitForHost } from "./harness.mjs";
+import { atRest, cleanup, invoke, openWorkspace, repoRoot, showPanel, showWorkspace, startProgram, texts, typeAtEnd, visible, waitForHost } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
 const { By, Key, until } = require("selenium-webdriver");
@@ -168,12 +168,7 @@ test("files are created, renamed and moved from the tree, and the link to a move
     await waitFor("note.md in the tree", () => visible(driver, row(join(dir, "note.md"))));
 
     await dragOnto(driver, row(join(dir, "note.md")), row(join(dir, "archive")));
-    // Pressed once the dialog has come to rest: while it zooms in, its
-    // buttons move under the pointer, and a click lands beside them.
-    await waitFor("the reference question", async () =>
-      (await visible(driver, '[data-testid="workspace-ref-fix-with-refs"]')) &&
-      driver.executeScript("return !/zoom-(appear|enter)/.test(document.querySelector('[data-testid=\"workspace-ref-fix-with-refs\"]').closest('.ant-modal')?.className ?? '')"),
-    );
+    await waitFor("the reference question", () => atRest(driver, '[data-testid="workspace-ref-fix-with-refs"]'));
     await driver.findElement(By.css('[data-testid="workspace-ref-fix-with-refs"]')).click();
     await waitFor("the file moved on disk", () => existsSync(join(dir, "archive", "note.md")) && !existsSync(join(dir, "note.md")));
     await waitFor("the link rewritten", () => readFileSync(join(dir, "index.md"), "utf8") === "see [the note](archive/note.md)\n");
