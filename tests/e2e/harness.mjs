@@ -5,7 +5,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { crc32, deflateSync } from "node:zlib";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { basename, join, resolve } from "node:path";
 import { createRequire } from "node:module";
 
 const require = createRequire(resolve(import.meta.dirname, "../../web/package.json"));
@@ -23,6 +23,9 @@ if (process.env.DISPLAY) {
 }
 
 export const programPath = process.env.RAVLO_BIN ?? join(repoRoot, "build", "ravlomd");
+// Matched against a process's argv[0], so a copy of the program under another
+// name (RAVLO_BIN=/tmp/ravlo.base) is found as well as build/ravlomd.
+const programName = basename(programPath);
 
 function freePort() {
   return new Promise((ok, fail) => {
@@ -75,7 +78,7 @@ export function programPids(home, { program = true } = {}) {
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (program && !readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0].endsWith("ravlomd")) continue;
+      if (program && basename(readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0")[0]) !== programName) continue;
       const env = readFileSync(`/proc/${entry}/environ`, "utf8").split("\0");
       if (env.includes(`HOME=${home}`)) pids.push(Number(entry));
     } catch {
