@@ -965,6 +965,9 @@ export class EditorSession {
   private async showInRuns(whole: EditorState): Promise<boolean> {
     const doc = whole.doc;
     if (!this.options.windowed || doc.childCount < 2 * BLOCKS_PER_RUN) return true;
+    // The state's last plugin set-up (the window's walk over every block, some
+    // 30 ms at 5 MB) ends the task before: the first run gets a task of its own.
+    if (!(await pause(this))) return false;
     const blocks: Node[] = [];
     doc.forEach((node) => void blocks.push(node));
     this.partial = whole;
