@@ -4,7 +4,7 @@
 // page. Taken when the page is idle after the frame and its document showed,
 // again now and then, when the window is hidden and before it closes.
 import { recordStageTiming, timeStage } from "../../diagnostics/stages";
-import { opensBegun, openUnderWay } from "../../documents/openActivity";
+import { inputsSeen, msUntilInputPause, opensBegun, openUnderWay } from "../../documents/openActivity";
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 import { withoutMissingFonts } from "./fontLists";
@@ -363,15 +363,6 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
         storeLightFrame(null, storage);
       }
     };
-    // Keys and clicks: a copy is matched only in a pause between them.
-    let inputs = 0;
-    let lastInput = -Infinity;
-    const onInput = () => {
-      inputs++;
-      lastInput = performance.now();
-    };
-    window.addEventListener("keydown", onInput, { capture: true, passive: true });
-    window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
     // Taken once the page is idle with no document loading and no input for
     // a while, its rules matched in slices between the page's tasks; the
     // copies taken as the window hides or closes are taken whole at once.
@@ -385,8 +376,8 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
       const copy = ++copies;
       if (activeLightFrame()) return;
       const opens = opensBegun();
-      const inputsAtStart = inputs;
-      const settled = () => opensBegun() === opens && inputs === inputsAtStart && !documentLoading(root);
+      const inputs = inputsSeen();
+      const settled = () => opensBegun() === opens && inputsSeen() === inputs && !documentLoading(root);
       const pause = async () => {
         await afterTimers();
         if (!settled()) throw new GaveWay();
@@ -412,7 +403,7 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
     // however many are asked for meanwhile.
     let waiting = false;
     function takeSettled(): void {
-      const waitMs = documentLoading(root) ? LOADING_RETRY_MS : lastInput + QUIET_MS - performance.now();
+      const waitMs = documentLoading(root) ? LOADING_RETRY_MS : msUntilInputPause(QUIET_MS);
       if (waitMs <= 0) {
         void takeInSlices();
         return;
