@@ -1,7 +1,9 @@
 // Whether the window is opening a document: from the moment an open is
 // asked for until the editor shows what it opened (or the open ends
-// otherwise). Background work of the page that would run into an open (the
-// stored copy of the frame) looks here to give way to it.
+// otherwise); and when the user last pressed a key or a mouse button.
+// Background work of the page that would run into an open or into typing
+// (the stored copy of the frame, the start's font look-ups) looks here to
+// give way to them.
 
 let underWay = 0;
 let begun = 0;
@@ -25,4 +27,26 @@ export function openUnderWay(): boolean {
 /** How many opens were begun so far: a change tells that one began meanwhile, however quickly it ended. */
 export function opensBegun(): number {
   return begun;
+}
+
+let inputs = 0;
+let lastInputAt = -Infinity;
+
+if (typeof window !== "undefined") {
+  const onInput = () => {
+    inputs++;
+    lastInputAt = performance.now();
+  };
+  window.addEventListener("keydown", onInput, { capture: true, passive: true });
+  window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
+}
+
+/** How many keys and clicks came so far: a change tells that one came meanwhile. */
+export function inputsSeen(): number {
+  return inputs;
+}
+
+/** How long until the keys and clicks will have paused for `pauseMs` (0 when they have). */
+export function msUntilInputPause(pauseMs: number): number {
+  return Math.max(0, lastInputAt + pauseMs - performance.now());
 }

@@ -36,6 +36,7 @@ import { isEditableFocus } from "../frame/windowGuards";
 import type { BootPreparation } from "./prepare";
 import { scopedLog } from "../../base/logger";
 import { whenIdle } from "../../base/idle";
+import { msUntilInputPause } from "../../documents/openActivity";
 const log = scopedLog("Boot");
 
 /** How long the light frame may stay up after the frame's own first paint when the document's text does not come. */
@@ -129,15 +130,24 @@ const familyMissing = new Map<string, boolean>(readFamilyRecord(pageStorage(), M
 /** The interface theme's whole font lists, as the last render named them before the missing families went. */
 let themeFontLists: readonly string[] = [];
 
+/** The font look-ups after the start wait for the user's keys and clicks to pause this long. */
+const FONT_REFRESH_INPUT_PAUSE_MS = 3000;
+
 /**
  * Looks each family up again once the start is done, one a task, and keeps
  * the answers for the next start, so that a font installed since is used
- * from then on.
+ * from then on. A look-up lays its probe out, and the page with it (5-13 ms
+ * after a key's change): none runs while the user is typing.
  */
 function refreshFontRecord(doc: Document = document): void {
   const families = [...familyMissing.keys()];
   const found: FamilyRecord = [];
   const step = () => {
+    const waitMs = msUntilInputPause(FONT_REFRESH_INPUT_PAUSE_MS);
+    if (waitMs > 0) {
+      setTimeout(step, waitMs);
+      return;
+    }
     const family = families.shift();
     if (family === undefined) return storeFamilyRecord(pageStorage(), MISSING_FONTS_KEY, found);
     found.push([family, missingFamilies([family], doc).has(family)]);

@@ -96,3 +96,37 @@ it("the copy taken as the window hides is stored even while an open is under way
   end();
   expect(readLightFrameRecord(localStorage)!.html).toContain("Shown");
 });
+
+it("a copy being matched gives way to a key, begins again only once the keys pause, and the copy as the window hides does not wait", async () => {
+  vi.resetModules();
+  const { keepLightFrame: keep } = await import("./lightFrameCapture");
+  vi.useFakeTimers();
+  // Each reading of the clock is 10 ms on from the last (on top of the fake
+  // time), so the matching pauses after every rule.
+  let extra = 0;
+  vi.spyOn(performance, "now").mockImplementation(() => Date.now() + (extra += 10));
+  document.head.innerHTML = `<style>${Array.from({ length: 20 }, (_, i) => `.ProseMirror p.r${i} { margin: ${i}px }`).join(" ")}</style>`;
+  document.body.innerHTML = `<div id="root"><section class="markdown-editor" data-ready="true"><div class="ProseMirror"><p>Before</p></div></section></div>`;
+  const root = document.getElementById("root")!;
+  const para = root.querySelector("p")!;
+  const type = (text: string) => {
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "x" }));
+    para.textContent = text;
+  };
+  keep(root, () => "doc-1", 0);
+  await vi.advanceTimersByTimeAsync(3);
+  type("Typed 0");
+  // Keys a second apart: no copy is stored, neither the one begun before them nor a new one.
+  for (let i = 1; i <= 5; i++) {
+    await vi.advanceTimersByTimeAsync(1000);
+    type(`Typed ${i}`);
+  }
+  await vi.advanceTimersByTimeAsync(1000);
+  expect(readLightFrameRecord(localStorage)).toBeNull();
+  await vi.advanceTimersByTimeAsync(4000);
+  expect(readLightFrameRecord(localStorage)!.html).toContain("Typed 5");
+  type("Typed 6");
+  window.dispatchEvent(new Event("pagehide"));
+  expect(readLightFrameRecord(localStorage)!.html).toContain("Typed 6");
+  vi.restoreAllMocks();
+});

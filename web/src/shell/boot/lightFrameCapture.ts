@@ -4,7 +4,7 @@
 // page. Taken when the page is idle after the frame and its document showed,
 // again now and then, when the window is hidden and before it closes.
 import { recordStageTiming, timeStage } from "../../diagnostics/stages";
-import { opensBegun, openUnderWay } from "../../documents/openActivity";
+import { inputsSeen, msUntilInputPause, opensBegun, openUnderWay } from "../../documents/openActivity";
 import { quitPort } from "../../ports/quit";
 import { activeLightFrame, EDITOR_CLASS, LIGHT_DOC_CLASS, lightFrameKey, type LightFrameRecord } from "./lightFrame";
 import { withoutMissingFonts } from "./fontLists";
@@ -313,6 +313,7 @@ export function storeLightFrame(
 const afterTimers = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 const RECAPTURE_MS = 20_000;
+/** A copy begins only once the user's keys and clicks have paused this long. */
 const QUIET_MS = 3_000;
 /** A copy put off while a document loads is tried again this long after. */
 const LOADING_RETRY_MS = 500;
@@ -328,7 +329,7 @@ function documentLoading(root: HTMLElement): boolean {
   return openUnderWay() || root.querySelector('.markdown-editor[data-ready="false"]') !== null;
 }
 
-/** Ends a copy matched in slices when a document began to load meanwhile. */
+/** Ends a copy matched in slices when a document began to load, or a key or a click came, meanwhile. */
 class GaveWay extends Error {}
 
 /**
@@ -362,18 +363,21 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
         storeLightFrame(null, storage);
       }
     };
-    // Taken once the page is idle with no document loading, its rules
-    // matched in slices between the page's tasks; the copies taken as the
-    // window hides or closes are taken whole at once.
+    // Taken once the page is idle with no document loading and no input for
+    // a while, its rules matched in slices between the page's tasks; the
+    // copies taken as the window hides or closes are taken whole at once.
     // An open begun while its rules are matched stops the copy at its next
     // pause: it is of the document being left (or of a half-shown one), and
-    // its slices would run between the open's tasks. It is asked for again,
-    // to wait for the load to end.
+    // its slices would run between the open's tasks. A key or a click does
+    // the same: the slices would run between the keys and their frames, and
+    // the copy is of the page before them. It is asked for again, to wait
+    // for the load to end or for the input to pause.
     const takeInSlices = async () => {
       const copy = ++copies;
       if (activeLightFrame()) return;
       const opens = opensBegun();
-      const settled = () => opensBegun() === opens && !documentLoading(root);
+      const inputs = inputsSeen();
+      const settled = () => opensBegun() === opens && inputsSeen() === inputs && !documentLoading(root);
       const pause = async () => {
         await afterTimers();
         if (!settled()) throw new GaveWay();
@@ -395,10 +399,12 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
       }
       timeStage("lightFrame.store", () => storeLightFrame(rec, storage));
     };
-    // One copy at a time waits for a load to end, however many are asked for meanwhile.
+    // One copy at a time waits for a load to end or for the input to pause,
+    // however many are asked for meanwhile.
     let waiting = false;
     function takeSettled(): void {
-      if (!documentLoading(root)) {
+      const waitMs = documentLoading(root) ? LOADING_RETRY_MS : msUntilInputPause(QUIET_MS);
+      if (waitMs <= 0) {
         void takeInSlices();
         return;
       }
@@ -407,19 +413,11 @@ export function keepLightFrame(root: HTMLElement, docId: () => string | null, de
       setTimeout(() => {
         waiting = false;
         idle(takeSettled);
-      }, LOADING_RETRY_MS);
+      }, waitMs);
     }
     kept = { take, takeSettled };
-    // Not while the user is typing or pointing: a copy whose rules must be
-    // matched again is tens of milliseconds of work, if in slices.
-    let lastInput = 0;
-    const onInput = () => {
-      lastInput = performance.now();
-    };
-    window.addEventListener("keydown", onInput, { capture: true, passive: true });
-    window.addEventListener("pointerdown", onInput, { capture: true, passive: true });
     setInterval(() => {
-      if (document.visibilityState === "visible" && performance.now() - lastInput > QUIET_MS) idle(takeSettled);
+      if (document.visibilityState === "visible") idle(takeSettled);
     }, RECAPTURE_MS);
     document.addEventListener("visibilitychange", () => {
       if (document.visibilityState === "hidden") take();
