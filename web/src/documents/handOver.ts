@@ -5,16 +5,17 @@
 // sees its text and revision together.
 //
 // While the editor puts a handed document's first part on screen (a long
-// text's preview), the frame's render of the hand-over waits for that part's
-// paint: rendered first, the frame's tens of milliseconds of work stood
-// between the hand-over and the first text, and the preview waited for them.
+// text's preview, or a document put back whole from what was kept for it),
+// the frame's render of the hand-over waits for that part's paint: rendered
+// first, the frame's tens of milliseconds of work stood between the
+// hand-over and the first text, and the text waited for them.
 import type { Observable } from "../base/observable";
 import type { DocumentSessionState } from "../ports/documents";
 
 /**
  * Told a handed document; may answer a promise that settles once the
- * document's first part has been painted, which the frame's render of the
- * hand-over waits for.
+ * document's first part (or all of it, when it was put back at once) has
+ * been painted, which the frame's render of the hand-over waits for.
  */
 export type HandOver = (docId: string, text: string, revision: number) => Promise<void> | null | void;
 

@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { documentMarks } from "../documents/documentMarks";
 import { createDraftMap } from "../documents/draftMap";
 import { editorLinkFrom } from "../documents/editorLink";
 import { createSessionRegistry } from "../documents/sessionRegistry";
@@ -339,6 +340,27 @@ describe("switching documents", () => {
     await show(p, "b");
     expect(p.session.getMarkdown()).toBe("beta\n");
     expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it("a kept document handed over is back at its place in the task it was handed in, and the frame renders it after its paint", async () => {
+    let handOver: ((id: string, persisted: string, rev: number) => Promise<void> | null) | null = null;
+    const p = await editorOver({ a: "alpha\n", b: "beta\n" }, "auto", {
+      followHandOvers: (show) => ((handOver = show), () => undefined),
+    });
+    await show(p, "a");
+    // Loaded anew with no first part shown ahead: the frame renders it without waiting.
+    expect(handOver!("b", "beta\n", 0)).toBeNull();
+    await show(p, "b");
+    documentMarks.rememberScroll("a", { pos: 0, offset: 0 });
+    const painted = handOver!("a", "alpha\n", 0);
+    // The remembered place was taken (and gone back to) before the frame's render.
+    expect([p.controller.view.get().ready, p.session.getMarkdown(), documentMarks.takeScroll("a")]).toEqual([
+      true,
+      "alpha\n",
+      null,
+    ]);
+    expect(painted).toBeInstanceOf(Promise);
+    await painted;
   });
 
   it("a kept document comes back at once in its old folder, then in the one its file moved to meanwhile", async () => {

@@ -4,6 +4,7 @@
 // composition root wires them to the document library.
 import { createObservable } from "../base/observable";
 import { fnv1aHex } from "../documents/hash";
+import { returnToPlace } from "../documents/scrollMemory";
 import { folderOf } from "../ui/paths";
 import type { DiskGateReading, DiskSight } from "../documents/fileRepository";
 import type { SessionRegistry } from "../documents/sessionRegistry";
@@ -11,6 +12,7 @@ import type { Draft } from "../documents/draftMap";
 import type { EditorManagerApi, LeaveIntent } from "./editorManager";
 import type { CapturedSession, EditorSession } from "./editorSession";
 import type { ParseResult } from "../markdown";
+import { revealBlock } from "./viewport";
 import {
   gateVerdict,
   persistGate,
@@ -664,11 +666,25 @@ export function createEditorController(deps: ControllerDeps) {
     manager.setCurrentMarkdownProvider((id) => (id === docId && session && ready ? session.getMarkdown() : null));
     // Answers, when the switch began at once and shows the document's first
     // part ahead of it, when that part has been painted: the frame renders
-    // the hand-over after it.
+    // the hand-over after it. A document put back from what was kept for it
+    // is in by the end of the call: it goes back to its scroll place here,
+    // so its first frame shows it there (not at the top until the frame's
+    // render), and the frame renders after that paint: the put-back and the
+    // frame's render each take a task of their own (together they made one
+    // of 50-90 ms on a 10 KB document).
     unfollow =
       deps.followHandOvers?.((id, persisted, rev) => {
+        const shownBefore = docId === id && ready;
         void show(id, persisted, rev);
-        return docId === id && !ready ? next.firstPartPainted() : null;
+        if (docId !== id || shownBefore) return null;
+        if (!ready) return next.firstPartPainted();
+        returnToPlace(
+          id,
+          next.view,
+          (line) => next.revealSourceLine(line),
+          (pos) => revealBlock(next.view, pos),
+        );
+        return next.nextPaint();
       }) ?? null;
     return () => detach();
   }

@@ -823,6 +823,11 @@ export class EditorSession {
     return this.firstPaint?.promise ?? null;
   }
 
+  /** Settles in a task after the page's next painted frame, or after a short wait when none comes (a hidden window). */
+  nextPaint(): Promise<void> {
+    return afterPaint(PREVIEW_PAINT_MS);
+  }
+
   /** Waits while a document loads: background checks leave the page to it. */
   private async afterLoads(): Promise<void> {
     while (this.loading) await this.loading;
