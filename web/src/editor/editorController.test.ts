@@ -6,7 +6,7 @@ import { editorLinkFrom } from "../documents/editorLink";
 import { createSessionRegistry } from "../documents/sessionRegistry";
 import { createEditorController, type ControllerDeps, type NoticeKind, type SaveMode } from "./editorController";
 import { createEditorManager } from "./editorManager";
-import type { EditorSession } from "./editorSession";
+import type { EditorSession, EditorSessionOptions } from "./editorSession";
 import { sessionWith, toEndOfFirstBlock, type } from "./testing/testSession";
 
 interface Page {
@@ -33,6 +33,7 @@ async function editorOver(
   files: Record<string, string>,
   mode: SaveMode = "auto",
   overrides: Partial<ControllerDeps> = {},
+  sessionOptions: Partial<EditorSessionOptions> = {},
 ): Promise<Page> {
   const store = new Map(Object.entries(files));
   const previous = new Map<string, string>();
@@ -72,6 +73,7 @@ async function editorOver(
     ...overrides,
   });
   const session = await sessionWith("", {
+    ...sessionOptions,
     onChange: (md, info) => controller.onSessionChange(md, info),
     onParseFallback: (text) => controller.onParseFallback(text),
   });
@@ -361,6 +363,26 @@ describe("switching documents", () => {
     ]);
     expect(painted).toBeInstanceOf(Promise);
     await painted;
+  });
+
+  it("a kept document long enough to load in runs is rendered by the frame in the task it is handed in, at its place", async () => {
+    let handOver: ((id: string, persisted: string, rev: number) => Promise<void> | null) | null = null;
+    const long = Array.from({ length: 2000 }, (_, i) => `Paragraph ${i}.`).join("\n\n") + "\n";
+    const p = await editorOver(
+      { a: long, b: "beta\n" },
+      "auto",
+      { followHandOvers: (show) => ((handOver = show), () => undefined) },
+      { windowed: true },
+    );
+    await show(p, "a");
+    await show(p, "b");
+    documentMarks.rememberScroll("a", { pos: 0, offset: 0 });
+    expect(handOver!("a", long, 0)).toBeNull();
+    expect([p.controller.view.get().ready, p.session.getMarkdown() === long, documentMarks.takeScroll("a")]).toEqual([
+      true,
+      true,
+      null,
+    ]);
   });
 
   it("a kept document comes back at once in its old folder, then in the one its file moved to meanwhile", async () => {

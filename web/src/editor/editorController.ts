@@ -671,7 +671,11 @@ export function createEditorController(deps: ControllerDeps) {
     // so its first frame shows it there (not at the top until the frame's
     // render), and the frame renders after that paint: the put-back and the
     // frame's render each take a task of their own (together they made one
-    // of 50-90 ms on a 10 KB document).
+    // of 50-90 ms on a 10 KB document). Not for a document long enough to
+    // load in runs: its put-back is a long task on its own, whatever follows it,
+    // and the frame's render a frame later only put its tab and toolbar
+    // behind (at 1 MB its text showed some 10 ms sooner, its tab 20 ms
+    // later, past 100 ms).
     unfollow =
       deps.followHandOvers?.((id, persisted, rev) => {
         const shownBefore = docId === id && ready;
@@ -684,7 +688,7 @@ export function createEditorController(deps: ControllerDeps) {
           (line) => next.revealSourceLine(line),
           (pos) => revealBlock(next.view, pos),
         );
-        return next.nextPaint();
+        return next.loadsInRuns() ? null : next.nextPaint();
       }) ?? null;
     return () => detach();
   }

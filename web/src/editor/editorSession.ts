@@ -823,6 +823,11 @@ export class EditorSession {
     return this.firstPaint?.promise ?? null;
   }
 
+  /** Whether a document is long enough to be shown a run of blocks at a time (its view's update alone is then a long task). */
+  loadsInRuns(doc: Node = this.view.state.doc): boolean {
+    return this.options.windowed === true && doc.childCount >= 2 * BLOCKS_PER_RUN;
+  }
+
   /** Settles in a task after the page's next painted frame, or after a short wait when none comes (a hidden window). */
   nextPaint(): Promise<void> {
     return afterPaint(PREVIEW_PAINT_MS);
@@ -969,7 +974,7 @@ export class EditorSession {
    */
   private async showInRuns(whole: EditorState): Promise<boolean> {
     const doc = whole.doc;
-    if (!this.options.windowed || doc.childCount < 2 * BLOCKS_PER_RUN) return true;
+    if (!this.loadsInRuns(doc)) return true;
     // The state's last plugin set-up (the window's walk over every block, some
     // 30 ms at 5 MB) ends the task before: the first run gets a task of its own.
     if (!(await pause(this))) return false;
