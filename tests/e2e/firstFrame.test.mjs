@@ -189,10 +189,20 @@ test("a first start paints the built-in copy of its frame, the frame takes over 
       yearless(fresh.record.html),
       `${stale} (html differs)`,
     );
+    // The root's custom properties are set by the frame's parts as each
+    // learns its value (the top bar's height from its first layout, the tab
+    // strip's once the session has loaded), in an order that varies from
+    // start to start; the copy sets them back by name, so only the set counts.
+    const byName = (attrs) =>
+      attrs.map(([name, value]) =>
+        name === "style"
+          ? [name, value.split(";").map((d) => d.trim()).filter(Boolean).sort()]
+          : [name, value],
+      );
     for (const part of ["css", "rootAttrs", "bodyAttrs", "background"])
       assert.deepEqual(
-        committed.record[part],
-        fresh.record[part],
+        part === "rootAttrs" ? byName(committed.record[part]) : committed.record[part],
+        part === "rootAttrs" ? byName(fresh.record[part]) : fresh.record[part],
         `${stale} (${part} differs)`,
       );
     for (const part of ["language", "dark", "size", "fontText", "fonts"])
