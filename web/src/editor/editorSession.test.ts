@@ -284,6 +284,14 @@ describe("holding input while a document comes in", () => {
     session.view.focus();
     expect(session.getMarkdown()).toBe("onea\n\ncZde\n");
     expect(fire(session.view.dom as HTMLElement, key("f"))).toBe(false);
+    // Ended while its focus is on the way, the session leaves the window's keys alone.
+    session.holdInput(true);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    session.holdInput(false);
+    expect(fire(document.body, key("g"))).toBe(true);
+    unmountSession(session);
+    session = null;
+    expect(fire(document.body, key("h"))).toBe(false);
   });
 
   // A hold let go in the task that took it (a switch back to a kept

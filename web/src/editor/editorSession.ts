@@ -51,7 +51,7 @@ import { buildKeymaps } from "./keymap";
 import { autolinkDecorationPlugin } from "./links/autolink";
 import { viewUpdateSignalPlugin } from "./overlays/viewUpdates";
 import { createFrameKeepAlive } from "./frameKeepAlive";
-import { focusEditor, focusEditorAfterFrame, holdKeys, typeHeldKeys } from "./heldKeys";
+import { dropFocusWaits, focusEditor, focusEditorAfterFrame, holdKeys, typeHeldKeys } from "./heldKeys";
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
@@ -1258,6 +1258,7 @@ export class EditorSession {
       this.destroyed = true;
       this.releaseHeldKeys?.();
       this.releaseHeldKeys = null;
+      if (this.view) dropFocusWaits(this.view);
       this.dropPending();
       for (const cleanup of this.cleanups.splice(0)) cleanup();
       this.keptViews.clear();

@@ -9,6 +9,9 @@ import { holdKey, isEditKey, isTextKey, type HeldKey } from "../base/heldKeys";
 /** The keys being kept for each held view: keys handed to it meanwhile join them. */
 const holding = new WeakMap<EditorView, HeldKey[]>();
 
+/** The focus waits under way for each view (`focusEditorAfterFrame`): each ends its wait. */
+const focusWaits = new WeakMap<EditorView, Set<() => HeldKey[] | null>>();
+
 /** A focus request: the view, and how it is to be focused. */
 interface FocusRequest {
   view: EditorView;
@@ -53,19 +56,29 @@ export function holdEditorFocus(): () => void {
  * task that asks has just changed (a document just loaded) inside that task,
  * on top of its own work; after the frame, that layout is done. Keys typed
  * meanwhile, aimed at the view or at nothing, are held and typed in then, so
- * none goes astray while the focus is on its way.
+ * none goes astray while the focus is on its way. The answered function
+ * gives the wait up (the view's session ends): the keys' listener and the
+ * frame's callback go with it.
  */
 export function focusEditorAfterFrame(view: EditorView, focus: () => void): void {
   const win = view.dom.ownerDocument.defaultView;
   if (focusHold || !win) return focusEditor(view, focus);
   const release = holdKeys(view);
-  let done = false;
-  const finish = (give: boolean) => {
-    if (done) return;
-    done = true;
+  const waits = focusWaits.get(view) ?? new Set<() => HeldKey[] | null>();
+  focusWaits.set(view, waits);
+  let timer: number | null = null;
+  // Ends the wait, once: its listener and callbacks go, and its keys are answered.
+  const end = (): HeldKey[] | null => {
+    if (!waits.delete(end)) return null;
     view.dom.removeEventListener("focus", focused);
-    const keys = release();
-    if (view.isDestroyed) return;
+    win.cancelAnimationFrame(frame);
+    if (timer !== null) win.clearTimeout(timer);
+    return release();
+  };
+  waits.add(end);
+  const finish = (give: boolean) => {
+    const keys = end();
+    if (!keys || view.isDestroyed) return;
     if (give && !holding.has(view) && focusIsFree(view)) focus();
     typeHeldKeys(view, keys);
   };
@@ -73,7 +86,17 @@ export function focusEditorAfterFrame(view: EditorView, focus: () => void): void
   // keys itself from then on, ahead of any chord (a save) typed after them.
   const focused = () => finish(false);
   view.dom.addEventListener("focus", focused);
-  win.requestAnimationFrame(() => win.setTimeout(() => finish(true), 0));
+  const frame = win.requestAnimationFrame(() => {
+    timer = win.setTimeout(() => finish(true), 0);
+  });
+}
+
+/**
+ * Gives up the view's focus waits, as its session ends: their key listeners
+ * on the window and their frame callbacks go with them.
+ */
+export function dropFocusWaits(view: EditorView): void {
+  for (const end of [...(focusWaits.get(view) ?? [])]) end();
 }
 
 /** Focuses the view now (by default through the view's own focus), or once the focus hold in place ends. */
