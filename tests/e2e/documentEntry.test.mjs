@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { activePath, cleanup, handOver, makeHome, openWorkspace, READY_EDITOR, repoRoot, showPanel, showWorkspace, startProgram, texts, visible, waitForPage } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
@@ -119,7 +120,7 @@ test("the outline and the word count show the document entered by a tab or from 
       await waitShown(driver, doc.path);
       const want = { outline: doc.outline, words: doc.words };
       let seen;
-      await driver.wait(async () => JSON.stringify((seen = await driver.executeScript(SIDE_STATE))) === JSON.stringify(want), 5000).catch(() => {});
+      await driver.wait(async () => isDeepStrictEqual((seen = await driver.executeScript(SIDE_STATE)), want), 5000).catch(() => {});
       assert.deepEqual(seen, want, `${how}: ${doc.path}`);
     };
     await shows(docs.alpha, "at start");

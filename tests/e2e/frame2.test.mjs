@@ -8,6 +8,7 @@ import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join, resolve } from "node:path";
+import { isDeepStrictEqual } from "node:util";
 import { chooseFromMenu, cleanup, clickWhenStill, invoke, makeHome, programPath, repoRoot, startFrame, typeAtEnd } from "./harness.mjs";
 
 const require = createRequire(resolve(repoRoot, "web/package.json"));
@@ -57,7 +58,7 @@ const counts = (driver) =>
   driver.executeScript(
     "return Object.fromEntries([...document.querySelectorAll('[data-testid=\"status-counts\"] [data-count]')].map((e) => [e.dataset.count, Number(e.textContent.match(/[\\d,]+$/)[0].replace(/,/g, ''))]))",
   );
-const countsAre = async (driver, expected) => JSON.stringify(await counts(driver)) === JSON.stringify(expected);
+const countsAre = async (driver, expected) => isDeepStrictEqual(await counts(driver), expected);
 
 test("closing a tab with unsaved text asks; cancel keeps it, don't save leaves the file, save writes it", async () => {
   const home = makeHome();
