@@ -62,6 +62,21 @@ export function uniqueName(base: string, taken: Iterable<string>): string {
   for (let n = 1; ; n++) if (!names.has(`${base}(${n})`)) return `${base}(${n})`;
 }
 
+/** The longest a notice about a shown document waits for the frame that paints it (none comes while the window is hidden). */
+const NOTICE_PAINT_MS = 100;
+
+/** Runs `f` in a task after the page's next frame, or after `NOTICE_PAINT_MS` when no frame comes. */
+function afterPaint(f: () => void): void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    f();
+  };
+  setTimeout(once, NOTICE_PAINT_MS);
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(once, 0));
+}
+
 export function createDocumentActions(ctx: SessionContext) {
   const { deps, queue } = ctx;
   const { store, drafts, baselines, editor, marks, registry, ui } = deps;
@@ -103,20 +118,35 @@ export function createDocumentActions(ctx: SessionContext) {
   /**
    * Runs an open, noted as under way from when it is asked for until the
    * editor shows the document it opened; the outcome is answered as soon as
-   * the open itself ends.
+   * the open itself ends. The notices the open gives (`notify`) are shown
+   * once the editor has shown the document, a task after the frame that
+   * paints it: shown at once, a notice's render and the engine's measuring
+   * of it came between the document's parse and its arrival in the editor,
+   * and held the editable document back by that much.
    */
-  async function notedOpen(open: () => Promise<OpenOutcome>): Promise<OpenOutcome> {
+  async function notedOpen(open: (notify: (notice: () => void) => void) => Promise<OpenOutcome>): Promise<OpenOutcome> {
     const end = noteOpenBegun();
+    const notices: Array<() => void> = [];
+    const showNotices = () => notices.splice(0).forEach((notice) => notice());
     let outcome: OpenOutcome;
     try {
-      outcome = await open();
+      outcome = await open((notice) => void notices.push(notice));
     } catch (error) {
       end();
+      showNotices();
       throw error;
     }
     const shown = ctx.activeId();
-    if (outcome === "opened" && shown !== null && editor.whenShown) void editor.whenShown(shown).then(end, end);
-    else end();
+    if (outcome === "opened" && shown !== null && editor.whenShown) {
+      const settled = () => {
+        end();
+        if (notices.length > 0) afterPaint(showNotices);
+      };
+      void editor.whenShown(shown).then(settled, settled);
+    } else {
+      end();
+      showNotices();
+    }
     return outcome;
   }
 
@@ -190,9 +220,14 @@ export function createDocumentActions(ctx: SessionContext) {
     );
   }
 
-  async function importCore(file: ImportedFile, options: OpenOptions, isCurrent: () => boolean): Promise<OpenOutcome> {
+  async function importCore(
+    file: ImportedFile,
+    options: OpenOptions,
+    isCurrent: () => boolean,
+    notify: (notice: () => void) => void,
+  ): Promise<OpenOutcome> {
     const announce = (title: string) => {
-      if (options.announceSuccess !== false) ui.success(t("documents:imported", { title }));
+      if (options.announceSuccess !== false) notify(() => ui.success(t("documents:imported", { title })));
     };
     if (file.content !== "") editor.prepare?.(file.content);
     let list = await ctx.relist();
@@ -256,13 +291,13 @@ export function createDocumentActions(ctx: SessionContext) {
 
   function importFromResult(file: ImportedFile, options: ImportOptions = {}): Promise<OpenOutcome> {
     const seq = options.activationSeq ?? queue.nextActionSeq();
-    return notedOpen(() => queue.run(() => importCore(file, options, () => queue.isCurrent(seq))));
+    return notedOpen((notify) => queue.run(() => importCore(file, options, () => queue.isCurrent(seq), notify)));
   }
 
   function openFileByPath(path: string, options: OpenOptions = {}): Promise<OpenOutcome> {
     const seq = queue.nextActionSeq();
     const isCurrent = () => queue.isCurrent(seq);
-    return notedOpen(() =>
+    return notedOpen((notify) =>
       queue.run(async () => {
         if (!isCurrent()) return "stale";
         const known = await store.findDocIdByPath(path);
@@ -284,7 +319,7 @@ export function createDocumentActions(ctx: SessionContext) {
           return "missing-location";
         }
         if (!isCurrent()) return "stale";
-        return importCore(read.file, options, isCurrent);
+        return importCore(read.file, options, isCurrent, notify);
       }),
     );
   }

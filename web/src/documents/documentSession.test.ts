@@ -92,6 +92,22 @@ describe("an open under way", () => {
     await Promise.resolve();
     expect(openUnderWay()).toBe(false);
   });
+
+  it("tells of the file it took in only after the editor has shown it", async () => {
+    const w = world();
+    files(w, A);
+    const shown: Array<(ok: boolean) => void> = [];
+    const p = page(w, {
+      editor: (standIn) => ({ ...standIn, whenShown: () => new Promise<boolean>((done) => shown.push(done)) }),
+    });
+    await p.start();
+    shown.splice(0).forEach((done) => done(true));
+    const imported = () => p.messages.filter((m) => m.startsWith("success documents:imported"));
+    expect(await p.api.openFileByPath(A)).toBe("opened");
+    expect(imported()).toEqual([]);
+    shown.splice(0).forEach((done) => done(true));
+    await vi.waitFor(() => expect(imported()).toHaveLength(1));
+  });
 });
 
 describe("going back to a file opened by its path", () => {
