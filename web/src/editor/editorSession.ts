@@ -55,9 +55,8 @@ import { dropFocusWaits, focusEditor, focusEditorAfterFrame, holdKeys, typeHeldK
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
-import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
+import { BlockHeights, blockWindowPlugin, revealBlock, takeOverInOrder, windowedNodeViews } from "./viewport";
 import { drawnRange, windowActive } from "./viewport/windowState";
-import { takeOverInOrder } from "./viewport/blockViews";
 import { KeptDocViews } from "./keptDocViews";
 import { warmUpOf } from "./perBlock";
 import { editingAreaMargins } from "../ui/hooks/band";
@@ -1101,7 +1100,7 @@ export class EditorSession {
       // document's blocks (none put back for it, none cleared; a run of a
       // document loading shares its blocks with the run before).
       const takeOver =
-        windowed && !clear && !keep && !this.keptViews.has(state.doc) && shown.doc.firstChild !== state.doc.firstChild;
+        windowed && !clear && !this.keptViews.has(state.doc) && shown.doc.firstChild !== state.doc.firstChild;
       timeStage("view.swapBlocks", () =>
         this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size, clear),
       );
