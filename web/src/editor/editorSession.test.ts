@@ -632,13 +632,16 @@ describe("switching back to a document", () => {
   const sameElements = (view: EditorSession["view"], elements: Element[]) =>
     view.dom.children.length === elements.length && elements.every((el, i) => view.dom.children[i] === el);
 
+  const otherLong = Array.from({ length: 300 }, (_, i) => `Other text ${i}.`).join("\n\n") + "\n";
   // A short document's blocks come back as the same elements; a windowed
   // one's are drawn again (its thousands of hidden blocks cost more to put
-  // back than to update). Either way the document is whole and editable.
+  // back than to update), or taken over in order from another windowed
+  // one's. Either way the document is whole and editable.
   it.each([
-    ["a short document", a, true],
-    ["a windowed document", long, false],
-  ])("%s comes back with its text, selection and history, and edits as before", async (_name, text, same) => {
+    ["a short document", a, true, b],
+    ["a windowed document", long, false, b],
+    ["a windowed document left for another", long, false, otherLong],
+  ])("%s comes back with its text, selection and history, and edits as before", async (_name, text, same, other) => {
     session = await sessionWith(text, { windowed: true });
     toEndOfFirstBlock(session.view);
     type(session.view, "!");
@@ -647,8 +650,9 @@ describe("switching back to a document", () => {
     const selection = session.view.state.selection.toJSON();
     const elements = [...session.view.dom.children];
     const captured = session.captureSession();
-    await session.loadMarkdown(b);
-    expect(session.view.dom.textContent).toContain("Other text.");
+    await session.loadMarkdown(other);
+    expect(session.view.dom.textContent).toContain("Other text");
+    expect(session.view.dom.children).toHaveLength(session.view.state.doc.childCount);
     session.restoreSession(captured);
     expect(sameElements(session.view, elements)).toBe(same);
     expect(session.getMarkdown()).toBe(edited);

@@ -55,7 +55,7 @@ import { dropFocusWaits, focusEditor, focusEditorAfterFrame, holdKeys, typeHeldK
 import { FORCE_FLUSH, PERSISTENCE_WRITE } from "./transactionMeta";
 import { installEditorTraceHook, timeNodeViews, timePluginViews } from "./traceHooks";
 import { rememberSession } from "./viewSessions";
-import { BlockHeights, blockWindowPlugin, revealBlock, windowedNodeViews } from "./viewport";
+import { BlockHeights, blockWindowPlugin, revealBlock, takeOverInOrder, windowedNodeViews } from "./viewport";
 import { drawnRange, windowActive } from "./viewport/windowState";
 import { KeptDocViews } from "./keptDocViews";
 import { warmUpOf } from "./perBlock";
@@ -1096,9 +1096,15 @@ export class EditorSession {
       // room counted twice.
       const clear = windowed !== windowActive(state);
       this.leaving = null;
+      // The shown windowed document's views are taken over by another
+      // document's blocks (none put back for it, none cleared; a run of a
+      // document loading shares its blocks with the run before).
+      const takeOver =
+        windowed && !clear && !this.keptViews.has(state.doc) && shown.doc.firstChild !== state.doc.firstChild;
       timeStage("view.swapBlocks", () =>
         this.keptViews.swap(this.view, state.doc, keep, shown.doc.content.size, clear),
       );
+      if (takeOver) timeStage("view.takeOver", () => takeOverInOrder(this.view, state.doc));
       this.updateUnanchored(state);
       return;
     }

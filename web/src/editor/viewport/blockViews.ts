@@ -161,3 +161,32 @@ export function windowedNodeViews(
   }
   return out;
 }
+
+/** The part of the view library's description of a top-level block that is read here. */
+interface BlockDesc {
+  node: Node | null;
+  damage: number;
+}
+
+/** The view library's mark on a description whose children changed (it reuses no such description as is). */
+const CHILD_DAMAGE = 1;
+
+/**
+ * Readies the shown blocks' views to be taken over, in order, by another
+ * document's blocks (a windowed document shown in place of another): the
+ * view's update looks for each new block among the next five views by
+ * comparing whole contents, which at 1 MB was some 40% of a switch's
+ * update and never matched (the documents share no blocks). Marked as
+ * having changed children, a view is passed over by that look-up and by
+ * the rebuild of a wrapper around unchanged content, and goes straight to
+ * its own update (a placeholder taking the new block if of its type); the
+ * mark is cleared by that update. Views of blocks that `next` holds itself
+ * are left as they are, to be found by identity.
+ */
+export function takeOverInOrder(view: EditorView, next: Node): void {
+  const children = (view as unknown as { docView?: { children?: BlockDesc[] } }).docView?.children;
+  if (!Array.isArray(children)) return;
+  const kept = new Set<Node>();
+  next.forEach((block) => void kept.add(block));
+  for (const desc of children) if (desc.node && !kept.has(desc.node)) desc.damage |= CHILD_DAMAGE;
+}

@@ -1,3 +1,3 @@
 export { BlockHeights, blockWindowPlugin, drawWholeDocument, revealBlock } from "./windowPlugin";
-export { windowedNodeViews, PLACEHOLDER_ATTR } from "./blockViews";
+export { windowedNodeViews, PLACEHOLDER_ATTR, takeOverInOrder } from "./blockViews";
 export { drawnRange, windowActive } from "./windowState";
