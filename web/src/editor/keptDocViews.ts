@@ -101,15 +101,19 @@ export class KeptDocViews {
     const dom = view.dom;
     this.kept.delete(next);
     parts.domObserver.stopped!(() => {
+      // The shown blocks' elements are listed only when they are kept: at
+      // 1 MB, going over some 12,000 of them took 2-4 ms of the task that
+      // shows the next document's first blocks.
+      const keepIt = keep && root.node !== next;
       const shown: KeptDocView = {
         doc: root.node,
         innerDeco: root.innerDeco,
         children: root.children,
-        nodes: [...dom.childNodes],
+        nodes: keepIt ? [...dom.childNodes] : [],
         weight,
       };
       dom.replaceChildren();
-      if (keep && shown.doc !== next) this.add(shown);
+      if (keepIt) this.add(shown);
       else endLater(shown.children);
       if (back) {
         root.children = back.children;
