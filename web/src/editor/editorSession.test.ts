@@ -524,7 +524,9 @@ describe("a long text's first part while it is parsed", () => {
   });
 
   it("gives way to the document shown before when its load is given up", async () => {
-    configureParserWorker(() => loopbackWorker());
+    // The whole tree waits behind the first part, so the load is still under way when it is given up.
+    const { worker } = holdingWorker();
+    configureParserWorker(() => worker);
     session = await sessionWith("before\n", { windowed: true });
     const abort = new AbortController();
     const loading = session.loadMarkdown(long, abort.signal);
