@@ -56,9 +56,8 @@ export function holdEditorFocus(): () => void {
  * task that asks has just changed (a document just loaded) inside that task,
  * on top of its own work; after the frame, that layout is done. Keys typed
  * meanwhile, aimed at the view or at nothing, are held and typed in then, so
- * none goes astray while the focus is on its way. The answered function
- * gives the wait up (the view's session ends): the keys' listener and the
- * frame's callback go with it.
+ * none goes astray while the focus is on its way. A session that ends
+ * meanwhile gives the wait up (`dropFocusWaits`).
  */
 export function focusEditorAfterFrame(view: EditorView, focus: () => void): void {
   const win = view.dom.ownerDocument.defaultView;
