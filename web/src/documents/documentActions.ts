@@ -30,6 +30,7 @@ import {
 } from "./worksets";
 import { scopedLog } from "../base/logger";
 import { markLatest } from "../base/milestones";
+import { afterPaint } from "../base/paint";
 import { noteOpenBegun } from "./openActivity";
 const log = scopedLog("documents");
 const sessionRuntimeLog = scopedLog("sessionRuntime");
@@ -64,18 +65,6 @@ export function uniqueName(base: string, taken: Iterable<string>): string {
 
 /** The longest a notice about a shown document waits for the frame that paints it (none comes while the window is hidden). */
 const NOTICE_PAINT_MS = 100;
-
-/** Runs `f` in a task after the page's next frame, or after `NOTICE_PAINT_MS` when no frame comes. */
-function afterPaint(f: () => void): void {
-  let done = false;
-  const once = () => {
-    if (done) return;
-    done = true;
-    f();
-  };
-  setTimeout(once, NOTICE_PAINT_MS);
-  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(once, 0));
-}
 
 export function createDocumentActions(ctx: SessionContext) {
   const { deps, queue } = ctx;
@@ -140,7 +129,7 @@ export function createDocumentActions(ctx: SessionContext) {
     if (outcome === "opened" && shown !== null && editor.whenShown) {
       const settled = () => {
         end();
-        if (notices.length > 0) afterPaint(showNotices);
+        if (notices.length > 0) void afterPaint(NOTICE_PAINT_MS).then(showNotices);
       };
       void editor.whenShown(shown).then(settled, settled);
     } else {

@@ -63,6 +63,7 @@ import { editingAreaMargins } from "../ui/hooks/band";
 import type { HeldKey } from "../base/heldKeys";
 import { scopedLog } from "../base/logger";
 import { markLatest } from "../base/milestones";
+import { afterPaint } from "../base/paint";
 const log = scopedLog("MarkdownEditor");
 // Its lines carry their scope in their own texts.
 const rawLog = scopedLog(null);
@@ -188,18 +189,6 @@ const SCREEN_PREVIEW_SIZE = 5_000;
 
 /** The longest a load waits for the frame that paints its preview (none comes while the window is hidden). */
 const PREVIEW_PAINT_MS = 50;
-
-/** Resolves in a task after the page's next frame was painted, or after `capMs` when no frame comes. */
-function afterPaint(capMs: number): Promise<void> {
-  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
-  return new Promise((resolve) => {
-    const cap = setTimeout(resolve, capMs);
-    requestAnimationFrame(() => {
-      clearTimeout(cap);
-      void nextTask().then(resolve);
-    });
-  });
-}
 
 /** The scroll offset of an element that does not scroll: always 0, and written to in vain. */
 const STILL_SCROLL_TOP: PropertyDescriptor = { configurable: true, get: () => 0, set: () => undefined };
