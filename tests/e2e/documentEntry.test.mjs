@@ -35,8 +35,10 @@ test("a tab switched back to shows what it showed when it was left", async () =>
   const home = makeHome();
   const long = join(home, "long.md");
   const other = join(home, "other.md");
+  const upper = join(home, "upper.md");
   writeFileSync(long, paragraphs(150));
   writeFileSync(other, "# Other\n\nshort\n");
+  writeFileSync(upper, paragraphs(150, () => "upper "));
   const { driver, stop, env } = await startProgram({ home, args: [long] });
   try {
     await waitForPage(driver);
@@ -53,6 +55,17 @@ test("a tab switched back to shows what it showed when it was left", async () =>
     await driver.wait(async () => (await driver.executeScript(VIEW_STATE)).first === left.first, 10000).catch(() => {});
     const back = await driver.executeScript(VIEW_STATE);
     assert.equal(back.first, left.first, `back at ${JSON.stringify(back)}, left at ${JSON.stringify(left)}`);
+    // One left at its top comes back at its top, though the one shown
+    // between was left scrolled to its middle.
+    handOver(env, upper);
+    await waitShown(driver, upper);
+    handOver(env, long);
+    await waitShown(driver, long);
+    handOver(env, upper);
+    await waitShown(driver, upper);
+    await new Promise((r) => setTimeout(r, 300));
+    const top = await driver.executeScript(VIEW_STATE);
+    assert.ok(top.scrollTop < 1 && top.first?.startsWith("Paragraph 1 upper"), JSON.stringify(top));
   } finally {
     await stop();
     cleanup(home);

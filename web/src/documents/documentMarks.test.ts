@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createSaveStatusStore } from "./documentMarks";
+import { createDocumentMarks, createSaveStatusStore } from "./documentMarks";
 import { decideTabClose, saveViewFrom, type CloseInput } from "./saveView";
 
 afterEach(() => vi.useRealTimers());
@@ -100,6 +100,18 @@ describe("save status", () => {
     // Nothing shows "saving" later for a save that ended.
     await vi.advanceTimersByTimeAsync(1000);
     expect(status.get("d")).toBe(seen[seen.length - 1]);
+  });
+});
+
+describe("scroll place", () => {
+  it("is given out once, and a document left at its top (no place) forgets the place it had", () => {
+    const marks = createDocumentMarks();
+    marks.rememberScroll("d", { pos: 120, offset: 4 });
+    expect(marks.takeScroll("d")).toEqual({ pos: 120, offset: 4 });
+    expect(marks.takeScroll("d")).toBeNull();
+    marks.rememberScroll("d", { pos: 120, offset: 4 });
+    marks.rememberScroll("d", null);
+    expect(marks.takeScroll("d")).toBeNull();
   });
 });
 

@@ -136,8 +136,10 @@ export function createDocumentMarks() {
       set: (id: string, detail: string) => suspects.put(id, detail),
       clear: (id: string) => suspects.put(id, undefined),
     },
+    /** Remembers where the document was scrolled to; null (at its top) forgets it. */
     rememberScroll(id: string, anchor: ScrollAnchor | null): void {
       if (anchor) scroll.set(id, anchor);
+      else scroll.delete(id);
     },
     /** The remembered position, given out once. */
     takeScroll(id: string): ScrollAnchor | null {

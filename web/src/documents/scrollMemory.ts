@@ -17,7 +17,12 @@ export function readScrollAnchor(view: EditorView | null): ScrollAnchor | null {
   if (!view || typeof document === "undefined") return null;
   try {
     const container = scrollContainerOf(view.dom);
-    const top = !container || container === document.scrollingElement ? 0 : container.getBoundingClientRect().top;
+    // A document left at its top comes back there with nothing to restore:
+    // leaving it scrolls the area to the top, so showing it again needs no
+    // reading of its layout (which, right after the view's update, lays out
+    // the whole update in the middle of the task: 15-25 ms at 1 MB).
+    if (!container || container.scrollTop <= 0) return null;
+    const top = container === document.scrollingElement ? 0 : container.getBoundingClientRect().top;
     // The editor's elements in order, the blocks' among them. Looking each
     // block up by its position walks the blocks before it: a long document
     // read far down took a walk the length of the document per block.

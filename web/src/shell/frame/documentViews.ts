@@ -14,6 +14,7 @@ import {
   type EditorTabBarProps,
   type RemovalResult,
 } from "../../ports/documents";
+import { afterPaint } from "../../base/paint";
 import { editorPort } from "../../ports/editor";
 import { exportPublishPort } from "../../ports/exportPublish";
 import { workspacePort } from "../../ports/workspace";
@@ -22,6 +23,9 @@ import { fileNameOf, relativeToRoot } from "../../ui/paths";
 import { resourcePathOfKey } from "./mainStage";
 import type { ResourceActions } from "./resourceTabs";
 import { diskAlerts, tabClose } from "./windowDocuments";
+
+/** The longest the panel's following of a tab's activation waits for the document's paint. */
+const REVEAL_AFTER_PAINT_MS = 100;
 
 /** The path as written relative to the workspace root that holds it; the file name otherwise. */
 export function relativeToWorkspace(path: string, root: string | null): string {
@@ -96,8 +100,12 @@ export function useDocumentViews(
     onActivate: (key) => {
       const path = resourcePathOfKey(key);
       if (path !== null) return resources.openResourceTab(path).then(() => "opened" as const);
+      // The panel follows the activation after the switched document's
+      // paint: its reveal renders the frame again (the list, the tabs, the
+      // status bar) and scrolls the list, which in the click's task held the
+      // document's first frame back by some 40-50 ms.
       return session.switchDocument(key).then((outcome) => {
-        if (outcome === "opened") actions.afterActivation(key);
+        if (outcome === "opened") void afterPaint(REVEAL_AFTER_PAINT_MS).then(() => actions.afterActivation(key));
         return outcome;
       });
     },
