@@ -5,6 +5,7 @@ import type { ReactNode } from "react";
 import type { NotificationInstance } from "antd/es/notification/interface";
 import { createNoticeCenter, isSticky, type Notice, type NoticeCenter } from "./noticeCenter";
 import { scopedLog } from "../../base/logger";
+import { afterPaint } from "../../base/paint";
 const log = scopedLog("action");
 
 export interface ActionProgress {
@@ -59,6 +60,8 @@ export const NOTICE_KEY_REVEAL = "shared:action:reveal";
 export const NOTICE_KEY_LEAVE_BLOCKED = "shared:action-leave-blocked";
 
 const REVEAL_DELAY_MS = 300;
+/** The longest an action waits for the window to paint its progress (no frame comes while it is hidden). */
+const PAINT_CAP_MS = 250;
 
 export type Notifications = Pick<NotificationInstance, "open" | "destroy">;
 export type Translate = (key: string, values?: Record<string, unknown>) => string;
@@ -68,18 +71,6 @@ export interface ActionRunnerDeps {
   translate: Translate;
   center?: NoticeCenter;
   waitForPaint?: () => Promise<void>;
-}
-
-/** Settles once the window had a chance to paint: a frame and a zero timer, or 250 ms. */
-export function waitForPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    const fallback = setTimeout(resolve, 250);
-    const done = () => {
-      clearTimeout(fallback);
-      resolve();
-    };
-    if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(done, 0));
-  });
 }
 
 export function progressPercent(progress: ActionProgress): number {
@@ -109,7 +100,7 @@ export function ProgressBar({
 
 export function createActionRunner(deps: ActionRunnerDeps) {
   const center = deps.center ?? createNoticeCenter();
-  const paint = deps.waitForPaint ?? waitForPaint;
+  const paint = deps.waitForPaint ?? (() => afterPaint(PAINT_CAP_MS));
   const t = deps.translate;
   let state: ActionState = IDLE_ACTION_STATE;
   let pendingReveal: (() => void) | null = null;
