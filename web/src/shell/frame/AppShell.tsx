@@ -40,8 +40,7 @@ import { NOTICE_KEY_REVEAL, showNotice } from "../../ui/actions";
 import { activeLightFrame } from "../boot/lightFrame";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { SiderEdgeToggle } from "../../ui/chrome/SiderEdgeToggle";
-import { SiderTabs } from "../../ui/chrome/SiderTabs";
-import { WaitingBlock, WaitingNote } from "../../ui/chrome/Waiting";
+import { WaitingNote } from "../../ui/chrome/Waiting";
 import { DialogHost } from "../../ui/dialogs/DialogHost";
 import { DialogPreloader } from "../dialogs/builtins";
 import { getSiderPanels, subscribeSiderPanels } from "../../ui/dialogs/registries";
@@ -90,7 +89,7 @@ import {
   revealResource,
   type WorkspaceView,
 } from "./revealActions";
-import { leftPanelItems } from "./leftPanel";
+import { LeftPanelBody, leftPanelItems } from "./leftPanel";
 import { RecoveredDrafts } from "./RecoveredDrafts";
 import {
   diskAlerts,
@@ -732,17 +731,15 @@ const Frame = memo(function Frame({ session, sessionRef }: FrameProps) {
                 }}
                 theme="light"
               >
-                {!session.isLoaded ? (
-                  <WaitingBlock label={t("documents:loadingList")} />
-                ) : (
-                  <SiderTabs
-                    className="app-sider-tabs"
-                    activeKey={layout.leftTab}
-                    onChange={(key) => layout.setLeftTab(key as LeftTab)}
-                    items={leftPanes}
-                    tabKeys={[...groupKeys]}
-                  />
-                )}
+                <LeftPanelBody
+                  loaded={session.isLoaded}
+                  waitingLabel={t("documents:loadingList")}
+                  className="app-sider-tabs"
+                  activeKey={layout.leftTab}
+                  onChange={(key) => layout.setLeftTab(key as LeftTab)}
+                  items={leftPanes}
+                  tabKeys={[...groupKeys]}
+                />
               </Layout.Sider>
               {visibility.leftSider ? (
                 <div className="sider-resize-handle sider-resize-handle--left" onMouseDown={sider.handleMouseDown} />
