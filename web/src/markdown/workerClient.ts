@@ -112,9 +112,14 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
   return { ...rest, tree };
 }
 
-/** Resolves in a task of its own, after the page's waiting work (input, frames, timers) had its turn. */
-function laterTask(): Promise<void> {
-  if (typeof MessageChannel === "undefined") return new Promise((resolve) => globalThis.setTimeout(resolve, 0));
+/**
+ * Resolves in a task of its own after the page's waiting work (input,
+ * frames, timers) had its turn. A posted message, not a zero timeout: nested
+ * timeouts are held back to 4 ms each, which over the hundreds of slices of
+ * a long document's open adds up to a good part of a second.
+ */
+export function nextTask(): Promise<void> {
+  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
   return new Promise((resolve) => {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
@@ -341,7 +346,7 @@ export class ParserWorker {
     let sliceStart = clock();
     for (let i = 0; i < request.parts.length; i++) {
       if (clock() - sliceStart > COPY_SLICE_MS) {
-        await laterTask();
+        await nextTask();
         if (this.pending.get(request.id) !== request) return null;
         sliceStart = clock();
       }
