@@ -16,11 +16,11 @@ import { serializeDocumentResult } from "./serialize";
 import { parseInWorker, WORKER_PREPROCESSORS } from "./workerParse";
 import { MAX_INLINE_DEPTH, limitInlineNesting, preprocessMarkdown } from "./preprocess";
 import { detectMarkdownStyle } from "./style";
-import { CACHE_MAX_CHARS, ParserWorker, RECYCLE_CHARS, type WorkerLike } from "./workerClient";
+import { CACHE_MAX_CHARS, ParserWorker, RECYCLE_CHARS, WORKER_TERMINATED, type WorkerLike } from "./workerClient";
 import { createWorkerHandler, splitTree, warmWhenIdle } from "./workerHost";
 import { WARM_UP_TEXT } from "./warmUpText";
 import { loopbackWorker } from "./testing/loopbackWorker";
-import { receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
+import { postedPart, receivedPart, type ParseRequestMessage, type WorkerAnswer } from "./workerProtocol";
 
 const docOf = (md: string) => parseMarkdownSync(md).doc;
 
@@ -657,6 +657,21 @@ describe("worker-backed parsing", () => {
     expect(await again).toEqual({ tree: nested, text: "doc", joiner: null });
   });
 
+  test("an answer whose parts are still to be read is not delivered once the worker ends", async () => {
+    const worker = fakeWorker();
+    const client = new ParserWorker(() => worker, manualTimers());
+    const p = client.parseSource("doc");
+    const id = worker.sent[0].id;
+    const { root: shell, parts } = splitTree(structuredClone(nested), 3);
+    for (const part of parts) worker.answer({ type: "PARSE_PART", id, payload: postedPart(part) });
+    worker.answer({ type: "PARSE_RESULT", id, payload: shell, parts: parts.length, text: "doc", joiner: null });
+    client.terminate();
+    await expect(p).rejects.toThrow(WORKER_TERMINATED);
+    // The same text asked again is parsed anew, not answered from the ended worker's tree.
+    void client.parseSource("doc");
+    expect(worker.sent.filter((m) => m.type === "PARSE")).toHaveLength(2);
+  });
+
   test.each([
     ["a missing part", 2, [{ path: [], nodes: [{ type: "thematicBreak" }] }], "tree parts are missing"],
     [
@@ -665,6 +680,7 @@ describe("worker-backed parsing", () => {
       [{ path: [4], nodes: [{ type: "text", value: "x" }] }],
       "does not fit the tree",
     ],
+    ["a posted part that cannot be read", 1, [{ path: [], json: "[" }], "JSON"],
   ])("%s rejects", async (_name, count, parts, message) => {
     const worker = fakeWorker();
     const client = new ParserWorker(() => worker, manualTimers());

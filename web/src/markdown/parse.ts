@@ -20,7 +20,7 @@ import { PREVIEW_FROM_CHARS, SHORT_PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS, may
 import { buildTree } from "./tree";
 import { WARM_UP_TEXT } from "./warmUpText";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
-import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
+import { nextTask, ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
 import type { WorkerTree } from "./workerProtocol";
 import { snapshotSteps, type FidelitySnapshot } from "./fidelity";
 import type { EditorPlugin, Issue, MarkdownStyle } from "./types";
@@ -152,7 +152,7 @@ const now = () => (typeof performance !== "undefined" ? performance.now() : Date
 
 // ---------------------------------------------------------------- parsing
 
-export { normaliseSource };
+export { normaliseSource, nextTask };
 
 const sameFunctions = (a: readonly unknown[], b: readonly unknown[]) =>
   a.length === b.length && a.every((f, i) => f === b[i]);
@@ -225,24 +225,6 @@ const SLICE_MS = 8;
  * yield would only let the page paint the frame once without it first.
  */
 export const ONE_TASK_CHARS = 16 * 1024;
-
-/**
- * Resolves in a task of its own after the page's waiting work (input,
- * frames, timers) had its turn. A posted message, not a zero timeout: nested
- * timeouts are held back to 4 ms each, which over the hundreds of slices of
- * a long document's open adds up to a good part of a second.
- */
-export function nextTask(): Promise<void> {
-  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
 
 function fatalResult(markdown: string, schema: Schema, error: unknown): ParseResult {
   log.error("解析失败，已降级为纯文本视图:", error);

@@ -1,7 +1,9 @@
 // The page's side of the parse worker: one client per page, requests by id,
 // identical texts sharing one request, a small tree cache, cancellation of
 // requests nobody waits for, and an idle shutdown. A tree arrives in parts of
-// bounded size so that no single message takes the page long to receive.
+// bounded size, and the parts are read once they are all in, a few a task:
+// the engine hands the page the worker's messages queued at once in one go,
+// so reading each as it came held the page for all of them.
 
 import type { Root } from "mdast";
 import {
@@ -9,6 +11,7 @@ import {
   receivedPart,
   shellOf,
   type ParseRequestMessage,
+  type PostedTreePart,
   type TreePart,
   type WorkerAnswer,
   type WorkerTree,
@@ -67,7 +70,8 @@ interface Request {
   sentAt: number;
   key: string;
   waiters: Set<Waiter>;
-  parts: TreePart[];
+  /** The parts received so far, as posted: read (`receivedPart`) only once the answer is complete. */
+  parts: (TreePart | PostedTreePart)[];
 }
 
 export interface Timers {
@@ -106,6 +110,24 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
   // A copy was not built by the worker: it carries none of the answer's timings.
   const { workerMs: _built, waitMs: _waited, handoverMs: _handed, stages: _stages, ...rest } = source;
   return { ...rest, tree };
+}
+
+/**
+ * Resolves in a task of its own after the page's waiting work (input,
+ * frames, timers) had its turn. A posted message, not a zero timeout: nested
+ * timeouts are held back to 4 ms each, which over the hundreds of slices of
+ * a long document's open adds up to a good part of a second.
+ */
+export function nextTask(): Promise<void> {
+  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 /** Applies received parts to the root in the order they were sent. */
@@ -291,7 +313,7 @@ export class ParserWorker {
     const request = this.pending.get(answer.id);
     if (!request) return;
     if (answer.type === "PARSE_PART") {
-      request.parts.push(receivedPart(answer.payload));
+      request.parts.push(answer.payload);
       return;
     }
     if (answer.type === "PARSE_PREVIEW") {
@@ -305,15 +327,51 @@ export class ParserWorker {
       }
       return;
     }
-    this.pending.delete(answer.id);
+    if (answer.type === "PARSE_RESULT" && request.parts.length > 0) {
+      void this.readParts(request).then((failure) => {
+        // Cancelled, or the worker ended or failed, while the parts were read: nobody is left to answer.
+        if (this.pending.get(request.id) === request) this.finish(request, answer, failure);
+      });
+      return;
+    }
+    this.finish(request, answer, null);
+  }
+
+  /**
+   * Reads the request's posted parts in place, in slices of about
+   * `COPY_SLICE_MS` with a task between them; stops early once the request
+   * is no longer pending. Answers what failed to read, if anything.
+   */
+  private async readParts(request: Request): Promise<Error | null> {
+    let sliceStart = clock();
+    for (let i = 0; i < request.parts.length; i++) {
+      if (clock() - sliceStart > COPY_SLICE_MS) {
+        await nextTask();
+        if (this.pending.get(request.id) !== request) return null;
+        sliceStart = clock();
+      }
+      try {
+        request.parts[i] = receivedPart(request.parts[i]);
+      } catch (e) {
+        return e instanceof Error ? e : new Error(String(e));
+      }
+    }
+    return null;
+  }
+
+  private finish(request: Request, answer: WorkerAnswer, failure: Error | null): void {
+    this.pending.delete(request.id);
     if (this.inflight.get(request.key) === request) this.inflight.delete(request.key);
     let error: Error | null = null;
     let result: WorkerTree | null = null;
-    if (answer.type === "PARSE_RESULT" && isRoot(answer.payload)) {
+    if (failure) {
+      // A part that could not be read fails the answer.
+      error = failure;
+    } else if (answer.type === "PARSE_RESULT" && isRoot(answer.payload)) {
       try {
         const parts = answer.parts ?? 0;
         if (parts !== request.parts.length) throw new Error("ParserWorker: tree parts are missing");
-        const tree = parts > 0 ? assemble(answer.payload, request.parts) : answer.payload;
+        const tree = parts > 0 ? assemble(answer.payload, request.parts as TreePart[]) : answer.payload;
         result = { tree, text: answer.text, joiner: answer.joiner };
         if (answer.ready) result.ready = true;
         if (answer.workerMs !== undefined) result.workerMs = answer.workerMs;
