@@ -54,6 +54,12 @@ function useUnreachable(): ReadonlySet<string> {
   );
 }
 
+/** Whether two entries hold the same fields (the session hands over new entry objects for unchanged documents). */
+function sameEntry(a: DocumentEntry, b: DocumentEntry): boolean {
+  const keys = Object.keys(a) as Array<keyof DocumentEntry>;
+  return keys.length === Object.keys(b).length && keys.every((k) => a[k] === b[k]);
+}
+
 /** The file name's extension with its dot, as written; empty when it has none. */
 const suffixOf = (path: string | undefined) => (path ? splitExtension(fileNameOf(path)).suffix : "");
 
@@ -205,8 +211,25 @@ export function DocumentList(props: DocumentListProps) {
   const nameOf = (d: DocumentEntry) => entryDisplayName(d, untitled);
   const order = useMemo(() => documents.map((d) => d.id), [documents]);
   const byId = useMemo(() => new Map(documents.map((d) => [d.id, d])), [documents]);
+  // The entry shown before, for a document whose fields did not change, so that its memoised row does not render again.
+  const shownEntries = useRef(new Map<string, DocumentEntry>());
+  const rowEntries = useMemo(() => {
+    const previous = shownEntries.current;
+    const kept = documents.map((d) => {
+      const before = previous.get(d.id);
+      return before && sameEntry(before, d) ? before : d;
+    });
+    shownEntries.current = new Map(kept.map((d) => [d.id, d]));
+    return kept;
+  }, [documents]);
 
-  useEffect(() => setSelection((s) => keepListed(s, new Set(order))), [order]);
+  // Rows gone from the list leave the selection. Only a selection that lost
+  // rows is set: setting the same one still ran the list's render once more
+  // after each document added.
+  useEffect(() => {
+    const kept = keepListed(selection, new Set(order));
+    if (kept !== selection) setSelection(kept);
+  }, [order, selection]);
 
   // A reveal request scrolls its row into view and marks it for a moment.
   useEffect(() => {
@@ -627,7 +650,7 @@ export function DocumentList(props: DocumentListProps) {
         onPointerEnter={() => (pointerInside.current = true)}
         onPointerLeave={() => (pointerInside.current = false)}
       >
-        {documents.map((entry) => {
+        {rowEntries.map((entry) => {
           const view = viewOf(entry);
           const missing = isMissing(entry);
           const selected = selection.selected.has(entry.id);

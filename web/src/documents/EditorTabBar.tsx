@@ -155,11 +155,14 @@ export function EditorTabBar(props: EditorTabBarProps) {
   const { t } = useTranslation();
   const drafts = useDrafts();
   const statuses = useSaveStatuses();
-  const [pendingKey, setPendingKey] = useState<string | null>(null);
+  // The tab clicked last, shown active from the click, while the workset still has the tab it was clicked from.
+  const [pending, setPending] = useState<{ key: string; from: string | null } | null>(null);
   const [renaming, setRenaming] = useState<{ key: string; value: string; initial: string } | null>(null);
   const [drop, setDrop] = useState<{ target: string; where: "before" | "after" } | null>(null);
   const [announcement, setAnnouncement] = useState("");
   const [overflowing, setOverflowing] = useState(false);
+  const overflowingRef = useRef(overflowing);
+  overflowingRef.current = overflowing;
   const dragKey = useRef<string | null>(null);
   const strip = useRef<HTMLDivElement | null>(null);
 
@@ -199,7 +202,15 @@ export function EditorTabBar(props: EditorTabBarProps) {
       }),
     [workset, byId, drafts, statuses, props.activeEditorDirty, untitled],
   );
-  const activeKey = pendingKey ?? workset.activeKey;
+  // An opened switch leaves the clicked tab to the workset, which has it from
+  // the session's next render on: clearing it at the switch's end rendered
+  // the strip once more, showing the tab left for a moment, just before the
+  // switched document's first frame. Once the workset has moved on, the click
+  // is forgotten in this render (and the workset's tab shown).
+  if (pending && pending.from !== workset.activeKey) setPending(null);
+  const activeKey = pending && pending.from === workset.activeKey ? pending.key : workset.activeKey;
+  const worksetKey = useRef(workset.activeKey);
+  worksetKey.current = workset.activeKey;
   const shownTabs = useRef(new Map<string, TabInfo>());
   // The same object for a tab whose fields did not change, so that its memoised tab does not render again.
   const tabs = useMemo(() => {
@@ -216,10 +227,16 @@ export function EditorTabBar(props: EditorTabBarProps) {
 
   const activate = useCallback(
     (key: string) => {
-      setPendingKey(key);
-      void Promise.resolve(props.onActivate(key))
-        .catch((e) => log.warn("切换标签失败:", key, e))
-        .finally(() => setPendingKey((k) => (k === key ? null : k)));
+      setPending({ key, from: worksetKey.current });
+      // A switch that did not open gives the tab back to the workset's.
+      const giveBack = () => setPending((p) => (p?.key === key ? null : p));
+      void Promise.resolve(props.onActivate(key)).then(
+        (outcome) => outcome !== "opened" && giveBack(),
+        (e) => {
+          log.warn("切换标签失败:", key, e);
+          giveBack();
+        },
+      );
     },
     [props],
   );
@@ -274,7 +291,12 @@ export function EditorTabBar(props: EditorTabBarProps) {
   useEffect(() => {
     const el = strip.current;
     if (!el || typeof ResizeObserver === "undefined") return;
-    const check = () => setOverflowing(el.scrollWidth > el.clientWidth + 1);
+    // Only a change is set: the same value still ran the strip's render once
+    // more when a tab was added.
+    const check = () => {
+      const next = el.scrollWidth > el.clientWidth + 1;
+      if (next !== overflowingRef.current) setOverflowing(next);
+    };
     const observer = new ResizeObserver(check);
     observer.observe(el);
     return () => observer.disconnect();

@@ -140,6 +140,29 @@ describe("the tab strip", () => {
     expect(props.onClose).toHaveBeenCalledWith("a");
   });
 
+  it("a clicked tab shows active until the workset has it or its switch did not open", async () => {
+    const activeOf = (el: HTMLElement) => el.querySelector("[aria-selected=true]")?.getAttribute("data-tab-key");
+    const cases: Array<[string, () => Promise<unknown>, string]> = [
+      ["opened", async () => "opened", "b"],
+      ["stale", async () => "stale", "a"],
+      ["nothing said", async () => undefined, "a"],
+      ["failed", async () => Promise.reject(new Error("read")), "a"],
+    ];
+    for (const [name, answer, shown] of cases) {
+      const props = { ...tabBarProps(workset), onActivate: vi.fn(answer) as EditorTabBarProps["onActivate"] };
+      const el = await render(<EditorTabBar {...props} />);
+      await act(async () => el.querySelector<HTMLElement>('[data-tab-key="b"]')!.click());
+      expect([name, activeOf(el)]).toEqual([name, shown]);
+      // The workset moves to the clicked tab, then back: the click is not shown again.
+      await act(async () => root!.render(<EditorTabBar {...props} workset={{ ...workset, activeKey: "b" }} />));
+      expect([name, activeOf(el)]).toEqual([name, "b"]);
+      await act(async () => root!.render(<EditorTabBar {...props} workset={workset} />));
+      expect([name, activeOf(el)]).toEqual([name, "a"]);
+      await act(async () => root!.unmount());
+      host!.remove();
+    }
+  });
+
   it("answers the tab keys, except while the user types", async () => {
     const props = tabBarProps(workset);
     await render(<EditorTabBar {...props} />);

@@ -308,7 +308,6 @@ const Frame = memo(function Frame({ session, sessionRef }: FrameProps) {
   const [sourceViewDocId, setSourceViewDocId] = useState<string | null>(null);
   const layoutRef = useRef(layout);
   layoutRef.current = layout;
-  const reveal = useObservable(revealRequests);
 
   useEffect(() => menuActionsPort.install(menuActions), []);
 
@@ -517,7 +516,9 @@ const Frame = memo(function Frame({ session, sessionRef }: FrameProps) {
         {
           ...revealDeps(),
           leftPanelVisible: () => layoutRef.current.visibility.leftSider,
-          setLeftTab: layoutRef.current.setLeftTab,
+          // The panel's tab is most often the one already shown: setting it
+          // again would render the whole frame for nothing.
+          setLeftTab: (tab) => tab !== layoutRef.current.leftTab && layoutRef.current.setLeftTab(tab),
         },
         id,
       ),
@@ -665,13 +666,12 @@ const Frame = memo(function Frame({ session, sessionRef }: FrameProps) {
     onExportHtml: (path) => void exportPublishPort().exportWorkspaceHtml(path),
     onSearchInFolder: () => layout.showLeftTab("search"),
   };
-  const leftPanes = leftPanelItems(
-    t,
-    layout.leftTab,
-    visibility.leftSider,
-    { DocumentList, documentList: views.documentList, workspace: workspaceActions },
-    reveal,
-  );
+  const leftPanes = leftPanelItems(t, layout.leftTab, visibility.leftSider, {
+    DocumentList,
+    documentList: views.documentList,
+    workspace: workspaceActions,
+    reveals: revealRequests,
+  });
   const groupKeys = groupTabs(groupOfTab(layout.leftTab)) as readonly string[];
 
   const rightTab = effectiveRightTab(layout.rightTab, activeResourcePath);

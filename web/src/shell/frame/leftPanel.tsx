@@ -2,9 +2,11 @@
 // list, the workspace tree and the search panel, each with the window's
 // actions), then the tabs the side-panel registry holds for the other
 // entries of the table (outline, cheatsheet, shortcuts). A reveal request
-// reaches the panel it names. While the session loads, the panel shows its
-// waiting note, the tabs held out of sight under it.
-import { lazy, Suspense, useEffect, useState, type ComponentType, type ReactNode } from "react";
+// reaches the panel it names: each of the two panels subscribes to the
+// requests itself, so that a reveal renders that panel and not the frame.
+// While the session loads, the panel shows its waiting note, the tabs held
+// out of sight under it.
+import { lazy, Suspense, useEffect, useState, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
 import { flushSync } from "react-dom";
 import { afterPaint } from "../../base/paint";
 import { SiderTabs, type SiderTabsProps } from "../../ui/chrome/SiderTabs";
@@ -14,7 +16,7 @@ import type { WorkspaceTabActions } from "../../ports/workspace";
 import { listSiderPanels } from "../../ui/dialogs/registries";
 import { filterByFeature } from "../../ui/platform/featurePolicy";
 import { LEFT_SIDER_TABS, type LeftTab } from "./panelState";
-import type { RevealRequest } from "./revealActions";
+import type { RevealRequest, RevealRequests } from "./revealActions";
 
 // The workspace's code, and with it the workspace port, loads on first showing.
 const workspacePage = () => import("../../workspace/page");
@@ -31,6 +33,29 @@ export interface LeftPanelContent {
   DocumentList: ComponentType<DocumentListProps> | null;
   documentList: DocumentListProps;
   workspace: WorkspaceTabActions;
+  reveals: RevealRequests;
+}
+
+function useReveal<P extends RevealRequest["panel"]>(
+  reveals: RevealRequests,
+  panel: P,
+): Extract<RevealRequest, { panel: P }> | null {
+  const reveal = useSyncExternalStore(reveals.subscribe, reveals.get, reveals.get);
+  // The request itself, not a copy: a panel reacts to each new request once.
+  return reveal?.panel === panel ? (reveal as Extract<RevealRequest, { panel: P }>) : null;
+}
+
+function DocumentsPane({
+  content,
+}: {
+  content: LeftPanelContent & { DocumentList: ComponentType<DocumentListProps> };
+}) {
+  const { DocumentList } = content;
+  return <DocumentList {...content.documentList} revealRequest={useReveal(content.reveals, "documents")} />;
+}
+
+function WorkspacePane({ active, content }: { active: boolean; content: LeftPanelContent }) {
+  return <WorkspaceTab active={active} reveal={useReveal(content.reveals, "workspace")} actions={content.workspace} />;
 }
 
 export function leftPanelItems(
@@ -38,21 +63,17 @@ export function leftPanelItems(
   leftTab: LeftTab,
   panelVisible: boolean,
   content: LeftPanelContent,
-  reveal: RevealRequest | null,
 ): LeftPanelItem[] {
-  // The request itself, not a copy: a panel reacts to each new request once.
-  const documentsReveal = reveal?.panel === "documents" ? reveal : null;
-  const workspaceReveal = reveal?.panel === "workspace" ? reveal : null;
   const registered = new Map(listSiderPanels().map((panel) => [panel.key, panel]));
   const builtIn = (tab: LeftTab, active: boolean): ReactNode => {
     const { DocumentList } = content;
     switch (tab) {
       case "documents":
-        return DocumentList ? <DocumentList {...content.documentList} revealRequest={documentsReveal} /> : null;
+        return DocumentList ? <DocumentsPane content={{ ...content, DocumentList }} /> : null;
       case "workspace":
         return (
           <Suspense fallback={null}>
-            <WorkspaceTab active={active} reveal={workspaceReveal} actions={content.workspace} />
+            <WorkspacePane active={active} content={content} />
           </Suspense>
         );
       case "search":
