@@ -40,7 +40,8 @@ import { NOTICE_KEY_REVEAL, showNotice } from "../../ui/actions";
 import { activeLightFrame } from "../boot/lightFrame";
 import { setOpenFileInboxSink } from "../boot/openFileInbox";
 import { SiderEdgeToggle } from "../../ui/chrome/SiderEdgeToggle";
-import { WaitingNote } from "../../ui/chrome/Waiting";
+import { SiderTabs } from "../../ui/chrome/SiderTabs";
+import { WaitingBlock, WaitingNote } from "../../ui/chrome/Waiting";
 import { DialogHost } from "../../ui/dialogs/DialogHost";
 import { DialogPreloader } from "../dialogs/builtins";
 import { getSiderPanels, subscribeSiderPanels } from "../../ui/dialogs/registries";
@@ -89,7 +90,7 @@ import {
   revealResource,
   type WorkspaceView,
 } from "./revealActions";
-import { LeftPanelBody, leftPanelItems } from "./leftPanel";
+import { leftPanelItems } from "./leftPanel";
 import { RecoveredDrafts } from "./RecoveredDrafts";
 import {
   diskAlerts,
@@ -731,15 +732,17 @@ const Frame = memo(function Frame({ session, sessionRef }: FrameProps) {
                 }}
                 theme="light"
               >
-                <LeftPanelBody
-                  loaded={session.isLoaded}
-                  waitingLabel={t("documents:loadingList")}
-                  className="app-sider-tabs"
-                  activeKey={layout.leftTab}
-                  onChange={(key) => layout.setLeftTab(key as LeftTab)}
-                  items={leftPanes}
-                  tabKeys={[...groupKeys]}
-                />
+                {!session.isLoaded ? (
+                  <WaitingBlock label={t("documents:loadingList")} />
+                ) : (
+                  <SiderTabs
+                    className="app-sider-tabs"
+                    activeKey={layout.leftTab}
+                    onChange={(key) => layout.setLeftTab(key as LeftTab)}
+                    items={leftPanes}
+                    tabKeys={[...groupKeys]}
+                  />
+                )}
               </Layout.Sider>
               {visibility.leftSider ? (
                 <div className="sider-resize-handle sider-resize-handle--left" onMouseDown={sider.handleMouseDown} />
