@@ -32,7 +32,7 @@ import {
 } from "./listSelection";
 import { fileNameOf, folderOf, joinPath, splitExtension } from "../ui/paths";
 import { saveViewFrom } from "./saveView";
-import { copyText, defaultRelativePath } from "./viewHelpers";
+import { copyText, defaultRelativePath, useKeptItems } from "./viewHelpers";
 import "./documents.css";
 
 const REVEAL_HIGHLIGHT_MS = 1_600;
@@ -55,6 +55,8 @@ function useUnreachable(): ReadonlySet<string> {
 }
 
 /** Whether two entries hold the same fields (the session hands over new entry objects for unchanged documents). */
+const entryId = (d: DocumentEntry) => d.id;
+
 function sameEntry(a: DocumentEntry, b: DocumentEntry): boolean {
   const keys = Object.keys(a) as Array<keyof DocumentEntry>;
   return keys.length === Object.keys(b).length && keys.every((k) => a[k] === b[k]);
@@ -211,17 +213,8 @@ export function DocumentList(props: DocumentListProps) {
   const nameOf = (d: DocumentEntry) => entryDisplayName(d, untitled);
   const order = useMemo(() => documents.map((d) => d.id), [documents]);
   const byId = useMemo(() => new Map(documents.map((d) => [d.id, d])), [documents]);
-  // The entry shown before, for a document whose fields did not change, so that its memoised row does not render again.
-  const shownEntries = useRef(new Map<string, DocumentEntry>());
-  const rowEntries = useMemo(() => {
-    const previous = shownEntries.current;
-    const kept = documents.map((d) => {
-      const before = previous.get(d.id);
-      return before && sameEntry(before, d) ? before : d;
-    });
-    shownEntries.current = new Map(kept.map((d) => [d.id, d]));
-    return kept;
-  }, [documents]);
+  // The entry shown before for a document whose fields did not change, so that its memoised row does not render again.
+  const rowEntries = useKeptItems(documents, entryId, sameEntry);
 
   // Rows gone from the list leave the selection. Only a selection that lost
   // rows is set: setting the same one still ran the list's render once more

@@ -23,7 +23,7 @@ import { entryDisplayName } from "./documentStore";
 import { fileNameOf } from "../ui/paths";
 import { saveViewFrom } from "./saveView";
 import { isModalOpen, isTypingTarget, tabKeyCommand } from "./tabKeys";
-import { copyText, defaultRelativePath } from "./viewHelpers";
+import { copyText, defaultRelativePath, useKeptItems } from "./viewHelpers";
 import { moveKey, resourcePathOf } from "./worksets";
 import "./documents.css";
 import { scopedLog } from "../base/logger";
@@ -49,6 +49,7 @@ interface TabInfo {
   resource: boolean;
 }
 
+const tabKey = (tab: TabInfo) => tab.key;
 const sameTab = (a: TabInfo, b: TabInfo) =>
   a.name === b.name &&
   a.path === b.path &&
@@ -211,17 +212,8 @@ export function EditorTabBar(props: EditorTabBarProps) {
   const activeKey = pending && pending.from === workset.activeKey ? pending.key : workset.activeKey;
   const worksetKey = useRef(workset.activeKey);
   worksetKey.current = workset.activeKey;
-  const shownTabs = useRef(new Map<string, TabInfo>());
   // The same object for a tab whose fields did not change, so that its memoised tab does not render again.
-  const tabs = useMemo(() => {
-    const previous = shownTabs.current;
-    const kept = fresh.map((tab) => {
-      const before = previous.get(tab.key);
-      return before && sameTab(before, tab) ? before : tab;
-    });
-    shownTabs.current = new Map(kept.map((tab) => [tab.key, tab]));
-    return kept;
-  }, [fresh]);
+  const tabs = useKeptItems(fresh, tabKey, sameTab);
   const tabsRef = useRef(tabs);
   tabsRef.current = tabs;
 
