@@ -20,7 +20,8 @@ import { PREVIEW_FROM_CHARS, SHORT_PREVIEW_FROM_CHARS, WORKER_PREPROCESSORS, may
 import { buildTree } from "./tree";
 import { WARM_UP_TEXT } from "./warmUpText";
 import { buildConvertRules, createTreeConversion, type ConvertRules, type PairingEntry } from "./convert";
-import { nextTask, ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
+import { ParseAbortError, ParserWorker, type WorkerFactory } from "./workerClient";
+import { nextTask } from "../base/paint";
 import type { WorkerTree } from "./workerProtocol";
 import { snapshotSteps, type FidelitySnapshot } from "./fidelity";
 import type { EditorPlugin, Issue, MarkdownStyle } from "./types";

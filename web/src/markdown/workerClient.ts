@@ -6,6 +6,7 @@
 // so reading each as it came held the page for all of them.
 
 import type { Root } from "mdast";
+import { nextTask } from "../base/paint";
 import {
   isRoot,
   receivedPart,
@@ -110,24 +111,6 @@ export async function copyInSlices(source: WorkerTree): Promise<WorkerTree> {
   // A copy was not built by the worker: it carries none of the answer's timings.
   const { workerMs: _built, waitMs: _waited, handoverMs: _handed, stages: _stages, ...rest } = source;
   return { ...rest, tree };
-}
-
-/**
- * Resolves in a task of its own after the page's waiting work (input,
- * frames, timers) had its turn. A posted message, not a zero timeout: nested
- * timeouts are held back to 4 ms each, which over the hundreds of slices of
- * a long document's open adds up to a good part of a second.
- */
-export function nextTask(): Promise<void> {
-  if (typeof MessageChannel === "undefined") return new Promise((resolve) => setTimeout(resolve, 0));
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
 }
 
 /** Applies received parts to the root in the order they were sent. */
